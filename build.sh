@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Kelvane build driver: ./build.sh run | test
+#   run   install what is missing, build, start the program
+#   test  install what is missing, build (plain and sanitizer builds), run every test and the fuzzers
+set -euo pipefail
+cd "$(dirname "$0")"
+top=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
+          qt6-base-dev qt6-image-formats-plugins libgl-dev libraw-dev
+          dosfstools mtools ntfs-3g fdisk exfatprogs xauth xvfb)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "build.sh: installing ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+configure_build() { # dir, cmake args...
+  local dir=$1; shift
+  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+run_fuzzers() {
+  local dir=$top/build-fuzz/fuzz seconds=${KV_FUZZ_SECONDS:-5}
+  [ -d "$dir" ] || return 0
+  local corpus
+  for f in "$dir"/fuzz_*; do
+    [ -x "$f" ] || continue
+    corpus=$(mktemp -d)
+    echo "fuzz: $(basename "$f") for ${seconds}s"
+    "$f" -max_total_time="$seconds" -rss_limit_mb=2048 "$corpus" >"$corpus.log" 2>&1 || {
+      tail -50 "$corpus.log"; echo "fuzz: $(basename "$f") failed"; rm -rf "$corpus" "$corpus.log"; return 1; }
+    rm -rf "$corpus" "$corpus.log"
+  done
+}
+
+cmd=${1:-}
+case "$cmd" in
+  run)
+    install_missing
+    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    exec "$top/build/bin/kelvane"
+    ;;
+  test)
+    install_missing
+    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_GUI=OFF
+    (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
+    CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON \
+      -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF
+    run_fuzzers
+    echo "build.sh: all tests passed"
+    ;;
+  *)
+    echo "usage: ./build.sh run | test" >&2
+    exit 2
+    ;;
+esac

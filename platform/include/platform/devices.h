@@ -1,0 +1,45 @@
+// The device table: drive letters and "PhysicalDriveN" mapped to block devices and image files.
+//
+// Sources, in order: KELVANE_DRIVES ("E=/path/card.img;PhysicalDrive1=/path/disk.img", an optional
+// ",removable" after a path; when set it is the whole table), else $XDG_CONFIG_HOME/kelvane/drives (the
+// same entries, one a line), then the block devices of /sys/class/block. The table is read afresh on
+// every lookup, so a letter whose device or image went away is no longer present.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvane/export.h"
+
+namespace kv::platform {
+
+struct DeviceEntry {
+    std::string name;         // "E" for a drive letter, "PhysicalDrive1" for a disk
+    std::string path;         // block device or image file
+    bool removable = false;
+    bool isDisk = false;      // a whole disk ("PhysicalDriveN"), not a volume
+};
+
+// All volumes with their letters (sorted by letter) and all disks (sorted by number).
+KV_API std::vector<DeviceEntry> listDrives();
+KV_API std::vector<DeviceEntry> listDisks();
+
+// A drive letter ('E' or 'e') or disk number; empty when not mapped or when its path is gone.
+KV_API std::optional<DeviceEntry> resolveDrive(char letter);
+KV_API std::optional<DeviceEntry> resolveDisk(int number);
+
+// "\\.\E:", "E:", "E:\", "\\.\PhysicalDrive1" or a plain POSIX path (an image file).
+KV_API std::optional<DeviceEntry> resolveDevicePath(std::string_view path);
+
+// The plug-ins' presence test after a failed read or write.
+KV_API bool isDrivePresent(char letter);
+
+enum class DriveKind { NoRootDir, Removable, Fixed };
+KV_API DriveKind driveKind(char letter);
+
+// Free and total bytes of the file system holding path (statvfs); false on error.
+KV_API bool diskFreeSpace(const std::string& path, uint64_t& freeBytes, uint64_t& totalBytes);
+
+}  // namespace kv::platform

@@ -1,0 +1,50 @@
+// Message boxes, debug output, the private temporary folder and the single-instance lock.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "kelvane/export.h"
+
+namespace kv::platform {
+
+// Message-box flags and answers, with Windows values.
+enum MessageBoxFlags : unsigned {
+    kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNoCancel = 0x3, kMbYesNo = 0x4,
+    kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconWarning = 0x30, kMbIconInformation = 0x40,
+};
+enum MessageBoxAnswer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned flags)>;
+// The host (the window, or a test) registers where boxes go; without one a box is written to the
+// debug output and answers IDOK.
+KV_API void setMessageBoxHandler(MessageBoxHandler handler);
+KV_API int messageBox(const std::string& text, const std::string& caption, unsigned flags);
+
+// OutputDebugString: to stderr when KELVANE_DEBUG is set.
+KV_API void debugOutput(std::string_view text);
+
+// One private folder per process (mode 0700), created on first use, emptied and removed at exit.
+KV_API std::string tempFolder();
+
+// The single-instance mutex: a lock file in $XDG_RUNTIME_DIR (or the temp dir). The lock is held until
+// the object dies.
+class KV_API SingleInstance {
+public:
+    explicit SingleInstance(const std::string& name);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+    bool alreadyRunning() const { return alreadyRunning_; }
+
+private:
+    int fd_ = -1;
+    bool alreadyRunning_ = false;
+};
+
+// Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
+// (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". Returns 0 or a Windows code.
+KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);
+
+}  // namespace kv::platform
