@@ -1,0 +1,15 @@
+// The groups of text rows that the language files hold; LoadStrings joins them.
+#pragma once
+
+#include <span>
+
+#include "lang/langtables.h"
+
+namespace kv::lang {
+
+std::span<const TextRow> windowTexts();
+std::span<const TextRow> resultTexts();
+std::span<const TextRow> toolTexts();
+std::span<const TextRow> messageTexts();
+
+}  // namespace kv::lang
