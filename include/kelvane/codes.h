@@ -98,6 +98,7 @@ enum ProgressEvent : long {
     kProgressNtfsPassEnd = 4,
     kProgressFsType = 191,
 };
+inline constexpr unsigned kQuickStepTag = 7;  // wParam of a quick-scan step (lParam the step): odd, no type
 
 // wParam of WM_JOB_DONE.
 enum JobKind : unsigned { kJobScan = 0, kJobCarveOrQuick = 1, kJobLostPartitions = 2, kJobPartitionScan = 3 };
