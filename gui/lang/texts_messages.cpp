@@ -8,168 +8,168 @@ namespace {
 const TextRow kRows[] = {
     {"g_Cannotsavethefiles", &TLangTables::g_Cannotsavethefiles, {
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // en
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // de
+        u"Die Dateien können nicht gespeichert werden, weil auf dem ausgewählten Laufwerk nicht genügend Speicherplatz frei ist. Bitte heben Sie die Auswahl einiger Dateien auf oder wählen Sie ein anderes Laufwerk zum Speichern.",  // de
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_CN
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_TW
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // cs
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // fr
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // it
+        u"Impossible d'enregistrer les fichiers : l'espace libre du lecteur sélectionné est insuffisant. Désélectionnez certains fichiers ou choisissez un autre lecteur pour l'enregistrement.",  // fr
+        u"Impossibile salvare i file: lo spazio libero sull'unità selezionata non è sufficiente. Deselezionare alcuni file o scegliere un'altra unità in cui salvarli.",  // it
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ja
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ko
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // pl
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ru
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // es
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // tr
+        u"Не удаётся сохранить файлы: на выбранном диске недостаточно свободного места. Снимите выделение с части файлов или выберите для сохранения другой диск.",  // ru
+        u"No se pueden guardar los archivos porque no hay espacio suficiente en la unidad seleccionada. Deseleccione algunos archivos o elija otra unidad para guardarlos.",  // es
+        u"Seçilen sürücüde yeterli boş alan olmadığı için dosyalar kaydedilemiyor. Lütfen bazı dosyaların seçimini kaldırın ya da dosyaları kaydetmek için başka bir sürücü seçin.",  // tr
     }},
     {"g_Pleaseselect", &TLangTables::g_Pleaseselect, {
         u"Please select a valid folder",  // en
-        u"Please select a valid folder",  // de
+        u"Bitte wählen Sie einen gültigen Ordner",  // de
         u"Please select a valid folder",  // zh_CN
         u"Please select a valid folder",  // zh_TW
         u"Please select a valid folder",  // cs
-        u"Please select a valid folder",  // fr
-        u"Please select a valid folder",  // it
+        u"Veuillez sélectionner un dossier valide",  // fr
+        u"Selezionare una cartella valida",  // it
         u"Please select a valid folder",  // ja
         u"Please select a valid folder",  // ko
         u"Please select a valid folder",  // pl
-        u"Please select a valid folder",  // ru
-        u"Please select a valid folder",  // es
-        u"Please select a valid folder",  // tr
+        u"Выберите допустимую папку",  // ru
+        u"Seleccione una carpeta válida",  // es
+        u"Lütfen geçerli bir klasör seçin",  // tr
     }},
     {"g_DriveisDisconnected", &TLangTables::g_DriveisDisconnected, {
         u"Drive is Disconnected",  // en
-        u"Drive is Disconnected",  // de
+        u"Das Laufwerk ist nicht mehr verbunden",  // de
         u"Drive is Disconnected",  // zh_CN
         u"Drive is Disconnected",  // zh_TW
         u"Drive is Disconnected",  // cs
-        u"Drive is Disconnected",  // fr
-        u"Drive is Disconnected",  // it
+        u"Le lecteur est déconnecté",  // fr
+        u"L'unità è scollegata",  // it
         u"Drive is Disconnected",  // ja
         u"Drive is Disconnected",  // ko
         u"Drive is Disconnected",  // pl
-        u"Drive is Disconnected",  // ru
-        u"Drive is Disconnected",  // es
-        u"Drive is Disconnected",  // tr
+        u"Устройство отключено",  // ru
+        u"La unidad está desconectada",  // es
+        u"Sürücünün bağlantısı kesildi",  // tr
     }},
     {"g_Pleaseentervalidpath", &TLangTables::g_Pleaseentervalidpath, {
         u"Please enter valid path",  // en
-        u"Please enter valid path",  // de
+        u"Bitte geben Sie einen gültigen Pfad ein",  // de
         u"Please enter valid path",  // zh_CN
         u"Please enter valid path",  // zh_TW
         u"Please enter valid path",  // cs
-        u"Please enter valid path",  // fr
-        u"Please enter valid path",  // it
+        u"Veuillez saisir un chemin valide",  // fr
+        u"Immettere un percorso valido",  // it
         u"Please enter valid path",  // ja
         u"Please enter valid path",  // ko
         u"Please enter valid path",  // pl
-        u"Please enter valid path",  // ru
-        u"Please enter valid path",  // es
-        u"Please enter valid path",  // tr
+        u"Введите допустимый путь",  // ru
+        u"Escriba una ruta válida",  // es
+        u"Lütfen geçerli bir yol girin",  // tr
     }},
     {"g_Donotemptynewfilename", &TLangTables::g_Donotemptynewfilename, {
         u"Do not empty new filename.",  // en
-        u"Do not empty new filename.",  // de
+        u"Der neue Dateiname darf nicht leer sein.",  // de
         u"Do not empty new filename.",  // zh_CN
         u"Do not empty new filename.",  // zh_TW
         u"Do not empty new filename.",  // cs
-        u"Do not empty new filename.",  // fr
-        u"Do not empty new filename.",  // it
+        u"Le nouveau nom de fichier ne doit pas être vide.",  // fr
+        u"Il nuovo nome del file non può essere vuoto.",  // it
         u"Do not empty new filename.",  // ja
         u"Do not empty new filename.",  // ko
         u"Do not empty new filename.",  // pl
-        u"Do not empty new filename.",  // ru
-        u"Do not empty new filename.",  // es
-        u"Do not empty new filename.",  // tr
+        u"Новое имя файла не может быть пустым.",  // ru
+        u"El nuevo nombre de archivo no puede estar vacío.",  // es
+        u"Yeni dosya adı boş bırakılamaz.",  // tr
     }},
     {"g_Doyouwanttoreplace", &TLangTables::g_Doyouwanttoreplace, {
         u"Do you want to replace?",  // en
-        u"Do you want to replace?",  // de
+        u"Möchten Sie die Datei ersetzen?",  // de
         u"Do you want to replace?",  // zh_CN
         u"Do you want to replace?",  // zh_TW
         u"Do you want to replace?",  // cs
-        u"Do you want to replace?",  // fr
-        u"Do you want to replace?",  // it
+        u"Voulez-vous le remplacer ?",  // fr
+        u"Sostituire il file esistente?",  // it
         u"Do you want to replace?",  // ja
         u"Do you want to replace?",  // ko
         u"Do you want to replace?",  // pl
-        u"Do you want to replace?",  // ru
-        u"Do you want to replace?",  // es
-        u"Do you want to replace?",  // tr
+        u"Заменить существующий файл?",  // ru
+        u"¿Desea reemplazarlo?",  // es
+        u"Dosyayı değiştirmek istiyor musunuz?",  // tr
     }},
     {"g_SaveSucceeded", &TLangTables::g_SaveSucceeded, {
         u"Save Succeeded",  // en
-        u"Save Succeeded",  // de
+        u"Speichern erfolgreich",  // de
         u"Save Succeeded",  // zh_CN
         u"Save Succeeded",  // zh_TW
         u"Save Succeeded",  // cs
-        u"Save Succeeded",  // fr
-        u"Save Succeeded",  // it
+        u"Enregistrement réussi",  // fr
+        u"Salvataggio riuscito",  // it
         u"Save Succeeded",  // ja
         u"Save Succeeded",  // ko
         u"Save Succeeded",  // pl
-        u"Save Succeeded",  // ru
-        u"Save Succeeded",  // es
-        u"Save Succeeded",  // tr
+        u"Сохранение выполнено",  // ru
+        u"Guardado correctamente",  // es
+        u"Kaydetme Başarılı",  // tr
     }},
     {"g_Youhavenotselectedanyfilestosave", &TLangTables::g_Youhavenotselectedanyfilestosave, {
         u"You have not selected any files to save.",  // en
-        u"You have not selected any files to save.",  // de
+        u"Sie haben keine Dateien zum Speichern ausgewählt.",  // de
         u"You have not selected any files to save.",  // zh_CN
         u"You have not selected any files to save.",  // zh_TW
         u"You have not selected any files to save.",  // cs
-        u"You have not selected any files to save.",  // fr
-        u"You have not selected any files to save.",  // it
+        u"Vous n'avez sélectionné aucun fichier à enregistrer.",  // fr
+        u"Non è stato selezionato alcun file da salvare.",  // it
         u"You have not selected any files to save.",  // ja
         u"You have not selected any files to save.",  // ko
         u"You have not selected any files to save.",  // pl
-        u"You have not selected any files to save.",  // ru
-        u"You have not selected any files to save.",  // es
-        u"You have not selected any files to save.",  // tr
+        u"Не выбрано ни одного файла для сохранения.",  // ru
+        u"No ha seleccionado ningún archivo para guardar.",  // es
+        u"Kaydedilecek hiçbir dosya seçmediniz.",  // tr
     }},
     {"g_IncompleteFilenameforSearching", &TLangTables::g_IncompleteFilenameforSearching, {
         u"Incomplete Filename for Searching.",  // en
-        u"Incomplete Filename for Searching.",  // de
+        u"Unvollständiger Dateiname für die Suche.",  // de
         u"Incomplete Filename for Searching.",  // zh_CN
         u"Incomplete Filename for Searching.",  // zh_TW
         u"Incomplete Filename for Searching.",  // cs
-        u"Incomplete Filename for Searching.",  // fr
-        u"Incomplete Filename for Searching.",  // it
+        u"Nom de fichier incomplet pour la recherche.",  // fr
+        u"Nome file incompleto per la ricerca.",  // it
         u"Incomplete Filename for Searching.",  // ja
         u"Incomplete Filename for Searching.",  // ko
         u"Incomplete Filename for Searching.",  // pl
-        u"Incomplete Filename for Searching.",  // ru
-        u"Incomplete Filename for Searching.",  // es
-        u"Incomplete Filename for Searching.",  // tr
+        u"Имя файла для поиска указано не полностью.",  // ru
+        u"Nombre de archivo incompleto para la búsqueda.",  // es
+        u"Arama için dosya adı eksik.",  // tr
     }},
     {"g_Filesizeforsearchingmustbeintegervalueonly", &TLangTables::g_Filesizeforsearchingmustbeintegervalueonly, {
         u"File size for searching must be integer value only.",  // en
-        u"File size for searching must be integer value only.",  // de
+        u"Die Dateigröße für die Suche muss eine ganze Zahl sein.",  // de
         u"File size for searching must be integer value only.",  // zh_CN
         u"File size for searching must be integer value only.",  // zh_TW
         u"File size for searching must be integer value only.",  // cs
-        u"File size for searching must be integer value only.",  // fr
-        u"File size for searching must be integer value only.",  // it
+        u"La taille de fichier recherchée doit être un nombre entier.",  // fr
+        u"La dimensione del file da cercare deve essere un numero intero.",  // it
         u"File size for searching must be integer value only.",  // ja
         u"File size for searching must be integer value only.",  // ko
         u"File size for searching must be integer value only.",  // pl
-        u"File size for searching must be integer value only.",  // ru
-        u"File size for searching must be integer value only.",  // es
-        u"File size for searching must be integer value only.",  // tr
+        u"Размер файла для поиска должен быть целым числом.",  // ru
+        u"El tamaño de archivo de la búsqueda debe ser un número entero.",  // es
+        u"Aranacak dosya boyutu yalnızca tam sayı olmalıdır.",  // tr
     }},
     {"g_IncompleteFileSizeforSearching", &TLangTables::g_IncompleteFileSizeforSearching, {
         u"Incomplete FileSize for Searching.",  // en
-        u"Incomplete FileSize for Searching.",  // de
+        u"Unvollständige Dateigröße für die Suche.",  // de
         u"Incomplete FileSize for Searching.",  // zh_CN
         u"Incomplete FileSize for Searching.",  // zh_TW
         u"Incomplete FileSize for Searching.",  // cs
-        u"Incomplete FileSize for Searching.",  // fr
-        u"Incomplete FileSize for Searching.",  // it
+        u"Taille de fichier incomplète pour la recherche.",  // fr
+        u"Dimensione del file incompleta per la ricerca.",  // it
         u"Incomplete FileSize for Searching.",  // ja
         u"Incomplete FileSize for Searching.",  // ko
         u"Incomplete FileSize for Searching.",  // pl
-        u"Incomplete FileSize for Searching.",  // ru
-        u"Incomplete FileSize for Searching.",  // es
-        u"Incomplete FileSize for Searching.",  // tr
+        u"Размер файла для поиска указан не полностью.",  // ru
+        u"Tamaño de archivo incompleto para la búsqueda.",  // es
+        u"Arama için dosya boyutu eksik.",  // tr
     }},
 };
 
@@ -183,123 +183,123 @@ namespace {
 const TextRow kCaptionRows[] = {
     {"g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate", &TLangTables::g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate, {
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // en
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // de
+        u"Dateien aus der erweiterten Suche haben kein Dateidatum. Sie können nicht nach Datum suchen.",  // de
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_CN
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_TW
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // cs
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // fr
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // it
+        u"Les fichiers récupérés par l'analyse avancée n'ont pas de date. Vous ne pouvez pas effectuer de recherche par date.",  // fr
+        u"I file recuperati con l'analisi avanzata non hanno date. Non è possibile cercare per data.",  // it
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ja
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ko
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // pl
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ru
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // es
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // tr
+        u"У файлов, восстановленных расширенным сканированием, нет дат. Поиск по дате невозможен.",  // ru
+        u"Los archivos recuperados con el análisis avanzado no tienen fechas. No se puede buscar por fecha.",  // es
+        u"Gelişmiş Tarama ile kurtarılan dosyaların tarih bilgisi yoktur. Tarihe göre arama yapamazsınız.",  // tr
     }},
     {"g_Nofiletosave", &TLangTables::g_Nofiletosave, {
         u"No file to save.",  // en
-        u"No file to save.",  // de
+        u"Keine Datei zum Speichern.",  // de
         u"No file to save.",  // zh_CN
         u"No file to save.",  // zh_TW
         u"No file to save.",  // cs
-        u"No file to save.",  // fr
-        u"No file to save.",  // it
+        u"Aucun fichier à enregistrer.",  // fr
+        u"Nessun file da salvare.",  // it
         u"No file to save.",  // ja
         u"No file to save.",  // ko
         u"No file to save.",  // pl
-        u"No file to save.",  // ru
-        u"No file to save.",  // es
-        u"No file to save.",  // tr
+        u"Нет файлов для сохранения.",  // ru
+        u"No hay ningún archivo para guardar.",  // es
+        u"Kaydedilecek dosya yok.",  // tr
     }},
     {"g_Youhavetoselectatleastoneitemtosave", &TLangTables::g_Youhavetoselectatleastoneitemtosave, {
         u"You have to select at least one item to save.",  // en
-        u"You have to select at least one item to save.",  // de
+        u"Sie müssen mindestens ein Element zum Speichern auswählen.",  // de
         u"You have to select at least one item to save.",  // zh_CN
         u"You have to select at least one item to save.",  // zh_TW
         u"You have to select at least one item to save.",  // cs
-        u"You have to select at least one item to save.",  // fr
-        u"You have to select at least one item to save.",  // it
+        u"Vous devez sélectionner au moins un élément à enregistrer.",  // fr
+        u"Selezionare almeno un elemento da salvare.",  // it
         u"You have to select at least one item to save.",  // ja
         u"You have to select at least one item to save.",  // ko
         u"You have to select at least one item to save.",  // pl
-        u"You have to select at least one item to save.",  // ru
-        u"You have to select at least one item to save.",  // es
-        u"You have to select at least one item to save.",  // tr
+        u"Выберите хотя бы один элемент для сохранения.",  // ru
+        u"Debe seleccionar al menos un elemento para guardar.",  // es
+        u"Kaydetmek için en az bir öğe seçmelisiniz.",  // tr
     }},
     {"g_SaveIncomplete", &TLangTables::g_SaveIncomplete, {
         u"Save Incomplete",  // en
-        u"Save Incomplete",  // de
+        u"Speichern unvollständig",  // de
         u"Save Incomplete",  // zh_CN
         u"Save Incomplete",  // zh_TW
         u"Save Incomplete",  // cs
-        u"Save Incomplete",  // fr
-        u"Save Incomplete",  // it
+        u"Enregistrement incomplet",  // fr
+        u"Salvataggio incompleto",  // it
         u"Save Incomplete",  // ja
         u"Save Incomplete",  // ko
         u"Save Incomplete",  // pl
-        u"Save Incomplete",  // ru
-        u"Save Incomplete",  // es
-        u"Save Incomplete",  // tr
+        u"Сохранение не завершено",  // ru
+        u"Guardado incompleto",  // es
+        u"Kaydetme Tamamlanamadı",  // tr
     }},
     {"g_SelectedMediaisCorrupted", &TLangTables::g_SelectedMediaisCorrupted, {
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // en
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // de
+        u"Der ausgewählte Datenträger ist beschädigt. Verwenden Sie die erweiterte Suche, um Dateien wiederherzustellen.",  // de
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_CN
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_TW
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // cs
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // fr
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // it
+        u"Le support sélectionné est endommagé. Utilisez l'analyse avancée pour récupérer les fichiers.",  // fr
+        u"Il supporto selezionato è danneggiato. Usare l'analisi avanzata per recuperare i file.",  // it
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ja
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ko
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // pl
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ru
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // es
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // tr
+        u"Выбранный носитель повреждён. Для восстановления файлов используйте расширенное сканирование.",  // ru
+        u"El soporte seleccionado está dañado. Use el análisis avanzado para recuperar los archivos.",  // es
+        u"Seçilen ortam bozuk. Dosyaları kurtarmak için Gelişmiş Tarama'yı kullanın.",  // tr
     }},
     {"g_Destinationpath", &TLangTables::g_Destinationpath, {
         u"Destination path you have selected does not exist",  // en
-        u"Destination path you have selected does not exist",  // de
+        u"Der ausgewählte Zielpfad existiert nicht",  // de
         u"Destination path you have selected does not exist",  // zh_CN
         u"Destination path you have selected does not exist",  // zh_TW
         u"Destination path you have selected does not exist",  // cs
-        u"Destination path you have selected does not exist",  // fr
-        u"Destination path you have selected does not exist",  // it
+        u"Le dossier de destination sélectionné n'existe pas",  // fr
+        u"Il percorso di destinazione selezionato non esiste",  // it
         u"Destination path you have selected does not exist",  // ja
         u"Destination path you have selected does not exist",  // ko
         u"Destination path you have selected does not exist",  // pl
-        u"Destination path you have selected does not exist",  // ru
-        u"Destination path you have selected does not exist",  // es
-        u"Destination path you have selected does not exist",  // tr
+        u"Выбранная папка назначения не существует",  // ru
+        u"La ruta de destino seleccionada no existe",  // es
+        u"Seçtiğiniz hedef yol mevcut değil",  // tr
     }},
     {"g_Inputboxfornewfilename", &TLangTables::g_Inputboxfornewfilename, {
         u"Input box for new filename.",  // en
-        u"Input box for new filename.",  // de
+        u"Eingabe des neuen Dateinamens.",  // de
         u"Input box for new filename.",  // zh_CN
         u"Input box for new filename.",  // zh_TW
         u"Input box for new filename.",  // cs
-        u"Input box for new filename.",  // fr
-        u"Input box for new filename.",  // it
+        u"Saisie du nouveau nom de fichier.",  // fr
+        u"Inserimento del nuovo nome del file.",  // it
         u"Input box for new filename.",  // ja
         u"Input box for new filename.",  // ko
         u"Input box for new filename.",  // pl
-        u"Input box for new filename.",  // ru
-        u"Input box for new filename.",  // es
-        u"Input box for new filename.",  // tr
+        u"Ввод нового имени файла.",  // ru
+        u"Introduzca el nuevo nombre de archivo.",  // es
+        u"Yeni dosya adı giriş kutusu.",  // tr
     }},
     {"g_Newfilename", &TLangTables::g_Newfilename, {
         u"New filename",  // en
-        u"New filename",  // de
+        u"Neuer Dateiname",  // de
         u"New filename",  // zh_CN
         u"New filename",  // zh_TW
         u"New filename",  // cs
-        u"New filename",  // fr
-        u"New filename",  // it
+        u"Nouveau nom de fichier",  // fr
+        u"Nuovo nome del file",  // it
         u"New filename",  // ja
         u"New filename",  // ko
         u"New filename",  // pl
-        u"New filename",  // ru
-        u"New filename",  // es
-        u"New filename",  // tr
+        u"Новое имя файла",  // ru
+        u"Nuevo nombre de archivo",  // es
+        u"Yeni dosya adı",  // tr
     }},
 };
 

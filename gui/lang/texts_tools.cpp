@@ -8,138 +8,138 @@ namespace {
 const TextRow kRows[] = {
     {"g_SelectDrive", &TLangTables::g_SelectDrive, {
         u"Select Drive",  // en
-        u"Select Drive",  // de
+        u"Laufwerk auswählen",  // de
         u"Select Drive",  // zh_CN
         u"Select Drive",  // zh_TW
         u"Select Drive",  // cs
-        u"Select Drive",  // fr
-        u"Select Drive",  // it
+        u"Sélectionner le lecteur",  // fr
+        u"Seleziona unità",  // it
         u"Select Drive",  // ja
         u"Select Drive",  // ko
         u"Select Drive",  // pl
-        u"Select Drive",  // ru
-        u"Select Drive",  // es
-        u"Select Drive",  // tr
+        u"Выберите устройство",  // ru
+        u"Seleccionar unidad",  // es
+        u"Sürücü Seçin",  // tr
     }},
     {"g_Format", &TLangTables::g_Format, {
         u"Format",  // en
-        u"Format",  // de
+        u"Formatieren",  // de
         u"Format",  // zh_CN
         u"Format",  // zh_TW
         u"Format",  // cs
-        u"Format",  // fr
-        u"Format",  // it
+        u"Formater",  // fr
+        u"Formatta",  // it
         u"Format",  // ja
         u"Format",  // ko
         u"Format",  // pl
-        u"Format",  // ru
-        u"Format",  // es
-        u"Format",  // tr
+        u"Форматировать",  // ru
+        u"Formatear",  // es
+        u"Biçimlendir",  // tr
     }},
     {"g_WARNING", &TLangTables::g_WARNING, {
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // en
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // de
+        u"WARNUNG! Verwenden Sie dieses Werkzeug, wenn Ihre Kamera Sie auffordert, die Speicherkarte zu formatieren. Dieses Programm repariert beschädigte Speichermedien von Digitalkameras. Formatieren Sie die Karte und starten Sie danach eine Suche, um die Dateien der beschädigten Speicherkarte wiederherzustellen.",  // de
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_CN
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_TW
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // cs
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // fr
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // it
+        u"ATTENTION ! Utilisez cet outil si votre appareil photo vous demande de formater votre carte mémoire. Cet utilitaire répare les supports d'appareils photo numériques endommagés. Lancez l'option Formater, puis effectuez une analyse pour récupérer les fichiers de la carte mémoire endommagée.",  // fr
+        u"ATTENZIONE! Usare questo strumento se la fotocamera chiede di formattare la scheda di memoria. Questa utilità ripara i supporti danneggiati delle fotocamere digitali. Eseguire l'opzione Formatta e poi un'analisi per recuperare i file dalla scheda di memoria danneggiata.",  // it
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ja
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ko
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // pl
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ru
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // es
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // tr
+        u"ВНИМАНИЕ! Используйте это средство, если фотоаппарат требует отформатировать карту памяти. Эта утилита исправляет повреждённые носители цифровых фотоаппаратов. Выполните форматирование, а затем сканирование, чтобы восстановить файлы с повреждённой карты памяти.",  // ru
+        u"¡ADVERTENCIA! Use esta herramienta si su cámara le pide que formatee la tarjeta de memoria. Esta utilidad repara los soportes dañados de las cámaras digitales. Ejecute la opción Formatear y después realice un análisis para recuperar los archivos de la tarjeta de memoria dañada.",  // es
+        u"UYARI! Fotoğraf makineniz bellek kartınızı biçimlendirmenizi isterse bu aracı kullanın. Bu araç, bozulmuş dijital fotoğraf makinesi ortamlarını onarır. Biçimlendir seçeneğini çalıştırın, ardından bozuk bellek kartındaki dosyaları kurtarmak için bir tarama yapın.",  // tr
     }},
     {"g_Wipe", &TLangTables::g_Wipe, {
         u"Wipe",  // en
-        u"Wipe",  // de
+        u"Bereinigen",  // de
         u"Wipe",  // zh_CN
         u"Wipe",  // zh_TW
         u"Wipe",  // cs
-        u"Wipe",  // fr
-        u"Wipe",  // it
+        u"Effacer",  // fr
+        u"Cancella",  // it
         u"Wipe",  // ja
         u"Wipe",  // ko
         u"Wipe",  // pl
-        u"Wipe",  // ru
-        u"Wipe",  // es
-        u"Wipe",  // tr
+        u"Очистка",  // ru
+        u"Borrar",  // es
+        u"Temizle",  // tr
     }},
     {"g_WARNINGCompletelyerases", &TLangTables::g_WARNINGCompletelyerases, {
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // en
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // de
+        u"WARNUNG! Löscht alle Daten vollständig. Verwenden Sie die Option Bereinigen, um Speichermedien von Digitalkameras vollständig zu leeren und wieder nutzbar zu machen.",  // de
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_CN
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_TW
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // cs
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // fr
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // it
+        u"ATTENTION ! Efface complètement toutes les données. Utilisez l'option Effacer pour nettoyer entièrement et remettre en état les supports d'appareils photo numériques.",  // fr
+        u"ATTENZIONE! Cancella completamente tutti i dati. Usare l'opzione Cancella per ripulire completamente e ripristinare i supporti delle fotocamere digitali.",  // it
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ja
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ko
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // pl
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ru
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // es
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // tr
+        u"ВНИМАНИЕ! Все данные будут полностью уничтожены. Используйте очистку, чтобы полностью очистить и восстановить носитель цифрового фотоаппарата.",  // ru
+        u"¡ADVERTENCIA! Borra todos los datos por completo. Use la opción Borrar para limpiar por completo y restaurar los soportes de las cámaras digitales.",  // es
+        u"UYARI! Tüm verileri tamamen siler. Dijital fotoğraf makinesi ortamlarını tamamen temizleyip yeniden kullanılır hâle getirmek için Temizle seçeneğini kullanın.",  // tr
     }},
     {"g_SecureDelete", &TLangTables::g_SecureDelete, {
         u"Secure Delete",  // en
-        u"Secure Delete",  // de
+        u"Sicheres Löschen",  // de
         u"Secure Delete",  // zh_CN
         u"Secure Delete",  // zh_TW
         u"Secure Delete",  // cs
-        u"Secure Delete",  // fr
-        u"Secure Delete",  // it
+        u"Suppression sécurisée",  // fr
+        u"Eliminazione sicura",  // it
         u"Secure Delete",  // ja
         u"Secure Delete",  // ko
         u"Secure Delete",  // pl
-        u"Secure Delete",  // ru
-        u"Secure Delete",  // es
-        u"Secure Delete",  // tr
+        u"Надёжное удаление",  // ru
+        u"Eliminación segura",  // es
+        u"Güvenli Silme",  // tr
     }},
     {"g_DescSecureDelete", &TLangTables::g_DescSecureDelete, {
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // en
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // de
+        u"Kelvane kann auf Wunsch eine besondere Funktion installieren, mit der sich jede Datei schnell, einfach und äußerst sicher aus dem Windows-Explorer löschen lässt. Je höher die Anzahl der Durchgänge, desto sicherer wird die Datei gelöscht.",  // de
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_CN
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_TW
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // cs
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // fr
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // it
+        u"Kelvane permet d'installer en option une fonction spéciale qui assure la suppression rapide, simple et extrêmement sûre de n'importe quel fichier depuis l'Explorateur Windows. Plus le nombre de passes est élevé, plus la suppression est sûre.",  // fr
+        u"Kelvane consente di installare una funzione speciale facoltativa che permette di eliminare qualsiasi file da Esplora risorse di Windows in modo rapido, semplice ed estremamente sicuro. Più alto è il numero di passaggi, più sicura è l'eliminazione del file.",  // it
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ja
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ko
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // pl
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ru
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // es
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // tr
+        u"Kelvane позволяет дополнительно установить специальную функцию для быстрого, простого и исключительно надёжного удаления любого файла из Проводника Windows. Чем больше число проходов, тем надёжнее удаление файла.",  // ru
+        u"Kelvane permite instalar de forma opcional una función especial que elimina cualquier archivo desde el Explorador de Windows de manera rápida, sencilla y extremadamente segura. Cuanto mayor sea el número de pasadas, más segura será la eliminación del archivo.",  // es
+        u"Kelvane, herhangi bir dosyanın Windows Gezgini'nden hızlı, kolay ve son derece güvenli biçimde silinmesini sağlayan özel bir özelliği isteğe bağlı olarak kurmanıza olanak tanır. Geçiş sayısı ne kadar yüksekse dosya o kadar güvenli silinir.",  // tr
     }},
     {"g_EnableSecureDelete", &TLangTables::g_EnableSecureDelete, {
         u"Enable Secure Delete",  // en
-        u"Enable Secure Delete",  // de
+        u"Sicheres Löschen aktivieren",  // de
         u"Enable Secure Delete",  // zh_CN
         u"Enable Secure Delete",  // zh_TW
         u"Enable Secure Delete",  // cs
-        u"Enable Secure Delete",  // fr
-        u"Enable Secure Delete",  // it
+        u"Activer la suppression sécurisée",  // fr
+        u"Attiva eliminazione sicura",  // it
         u"Enable Secure Delete",  // ja
         u"Enable Secure Delete",  // ko
         u"Enable Secure Delete",  // pl
-        u"Enable Secure Delete",  // ru
-        u"Enable Secure Delete",  // es
-        u"Enable Secure Delete",  // tr
+        u"Включить надёжное удаление",  // ru
+        u"Activar la eliminación segura",  // es
+        u"Güvenli Silmeyi Etkinleştir",  // tr
     }},
     {"g_NoOfPasses", &TLangTables::g_NoOfPasses, {
         u"No. Of Passes",  // en
-        u"No. Of Passes",  // de
+        u"Anzahl der Durchgänge",  // de
         u"No. Of Passes",  // zh_CN
         u"No. Of Passes",  // zh_TW
         u"No. Of Passes",  // cs
-        u"No. Of Passes",  // fr
-        u"No. Of Passes",  // it
+        u"Nombre de passes",  // fr
+        u"Numero di passaggi",  // it
         u"No. Of Passes",  // ja
         u"No. Of Passes",  // ko
         u"No. Of Passes",  // pl
-        u"No. Of Passes",  // ru
-        u"No. Of Passes",  // es
-        u"No. Of Passes",  // tr
+        u"Число проходов",  // ru
+        u"Número de pasadas",  // es
+        u"Geçiş Sayısı",  // tr
     }},
 };
 

@@ -8,108 +8,108 @@ namespace {
 const TextRow kRows[] = {
     {"g_ScanningFiles", &TLangTables::g_ScanningFiles, {
         u"Scanning files",  // en
-        u"Scanning files",  // de
+        u"Dateien werden durchsucht",  // de
         u"Scanning files",  // zh_CN
         u"Scanning files",  // zh_TW
         u"Scanning files",  // cs
-        u"Scanning files",  // fr
-        u"Scanning files",  // it
+        u"Analyse des fichiers",  // fr
+        u"Analisi dei file",  // it
         u"Scanning files",  // ja
         u"Scanning files",  // ko
         u"Scanning files",  // pl
-        u"Scanning files",  // ru
-        u"Scanning files",  // es
-        u"Scanning files",  // tr
+        u"Сканирование файлов",  // ru
+        u"Analizando archivos",  // es
+        u"Dosyalar taranıyor",  // tr
     }},
     {"g_Utilities", &TLangTables::g_Utilities, {
         u"Utilities",  // en
-        u"Utilities",  // de
+        u"Dienstprogramme",  // de
         u"Utilities",  // zh_CN
         u"Utilities",  // zh_TW
         u"Utilities",  // cs
-        u"Utilities",  // fr
-        u"Utilities",  // it
+        u"Utilitaires",  // fr
+        u"Utilità",  // it
         u"Utilities",  // ja
         u"Utilities",  // ko
         u"Utilities",  // pl
-        u"Utilities",  // ru
-        u"Utilities",  // es
-        u"Utilities",  // tr
+        u"Утилиты",  // ru
+        u"Utilidades",  // es
+        u"Araçlar",  // tr
     }},
     {"g_ScanOption", &TLangTables::g_ScanOption, {
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // en
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // de
+        u"SUCHE: Führt eine schnelle Suche nach gelöschten Dateien durch.",  // de
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_CN
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_TW
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // cs
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // fr
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // it
+        u"ANALYSE : Effectue une recherche rapide des fichiers supprimés.",  // fr
+        u"ANALISI: esegue una ricerca rapida dei file eliminati.",  // it
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // ja
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // ko
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // pl
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // ru
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // es
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // tr
+        u"СКАНИРОВАНИЕ: быстрый поиск удалённых файлов.",  // ru
+        u"ANÁLISIS: realiza una búsqueda rápida de archivos eliminados.",  // es
+        u"TARAMA: Silinmiş dosyalar için hızlı bir tarama yapar.",  // tr
     }},
     {"g_AdvScanOption", &TLangTables::g_AdvScanOption, {
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // en
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // de
+        u"ERWEITERTE SUCHE: Sucht nach RAW-Dateien und Dateien auf formatierten Datenträgern. Diese Suche durchsucht den Datenträger gründlich Sektor für Sektor nach verlorenen Dateien.",  // de
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_CN
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_TW
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // cs
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // fr
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // it
+        u"ANALYSE AVANCÉE : Recherche les fichiers RAW ou formatés. Cette recherche examine le support en profondeur, secteur par secteur, pour retrouver les fichiers perdus.",  // fr
+        u"ANALISI AVANZATA: cerca file RAW o su supporti formattati. Questa ricerca analizza a fondo il supporto, settore per settore, alla ricerca dei file perduti.",  // it
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ja
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ko
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // pl
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ru
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // es
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // tr
+        u"РАСШИРЕННОЕ СКАНИРОВАНИЕ: поиск файлов RAW и файлов на отформатированных носителях. Носитель тщательно проверяется сектор за сектором в поисках потерянных файлов.",  // ru
+        u"ANÁLISIS AVANZADO: busca archivos RAW o formateados. Esta búsqueda analiza a fondo el soporte, sector por sector, en busca de archivos perdidos.",  // es
+        u"GELİŞMİŞ TARAMA: RAW veya biçimlendirilmiş dosyaları arar. Bu arama, kayıp dosyaları bulmak için ortamı sektör sektör ayrıntılı olarak tarar.",  // tr
     }},
     {"g_UtilitiesOption", &TLangTables::g_UtilitiesOption, {
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // en
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // de
+        u"DIENSTPROGRAMME: Programme zum Wiederherstellen beschädigter Datenträger und zum sicheren Löschen von Dateien oder Ordnern.",  // de
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_CN
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_TW
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // cs
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // fr
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // it
+        u"UTILITAIRES : Outils pour restaurer les supports endommagés et pour supprimer des fichiers ou des dossiers de façon sécurisée.",  // fr
+        u"UTILITÀ: strumenti per ripristinare supporti danneggiati e per eliminare in modo sicuro file o cartelle.",  // it
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ja
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ko
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // pl
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ru
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // es
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // tr
+        u"УТИЛИТЫ: средства для восстановления повреждённых носителей и надёжного удаления файлов и папок.",  // ru
+        u"UTILIDADES: herramientas para restaurar soportes dañados y para eliminar archivos o carpetas de forma segura.",  // es
+        u"ARAÇLAR: Bozuk ortamları onarmak ve dosya ya da klasörleri güvenli biçimde silmek için araçlar.",  // tr
     }},
     {"g_HelpforusingKelvane", &TLangTables::g_HelpforusingKelvane, {
         u"HELP: Help for using Kelvane.",  // en
-        u"HELP: Help for using Kelvane.",  // de
+        u"HILFE: Hilfe zur Verwendung von Kelvane.",  // de
         u"HELP: Help for using Kelvane.",  // zh_CN
         u"HELP: Help for using Kelvane.",  // zh_TW
         u"HELP: Help for using Kelvane.",  // cs
-        u"HELP: Help for using Kelvane.",  // fr
-        u"HELP: Help for using Kelvane.",  // it
+        u"AIDE : Aide à l'utilisation de Kelvane.",  // fr
+        u"GUIDA: guida all'uso di Kelvane.",  // it
         u"HELP: Help for using Kelvane.",  // ja
         u"HELP: Help for using Kelvane.",  // ko
         u"HELP: Help for using Kelvane.",  // pl
-        u"HELP: Help for using Kelvane.",  // ru
-        u"HELP: Help for using Kelvane.",  // es
-        u"HELP: Help for using Kelvane.",  // tr
+        u"СПРАВКА: справка по работе с Kelvane.",  // ru
+        u"AYUDA: ayuda para usar Kelvane.",  // es
+        u"YARDIM: Kelvane kullanımı için yardım.",  // tr
     }},
     {"g_ExitProgram", &TLangTables::g_ExitProgram, {
         u"Exit Program.",  // en
-        u"Exit Program.",  // de
+        u"Programm beenden.",  // de
         u"Exit Program.",  // zh_CN
         u"Exit Program.",  // zh_TW
         u"Exit Program.",  // cs
-        u"Exit Program.",  // fr
-        u"Exit Program.",  // it
+        u"Quitter le programme.",  // fr
+        u"Esci dal programma.",  // it
         u"Exit Program.",  // ja
         u"Exit Program.",  // ko
         u"Exit Program.",  // pl
-        u"Exit Program.",  // ru
-        u"Exit Program.",  // es
-        u"Exit Program.",  // tr
+        u"Выход из программы.",  // ru
+        u"Salir del programa.",  // es
+        u"Programdan çık.",  // tr
     }},
     {"g_SelectDriveToRecover", &TLangTables::g_SelectDriveToRecover, {
         u"Select drive to recover",  // en
@@ -128,273 +128,273 @@ const TextRow kRows[] = {
     }},
     {"g_ReadyDriveForScanning", &TLangTables::g_ReadyDriveForScanning, {
         u"Ready Drive(s) for scanning.",  // en
-        u"Ready Drive(s) for scanning.",  // de
+        u"Laufwerk(e) bereit zur Suche.",  // de
         u"Ready Drive(s) for scanning.",  // zh_CN
         u"Ready Drive(s) for scanning.",  // zh_TW
         u"Ready Drive(s) for scanning.",  // cs
-        u"Ready Drive(s) for scanning.",  // fr
-        u"Ready Drive(s) for scanning.",  // it
+        u"Lecteur(s) prêt(s) pour l'analyse.",  // fr
+        u"Unità pronte per l'analisi.",  // it
         u"Ready Drive(s) for scanning.",  // ja
         u"Ready Drive(s) for scanning.",  // ko
         u"Ready Drive(s) for scanning.",  // pl
-        u"Ready Drive(s) for scanning.",  // ru
-        u"Ready Drive(s) for scanning.",  // es
-        u"Ready Drive(s) for scanning.",  // tr
+        u"Устройства, готовые к сканированию.",  // ru
+        u"Unidad(es) preparada(s) para el análisis.",  // es
+        u"Taramaya hazır sürücü(ler).",  // tr
     }},
     {"g_MediaDetails", &TLangTables::g_MediaDetails, {
         u"Media Details",  // en
-        u"Media Details",  // de
+        u"Datenträgerdetails",  // de
         u"Media Details",  // zh_CN
         u"Media Details",  // zh_TW
         u"Media Details",  // cs
-        u"Media Details",  // fr
-        u"Media Details",  // it
+        u"Détails du support",  // fr
+        u"Dettagli del supporto",  // it
         u"Media Details",  // ja
         u"Media Details",  // ko
         u"Media Details",  // pl
-        u"Media Details",  // ru
-        u"Media Details",  // es
-        u"Media Details",  // tr
+        u"Сведения о носителе",  // ru
+        u"Detalles del soporte",  // es
+        u"Ortam Ayrıntıları",  // tr
     }},
     {"g_Media", &TLangTables::g_Media, {
         u"Media",  // en
-        u"Media",  // de
+        u"Datenträger",  // de
         u"Media",  // zh_CN
         u"Media",  // zh_TW
         u"Media",  // cs
-        u"Media",  // fr
-        u"Media",  // it
+        u"Support",  // fr
+        u"Supporto",  // it
         u"Media",  // ja
         u"Media",  // ko
         u"Media",  // pl
-        u"Media",  // ru
-        u"Media",  // es
-        u"Media",  // tr
+        u"Носитель",  // ru
+        u"Soporte",  // es
+        u"Ortam",  // tr
     }},
     {"g_VolumeName", &TLangTables::g_VolumeName, {
         u"Volume name:",  // en
-        u"Volume name:",  // de
+        u"Volumebezeichnung:",  // de
         u"Volume name:",  // zh_CN
         u"Volume name:",  // zh_TW
         u"Volume name:",  // cs
-        u"Volume name:",  // fr
-        u"Volume name:",  // it
+        u"Nom du volume :",  // fr
+        u"Nome del volume:",  // it
         u"Volume name:",  // ja
         u"Volume name:",  // ko
         u"Volume name:",  // pl
-        u"Volume name:",  // ru
-        u"Volume name:",  // es
-        u"Volume name:",  // tr
+        u"Метка тома:",  // ru
+        u"Nombre del volumen:",  // es
+        u"Birim adı:",  // tr
     }},
     {"g_DriveType", &TLangTables::g_DriveType, {
         u"Drive type:",  // en
-        u"Drive type:",  // de
+        u"Laufwerkstyp:",  // de
         u"Drive type:",  // zh_CN
         u"Drive type:",  // zh_TW
         u"Drive type:",  // cs
-        u"Drive type:",  // fr
-        u"Drive type:",  // it
+        u"Type de lecteur :",  // fr
+        u"Tipo di unità:",  // it
         u"Drive type:",  // ja
         u"Drive type:",  // ko
         u"Drive type:",  // pl
-        u"Drive type:",  // ru
-        u"Drive type:",  // es
-        u"Drive type:",  // tr
+        u"Тип устройства:",  // ru
+        u"Tipo de unidad:",  // es
+        u"Sürücü türü:",  // tr
     }},
     {"g_SerialNumber", &TLangTables::g_SerialNumber, {
         u"Serial number:",  // en
-        u"Serial number:",  // de
+        u"Seriennummer:",  // de
         u"Serial number:",  // zh_CN
         u"Serial number:",  // zh_TW
         u"Serial number:",  // cs
-        u"Serial number:",  // fr
-        u"Serial number:",  // it
+        u"Numéro de série :",  // fr
+        u"Numero di serie:",  // it
         u"Serial number:",  // ja
         u"Serial number:",  // ko
         u"Serial number:",  // pl
-        u"Serial number:",  // ru
-        u"Serial number:",  // es
-        u"Serial number:",  // tr
+        u"Серийный номер:",  // ru
+        u"Número de serie:",  // es
+        u"Seri numarası:",  // tr
     }},
     {"g_SectorsPerCluster", &TLangTables::g_SectorsPerCluster, {
         u"Sectors per cluster:",  // en
-        u"Sectors per cluster:",  // de
+        u"Sektoren pro Cluster:",  // de
         u"Sectors per cluster:",  // zh_CN
         u"Sectors per cluster:",  // zh_TW
         u"Sectors per cluster:",  // cs
-        u"Sectors per cluster:",  // fr
-        u"Sectors per cluster:",  // it
+        u"Secteurs par cluster :",  // fr
+        u"Settori per cluster:",  // it
         u"Sectors per cluster:",  // ja
         u"Sectors per cluster:",  // ko
         u"Sectors per cluster:",  // pl
-        u"Sectors per cluster:",  // ru
-        u"Sectors per cluster:",  // es
-        u"Sectors per cluster:",  // tr
+        u"Секторов в кластере:",  // ru
+        u"Sectores por clúster:",  // es
+        u"Küme başına sektör:",  // tr
     }},
     {"g_BytesPerSector", &TLangTables::g_BytesPerSector, {
         u"Bytes per sector:",  // en
-        u"Bytes per sector:",  // de
+        u"Bytes pro Sektor:",  // de
         u"Bytes per sector:",  // zh_CN
         u"Bytes per sector:",  // zh_TW
         u"Bytes per sector:",  // cs
-        u"Bytes per sector:",  // fr
-        u"Bytes per sector:",  // it
+        u"Octets par secteur :",  // fr
+        u"Byte per settore:",  // it
         u"Bytes per sector:",  // ja
         u"Bytes per sector:",  // ko
         u"Bytes per sector:",  // pl
-        u"Bytes per sector:",  // ru
-        u"Bytes per sector:",  // es
-        u"Bytes per sector:",  // tr
+        u"Байт в секторе:",  // ru
+        u"Bytes por sector:",  // es
+        u"Sektör başına bayt:",  // tr
     }},
     {"g_NumberOfFreeClusters", &TLangTables::g_NumberOfFreeClusters, {
         u"Number of free clusters:",  // en
-        u"Number of free clusters:",  // de
+        u"Anzahl freier Cluster:",  // de
         u"Number of free clusters:",  // zh_CN
         u"Number of free clusters:",  // zh_TW
         u"Number of free clusters:",  // cs
-        u"Number of free clusters:",  // fr
-        u"Number of free clusters:",  // it
+        u"Nombre de clusters libres :",  // fr
+        u"Numero di cluster liberi:",  // it
         u"Number of free clusters:",  // ja
         u"Number of free clusters:",  // ko
         u"Number of free clusters:",  // pl
-        u"Number of free clusters:",  // ru
-        u"Number of free clusters:",  // es
-        u"Number of free clusters:",  // tr
+        u"Свободных кластеров:",  // ru
+        u"Número de clústeres libres:",  // es
+        u"Boş küme sayısı:",  // tr
     }},
     {"g_TotalNumberOfClusters", &TLangTables::g_TotalNumberOfClusters, {
         u"Total number of clusters:",  // en
-        u"Total number of clusters:",  // de
+        u"Gesamtzahl der Cluster:",  // de
         u"Total number of clusters:",  // zh_CN
         u"Total number of clusters:",  // zh_TW
         u"Total number of clusters:",  // cs
-        u"Total number of clusters:",  // fr
-        u"Total number of clusters:",  // it
+        u"Nombre total de clusters :",  // fr
+        u"Numero totale di cluster:",  // it
         u"Total number of clusters:",  // ja
         u"Total number of clusters:",  // ko
         u"Total number of clusters:",  // pl
-        u"Total number of clusters:",  // ru
-        u"Total number of clusters:",  // es
-        u"Total number of clusters:",  // tr
+        u"Всего кластеров:",  // ru
+        u"Número total de clústeres:",  // es
+        u"Toplam küme sayısı:",  // tr
     }},
     {"g_DiskFreeSpace", &TLangTables::g_DiskFreeSpace, {
         u"Disk free space:",  // en
-        u"Disk free space:",  // de
+        u"Freier Speicherplatz:",  // de
         u"Disk free space:",  // zh_CN
         u"Disk free space:",  // zh_TW
         u"Disk free space:",  // cs
-        u"Disk free space:",  // fr
-        u"Disk free space:",  // it
+        u"Espace libre :",  // fr
+        u"Spazio libero su disco:",  // it
         u"Disk free space:",  // ja
         u"Disk free space:",  // ko
         u"Disk free space:",  // pl
-        u"Disk free space:",  // ru
-        u"Disk free space:",  // es
-        u"Disk free space:",  // tr
+        u"Свободно на диске:",  // ru
+        u"Espacio libre en disco:",  // es
+        u"Boş disk alanı:",  // tr
     }},
     {"g_TotalDiskSpace", &TLangTables::g_TotalDiskSpace, {
         u"Total disk space:",  // en
-        u"Total disk space:",  // de
+        u"Gesamter Speicherplatz:",  // de
         u"Total disk space:",  // zh_CN
         u"Total disk space:",  // zh_TW
         u"Total disk space:",  // cs
-        u"Total disk space:",  // fr
-        u"Total disk space:",  // it
+        u"Espace disque total :",  // fr
+        u"Spazio totale su disco:",  // it
         u"Total disk space:",  // ja
         u"Total disk space:",  // ko
         u"Total disk space:",  // pl
-        u"Total disk space:",  // ru
-        u"Total disk space:",  // es
-        u"Total disk space:",  // tr
+        u"Ёмкость диска:",  // ru
+        u"Espacio total en disco:",  // es
+        u"Toplam disk alanı:",  // tr
     }},
     {"g_Refresh", &TLangTables::g_Refresh, {
         u"Refresh",  // en
-        u"Refresh",  // de
+        u"Aktualisieren",  // de
         u"Refresh",  // zh_CN
         u"Refresh",  // zh_TW
         u"Refresh",  // cs
-        u"Refresh",  // fr
-        u"Refresh",  // it
+        u"Actualiser",  // fr
+        u"Aggiorna",  // it
         u"Refresh",  // ja
         u"Refresh",  // ko
         u"Refresh",  // pl
-        u"Refresh",  // ru
-        u"Refresh",  // es
-        u"Refresh",  // tr
+        u"Обновить",  // ru
+        u"Actualizar",  // es
+        u"Yenile",  // tr
     }},
     {"g_Home", &TLangTables::g_Home, {
         u"Home",  // en
-        u"Home",  // de
+        u"Startseite",  // de
         u"Home",  // zh_CN
         u"Home",  // zh_TW
         u"Home",  // cs
-        u"Home",  // fr
-        u"Home",  // it
+        u"Accueil",  // fr
+        u"Pagina iniziale",  // it
         u"Home",  // ja
         u"Home",  // ko
         u"Home",  // pl
-        u"Home",  // ru
-        u"Home",  // es
-        u"Home",  // tr
+        u"На главную",  // ru
+        u"Inicio",  // es
+        u"Ana Sayfa",  // tr
     }},
     {"g_Next", &TLangTables::g_Next, {
         u"Next",  // en
-        u"Next",  // de
+        u"Weiter",  // de
         u"Next",  // zh_CN
         u"Next",  // zh_TW
         u"Next",  // cs
-        u"Next",  // fr
-        u"Next",  // it
+        u"Suivant",  // fr
+        u"Avanti",  // it
         u"Next",  // ja
         u"Next",  // ko
         u"Next",  // pl
-        u"Next",  // ru
-        u"Next",  // es
-        u"Next",  // tr
+        u"Далее",  // ru
+        u"Siguiente",  // es
+        u"İleri",  // tr
     }},
     {"g_SaveOptions", &TLangTables::g_SaveOptions, {
         u"Save Options",  // en
-        u"Save Options",  // de
+        u"Speicheroptionen",  // de
         u"Save Options",  // zh_CN
         u"Save Options",  // zh_TW
         u"Save Options",  // cs
-        u"Save Options",  // fr
-        u"Save Options",  // it
+        u"Options d'enregistrement",  // fr
+        u"Opzioni di salvataggio",  // it
         u"Save Options",  // ja
         u"Save Options",  // ko
         u"Save Options",  // pl
-        u"Save Options",  // ru
-        u"Save Options",  // es
-        u"Save Options",  // tr
+        u"Параметры сохранения",  // ru
+        u"Opciones de guardado",  // es
+        u"Kaydetme Seçenekleri",  // tr
     }},
     {"g_SavePath", &TLangTables::g_SavePath, {
         u"Save Path",  // en
-        u"Save Path",  // de
+        u"Speicherpfad",  // de
         u"Save Path",  // zh_CN
         u"Save Path",  // zh_TW
         u"Save Path",  // cs
-        u"Save Path",  // fr
-        u"Save Path",  // it
+        u"Dossier d'enregistrement",  // fr
+        u"Percorso di salvataggio",  // it
         u"Save Path",  // ja
         u"Save Path",  // ko
         u"Save Path",  // pl
-        u"Save Path",  // ru
-        u"Save Path",  // es
-        u"Save Path",  // tr
+        u"Папка для сохранения",  // ru
+        u"Ruta de guardado",  // es
+        u"Kayıt Yolu",  // tr
     }},
     {"g_Back", &TLangTables::g_Back, {
         u"Back",  // en
-        u"Back",  // de
+        u"Zurück",  // de
         u"Back",  // zh_CN
         u"Back",  // zh_TW
         u"Back",  // cs
-        u"Back",  // fr
-        u"Back",  // it
+        u"Précédent",  // fr
+        u"Indietro",  // it
         u"Back",  // ja
         u"Back",  // ko
         u"Back",  // pl
-        u"Back",  // ru
-        u"Back",  // es
-        u"Back",  // tr
+        u"Назад",  // ru
+        u"Atrás",  // es
+        u"Geri",  // tr
     }},
     {"g_KelvaneDigitalPhotoandDataRecovery", &TLangTables::g_KelvaneDigitalPhotoandDataRecovery, {
         u"Kelvane - Digital Photo and Data Recovery",  // en
@@ -413,78 +413,78 @@ const TextRow kRows[] = {
     }},
     {"g_RecoveryMethod", &TLangTables::g_RecoveryMethod, {
         u"Recovery Method",  // en
-        u"Recovery Method",  // de
+        u"Wiederherstellungsmethode",  // de
         u"Recovery Method",  // zh_CN
         u"Recovery Method",  // zh_TW
         u"Recovery Method",  // cs
-        u"Recovery Method",  // fr
-        u"Recovery Method",  // it
+        u"Méthode de récupération",  // fr
+        u"Metodo di recupero",  // it
         u"Recovery Method",  // ja
         u"Recovery Method",  // ko
         u"Recovery Method",  // pl
-        u"Recovery Method",  // ru
-        u"Recovery Method",  // es
-        u"Recovery Method",  // tr
+        u"Способ восстановления",  // ru
+        u"Método de recuperación",  // es
+        u"Kurtarma Yöntemi",  // tr
     }},
     {"g_MediaName", &TLangTables::g_MediaName, {
         u"Media Name:",  // en
-        u"Media Name:",  // de
+        u"Datenträgername:",  // de
         u"Media Name:",  // zh_CN
         u"Media Name:",  // zh_TW
         u"Media Name:",  // cs
-        u"Media Name:",  // fr
-        u"Media Name:",  // it
+        u"Nom du support :",  // fr
+        u"Nome del supporto:",  // it
         u"Media Name:",  // ja
         u"Media Name:",  // ko
         u"Media Name:",  // pl
-        u"Media Name:",  // ru
-        u"Media Name:",  // es
-        u"Media Name:",  // tr
+        u"Имя носителя:",  // ru
+        u"Nombre del soporte:",  // es
+        u"Ortam Adı:",  // tr
     }},
     {"g_StartingSector", &TLangTables::g_StartingSector, {
         u"Starting Sector:",  // en
-        u"Starting Sector:",  // de
+        u"Startsektor:",  // de
         u"Starting Sector:",  // zh_CN
         u"Starting Sector:",  // zh_TW
         u"Starting Sector:",  // cs
-        u"Starting Sector:",  // fr
-        u"Starting Sector:",  // it
+        u"Secteur de début :",  // fr
+        u"Settore iniziale:",  // it
         u"Starting Sector:",  // ja
         u"Starting Sector:",  // ko
         u"Starting Sector:",  // pl
-        u"Starting Sector:",  // ru
-        u"Starting Sector:",  // es
-        u"Starting Sector:",  // tr
+        u"Начальный сектор:",  // ru
+        u"Sector inicial:",  // es
+        u"Başlangıç Sektörü:",  // tr
     }},
     {"g_TotalSectors", &TLangTables::g_TotalSectors, {
         u"Total Sectors:",  // en
-        u"Total Sectors:",  // de
+        u"Sektoren gesamt:",  // de
         u"Total Sectors:",  // zh_CN
         u"Total Sectors:",  // zh_TW
         u"Total Sectors:",  // cs
-        u"Total Sectors:",  // fr
-        u"Total Sectors:",  // it
+        u"Nombre total de secteurs :",  // fr
+        u"Settori totali:",  // it
         u"Total Sectors:",  // ja
         u"Total Sectors:",  // ko
         u"Total Sectors:",  // pl
-        u"Total Sectors:",  // ru
-        u"Total Sectors:",  // es
-        u"Total Sectors:",  // tr
+        u"Всего секторов:",  // ru
+        u"Total de sectores:",  // es
+        u"Toplam Sektör:",  // tr
     }},
     {"g_TotalPartitionSpace", &TLangTables::g_TotalPartitionSpace, {
         u"Total Partition Space:",  // en
-        u"Total Partition Space:",  // de
+        u"Gesamtgröße der Partition:",  // de
         u"Total Partition Space:",  // zh_CN
         u"Total Partition Space:",  // zh_TW
         u"Total Partition Space:",  // cs
-        u"Total Partition Space:",  // fr
-        u"Total Partition Space:",  // it
+        u"Taille totale de la partition :",  // fr
+        u"Spazio totale della partizione:",  // it
         u"Total Partition Space:",  // ja
         u"Total Partition Space:",  // ko
         u"Total Partition Space:",  // pl
-        u"Total Partition Space:",  // ru
-        u"Total Partition Space:",  // es
-        u"Total Partition Space:",  // tr
+        u"Размер раздела:",  // ru
+        u"Tamaño total de la partición:",  // es
+        u"Toplam Bölüm Alanı:",  // tr
     }},
     {"g_Pause", &TLangTables::g_Pause, {
         u"Pause",  // en
@@ -493,163 +493,163 @@ const TextRow kRows[] = {
         u"Pause",  // zh_TW
         u"Pause",  // cs
         u"Pause",  // fr
-        u"Pause",  // it
+        u"Pausa",  // it
         u"Pause",  // ja
         u"Pause",  // ko
         u"Pause",  // pl
-        u"Pause",  // ru
-        u"Pause",  // es
-        u"Pause",  // tr
+        u"Пауза",  // ru
+        u"Pausa",  // es
+        u"Duraklat",  // tr
     }},
     {"g_Stop", &TLangTables::g_Stop, {
         u"Stop",  // en
-        u"Stop",  // de
+        u"Stopp",  // de
         u"Stop",  // zh_CN
         u"Stop",  // zh_TW
         u"Stop",  // cs
-        u"Stop",  // fr
-        u"Stop",  // it
+        u"Arrêter",  // fr
+        u"Interrompi",  // it
         u"Stop",  // ja
         u"Stop",  // ko
         u"Stop",  // pl
-        u"Stop",  // ru
-        u"Stop",  // es
-        u"Stop",  // tr
+        u"Остановить",  // ru
+        u"Detener",  // es
+        u"Durdur",  // tr
     }},
     {"g_ScanSectorNo", &TLangTables::g_ScanSectorNo, {
         u"Scan Sector No",  // en
-        u"Scan Sector No",  // de
+        u"Durchsuchter Sektor Nr.",  // de
         u"Scan Sector No",  // zh_CN
         u"Scan Sector No",  // zh_TW
         u"Scan Sector No",  // cs
-        u"Scan Sector No",  // fr
-        u"Scan Sector No",  // it
+        u"Secteur analysé n°",  // fr
+        u"Settore analizzato n.",  // it
         u"Scan Sector No",  // ja
         u"Scan Sector No",  // ko
         u"Scan Sector No",  // pl
-        u"Scan Sector No",  // ru
-        u"Scan Sector No",  // es
-        u"Scan Sector No",  // tr
+        u"Сканируется сектор №",  // ru
+        u"Sector analizado n.º",  // es
+        u"Taranan Sektör No",  // tr
     }},
     {"g_TimeRemaining", &TLangTables::g_TimeRemaining, {
         u"Time Remaining:",  // en
-        u"Time Remaining:",  // de
+        u"Verbleibende Zeit:",  // de
         u"Time Remaining:",  // zh_CN
         u"Time Remaining:",  // zh_TW
         u"Time Remaining:",  // cs
-        u"Time Remaining:",  // fr
-        u"Time Remaining:",  // it
+        u"Temps restant :",  // fr
+        u"Tempo rimanente:",  // it
         u"Time Remaining:",  // ja
         u"Time Remaining:",  // ko
         u"Time Remaining:",  // pl
-        u"Time Remaining:",  // ru
-        u"Time Remaining:",  // es
-        u"Time Remaining:",  // tr
+        u"Осталось времени:",  // ru
+        u"Tiempo restante:",  // es
+        u"Kalan Süre:",  // tr
     }},
     {"g_Descriptions", &TLangTables::g_Descriptions, {
         u"Descriptions",  // en
-        u"Descriptions",  // de
+        u"Beschreibungen",  // de
         u"Descriptions",  // zh_CN
         u"Descriptions",  // zh_TW
         u"Descriptions",  // cs
         u"Descriptions",  // fr
-        u"Descriptions",  // it
+        u"Descrizioni",  // it
         u"Descriptions",  // ja
         u"Descriptions",  // ko
         u"Descriptions",  // pl
-        u"Descriptions",  // ru
-        u"Descriptions",  // es
-        u"Descriptions",  // tr
+        u"Описание",  // ru
+        u"Descripciones",  // es
+        u"Açıklamalar",  // tr
     }},
     {"g_ScanCompleted", &TLangTables::g_ScanCompleted, {
         u"Scan Completed",  // en
-        u"Scan Completed",  // de
+        u"Suche abgeschlossen",  // de
         u"Scan Completed",  // zh_CN
         u"Scan Completed",  // zh_TW
         u"Scan Completed",  // cs
-        u"Scan Completed",  // fr
-        u"Scan Completed",  // it
+        u"Analyse terminée",  // fr
+        u"Analisi completata",  // it
         u"Scan Completed",  // ja
         u"Scan Completed",  // ko
         u"Scan Completed",  // pl
-        u"Scan Completed",  // ru
-        u"Scan Completed",  // es
-        u"Scan Completed",  // tr
+        u"Сканирование завершено",  // ru
+        u"Análisis completado",  // es
+        u"Tarama Tamamlandı",  // tr
     }},
     {"g_ScanforDeletedFiles", &TLangTables::g_ScanforDeletedFiles, {
         u"Scan for Deleted File(s)",  // en
-        u"Scan for Deleted File(s)",  // de
+        u"Nach gelöschten Dateien suchen",  // de
         u"Scan for Deleted File(s)",  // zh_CN
         u"Scan for Deleted File(s)",  // zh_TW
         u"Scan for Deleted File(s)",  // cs
-        u"Scan for Deleted File(s)",  // fr
-        u"Scan for Deleted File(s)",  // it
+        u"Rechercher les fichiers supprimés",  // fr
+        u"Cerca file eliminati",  // it
         u"Scan for Deleted File(s)",  // ja
         u"Scan for Deleted File(s)",  // ko
         u"Scan for Deleted File(s)",  // pl
-        u"Scan for Deleted File(s)",  // ru
-        u"Scan for Deleted File(s)",  // es
-        u"Scan for Deleted File(s)",  // tr
+        u"Поиск удалённых файлов",  // ru
+        u"Buscar archivos eliminados",  // es
+        u"Silinmiş Dosyaları Tara",  // tr
     }},
     {"g_RAWorFormattedFileSearch", &TLangTables::g_RAWorFormattedFileSearch, {
         u"RAW or Formatted File Search",  // en
-        u"RAW or Formatted File Search",  // de
+        u"Suche nach RAW- oder formatierten Dateien",  // de
         u"RAW or Formatted File Search",  // zh_CN
         u"RAW or Formatted File Search",  // zh_TW
         u"RAW or Formatted File Search",  // cs
-        u"RAW or Formatted File Search",  // fr
-        u"RAW or Formatted File Search",  // it
+        u"Recherche de fichiers RAW ou formatés",  // fr
+        u"Ricerca di file RAW o formattati",  // it
         u"RAW or Formatted File Search",  // ja
         u"RAW or Formatted File Search",  // ko
         u"RAW or Formatted File Search",  // pl
-        u"RAW or Formatted File Search",  // ru
-        u"RAW or Formatted File Search",  // es
-        u"RAW or Formatted File Search",  // tr
+        u"Поиск RAW и отформатированных файлов",  // ru
+        u"Búsqueda de archivos RAW o formateados",  // es
+        u"RAW veya Biçimlendirilmiş Dosya Arama",  // tr
     }},
     {"g_ApplicationTools", &TLangTables::g_ApplicationTools, {
         u"Application Tools",  // en
-        u"Application Tools",  // de
+        u"Programmwerkzeuge",  // de
         u"Application Tools",  // zh_CN
         u"Application Tools",  // zh_TW
         u"Application Tools",  // cs
-        u"Application Tools",  // fr
-        u"Application Tools",  // it
+        u"Outils de l'application",  // fr
+        u"Strumenti dell'applicazione",  // it
         u"Application Tools",  // ja
         u"Application Tools",  // ko
         u"Application Tools",  // pl
-        u"Application Tools",  // ru
-        u"Application Tools",  // es
-        u"Application Tools",  // tr
+        u"Сервис",  // ru
+        u"Herramientas de la aplicación",  // es
+        u"Uygulama Araçları",  // tr
     }},
     {"g_Help", &TLangTables::g_Help, {
         u"Help",  // en
-        u"Help",  // de
+        u"Hilfe",  // de
         u"Help",  // zh_CN
         u"Help",  // zh_TW
         u"Help",  // cs
-        u"Help",  // fr
-        u"Help",  // it
+        u"Aide",  // fr
+        u"Guida",  // it
         u"Help",  // ja
         u"Help",  // ko
         u"Help",  // pl
-        u"Help",  // ru
-        u"Help",  // es
-        u"Help",  // tr
+        u"Справка",  // ru
+        u"Ayuda",  // es
+        u"Yardım",  // tr
     }},
     {"g_Selectfolderforsavingrecoveredfiles", &TLangTables::g_Selectfolderforsavingrecoveredfiles, {
         u"Select folder for saving recovered file(s)",  // en
-        u"Select folder for saving recovered file(s)",  // de
+        u"Ordner zum Speichern der wiederhergestellten Datei(en) auswählen",  // de
         u"Select folder for saving recovered file(s)",  // zh_CN
         u"Select folder for saving recovered file(s)",  // zh_TW
         u"Select folder for saving recovered file(s)",  // cs
-        u"Select folder for saving recovered file(s)",  // fr
-        u"Select folder for saving recovered file(s)",  // it
+        u"Sélectionnez le dossier où enregistrer le(s) fichier(s) récupéré(s)",  // fr
+        u"Selezionare la cartella in cui salvare i file recuperati",  // it
         u"Select folder for saving recovered file(s)",  // ja
         u"Select folder for saving recovered file(s)",  // ko
         u"Select folder for saving recovered file(s)",  // pl
-        u"Select folder for saving recovered file(s)",  // ru
-        u"Select folder for saving recovered file(s)",  // es
-        u"Select folder for saving recovered file(s)",  // tr
+        u"Выберите папку для сохранения восстановленных файлов",  // ru
+        u"Seleccione la carpeta donde guardar los archivos recuperados",  // es
+        u"Kurtarılan dosyaların kaydedileceği klasörü seçin",  // tr
     }},
     {"g_OK", &TLangTables::g_OK, {
         u"OK",  // en
@@ -662,24 +662,24 @@ const TextRow kRows[] = {
         u"OK",  // ja
         u"OK",  // ko
         u"OK",  // pl
-        u"OK",  // ru
-        u"OK",  // es
-        u"OK",  // tr
+        u"ОК",  // ru
+        u"Aceptar",  // es
+        u"Tamam",  // tr
     }},
     {"g_Cancel", &TLangTables::g_Cancel, {
         u"Cancel",  // en
-        u"Cancel",  // de
+        u"Abbrechen",  // de
         u"Cancel",  // zh_CN
         u"Cancel",  // zh_TW
         u"Cancel",  // cs
-        u"Cancel",  // fr
-        u"Cancel",  // it
+        u"Annuler",  // fr
+        u"Annulla",  // it
         u"Cancel",  // ja
         u"Cancel",  // ko
         u"Cancel",  // pl
-        u"Cancel",  // ru
-        u"Cancel",  // es
-        u"Cancel",  // tr
+        u"Отмена",  // ru
+        u"Cancelar",  // es
+        u"İptal",  // tr
     }},
 };
 
