@@ -11,12 +11,12 @@ const TextRow kRows[] = {
         u"Die Dateien können nicht gespeichert werden, weil auf dem ausgewählten Laufwerk nicht genügend Speicherplatz frei ist. Bitte heben Sie die Auswahl einiger Dateien auf oder wählen Sie ein anderes Laufwerk zum Speichern.",  // de
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_CN
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_TW
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // cs
+        u"Soubory nelze uložit, protože na vybrané jednotce není dostatek volného místa. Zrušte výběr některých souborů nebo vyberte pro uložení jinou jednotku.",  // cs
         u"Impossible d'enregistrer les fichiers : l'espace libre du lecteur sélectionné est insuffisant. Désélectionnez certains fichiers ou choisissez un autre lecteur pour l'enregistrement.",  // fr
         u"Impossibile salvare i file: lo spazio libero sull'unità selezionata non è sufficiente. Deselezionare alcuni file o scegliere un'altra unità in cui salvarli.",  // it
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ja
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ko
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // pl
+        u"Nie można zapisać plików, ponieważ na wybranym dysku brakuje wolnego miejsca. Odznacz część plików lub wybierz inny dysk do zapisu.",  // pl
         u"Не удаётся сохранить файлы: на выбранном диске недостаточно свободного места. Снимите выделение с части файлов или выберите для сохранения другой диск.",  // ru
         u"No se pueden guardar los archivos porque no hay espacio suficiente en la unidad seleccionada. Deseleccione algunos archivos o elija otra unidad para guardarlos.",  // es
         u"Seçilen sürücüde yeterli boş alan olmadığı için dosyalar kaydedilemiyor. Lütfen bazı dosyaların seçimini kaldırın ya da dosyaları kaydetmek için başka bir sürücü seçin.",  // tr
@@ -26,12 +26,12 @@ const TextRow kRows[] = {
         u"Bitte wählen Sie einen gültigen Ordner",  // de
         u"Please select a valid folder",  // zh_CN
         u"Please select a valid folder",  // zh_TW
-        u"Please select a valid folder",  // cs
+        u"Vyberte platnou složku",  // cs
         u"Veuillez sélectionner un dossier valide",  // fr
         u"Selezionare una cartella valida",  // it
         u"Please select a valid folder",  // ja
         u"Please select a valid folder",  // ko
-        u"Please select a valid folder",  // pl
+        u"Wybierz prawidłowy folder",  // pl
         u"Выберите допустимую папку",  // ru
         u"Seleccione una carpeta válida",  // es
         u"Lütfen geçerli bir klasör seçin",  // tr
@@ -41,12 +41,12 @@ const TextRow kRows[] = {
         u"Das Laufwerk ist nicht mehr verbunden",  // de
         u"Drive is Disconnected",  // zh_CN
         u"Drive is Disconnected",  // zh_TW
-        u"Drive is Disconnected",  // cs
+        u"Jednotka je odpojena",  // cs
         u"Le lecteur est déconnecté",  // fr
         u"L'unità è scollegata",  // it
         u"Drive is Disconnected",  // ja
         u"Drive is Disconnected",  // ko
-        u"Drive is Disconnected",  // pl
+        u"Dysk został odłączony",  // pl
         u"Устройство отключено",  // ru
         u"La unidad está desconectada",  // es
         u"Sürücünün bağlantısı kesildi",  // tr
@@ -56,12 +56,12 @@ const TextRow kRows[] = {
         u"Bitte geben Sie einen gültigen Pfad ein",  // de
         u"Please enter valid path",  // zh_CN
         u"Please enter valid path",  // zh_TW
-        u"Please enter valid path",  // cs
+        u"Zadejte platnou cestu",  // cs
         u"Veuillez saisir un chemin valide",  // fr
         u"Immettere un percorso valido",  // it
         u"Please enter valid path",  // ja
         u"Please enter valid path",  // ko
-        u"Please enter valid path",  // pl
+        u"Podaj prawidłową ścieżkę",  // pl
         u"Введите допустимый путь",  // ru
         u"Escriba una ruta válida",  // es
         u"Lütfen geçerli bir yol girin",  // tr
@@ -71,12 +71,12 @@ const TextRow kRows[] = {
         u"Der neue Dateiname darf nicht leer sein.",  // de
         u"Do not empty new filename.",  // zh_CN
         u"Do not empty new filename.",  // zh_TW
-        u"Do not empty new filename.",  // cs
+        u"Nový název souboru nesmí být prázdný.",  // cs
         u"Le nouveau nom de fichier ne doit pas être vide.",  // fr
         u"Il nuovo nome del file non può essere vuoto.",  // it
         u"Do not empty new filename.",  // ja
         u"Do not empty new filename.",  // ko
-        u"Do not empty new filename.",  // pl
+        u"Nowa nazwa pliku nie może być pusta.",  // pl
         u"Новое имя файла не может быть пустым.",  // ru
         u"El nuevo nombre de archivo no puede estar vacío.",  // es
         u"Yeni dosya adı boş bırakılamaz.",  // tr
@@ -86,12 +86,12 @@ const TextRow kRows[] = {
         u"Möchten Sie die Datei ersetzen?",  // de
         u"Do you want to replace?",  // zh_CN
         u"Do you want to replace?",  // zh_TW
-        u"Do you want to replace?",  // cs
+        u"Chcete soubor nahradit?",  // cs
         u"Voulez-vous le remplacer ?",  // fr
         u"Sostituire il file esistente?",  // it
         u"Do you want to replace?",  // ja
         u"Do you want to replace?",  // ko
-        u"Do you want to replace?",  // pl
+        u"Czy chcesz zastąpić plik?",  // pl
         u"Заменить существующий файл?",  // ru
         u"¿Desea reemplazarlo?",  // es
         u"Dosyayı değiştirmek istiyor musunuz?",  // tr
@@ -101,12 +101,12 @@ const TextRow kRows[] = {
         u"Speichern erfolgreich",  // de
         u"Save Succeeded",  // zh_CN
         u"Save Succeeded",  // zh_TW
-        u"Save Succeeded",  // cs
+        u"Uložení proběhlo úspěšně",  // cs
         u"Enregistrement réussi",  // fr
         u"Salvataggio riuscito",  // it
         u"Save Succeeded",  // ja
         u"Save Succeeded",  // ko
-        u"Save Succeeded",  // pl
+        u"Zapisano pomyślnie",  // pl
         u"Сохранение выполнено",  // ru
         u"Guardado correctamente",  // es
         u"Kaydetme Başarılı",  // tr
@@ -116,12 +116,12 @@ const TextRow kRows[] = {
         u"Sie haben keine Dateien zum Speichern ausgewählt.",  // de
         u"You have not selected any files to save.",  // zh_CN
         u"You have not selected any files to save.",  // zh_TW
-        u"You have not selected any files to save.",  // cs
+        u"Nevybrali jste žádné soubory k uložení.",  // cs
         u"Vous n'avez sélectionné aucun fichier à enregistrer.",  // fr
         u"Non è stato selezionato alcun file da salvare.",  // it
         u"You have not selected any files to save.",  // ja
         u"You have not selected any files to save.",  // ko
-        u"You have not selected any files to save.",  // pl
+        u"Nie wybrano żadnych plików do zapisania.",  // pl
         u"Не выбрано ни одного файла для сохранения.",  // ru
         u"No ha seleccionado ningún archivo para guardar.",  // es
         u"Kaydedilecek hiçbir dosya seçmediniz.",  // tr
@@ -131,12 +131,12 @@ const TextRow kRows[] = {
         u"Unvollständiger Dateiname für die Suche.",  // de
         u"Incomplete Filename for Searching.",  // zh_CN
         u"Incomplete Filename for Searching.",  // zh_TW
-        u"Incomplete Filename for Searching.",  // cs
+        u"Neúplný název souboru pro hledání.",  // cs
         u"Nom de fichier incomplet pour la recherche.",  // fr
         u"Nome file incompleto per la ricerca.",  // it
         u"Incomplete Filename for Searching.",  // ja
         u"Incomplete Filename for Searching.",  // ko
-        u"Incomplete Filename for Searching.",  // pl
+        u"Niepełna nazwa pliku do wyszukania.",  // pl
         u"Имя файла для поиска указано не полностью.",  // ru
         u"Nombre de archivo incompleto para la búsqueda.",  // es
         u"Arama için dosya adı eksik.",  // tr
@@ -146,12 +146,12 @@ const TextRow kRows[] = {
         u"Die Dateigröße für die Suche muss eine ganze Zahl sein.",  // de
         u"File size for searching must be integer value only.",  // zh_CN
         u"File size for searching must be integer value only.",  // zh_TW
-        u"File size for searching must be integer value only.",  // cs
+        u"Velikost souboru pro hledání musí být celé číslo.",  // cs
         u"La taille de fichier recherchée doit être un nombre entier.",  // fr
         u"La dimensione del file da cercare deve essere un numero intero.",  // it
         u"File size for searching must be integer value only.",  // ja
         u"File size for searching must be integer value only.",  // ko
-        u"File size for searching must be integer value only.",  // pl
+        u"Rozmiar pliku do wyszukania musi być liczbą całkowitą.",  // pl
         u"Размер файла для поиска должен быть целым числом.",  // ru
         u"El tamaño de archivo de la búsqueda debe ser un número entero.",  // es
         u"Aranacak dosya boyutu yalnızca tam sayı olmalıdır.",  // tr
@@ -161,12 +161,12 @@ const TextRow kRows[] = {
         u"Unvollständige Dateigröße für die Suche.",  // de
         u"Incomplete FileSize for Searching.",  // zh_CN
         u"Incomplete FileSize for Searching.",  // zh_TW
-        u"Incomplete FileSize for Searching.",  // cs
+        u"Neúplná velikost souboru pro hledání.",  // cs
         u"Taille de fichier incomplète pour la recherche.",  // fr
         u"Dimensione del file incompleta per la ricerca.",  // it
         u"Incomplete FileSize for Searching.",  // ja
         u"Incomplete FileSize for Searching.",  // ko
-        u"Incomplete FileSize for Searching.",  // pl
+        u"Niepełny rozmiar pliku do wyszukania.",  // pl
         u"Размер файла для поиска указан не полностью.",  // ru
         u"Tamaño de archivo incompleto para la búsqueda.",  // es
         u"Arama için dosya boyutu eksik.",  // tr
@@ -186,12 +186,12 @@ const TextRow kCaptionRows[] = {
         u"Dateien aus der erweiterten Suche haben kein Dateidatum. Sie können nicht nach Datum suchen.",  // de
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_CN
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_TW
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // cs
+        u"Soubory obnovené rozšířeným prohledáním nemají datum. Podle data nelze hledat.",  // cs
         u"Les fichiers récupérés par l'analyse avancée n'ont pas de date. Vous ne pouvez pas effectuer de recherche par date.",  // fr
         u"I file recuperati con l'analisi avanzata non hanno date. Non è possibile cercare per data.",  // it
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ja
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ko
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // pl
+        u"Pliki odzyskane skanowaniem zaawansowanym nie mają dat. Nie można wyszukiwać według daty.",  // pl
         u"У файлов, восстановленных расширенным сканированием, нет дат. Поиск по дате невозможен.",  // ru
         u"Los archivos recuperados con el análisis avanzado no tienen fechas. No se puede buscar por fecha.",  // es
         u"Gelişmiş Tarama ile kurtarılan dosyaların tarih bilgisi yoktur. Tarihe göre arama yapamazsınız.",  // tr
@@ -201,12 +201,12 @@ const TextRow kCaptionRows[] = {
         u"Keine Datei zum Speichern.",  // de
         u"No file to save.",  // zh_CN
         u"No file to save.",  // zh_TW
-        u"No file to save.",  // cs
+        u"Žádný soubor k uložení.",  // cs
         u"Aucun fichier à enregistrer.",  // fr
         u"Nessun file da salvare.",  // it
         u"No file to save.",  // ja
         u"No file to save.",  // ko
-        u"No file to save.",  // pl
+        u"Brak plików do zapisania.",  // pl
         u"Нет файлов для сохранения.",  // ru
         u"No hay ningún archivo para guardar.",  // es
         u"Kaydedilecek dosya yok.",  // tr
@@ -216,12 +216,12 @@ const TextRow kCaptionRows[] = {
         u"Sie müssen mindestens ein Element zum Speichern auswählen.",  // de
         u"You have to select at least one item to save.",  // zh_CN
         u"You have to select at least one item to save.",  // zh_TW
-        u"You have to select at least one item to save.",  // cs
+        u"Musíte vybrat alespoň jednu položku k uložení.",  // cs
         u"Vous devez sélectionner au moins un élément à enregistrer.",  // fr
         u"Selezionare almeno un elemento da salvare.",  // it
         u"You have to select at least one item to save.",  // ja
         u"You have to select at least one item to save.",  // ko
-        u"You have to select at least one item to save.",  // pl
+        u"Musisz wybrać co najmniej jeden element do zapisania.",  // pl
         u"Выберите хотя бы один элемент для сохранения.",  // ru
         u"Debe seleccionar al menos un elemento para guardar.",  // es
         u"Kaydetmek için en az bir öğe seçmelisiniz.",  // tr
@@ -231,12 +231,12 @@ const TextRow kCaptionRows[] = {
         u"Speichern unvollständig",  // de
         u"Save Incomplete",  // zh_CN
         u"Save Incomplete",  // zh_TW
-        u"Save Incomplete",  // cs
+        u"Uložení nedokončeno",  // cs
         u"Enregistrement incomplet",  // fr
         u"Salvataggio incompleto",  // it
         u"Save Incomplete",  // ja
         u"Save Incomplete",  // ko
-        u"Save Incomplete",  // pl
+        u"Zapis niepełny",  // pl
         u"Сохранение не завершено",  // ru
         u"Guardado incompleto",  // es
         u"Kaydetme Tamamlanamadı",  // tr
@@ -246,12 +246,12 @@ const TextRow kCaptionRows[] = {
         u"Der ausgewählte Datenträger ist beschädigt. Verwenden Sie die erweiterte Suche, um Dateien wiederherzustellen.",  // de
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_CN
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_TW
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // cs
+        u"Vybrané médium je poškozené. K obnovení souborů použijte rozšířené prohledání.",  // cs
         u"Le support sélectionné est endommagé. Utilisez l'analyse avancée pour récupérer les fichiers.",  // fr
         u"Il supporto selezionato è danneggiato. Usare l'analisi avanzata per recuperare i file.",  // it
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ja
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ko
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // pl
+        u"Wybrany nośnik jest uszkodzony. Użyj skanowania zaawansowanego, aby odzyskać pliki.",  // pl
         u"Выбранный носитель повреждён. Для восстановления файлов используйте расширенное сканирование.",  // ru
         u"El soporte seleccionado está dañado. Use el análisis avanzado para recuperar los archivos.",  // es
         u"Seçilen ortam bozuk. Dosyaları kurtarmak için Gelişmiş Tarama'yı kullanın.",  // tr
@@ -261,12 +261,12 @@ const TextRow kCaptionRows[] = {
         u"Der ausgewählte Zielpfad existiert nicht",  // de
         u"Destination path you have selected does not exist",  // zh_CN
         u"Destination path you have selected does not exist",  // zh_TW
-        u"Destination path you have selected does not exist",  // cs
+        u"Vybraná cílová cesta neexistuje",  // cs
         u"Le dossier de destination sélectionné n'existe pas",  // fr
         u"Il percorso di destinazione selezionato non esiste",  // it
         u"Destination path you have selected does not exist",  // ja
         u"Destination path you have selected does not exist",  // ko
-        u"Destination path you have selected does not exist",  // pl
+        u"Wybrana ścieżka docelowa nie istnieje",  // pl
         u"Выбранная папка назначения не существует",  // ru
         u"La ruta de destino seleccionada no existe",  // es
         u"Seçtiğiniz hedef yol mevcut değil",  // tr
@@ -276,12 +276,12 @@ const TextRow kCaptionRows[] = {
         u"Eingabe des neuen Dateinamens.",  // de
         u"Input box for new filename.",  // zh_CN
         u"Input box for new filename.",  // zh_TW
-        u"Input box for new filename.",  // cs
+        u"Zadání nového názvu souboru.",  // cs
         u"Saisie du nouveau nom de fichier.",  // fr
         u"Inserimento del nuovo nome del file.",  // it
         u"Input box for new filename.",  // ja
         u"Input box for new filename.",  // ko
-        u"Input box for new filename.",  // pl
+        u"Podaj nową nazwę pliku.",  // pl
         u"Ввод нового имени файла.",  // ru
         u"Introduzca el nuevo nombre de archivo.",  // es
         u"Yeni dosya adı giriş kutusu.",  // tr
@@ -291,12 +291,12 @@ const TextRow kCaptionRows[] = {
         u"Neuer Dateiname",  // de
         u"New filename",  // zh_CN
         u"New filename",  // zh_TW
-        u"New filename",  // cs
+        u"Nový název souboru",  // cs
         u"Nouveau nom de fichier",  // fr
         u"Nuovo nome del file",  // it
         u"New filename",  // ja
         u"New filename",  // ko
-        u"New filename",  // pl
+        u"Nowa nazwa pliku",  // pl
         u"Новое имя файла",  // ru
         u"Nuevo nombre de archivo",  // es
         u"Yeni dosya adı",  // tr

@@ -11,12 +11,12 @@ const TextRow kRows[] = {
         u"Bildvorschau",  // de
         u"Image Preview",  // zh_CN
         u"Image Preview",  // zh_TW
-        u"Image Preview",  // cs
+        u"Náhled obrázku",  // cs
         u"Aperçu de l'image",  // fr
         u"Anteprima immagine",  // it
         u"Image Preview",  // ja
         u"Image Preview",  // ko
-        u"Image Preview",  // pl
+        u"Podgląd obrazu",  // pl
         u"Просмотр изображения",  // ru
         u"Vista previa de la imagen",  // es
         u"Resim Önizleme",  // tr
@@ -26,12 +26,12 @@ const TextRow kRows[] = {
         u"ASCII-Vorschau",  // de
         u"Ascii Preview",  // zh_CN
         u"Ascii Preview",  // zh_TW
-        u"Ascii Preview",  // cs
+        u"Náhled ASCII",  // cs
         u"Aperçu ASCII",  // fr
         u"Anteprima ASCII",  // it
         u"Ascii Preview",  // ja
         u"Ascii Preview",  // ko
-        u"Ascii Preview",  // pl
+        u"Podgląd ASCII",  // pl
         u"Просмотр ASCII",  // ru
         u"Vista previa ASCII",  // es
         u"ASCII Önizleme",  // tr
@@ -41,12 +41,12 @@ const TextRow kRows[] = {
         u"Details",  // de
         u"Details",  // zh_CN
         u"Details",  // zh_TW
-        u"Details",  // cs
+        u"Podrobnosti",  // cs
         u"Détails",  // fr
         u"Dettagli",  // it
         u"Details",  // ja
         u"Details",  // ko
-        u"Details",  // pl
+        u"Szczegóły",  // pl
         u"Свойства",  // ru
         u"Detalles",  // es
         u"Ayrıntılar",  // tr
@@ -56,12 +56,12 @@ const TextRow kRows[] = {
         u"Hex-Ansicht",  // de
         u"Hex Dump",  // zh_CN
         u"Hex Dump",  // zh_TW
-        u"Hex Dump",  // cs
+        u"Šestnáctkový výpis",  // cs
         u"Vue hexadécimale",  // fr
         u"Visualizzazione esadecimale",  // it
         u"Hex Dump",  // ja
         u"Hex Dump",  // ko
-        u"Hex Dump",  // pl
+        u"Widok szesnastkowy",  // pl
         u"Шестнадцатеричный вид",  // ru
         u"Vista hexadecimal",  // es
         u"Onaltılık Görünüm",  // tr
@@ -71,12 +71,12 @@ const TextRow kRows[] = {
         u"Suche läuft",  // de
         u"Scanning",  // zh_CN
         u"Scanning",  // zh_TW
-        u"Scanning",  // cs
+        u"Prohledávání",  // cs
         u"Analyse en cours",  // fr
         u"Analisi in corso",  // it
         u"Scanning",  // ja
         u"Scanning",  // ko
-        u"Scanning",  // pl
+        u"Skanowanie",  // pl
         u"Сканирование",  // ru
         u"Analizando",  // es
         u"Taranıyor",  // tr
@@ -86,12 +86,12 @@ const TextRow kRows[] = {
         u"Alle Dateien auswählen",  // de
         u"Select All File(s)",  // zh_CN
         u"Select All File(s)",  // zh_TW
-        u"Select All File(s)",  // cs
+        u"Vybrat všechny soubory",  // cs
         u"Sélectionner tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
         u"Select All File(s)",  // ja
         u"Select All File(s)",  // ko
-        u"Select All File(s)",  // pl
+        u"Zaznacz wszystkie pliki",  // pl
         u"Выбрать все файлы",  // ru
         u"Seleccionar todos los archivos",  // es
         u"Tüm Dosyaları Seç",  // tr
@@ -101,12 +101,12 @@ const TextRow kRows[] = {
         u"Suchen",  // de
         u"Search",  // zh_CN
         u"Search",  // zh_TW
-        u"Search",  // cs
+        u"Hledat",  // cs
         u"Rechercher",  // fr
         u"Cerca",  // it
         u"Search",  // ja
         u"Search",  // ko
-        u"Search",  // pl
+        u"Szukaj",  // pl
         u"Поиск",  // ru
         u"Buscar",  // es
         u"Ara",  // tr
@@ -131,12 +131,12 @@ const TextRow kRows[] = {
         u"Durchsuchen",  // de
         u"Browse",  // zh_CN
         u"Browse",  // zh_TW
-        u"Browse",  // cs
+        u"Procházet",  // cs
         u"Parcourir",  // fr
         u"Sfoglia",  // it
         u"Browse",  // ja
         u"Browse",  // ko
-        u"Browse",  // pl
+        u"Przeglądaj",  // pl
         u"Обзор",  // ru
         u"Examinar",  // es
         u"Gözat",  // tr
@@ -146,12 +146,12 @@ const TextRow kRows[] = {
         u"Suchstatus",  // de
         u"Scanning status",  // zh_CN
         u"Scanning status",  // zh_TW
-        u"Scanning status",  // cs
+        u"Stav prohledávání",  // cs
         u"État de l'analyse",  // fr
         u"Stato dell'analisi",  // it
         u"Scanning status",  // ja
         u"Scanning status",  // ko
-        u"Scanning status",  // pl
+        u"Stan skanowania",  // pl
         u"Ход сканирования",  // ru
         u"Estado del análisis",  // es
         u"Tarama durumu",  // tr
@@ -161,12 +161,12 @@ const TextRow kRows[] = {
         u"Gefundene Datei(en):",  // de
         u"File(s) Found:",  // zh_CN
         u"File(s) Found:",  // zh_TW
-        u"File(s) Found:",  // cs
+        u"Nalezené soubory:",  // cs
         u"Fichier(s) trouvé(s) :",  // fr
         u"File trovati:",  // it
         u"File(s) Found:",  // ja
         u"File(s) Found:",  // ko
-        u"File(s) Found:",  // pl
+        u"Znalezione pliki:",  // pl
         u"Найдено файлов:",  // ru
         u"Archivo(s) encontrado(s):",  // es
         u"Bulunan Dosya(lar):",  // tr
@@ -176,12 +176,12 @@ const TextRow kRows[] = {
         u"Gespeichert:",  // de
         u"Completed Save:",  // zh_CN
         u"Completed Save:",  // zh_TW
-        u"Completed Save:",  // cs
+        u"Uloženo:",  // cs
         u"Enregistrés :",  // fr
         u"Salvati:",  // it
         u"Completed Save:",  // ja
         u"Completed Save:",  // ko
-        u"Completed Save:",  // pl
+        u"Zapisane:",  // pl
         u"Сохранено:",  // ru
         u"Guardados:",  // es
         u"Kaydedilen:",  // tr
@@ -191,12 +191,12 @@ const TextRow kRows[] = {
         u"Nicht gespeichert:",  // de
         u"Failed Save:",  // zh_CN
         u"Failed Save:",  // zh_TW
-        u"Failed Save:",  // cs
+        u"Neuloženo:",  // cs
         u"Échecs d'enregistrement :",  // fr
         u"Non salvati:",  // it
         u"Failed Save:",  // ja
         u"Failed Save:",  // ko
-        u"Failed Save:",  // pl
+        u"Niezapisane:",  // pl
         u"Не сохранено:",  // ru
         u"No guardados:",  // es
         u"Kaydedilemeyen:",  // tr
@@ -206,12 +206,12 @@ const TextRow kRows[] = {
         u"Name:",  // de
         u"Name:",  // zh_CN
         u"Name:",  // zh_TW
-        u"Name:",  // cs
+        u"Název:",  // cs
         u"Nom :",  // fr
         u"Nome:",  // it
         u"Name:",  // ja
         u"Name:",  // ko
-        u"Name:",  // pl
+        u"Nazwa:",  // pl
         u"Имя:",  // ru
         u"Nombre:",  // es
         u"Ad:",  // tr
@@ -221,12 +221,12 @@ const TextRow kRows[] = {
         u"Dateidetails",  // de
         u"File Details",  // zh_CN
         u"File Details",  // zh_TW
-        u"File Details",  // cs
+        u"Podrobnosti o souboru",  // cs
         u"Détails du fichier",  // fr
         u"Dettagli del file",  // it
         u"File Details",  // ja
         u"File Details",  // ko
-        u"File Details",  // pl
+        u"Szczegóły pliku",  // pl
         u"Сведения о файле",  // ru
         u"Detalles del archivo",  // es
         u"Dosya Ayrıntıları",  // tr
@@ -236,12 +236,12 @@ const TextRow kRows[] = {
         u"Datei:",  // de
         u"File:",  // zh_CN
         u"File:",  // zh_TW
-        u"File:",  // cs
+        u"Soubor:",  // cs
         u"Fichier :",  // fr
         u"File:",  // it
         u"File:",  // ja
         u"File:",  // ko
-        u"File:",  // pl
+        u"Plik:",  // pl
         u"Файл:",  // ru
         u"Archivo:",  // es
         u"Dosya:",  // tr
@@ -251,12 +251,12 @@ const TextRow kRows[] = {
         u"Größe:",  // de
         u"Size:",  // zh_CN
         u"Size:",  // zh_TW
-        u"Size:",  // cs
+        u"Velikost:",  // cs
         u"Taille :",  // fr
         u"Dimensione:",  // it
         u"Size:",  // ja
         u"Size:",  // ko
-        u"Size:",  // pl
+        u"Rozmiar:",  // pl
         u"Размер:",  // ru
         u"Tamaño:",  // es
         u"Boyut:",  // tr
@@ -266,12 +266,12 @@ const TextRow kRows[] = {
         u"Beschreibung:",  // de
         u"Description:",  // zh_CN
         u"Description:",  // zh_TW
-        u"Description:",  // cs
+        u"Popis:",  // cs
         u"Description :",  // fr
         u"Descrizione:",  // it
         u"Description:",  // ja
         u"Description:",  // ko
-        u"Description:",  // pl
+        u"Opis:",  // pl
         u"Описание:",  // ru
         u"Descripción:",  // es
         u"Açıklama:",  // tr
@@ -281,12 +281,12 @@ const TextRow kRows[] = {
         u"Speicherort:",  // de
         u"Location:",  // zh_CN
         u"Location:",  // zh_TW
-        u"Location:",  // cs
+        u"Umístění:",  // cs
         u"Emplacement :",  // fr
         u"Percorso:",  // it
         u"Location:",  // ja
         u"Location:",  // ko
-        u"Location:",  // pl
+        u"Lokalizacja:",  // pl
         u"Расположение:",  // ru
         u"Ubicación:",  // es
         u"Konum:",  // tr
@@ -296,12 +296,12 @@ const TextRow kRows[] = {
         u"Erstellt:",  // de
         u"Created:",  // zh_CN
         u"Created:",  // zh_TW
-        u"Created:",  // cs
+        u"Vytvořeno:",  // cs
         u"Créé le :",  // fr
         u"Creato:",  // it
         u"Created:",  // ja
         u"Created:",  // ko
-        u"Created:",  // pl
+        u"Utworzono:",  // pl
         u"Создан:",  // ru
         u"Creado:",  // es
         u"Oluşturulma:",  // tr
@@ -311,12 +311,12 @@ const TextRow kRows[] = {
         u"Geändert:",  // de
         u"Modified:",  // zh_CN
         u"Modified:",  // zh_TW
-        u"Modified:",  // cs
+        u"Změněno:",  // cs
         u"Modifié le :",  // fr
         u"Modificato:",  // it
         u"Modified:",  // ja
         u"Modified:",  // ko
-        u"Modified:",  // pl
+        u"Zmodyfikowano:",  // pl
         u"Изменён:",  // ru
         u"Modificado:",  // es
         u"Değiştirilme:",  // tr
@@ -326,12 +326,12 @@ const TextRow kRows[] = {
         u"Wiederherstellbar:",  // de
         u"Recoverable:",  // zh_CN
         u"Recoverable:",  // zh_TW
-        u"Recoverable:",  // cs
+        u"Obnovitelnost:",  // cs
         u"Récupérable :",  // fr
         u"Recuperabile:",  // it
         u"Recoverable:",  // ja
         u"Recoverable:",  // ko
-        u"Recoverable:",  // pl
+        u"Możliwość odzyskania:",  // pl
         u"Восстановимость:",  // ru
         u"Recuperable:",  // es
         u"Kurtarılabilirlik:",  // tr
@@ -341,12 +341,12 @@ const TextRow kRows[] = {
         u"Nach wiederhergestellten Dateien suchen",  // de
         u"Search for recovered files",  // zh_CN
         u"Search for recovered files",  // zh_TW
-        u"Search for recovered files",  // cs
+        u"Hledat v obnovených souborech",  // cs
         u"Rechercher parmi les fichiers récupérés",  // fr
         u"Cerca tra i file recuperati",  // it
         u"Search for recovered files",  // ja
         u"Search for recovered files",  // ko
-        u"Search for recovered files",  // pl
+        u"Szukaj wśród odzyskanych plików",  // pl
         u"Поиск среди восстановленных файлов",  // ru
         u"Buscar en los archivos recuperados",  // es
         u"Kurtarılan dosyalarda ara",  // tr
@@ -356,12 +356,12 @@ const TextRow kRows[] = {
         u"Dateiname",  // de
         u"File name",  // zh_CN
         u"File name",  // zh_TW
-        u"File name",  // cs
+        u"Název souboru",  // cs
         u"Nom de fichier",  // fr
         u"Nome file",  // it
         u"File name",  // ja
         u"File name",  // ko
-        u"File name",  // pl
+        u"Nazwa pliku",  // pl
         u"Имя файла",  // ru
         u"Nombre de archivo",  // es
         u"Dosya adı",  // tr
@@ -371,12 +371,12 @@ const TextRow kRows[] = {
         u"Dateigröße (Bytes)",  // de
         u"File size (Bytes)",  // zh_CN
         u"File size (Bytes)",  // zh_TW
-        u"File size (Bytes)",  // cs
+        u"Velikost souboru (bajty)",  // cs
         u"Taille du fichier (octets)",  // fr
         u"Dimensione file (byte)",  // it
         u"File size (Bytes)",  // ja
         u"File size (Bytes)",  // ko
-        u"File size (Bytes)",  // pl
+        u"Rozmiar pliku (bajty)",  // pl
         u"Размер файла (байт)",  // ru
         u"Tamaño del archivo (bytes)",  // es
         u"Dosya boyutu (Bayt)",  // tr
@@ -386,12 +386,12 @@ const TextRow kRows[] = {
         u"Datum/Uhrzeit",  // de
         u"Date/Time",  // zh_CN
         u"Date/Time",  // zh_TW
-        u"Date/Time",  // cs
+        u"Datum a čas",  // cs
         u"Date/Heure",  // fr
         u"Data/Ora",  // it
         u"Date/Time",  // ja
         u"Date/Time",  // ko
-        u"Date/Time",  // pl
+        u"Data/godzina",  // pl
         u"Дата/время",  // ru
         u"Fecha/Hora",  // es
         u"Tarih/Saat",  // tr
@@ -401,12 +401,12 @@ const TextRow kRows[] = {
         u"Erstellungszeit",  // de
         u"Created Time",  // zh_CN
         u"Created Time",  // zh_TW
-        u"Created Time",  // cs
+        u"Čas vytvoření",  // cs
         u"Date de création",  // fr
         u"Data di creazione",  // it
         u"Created Time",  // ja
         u"Created Time",  // ko
-        u"Created Time",  // pl
+        u"Czas utworzenia",  // pl
         u"Время создания",  // ru
         u"Fecha de creación",  // es
         u"Oluşturulma Zamanı",  // tr
@@ -416,12 +416,12 @@ const TextRow kRows[] = {
         u"Nach",  // de
         u"After",  // zh_CN
         u"After",  // zh_TW
-        u"After",  // cs
+        u"Po",  // cs
         u"Après",  // fr
         u"Dopo",  // it
         u"After",  // ja
         u"After",  // ko
-        u"After",  // pl
+        u"Po",  // pl
         u"После",  // ru
         u"Después de",  // es
         u"Sonra",  // tr
@@ -431,12 +431,12 @@ const TextRow kRows[] = {
         u"Vor",  // de
         u"Before",  // zh_CN
         u"Before",  // zh_TW
-        u"Before",  // cs
+        u"Před",  // cs
         u"Avant",  // fr
         u"Prima",  // it
         u"Before",  // ja
         u"Before",  // ko
-        u"Before",  // pl
+        u"Przed",  // pl
         u"До",  // ru
         u"Antes de",  // es
         u"Önce",  // tr
@@ -446,12 +446,12 @@ const TextRow kRows[] = {
         u"Änderungszeit",  // de
         u"Modified Time",  // zh_CN
         u"Modified Time",  // zh_TW
-        u"Modified Time",  // cs
+        u"Čas změny",  // cs
         u"Date de modification",  // fr
         u"Data di modifica",  // it
         u"Modified Time",  // ja
         u"Modified Time",  // ko
-        u"Modified Time",  // pl
+        u"Czas modyfikacji",  // pl
         u"Время изменения",  // ru
         u"Fecha de modificación",  // es
         u"Değiştirilme Zamanı",  // tr
@@ -461,12 +461,12 @@ const TextRow kRows[] = {
         u"Alle Dateien markieren",  // de
         u"Check all file(s)",  // zh_CN
         u"Check all file(s)",  // zh_TW
-        u"Check all file(s)",  // cs
+        u"Označit všechny soubory",  // cs
         u"Cocher tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
         u"Check all file(s)",  // ja
         u"Check all file(s)",  // ko
-        u"Check all file(s)",  // pl
+        u"Zaznacz wszystkie pliki",  // pl
         u"Отметить все файлы",  // ru
         u"Marcar todos los archivos",  // es
         u"Tüm dosyaları işaretle",  // tr
@@ -476,12 +476,12 @@ const TextRow kRows[] = {
         u"Schließen",  // de
         u"Close",  // zh_CN
         u"Close",  // zh_TW
-        u"Close",  // cs
+        u"Zavřít",  // cs
         u"Fermer",  // fr
         u"Chiudi",  // it
         u"Close",  // ja
         u"Close",  // ko
-        u"Close",  // pl
+        u"Zamknij",  // pl
         u"Закрыть",  // ru
         u"Cerrar",  // es
         u"Kapat",  // tr
@@ -491,12 +491,12 @@ const TextRow kRows[] = {
         u"Aufgenommen am",  // de
         u"Taken on",  // zh_CN
         u"Taken on",  // zh_TW
-        u"Taken on",  // cs
+        u"Pořízeno",  // cs
         u"Pris le",  // fr
         u"Scattata il",  // it
         u"Taken on",  // ja
         u"Taken on",  // ko
-        u"Taken on",  // pl
+        u"Data wykonania",  // pl
         u"Дата съёмки",  // ru
         u"Tomada el",  // es
         u"Çekim tarihi",  // tr
@@ -506,12 +506,12 @@ const TextRow kRows[] = {
         u"Breite",  // de
         u"Width",  // zh_CN
         u"Width",  // zh_TW
-        u"Width",  // cs
+        u"Šířka",  // cs
         u"Largeur",  // fr
         u"Larghezza",  // it
         u"Width",  // ja
         u"Width",  // ko
-        u"Width",  // pl
+        u"Szerokość",  // pl
         u"Ширина",  // ru
         u"Ancho",  // es
         u"Genişlik",  // tr
@@ -521,12 +521,12 @@ const TextRow kRows[] = {
         u"Höhe",  // de
         u"Height",  // zh_CN
         u"Height",  // zh_TW
-        u"Height",  // cs
+        u"Výška",  // cs
         u"Hauteur",  // fr
         u"Altezza",  // it
         u"Height",  // ja
         u"Height",  // ko
-        u"Height",  // pl
+        u"Wysokość",  // pl
         u"Высота",  // ru
         u"Alto",  // es
         u"Yükseklik",  // tr
@@ -536,12 +536,12 @@ const TextRow kRows[] = {
         u"Hersteller",  // de
         u"Maker",  // zh_CN
         u"Maker",  // zh_TW
-        u"Maker",  // cs
+        u"Výrobce",  // cs
         u"Fabricant",  // fr
         u"Produttore",  // it
         u"Maker",  // ja
         u"Maker",  // ko
-        u"Maker",  // pl
+        u"Producent",  // pl
         u"Производитель",  // ru
         u"Fabricante",  // es
         u"Üretici",  // tr

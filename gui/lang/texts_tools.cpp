@@ -11,12 +11,12 @@ const TextRow kRows[] = {
         u"Laufwerk auswählen",  // de
         u"Select Drive",  // zh_CN
         u"Select Drive",  // zh_TW
-        u"Select Drive",  // cs
+        u"Vyberte jednotku",  // cs
         u"Sélectionner le lecteur",  // fr
         u"Seleziona unità",  // it
         u"Select Drive",  // ja
         u"Select Drive",  // ko
-        u"Select Drive",  // pl
+        u"Wybierz dysk",  // pl
         u"Выберите устройство",  // ru
         u"Seleccionar unidad",  // es
         u"Sürücü Seçin",  // tr
@@ -26,12 +26,12 @@ const TextRow kRows[] = {
         u"Formatieren",  // de
         u"Format",  // zh_CN
         u"Format",  // zh_TW
-        u"Format",  // cs
+        u"Formátovat",  // cs
         u"Formater",  // fr
         u"Formatta",  // it
         u"Format",  // ja
         u"Format",  // ko
-        u"Format",  // pl
+        u"Formatuj",  // pl
         u"Форматировать",  // ru
         u"Formatear",  // es
         u"Biçimlendir",  // tr
@@ -41,12 +41,12 @@ const TextRow kRows[] = {
         u"WARNUNG! Verwenden Sie dieses Werkzeug, wenn Ihre Kamera Sie auffordert, die Speicherkarte zu formatieren. Dieses Programm repariert beschädigte Speichermedien von Digitalkameras. Formatieren Sie die Karte und starten Sie danach eine Suche, um die Dateien der beschädigten Speicherkarte wiederherzustellen.",  // de
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_CN
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_TW
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // cs
+        u"UPOZORNĚNÍ! Tento nástroj použijte, pokud vás fotoaparát vyzve k naformátování paměťové karty. Nástroj opravuje poškozená média digitálních fotoaparátů. Spusťte možnost Formátovat a poté proveďte prohledání, abyste obnovili soubory z poškozené paměťové karty.",  // cs
         u"ATTENTION ! Utilisez cet outil si votre appareil photo vous demande de formater votre carte mémoire. Cet utilitaire répare les supports d'appareils photo numériques endommagés. Lancez l'option Formater, puis effectuez une analyse pour récupérer les fichiers de la carte mémoire endommagée.",  // fr
         u"ATTENZIONE! Usare questo strumento se la fotocamera chiede di formattare la scheda di memoria. Questa utilità ripara i supporti danneggiati delle fotocamere digitali. Eseguire l'opzione Formatta e poi un'analisi per recuperare i file dalla scheda di memoria danneggiata.",  // it
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ja
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ko
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // pl
+        u"UWAGA! Użyj tego narzędzia, jeśli aparat prosi o sformatowanie karty pamięci. To narzędzie naprawia uszkodzone nośniki aparatów cyfrowych. Uruchom opcję Formatuj, a następnie wykonaj skanowanie, aby odzyskać pliki z uszkodzonej karty pamięci.",  // pl
         u"ВНИМАНИЕ! Используйте это средство, если фотоаппарат требует отформатировать карту памяти. Эта утилита исправляет повреждённые носители цифровых фотоаппаратов. Выполните форматирование, а затем сканирование, чтобы восстановить файлы с повреждённой карты памяти.",  // ru
         u"¡ADVERTENCIA! Use esta herramienta si su cámara le pide que formatee la tarjeta de memoria. Esta utilidad repara los soportes dañados de las cámaras digitales. Ejecute la opción Formatear y después realice un análisis para recuperar los archivos de la tarjeta de memoria dañada.",  // es
         u"UYARI! Fotoğraf makineniz bellek kartınızı biçimlendirmenizi isterse bu aracı kullanın. Bu araç, bozulmuş dijital fotoğraf makinesi ortamlarını onarır. Biçimlendir seçeneğini çalıştırın, ardından bozuk bellek kartındaki dosyaları kurtarmak için bir tarama yapın.",  // tr
@@ -56,12 +56,12 @@ const TextRow kRows[] = {
         u"Bereinigen",  // de
         u"Wipe",  // zh_CN
         u"Wipe",  // zh_TW
-        u"Wipe",  // cs
+        u"Vymazat",  // cs
         u"Effacer",  // fr
         u"Cancella",  // it
         u"Wipe",  // ja
         u"Wipe",  // ko
-        u"Wipe",  // pl
+        u"Wyczyść",  // pl
         u"Очистка",  // ru
         u"Borrar",  // es
         u"Temizle",  // tr
@@ -71,12 +71,12 @@ const TextRow kRows[] = {
         u"WARNUNG! Löscht alle Daten vollständig. Verwenden Sie die Option Bereinigen, um Speichermedien von Digitalkameras vollständig zu leeren und wieder nutzbar zu machen.",  // de
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_CN
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_TW
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // cs
+        u"UPOZORNĚNÍ! Úplně vymaže všechna data. Možnost Vymazat použijte k úplnému vyčištění a obnovení médií digitálních fotoaparátů.",  // cs
         u"ATTENTION ! Efface complètement toutes les données. Utilisez l'option Effacer pour nettoyer entièrement et remettre en état les supports d'appareils photo numériques.",  // fr
         u"ATTENZIONE! Cancella completamente tutti i dati. Usare l'opzione Cancella per ripulire completamente e ripristinare i supporti delle fotocamere digitali.",  // it
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ja
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ko
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // pl
+        u"UWAGA! Całkowicie usuwa wszystkie dane. Użyj opcji Wyczyść, aby całkowicie wyczyścić i przywrócić do użytku nośnik aparatu cyfrowego.",  // pl
         u"ВНИМАНИЕ! Все данные будут полностью уничтожены. Используйте очистку, чтобы полностью очистить и восстановить носитель цифрового фотоаппарата.",  // ru
         u"¡ADVERTENCIA! Borra todos los datos por completo. Use la opción Borrar para limpiar por completo y restaurar los soportes de las cámaras digitales.",  // es
         u"UYARI! Tüm verileri tamamen siler. Dijital fotoğraf makinesi ortamlarını tamamen temizleyip yeniden kullanılır hâle getirmek için Temizle seçeneğini kullanın.",  // tr
@@ -86,12 +86,12 @@ const TextRow kRows[] = {
         u"Sicheres Löschen",  // de
         u"Secure Delete",  // zh_CN
         u"Secure Delete",  // zh_TW
-        u"Secure Delete",  // cs
+        u"Bezpečné mazání",  // cs
         u"Suppression sécurisée",  // fr
         u"Eliminazione sicura",  // it
         u"Secure Delete",  // ja
         u"Secure Delete",  // ko
-        u"Secure Delete",  // pl
+        u"Bezpieczne usuwanie",  // pl
         u"Надёжное удаление",  // ru
         u"Eliminación segura",  // es
         u"Güvenli Silme",  // tr
@@ -101,12 +101,12 @@ const TextRow kRows[] = {
         u"Kelvane kann auf Wunsch eine besondere Funktion installieren, mit der sich jede Datei schnell, einfach und äußerst sicher aus dem Windows-Explorer löschen lässt. Je höher die Anzahl der Durchgänge, desto sicherer wird die Datei gelöscht.",  // de
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_CN
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_TW
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // cs
+        u"Kelvane umožňuje volitelně nainstalovat zvláštní funkci pro rychlé, snadné a mimořádně bezpečné smazání libovolného souboru z Průzkumníka Windows. Čím vyšší je počet průchodů, tím bezpečněji je soubor smazán.",  // cs
         u"Kelvane permet d'installer en option une fonction spéciale qui assure la suppression rapide, simple et extrêmement sûre de n'importe quel fichier depuis l'Explorateur Windows. Plus le nombre de passes est élevé, plus la suppression est sûre.",  // fr
         u"Kelvane consente di installare una funzione speciale facoltativa che permette di eliminare qualsiasi file da Esplora risorse di Windows in modo rapido, semplice ed estremamente sicuro. Più alto è il numero di passaggi, più sicura è l'eliminazione del file.",  // it
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ja
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ko
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // pl
+        u"Kelvane umożliwia opcjonalne zainstalowanie specjalnej funkcji, która pozwala szybko, łatwo i niezwykle bezpiecznie usunąć dowolny plik z poziomu Eksploratora Windows. Im większa liczba przebiegów, tym bezpieczniejsze usunięcie pliku.",  // pl
         u"Kelvane позволяет дополнительно установить специальную функцию для быстрого, простого и исключительно надёжного удаления любого файла из Проводника Windows. Чем больше число проходов, тем надёжнее удаление файла.",  // ru
         u"Kelvane permite instalar de forma opcional una función especial que elimina cualquier archivo desde el Explorador de Windows de manera rápida, sencilla y extremadamente segura. Cuanto mayor sea el número de pasadas, más segura será la eliminación del archivo.",  // es
         u"Kelvane, herhangi bir dosyanın Windows Gezgini'nden hızlı, kolay ve son derece güvenli biçimde silinmesini sağlayan özel bir özelliği isteğe bağlı olarak kurmanıza olanak tanır. Geçiş sayısı ne kadar yüksekse dosya o kadar güvenli silinir.",  // tr
@@ -116,12 +116,12 @@ const TextRow kRows[] = {
         u"Sicheres Löschen aktivieren",  // de
         u"Enable Secure Delete",  // zh_CN
         u"Enable Secure Delete",  // zh_TW
-        u"Enable Secure Delete",  // cs
+        u"Povolit bezpečné mazání",  // cs
         u"Activer la suppression sécurisée",  // fr
         u"Attiva eliminazione sicura",  // it
         u"Enable Secure Delete",  // ja
         u"Enable Secure Delete",  // ko
-        u"Enable Secure Delete",  // pl
+        u"Włącz bezpieczne usuwanie",  // pl
         u"Включить надёжное удаление",  // ru
         u"Activar la eliminación segura",  // es
         u"Güvenli Silmeyi Etkinleştir",  // tr
@@ -131,12 +131,12 @@ const TextRow kRows[] = {
         u"Anzahl der Durchgänge",  // de
         u"No. Of Passes",  // zh_CN
         u"No. Of Passes",  // zh_TW
-        u"No. Of Passes",  // cs
+        u"Počet průchodů",  // cs
         u"Nombre de passes",  // fr
         u"Numero di passaggi",  // it
         u"No. Of Passes",  // ja
         u"No. Of Passes",  // ko
-        u"No. Of Passes",  // pl
+        u"Liczba przebiegów",  // pl
         u"Число проходов",  // ru
         u"Número de pasadas",  // es
         u"Geçiş Sayısı",  // tr

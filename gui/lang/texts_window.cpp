@@ -11,12 +11,12 @@ const TextRow kRows[] = {
         u"Dateien werden durchsucht",  // de
         u"Scanning files",  // zh_CN
         u"Scanning files",  // zh_TW
-        u"Scanning files",  // cs
+        u"Prohledávání souborů",  // cs
         u"Analyse des fichiers",  // fr
         u"Analisi dei file",  // it
         u"Scanning files",  // ja
         u"Scanning files",  // ko
-        u"Scanning files",  // pl
+        u"Skanowanie plików",  // pl
         u"Сканирование файлов",  // ru
         u"Analizando archivos",  // es
         u"Dosyalar taranıyor",  // tr
@@ -26,12 +26,12 @@ const TextRow kRows[] = {
         u"Dienstprogramme",  // de
         u"Utilities",  // zh_CN
         u"Utilities",  // zh_TW
-        u"Utilities",  // cs
+        u"Nástroje",  // cs
         u"Utilitaires",  // fr
         u"Utilità",  // it
         u"Utilities",  // ja
         u"Utilities",  // ko
-        u"Utilities",  // pl
+        u"Narzędzia",  // pl
         u"Утилиты",  // ru
         u"Utilidades",  // es
         u"Araçlar",  // tr
@@ -41,12 +41,12 @@ const TextRow kRows[] = {
         u"SUCHE: Führt eine schnelle Suche nach gelöschten Dateien durch.",  // de
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_CN
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_TW
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // cs
+        u"PROHLEDÁNÍ: Provede rychlé hledání smazaných souborů.",  // cs
         u"ANALYSE : Effectue une recherche rapide des fichiers supprimés.",  // fr
         u"ANALISI: esegue una ricerca rapida dei file eliminati.",  // it
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // ja
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // ko
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // pl
+        u"SKANOWANIE: szybkie wyszukiwanie usuniętych plików.",  // pl
         u"СКАНИРОВАНИЕ: быстрый поиск удалённых файлов.",  // ru
         u"ANÁLISIS: realiza una búsqueda rápida de archivos eliminados.",  // es
         u"TARAMA: Silinmiş dosyalar için hızlı bir tarama yapar.",  // tr
@@ -56,12 +56,12 @@ const TextRow kRows[] = {
         u"ERWEITERTE SUCHE: Sucht nach RAW-Dateien und Dateien auf formatierten Datenträgern. Diese Suche durchsucht den Datenträger gründlich Sektor für Sektor nach verlorenen Dateien.",  // de
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_CN
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_TW
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // cs
+        u"ROZŠÍŘENÉ PROHLEDÁNÍ: Hledá soubory RAW nebo soubory na naformátovaných médiích. Toto hledání důkladně prochází médium sektor po sektoru a hledá ztracené soubory.",  // cs
         u"ANALYSE AVANCÉE : Recherche les fichiers RAW ou formatés. Cette recherche examine le support en profondeur, secteur par secteur, pour retrouver les fichiers perdus.",  // fr
         u"ANALISI AVANZATA: cerca file RAW o su supporti formattati. Questa ricerca analizza a fondo il supporto, settore per settore, alla ricerca dei file perduti.",  // it
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ja
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ko
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // pl
+        u"SKANOWANIE ZAAWANSOWANE: wyszukiwanie plików RAW lub plików na sformatowanych nośnikach. Nośnik jest dokładnie przeszukiwany sektor po sektorze w poszukiwaniu utraconych plików.",  // pl
         u"РАСШИРЕННОЕ СКАНИРОВАНИЕ: поиск файлов RAW и файлов на отформатированных носителях. Носитель тщательно проверяется сектор за сектором в поисках потерянных файлов.",  // ru
         u"ANÁLISIS AVANZADO: busca archivos RAW o formateados. Esta búsqueda analiza a fondo el soporte, sector por sector, en busca de archivos perdidos.",  // es
         u"GELİŞMİŞ TARAMA: RAW veya biçimlendirilmiş dosyaları arar. Bu arama, kayıp dosyaları bulmak için ortamı sektör sektör ayrıntılı olarak tarar.",  // tr
@@ -71,12 +71,12 @@ const TextRow kRows[] = {
         u"DIENSTPROGRAMME: Programme zum Wiederherstellen beschädigter Datenträger und zum sicheren Löschen von Dateien oder Ordnern.",  // de
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_CN
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_TW
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // cs
+        u"NÁSTROJE: Nástroje pro obnovení poškozených médií a pro bezpečné mazání souborů nebo složek.",  // cs
         u"UTILITAIRES : Outils pour restaurer les supports endommagés et pour supprimer des fichiers ou des dossiers de façon sécurisée.",  // fr
         u"UTILITÀ: strumenti per ripristinare supporti danneggiati e per eliminare in modo sicuro file o cartelle.",  // it
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ja
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ko
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // pl
+        u"NARZĘDZIA: narzędzia do przywracania uszkodzonych nośników oraz bezpiecznego usuwania plików i folderów.",  // pl
         u"УТИЛИТЫ: средства для восстановления повреждённых носителей и надёжного удаления файлов и папок.",  // ru
         u"UTILIDADES: herramientas para restaurar soportes dañados y para eliminar archivos o carpetas de forma segura.",  // es
         u"ARAÇLAR: Bozuk ortamları onarmak ve dosya ya da klasörleri güvenli biçimde silmek için araçlar.",  // tr
@@ -86,12 +86,12 @@ const TextRow kRows[] = {
         u"HILFE: Hilfe zur Verwendung von Kelvane.",  // de
         u"HELP: Help for using Kelvane.",  // zh_CN
         u"HELP: Help for using Kelvane.",  // zh_TW
-        u"HELP: Help for using Kelvane.",  // cs
+        u"NÁPOVĚDA: Nápověda k používání programu Kelvane.",  // cs
         u"AIDE : Aide à l'utilisation de Kelvane.",  // fr
         u"GUIDA: guida all'uso di Kelvane.",  // it
         u"HELP: Help for using Kelvane.",  // ja
         u"HELP: Help for using Kelvane.",  // ko
-        u"HELP: Help for using Kelvane.",  // pl
+        u"POMOC: pomoc dotycząca korzystania z programu Kelvane.",  // pl
         u"СПРАВКА: справка по работе с Kelvane.",  // ru
         u"AYUDA: ayuda para usar Kelvane.",  // es
         u"YARDIM: Kelvane kullanımı için yardım.",  // tr
@@ -101,12 +101,12 @@ const TextRow kRows[] = {
         u"Programm beenden.",  // de
         u"Exit Program.",  // zh_CN
         u"Exit Program.",  // zh_TW
-        u"Exit Program.",  // cs
+        u"Ukončit program.",  // cs
         u"Quitter le programme.",  // fr
         u"Esci dal programma.",  // it
         u"Exit Program.",  // ja
         u"Exit Program.",  // ko
-        u"Exit Program.",  // pl
+        u"Zakończ program.",  // pl
         u"Выход из программы.",  // ru
         u"Salir del programa.",  // es
         u"Programdan çık.",  // tr
@@ -131,12 +131,12 @@ const TextRow kRows[] = {
         u"Laufwerk(e) bereit zur Suche.",  // de
         u"Ready Drive(s) for scanning.",  // zh_CN
         u"Ready Drive(s) for scanning.",  // zh_TW
-        u"Ready Drive(s) for scanning.",  // cs
+        u"Jednotky připravené k prohledání.",  // cs
         u"Lecteur(s) prêt(s) pour l'analyse.",  // fr
         u"Unità pronte per l'analisi.",  // it
         u"Ready Drive(s) for scanning.",  // ja
         u"Ready Drive(s) for scanning.",  // ko
-        u"Ready Drive(s) for scanning.",  // pl
+        u"Dyski gotowe do skanowania.",  // pl
         u"Устройства, готовые к сканированию.",  // ru
         u"Unidad(es) preparada(s) para el análisis.",  // es
         u"Taramaya hazır sürücü(ler).",  // tr
@@ -146,12 +146,12 @@ const TextRow kRows[] = {
         u"Datenträgerdetails",  // de
         u"Media Details",  // zh_CN
         u"Media Details",  // zh_TW
-        u"Media Details",  // cs
+        u"Podrobnosti o médiu",  // cs
         u"Détails du support",  // fr
         u"Dettagli del supporto",  // it
         u"Media Details",  // ja
         u"Media Details",  // ko
-        u"Media Details",  // pl
+        u"Szczegóły nośnika",  // pl
         u"Сведения о носителе",  // ru
         u"Detalles del soporte",  // es
         u"Ortam Ayrıntıları",  // tr
@@ -161,12 +161,12 @@ const TextRow kRows[] = {
         u"Datenträger",  // de
         u"Media",  // zh_CN
         u"Media",  // zh_TW
-        u"Media",  // cs
+        u"Médium",  // cs
         u"Support",  // fr
         u"Supporto",  // it
         u"Media",  // ja
         u"Media",  // ko
-        u"Media",  // pl
+        u"Nośnik",  // pl
         u"Носитель",  // ru
         u"Soporte",  // es
         u"Ortam",  // tr
@@ -176,12 +176,12 @@ const TextRow kRows[] = {
         u"Volumebezeichnung:",  // de
         u"Volume name:",  // zh_CN
         u"Volume name:",  // zh_TW
-        u"Volume name:",  // cs
+        u"Název svazku:",  // cs
         u"Nom du volume :",  // fr
         u"Nome del volume:",  // it
         u"Volume name:",  // ja
         u"Volume name:",  // ko
-        u"Volume name:",  // pl
+        u"Etykieta woluminu:",  // pl
         u"Метка тома:",  // ru
         u"Nombre del volumen:",  // es
         u"Birim adı:",  // tr
@@ -191,12 +191,12 @@ const TextRow kRows[] = {
         u"Laufwerkstyp:",  // de
         u"Drive type:",  // zh_CN
         u"Drive type:",  // zh_TW
-        u"Drive type:",  // cs
+        u"Typ jednotky:",  // cs
         u"Type de lecteur :",  // fr
         u"Tipo di unità:",  // it
         u"Drive type:",  // ja
         u"Drive type:",  // ko
-        u"Drive type:",  // pl
+        u"Typ dysku:",  // pl
         u"Тип устройства:",  // ru
         u"Tipo de unidad:",  // es
         u"Sürücü türü:",  // tr
@@ -206,12 +206,12 @@ const TextRow kRows[] = {
         u"Seriennummer:",  // de
         u"Serial number:",  // zh_CN
         u"Serial number:",  // zh_TW
-        u"Serial number:",  // cs
+        u"Sériové číslo:",  // cs
         u"Numéro de série :",  // fr
         u"Numero di serie:",  // it
         u"Serial number:",  // ja
         u"Serial number:",  // ko
-        u"Serial number:",  // pl
+        u"Numer seryjny:",  // pl
         u"Серийный номер:",  // ru
         u"Número de serie:",  // es
         u"Seri numarası:",  // tr
@@ -221,12 +221,12 @@ const TextRow kRows[] = {
         u"Sektoren pro Cluster:",  // de
         u"Sectors per cluster:",  // zh_CN
         u"Sectors per cluster:",  // zh_TW
-        u"Sectors per cluster:",  // cs
+        u"Sektorů na cluster:",  // cs
         u"Secteurs par cluster :",  // fr
         u"Settori per cluster:",  // it
         u"Sectors per cluster:",  // ja
         u"Sectors per cluster:",  // ko
-        u"Sectors per cluster:",  // pl
+        u"Sektorów na klaster:",  // pl
         u"Секторов в кластере:",  // ru
         u"Sectores por clúster:",  // es
         u"Küme başına sektör:",  // tr
@@ -236,12 +236,12 @@ const TextRow kRows[] = {
         u"Bytes pro Sektor:",  // de
         u"Bytes per sector:",  // zh_CN
         u"Bytes per sector:",  // zh_TW
-        u"Bytes per sector:",  // cs
+        u"Bajtů na sektor:",  // cs
         u"Octets par secteur :",  // fr
         u"Byte per settore:",  // it
         u"Bytes per sector:",  // ja
         u"Bytes per sector:",  // ko
-        u"Bytes per sector:",  // pl
+        u"Bajtów na sektor:",  // pl
         u"Байт в секторе:",  // ru
         u"Bytes por sector:",  // es
         u"Sektör başına bayt:",  // tr
@@ -251,12 +251,12 @@ const TextRow kRows[] = {
         u"Anzahl freier Cluster:",  // de
         u"Number of free clusters:",  // zh_CN
         u"Number of free clusters:",  // zh_TW
-        u"Number of free clusters:",  // cs
+        u"Počet volných clusterů:",  // cs
         u"Nombre de clusters libres :",  // fr
         u"Numero di cluster liberi:",  // it
         u"Number of free clusters:",  // ja
         u"Number of free clusters:",  // ko
-        u"Number of free clusters:",  // pl
+        u"Liczba wolnych klastrów:",  // pl
         u"Свободных кластеров:",  // ru
         u"Número de clústeres libres:",  // es
         u"Boş küme sayısı:",  // tr
@@ -266,12 +266,12 @@ const TextRow kRows[] = {
         u"Gesamtzahl der Cluster:",  // de
         u"Total number of clusters:",  // zh_CN
         u"Total number of clusters:",  // zh_TW
-        u"Total number of clusters:",  // cs
+        u"Celkový počet clusterů:",  // cs
         u"Nombre total de clusters :",  // fr
         u"Numero totale di cluster:",  // it
         u"Total number of clusters:",  // ja
         u"Total number of clusters:",  // ko
-        u"Total number of clusters:",  // pl
+        u"Całkowita liczba klastrów:",  // pl
         u"Всего кластеров:",  // ru
         u"Número total de clústeres:",  // es
         u"Toplam küme sayısı:",  // tr
@@ -281,12 +281,12 @@ const TextRow kRows[] = {
         u"Freier Speicherplatz:",  // de
         u"Disk free space:",  // zh_CN
         u"Disk free space:",  // zh_TW
-        u"Disk free space:",  // cs
+        u"Volné místo na disku:",  // cs
         u"Espace libre :",  // fr
         u"Spazio libero su disco:",  // it
         u"Disk free space:",  // ja
         u"Disk free space:",  // ko
-        u"Disk free space:",  // pl
+        u"Wolne miejsce na dysku:",  // pl
         u"Свободно на диске:",  // ru
         u"Espacio libre en disco:",  // es
         u"Boş disk alanı:",  // tr
@@ -296,12 +296,12 @@ const TextRow kRows[] = {
         u"Gesamter Speicherplatz:",  // de
         u"Total disk space:",  // zh_CN
         u"Total disk space:",  // zh_TW
-        u"Total disk space:",  // cs
+        u"Celková kapacita disku:",  // cs
         u"Espace disque total :",  // fr
         u"Spazio totale su disco:",  // it
         u"Total disk space:",  // ja
         u"Total disk space:",  // ko
-        u"Total disk space:",  // pl
+        u"Całkowita pojemność dysku:",  // pl
         u"Ёмкость диска:",  // ru
         u"Espacio total en disco:",  // es
         u"Toplam disk alanı:",  // tr
@@ -311,12 +311,12 @@ const TextRow kRows[] = {
         u"Aktualisieren",  // de
         u"Refresh",  // zh_CN
         u"Refresh",  // zh_TW
-        u"Refresh",  // cs
+        u"Obnovit",  // cs
         u"Actualiser",  // fr
         u"Aggiorna",  // it
         u"Refresh",  // ja
         u"Refresh",  // ko
-        u"Refresh",  // pl
+        u"Odśwież",  // pl
         u"Обновить",  // ru
         u"Actualizar",  // es
         u"Yenile",  // tr
@@ -326,12 +326,12 @@ const TextRow kRows[] = {
         u"Startseite",  // de
         u"Home",  // zh_CN
         u"Home",  // zh_TW
-        u"Home",  // cs
+        u"Úvodní stránka",  // cs
         u"Accueil",  // fr
         u"Pagina iniziale",  // it
         u"Home",  // ja
         u"Home",  // ko
-        u"Home",  // pl
+        u"Strona główna",  // pl
         u"На главную",  // ru
         u"Inicio",  // es
         u"Ana Sayfa",  // tr
@@ -341,12 +341,12 @@ const TextRow kRows[] = {
         u"Weiter",  // de
         u"Next",  // zh_CN
         u"Next",  // zh_TW
-        u"Next",  // cs
+        u"Další",  // cs
         u"Suivant",  // fr
         u"Avanti",  // it
         u"Next",  // ja
         u"Next",  // ko
-        u"Next",  // pl
+        u"Dalej",  // pl
         u"Далее",  // ru
         u"Siguiente",  // es
         u"İleri",  // tr
@@ -356,12 +356,12 @@ const TextRow kRows[] = {
         u"Speicheroptionen",  // de
         u"Save Options",  // zh_CN
         u"Save Options",  // zh_TW
-        u"Save Options",  // cs
+        u"Možnosti uložení",  // cs
         u"Options d'enregistrement",  // fr
         u"Opzioni di salvataggio",  // it
         u"Save Options",  // ja
         u"Save Options",  // ko
-        u"Save Options",  // pl
+        u"Opcje zapisu",  // pl
         u"Параметры сохранения",  // ru
         u"Opciones de guardado",  // es
         u"Kaydetme Seçenekleri",  // tr
@@ -371,12 +371,12 @@ const TextRow kRows[] = {
         u"Speicherpfad",  // de
         u"Save Path",  // zh_CN
         u"Save Path",  // zh_TW
-        u"Save Path",  // cs
+        u"Cesta pro uložení",  // cs
         u"Dossier d'enregistrement",  // fr
         u"Percorso di salvataggio",  // it
         u"Save Path",  // ja
         u"Save Path",  // ko
-        u"Save Path",  // pl
+        u"Ścieżka zapisu",  // pl
         u"Папка для сохранения",  // ru
         u"Ruta de guardado",  // es
         u"Kayıt Yolu",  // tr
@@ -386,12 +386,12 @@ const TextRow kRows[] = {
         u"Zurück",  // de
         u"Back",  // zh_CN
         u"Back",  // zh_TW
-        u"Back",  // cs
+        u"Zpět",  // cs
         u"Précédent",  // fr
         u"Indietro",  // it
         u"Back",  // ja
         u"Back",  // ko
-        u"Back",  // pl
+        u"Wstecz",  // pl
         u"Назад",  // ru
         u"Atrás",  // es
         u"Geri",  // tr
@@ -416,12 +416,12 @@ const TextRow kRows[] = {
         u"Wiederherstellungsmethode",  // de
         u"Recovery Method",  // zh_CN
         u"Recovery Method",  // zh_TW
-        u"Recovery Method",  // cs
+        u"Způsob obnovení",  // cs
         u"Méthode de récupération",  // fr
         u"Metodo di recupero",  // it
         u"Recovery Method",  // ja
         u"Recovery Method",  // ko
-        u"Recovery Method",  // pl
+        u"Metoda odzyskiwania",  // pl
         u"Способ восстановления",  // ru
         u"Método de recuperación",  // es
         u"Kurtarma Yöntemi",  // tr
@@ -431,12 +431,12 @@ const TextRow kRows[] = {
         u"Datenträgername:",  // de
         u"Media Name:",  // zh_CN
         u"Media Name:",  // zh_TW
-        u"Media Name:",  // cs
+        u"Název média:",  // cs
         u"Nom du support :",  // fr
         u"Nome del supporto:",  // it
         u"Media Name:",  // ja
         u"Media Name:",  // ko
-        u"Media Name:",  // pl
+        u"Nazwa nośnika:",  // pl
         u"Имя носителя:",  // ru
         u"Nombre del soporte:",  // es
         u"Ortam Adı:",  // tr
@@ -446,12 +446,12 @@ const TextRow kRows[] = {
         u"Startsektor:",  // de
         u"Starting Sector:",  // zh_CN
         u"Starting Sector:",  // zh_TW
-        u"Starting Sector:",  // cs
+        u"Počáteční sektor:",  // cs
         u"Secteur de début :",  // fr
         u"Settore iniziale:",  // it
         u"Starting Sector:",  // ja
         u"Starting Sector:",  // ko
-        u"Starting Sector:",  // pl
+        u"Sektor początkowy:",  // pl
         u"Начальный сектор:",  // ru
         u"Sector inicial:",  // es
         u"Başlangıç Sektörü:",  // tr
@@ -461,12 +461,12 @@ const TextRow kRows[] = {
         u"Sektoren gesamt:",  // de
         u"Total Sectors:",  // zh_CN
         u"Total Sectors:",  // zh_TW
-        u"Total Sectors:",  // cs
+        u"Celkem sektorů:",  // cs
         u"Nombre total de secteurs :",  // fr
         u"Settori totali:",  // it
         u"Total Sectors:",  // ja
         u"Total Sectors:",  // ko
-        u"Total Sectors:",  // pl
+        u"Liczba sektorów:",  // pl
         u"Всего секторов:",  // ru
         u"Total de sectores:",  // es
         u"Toplam Sektör:",  // tr
@@ -476,12 +476,12 @@ const TextRow kRows[] = {
         u"Gesamtgröße der Partition:",  // de
         u"Total Partition Space:",  // zh_CN
         u"Total Partition Space:",  // zh_TW
-        u"Total Partition Space:",  // cs
+        u"Celková velikost oddílu:",  // cs
         u"Taille totale de la partition :",  // fr
         u"Spazio totale della partizione:",  // it
         u"Total Partition Space:",  // ja
         u"Total Partition Space:",  // ko
-        u"Total Partition Space:",  // pl
+        u"Całkowity rozmiar partycji:",  // pl
         u"Размер раздела:",  // ru
         u"Tamaño total de la partición:",  // es
         u"Toplam Bölüm Alanı:",  // tr
@@ -491,12 +491,12 @@ const TextRow kRows[] = {
         u"Pause",  // de
         u"Pause",  // zh_CN
         u"Pause",  // zh_TW
-        u"Pause",  // cs
+        u"Pozastavit",  // cs
         u"Pause",  // fr
         u"Pausa",  // it
         u"Pause",  // ja
         u"Pause",  // ko
-        u"Pause",  // pl
+        u"Wstrzymaj",  // pl
         u"Пауза",  // ru
         u"Pausa",  // es
         u"Duraklat",  // tr
@@ -506,12 +506,12 @@ const TextRow kRows[] = {
         u"Stopp",  // de
         u"Stop",  // zh_CN
         u"Stop",  // zh_TW
-        u"Stop",  // cs
+        u"Zastavit",  // cs
         u"Arrêter",  // fr
         u"Interrompi",  // it
         u"Stop",  // ja
         u"Stop",  // ko
-        u"Stop",  // pl
+        u"Zatrzymaj",  // pl
         u"Остановить",  // ru
         u"Detener",  // es
         u"Durdur",  // tr
@@ -521,12 +521,12 @@ const TextRow kRows[] = {
         u"Durchsuchter Sektor Nr.",  // de
         u"Scan Sector No",  // zh_CN
         u"Scan Sector No",  // zh_TW
-        u"Scan Sector No",  // cs
+        u"Prohledávaný sektor č.",  // cs
         u"Secteur analysé n°",  // fr
         u"Settore analizzato n.",  // it
         u"Scan Sector No",  // ja
         u"Scan Sector No",  // ko
-        u"Scan Sector No",  // pl
+        u"Skanowany sektor nr",  // pl
         u"Сканируется сектор №",  // ru
         u"Sector analizado n.º",  // es
         u"Taranan Sektör No",  // tr
@@ -536,12 +536,12 @@ const TextRow kRows[] = {
         u"Verbleibende Zeit:",  // de
         u"Time Remaining:",  // zh_CN
         u"Time Remaining:",  // zh_TW
-        u"Time Remaining:",  // cs
+        u"Zbývající čas:",  // cs
         u"Temps restant :",  // fr
         u"Tempo rimanente:",  // it
         u"Time Remaining:",  // ja
         u"Time Remaining:",  // ko
-        u"Time Remaining:",  // pl
+        u"Pozostały czas:",  // pl
         u"Осталось времени:",  // ru
         u"Tiempo restante:",  // es
         u"Kalan Süre:",  // tr
@@ -551,12 +551,12 @@ const TextRow kRows[] = {
         u"Beschreibungen",  // de
         u"Descriptions",  // zh_CN
         u"Descriptions",  // zh_TW
-        u"Descriptions",  // cs
+        u"Popisy",  // cs
         u"Descriptions",  // fr
         u"Descrizioni",  // it
         u"Descriptions",  // ja
         u"Descriptions",  // ko
-        u"Descriptions",  // pl
+        u"Opisy",  // pl
         u"Описание",  // ru
         u"Descripciones",  // es
         u"Açıklamalar",  // tr
@@ -566,12 +566,12 @@ const TextRow kRows[] = {
         u"Suche abgeschlossen",  // de
         u"Scan Completed",  // zh_CN
         u"Scan Completed",  // zh_TW
-        u"Scan Completed",  // cs
+        u"Prohledání dokončeno",  // cs
         u"Analyse terminée",  // fr
         u"Analisi completata",  // it
         u"Scan Completed",  // ja
         u"Scan Completed",  // ko
-        u"Scan Completed",  // pl
+        u"Skanowanie zakończone",  // pl
         u"Сканирование завершено",  // ru
         u"Análisis completado",  // es
         u"Tarama Tamamlandı",  // tr
@@ -581,12 +581,12 @@ const TextRow kRows[] = {
         u"Nach gelöschten Dateien suchen",  // de
         u"Scan for Deleted File(s)",  // zh_CN
         u"Scan for Deleted File(s)",  // zh_TW
-        u"Scan for Deleted File(s)",  // cs
+        u"Hledat smazané soubory",  // cs
         u"Rechercher les fichiers supprimés",  // fr
         u"Cerca file eliminati",  // it
         u"Scan for Deleted File(s)",  // ja
         u"Scan for Deleted File(s)",  // ko
-        u"Scan for Deleted File(s)",  // pl
+        u"Wyszukaj usunięte pliki",  // pl
         u"Поиск удалённых файлов",  // ru
         u"Buscar archivos eliminados",  // es
         u"Silinmiş Dosyaları Tara",  // tr
@@ -596,12 +596,12 @@ const TextRow kRows[] = {
         u"Suche nach RAW- oder formatierten Dateien",  // de
         u"RAW or Formatted File Search",  // zh_CN
         u"RAW or Formatted File Search",  // zh_TW
-        u"RAW or Formatted File Search",  // cs
+        u"Hledání souborů RAW nebo naformátovaných souborů",  // cs
         u"Recherche de fichiers RAW ou formatés",  // fr
         u"Ricerca di file RAW o formattati",  // it
         u"RAW or Formatted File Search",  // ja
         u"RAW or Formatted File Search",  // ko
-        u"RAW or Formatted File Search",  // pl
+        u"Wyszukiwanie plików RAW lub sformatowanych",  // pl
         u"Поиск RAW и отформатированных файлов",  // ru
         u"Búsqueda de archivos RAW o formateados",  // es
         u"RAW veya Biçimlendirilmiş Dosya Arama",  // tr
@@ -611,12 +611,12 @@ const TextRow kRows[] = {
         u"Programmwerkzeuge",  // de
         u"Application Tools",  // zh_CN
         u"Application Tools",  // zh_TW
-        u"Application Tools",  // cs
+        u"Nástroje aplikace",  // cs
         u"Outils de l'application",  // fr
         u"Strumenti dell'applicazione",  // it
         u"Application Tools",  // ja
         u"Application Tools",  // ko
-        u"Application Tools",  // pl
+        u"Narzędzia programu",  // pl
         u"Сервис",  // ru
         u"Herramientas de la aplicación",  // es
         u"Uygulama Araçları",  // tr
@@ -626,12 +626,12 @@ const TextRow kRows[] = {
         u"Hilfe",  // de
         u"Help",  // zh_CN
         u"Help",  // zh_TW
-        u"Help",  // cs
+        u"Nápověda",  // cs
         u"Aide",  // fr
         u"Guida",  // it
         u"Help",  // ja
         u"Help",  // ko
-        u"Help",  // pl
+        u"Pomoc",  // pl
         u"Справка",  // ru
         u"Ayuda",  // es
         u"Yardım",  // tr
@@ -641,12 +641,12 @@ const TextRow kRows[] = {
         u"Ordner zum Speichern der wiederhergestellten Datei(en) auswählen",  // de
         u"Select folder for saving recovered file(s)",  // zh_CN
         u"Select folder for saving recovered file(s)",  // zh_TW
-        u"Select folder for saving recovered file(s)",  // cs
+        u"Vyberte složku pro uložení obnovených souborů",  // cs
         u"Sélectionnez le dossier où enregistrer le(s) fichier(s) récupéré(s)",  // fr
         u"Selezionare la cartella in cui salvare i file recuperati",  // it
         u"Select folder for saving recovered file(s)",  // ja
         u"Select folder for saving recovered file(s)",  // ko
-        u"Select folder for saving recovered file(s)",  // pl
+        u"Wybierz folder do zapisania odzyskanych plików",  // pl
         u"Выберите папку для сохранения восстановленных файлов",  // ru
         u"Seleccione la carpeta donde guardar los archivos recuperados",  // es
         u"Kurtarılan dosyaların kaydedileceği klasörü seçin",  // tr
@@ -671,12 +671,12 @@ const TextRow kRows[] = {
         u"Abbrechen",  // de
         u"Cancel",  // zh_CN
         u"Cancel",  // zh_TW
-        u"Cancel",  // cs
+        u"Storno",  // cs
         u"Annuler",  // fr
         u"Annulla",  // it
         u"Cancel",  // ja
         u"Cancel",  // ko
-        u"Cancel",  // pl
+        u"Anuluj",  // pl
         u"Отмена",  // ru
         u"Cancelar",  // es
         u"İptal",  // tr
