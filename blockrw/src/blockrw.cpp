@@ -1,6 +1,7 @@
 // blockrw's exports: opening drives, disks and images, sector transfers, the sector size and the geometry.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <span>
 
 #include "kelvane/blockrw.h"
@@ -124,7 +125,15 @@ KV_EXPORT int OpenImage(const char* path, KvHandle* handle) {
     if (handle == nullptr) return kv::kInvalidParameter;
     *handle = 0;
     if (path == nullptr || path[0] == '\0') return kv::kDeviceGone;
-    return openResolved(MediumKind::Image, kv::platform::resolveDevicePath(path), handle);
+    auto entry = kv::platform::resolveDevicePath(path);
+    // The table takes image files by absolute path; a relative one is taken from the working folder,
+    // as the system's own file open would.
+    if (!entry && path[0] != '/' && path[0] != '\\') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+        if (!error) entry = kv::platform::resolveDevicePath(absolute.string());
+    }
+    return openResolved(MediumKind::Image, entry, handle);
 }
 
 KV_EXPORT int CloseDriveRaw(KvHandle handle) { return closeMedium(handle); }

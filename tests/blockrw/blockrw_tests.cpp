@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kelvane/blockrw.h"
@@ -400,6 +402,43 @@ TEST_F(BlockRwTest, ClosedAndMadeUpHandlesFindNothing) {
     EXPECT_EQ(CloseImage(drive), 0);
     EXPECT_EQ(ReadSector(0, 0, buffer.data(), buffer.size()), kInvalidHandle);
     EXPECT_EQ(GetMediumSize(drive), 0u);
+}
+
+TEST_F(BlockRwTest, RelativeImagePathIsTakenFromTheWorkingFolder) {
+    const std::string image = makeFullImage("card.img", 4096);
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    KvHandle handle = 0;
+    EXPECT_EQ(OpenImage("card.img", &handle), kOk);
+    std::filesystem::current_path(previous);
+    std::vector<uint8_t> buffer(512);
+    ASSERT_EQ(ReadSectorImage(handle, 3, buffer.data(), buffer.size()), kOk);
+    EXPECT_EQ(buffer, patternRange(3 * 512, 512));
+    EXPECT_EQ(CloseImage(handle), 1);
+}
+
+// A close on one thread while another reads through the same handle: the reader either completes
+// with the right bytes or finds the handle gone, and never reads through a closed descriptor.
+TEST_F(BlockRwTest, CloseWhileAnotherThreadReads) {
+    const std::string image = makeFullImage("card.img", 64 * 1024);
+    mapDrives(image, image);
+    const KvHandle drive = openDrive('E');
+    const auto want = patternRange(5 * 512, 512);
+    std::atomic<int> completed{0};
+    std::atomic<bool> wrong{false};
+    std::thread reader([&] {
+        std::vector<uint8_t> buffer(512);
+        for (;;) {
+            const int rc = ReadSector(drive, 5, buffer.data(), buffer.size());
+            if (rc == kInvalidHandle) return;
+            if (rc != kOk || buffer != want) wrong = true;
+            ++completed;
+        }
+    });
+    while (completed.load() < 50) std::this_thread::yield();
+    EXPECT_EQ(CloseDriveRaw(drive), kOk);
+    reader.join();
+    EXPECT_FALSE(wrong.load());
 }
 
 // Scans and previews hold the medium read-only: every descriptor blockrw keeps open is O_RDONLY.
