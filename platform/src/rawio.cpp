@@ -1,0 +1,193 @@
+// Raw access to block devices and image files by byte offset, and the one errno-to-Windows-code table.
+#include "platform/rawio.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/hdreg.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "internal.h"
+
+namespace kv::platform {
+namespace {
+
+using namespace detail;
+
+bool nodeGone(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
+int winErrorFromErrno(int err, const std::string& path) {
+    switch (err) {
+    case 0: return 0;
+    case ENOENT: return kErrorFileNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return kErrorAccessDenied;
+    case EBUSY: return kErrorSharingViolation;
+    case ENOSPC:
+    case EDQUOT: return kErrorDiskFull;
+    case EIO: return nodeGone(path) ? kErrorFileInvalid : kErrorCrc;
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM: return kErrorFileInvalid;
+    case EINVAL: return kErrorInvalidParameter;
+    // The path-making errors the safe file creation meets.
+    case EEXIST: return kErrorFileExists;
+    case ENOTDIR: return kErrorPathNotFound;
+    case ENAMETOOLONG: return kErrorFilenameTooLong;
+    case ELOOP: return kErrorCantResolveFilename;
+    case EMFILE:
+    case ENFILE: return kErrorTooManyOpenFiles;
+    case ENOMEM: return kErrorNotEnoughMemory;
+    default: return kErrorGenFailure;
+    }
+}
+
+RawDevice::~RawDevice() { close(); }
+
+RawDevice::RawDevice(RawDevice&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      writable_(std::exchange(other.writable_, false)),
+      path_(std::move(other.path_)) {}
+
+RawDevice& RawDevice::operator=(RawDevice&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+        writable_ = std::exchange(other.writable_, false);
+        path_ = std::move(other.path_);
+    }
+    return *this;
+}
+
+int RawDevice::open(const std::string& path, Access access) {
+    close();
+    if (path.empty()) return kErrorInvalidParameter;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return winErrorFromErrno(errno, path);
+    if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+    int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
+    // O_EXCL on a block device fails while the device is mounted or held open exclusively: that is the
+    // volume lock, held for as long as this handle stays open.
+    if (access == Access::ReadWrite && S_ISBLK(st.st_mode)) flags |= O_EXCL;
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return winErrorFromErrno(errno, path);
+    fd_ = fd;
+    writable_ = access == Access::ReadWrite;
+    path_ = path;
+    return 0;
+}
+
+int RawDevice::close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    writable_ = false;
+    path_.clear();
+    return 0;
+}
+
+// A removed image keeps its data alive through our descriptor, yet it is gone for the user: so is a
+// node whose path no longer exists.
+static bool mediumGone(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return true;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return true;
+    return nodeGone(path);
+}
+
+int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
+    if (fd_ < 0) return kErrorInvalidParameter;
+    if (mediumGone(fd_, path_)) return kErrorFileInvalid;
+    const uint64_t size = sizeBytes();
+    if (byteOffset >= size) return buffer.empty() ? 0 : kErrorCrc;
+    if (byteOffset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                    static_cast<off_t>(byteOffset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return winErrorFromErrno(errno, path_);
+        }
+        if (got == 0) break;  // end of the medium
+        done += static_cast<size_t>(got);
+    }
+    std::memset(buffer.data() + done, 0, buffer.size() - done);
+    return 0;
+}
+
+int RawDevice::writeAt(uint64_t byteOffset, std::span<const uint8_t> data) {
+    if (fd_ < 0) return kErrorInvalidParameter;
+    if (!writable_) return kErrorAccessDenied;
+    if (mediumGone(fd_, path_)) return kErrorFileInvalid;
+    // A write never grows an image past the medium it stands for.
+    const uint64_t size = sizeBytes();
+    if (byteOffset >= size || data.size() > size - byteOffset) return data.empty() ? 0 : kErrorCrc;
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done,
+                                     static_cast<off_t>(byteOffset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            return winErrorFromErrno(errno, path_);
+        }
+        if (put == 0) return kErrorDiskFull;
+        done += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
+int RawDevice::flush() {
+    if (fd_ < 0) return kErrorInvalidParameter;
+    if (!writable_) return 0;
+    return ::fsync(fd_) == 0 ? 0 : winErrorFromErrno(errno, path_);
+}
+
+uint64_t RawDevice::sizeBytes() const {
+    if (fd_ < 0) return 0;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return 0;
+    if (S_ISBLK(st.st_mode)) {
+        uint64_t bytes = 0;
+        return ::ioctl(fd_, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+    }
+    return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+Geometry RawDevice::geometry() const {
+    Geometry geometry;
+    geometry.totalBytes = sizeBytes();
+    struct stat st {};
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) {
+        int sectorSize = 0;
+        if (::ioctl(fd_, BLKSSZGET, &sectorSize) == 0 && sectorSize >= 512 && sectorSize <= 65536)
+            geometry.bytesPerSector = static_cast<uint32_t>(sectorSize);
+        hd_geometry hd {};
+        // Many devices (NVMe, loop, USB readers) have no CHS geometry; keep the made-up one for them.
+        if (::ioctl(fd_, HDIO_GETGEO, &hd) == 0 && hd.heads != 0 && hd.sectors != 0) {
+            geometry.tracksPerCylinder = hd.heads;
+            geometry.sectorsPerTrack = hd.sectors;
+        }
+    }
+    const uint64_t cylinderBytes = uint64_t{geometry.tracksPerCylinder} * geometry.sectorsPerTrack *
+                                   geometry.bytesPerSector;
+    geometry.cylinders = geometry.totalBytes / cylinderBytes;
+    return geometry;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,272 @@
+// Message boxes, debug output, the private temporary folder, the single-instance lock and formatting.
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include "internal.h"
+#include "platform/devices.h"
+#include "platform/rawio.h"
+
+extern char** environ;
+
+namespace kv::platform {
+namespace {
+
+using namespace detail;
+
+std::mutex& handlerMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+MessageBoxHandler& handlerSlot() {
+    static auto* handler = new MessageBoxHandler;
+    return *handler;
+}
+
+// The shared temporary base ($TMPDIR, else /tmp).
+std::string tempBase() {
+    const char* dir = detail::envOrNull("TMPDIR");
+    return dir != nullptr && dir[0] == '/' ? std::string(dir) : std::string("/tmp");
+}
+
+struct TempFolderState {
+    std::once_flag once;
+    std::string path;
+    pid_t owner = 0;
+};
+TempFolderState& tempState() {
+    static auto* state = new TempFolderState;  // read by the exit handler after static destructors
+    return *state;
+}
+
+int removeEntry(const char* path, const struct stat*, int type, FTW*) {
+    if (type == FTW_DP)
+        ::rmdir(path);
+    else
+        ::unlink(path);
+    return 0;
+}
+
+void removeTempFolder() {
+    TempFolderState& state = tempState();
+    // A forked child shares the folder's name but not its ownership.
+    if (state.path.empty() || state.owner != ::getpid()) return;
+    ::nftw(state.path.c_str(), removeEntry, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+}
+
+// A private per-user folder below base for lock files: ours, a folder, writable by us alone.
+std::string privateUserFolder(const std::string& base) {
+    const std::string path = base + "/kelvane-" + std::to_string(::getuid());
+    ::mkdir(path.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0077) != 0)
+        return {};
+    return path;
+}
+
+std::string lockFolder() {
+    if (const char* runtime = detail::envOrNull("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+        struct stat st {};
+        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
+    }
+    return privateUserFolder(tempBase());
+}
+
+// True when the device, or a partition of it, is mounted anywhere (from /proc/self/mountinfo).
+bool deviceMounted(const std::string& devicePath) {
+    struct stat st {};
+    if (::stat(devicePath.c_str(), &st) != 0) return false;
+    std::string mountinfo;
+    if (!detail::readSmallFile("/proc/self/mountinfo", mountinfo, 16 << 20)) return true;  // cannot tell: refuse
+    char ownSys[PATH_MAX] = {};
+    std::string ownSysPath;
+    if (S_ISBLK(st.st_mode)) {
+        const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+        if (::realpath(link.c_str(), ownSys) != nullptr) ownSysPath = ownSys;
+    }
+    size_t pos = 0;
+    while (pos < mountinfo.size()) {
+        size_t end = mountinfo.find('\n', pos);
+        if (end == std::string::npos) end = mountinfo.size();
+        const std::string line = mountinfo.substr(pos, end - pos);
+        pos = end + 1;
+        // Fields: id parent major:minor root mountpoint ... - fstype source options
+        size_t field = 0;
+        size_t start = 0;
+        std::string majorMinor;
+        std::string source;
+        const size_t dash = line.find(" - ");
+        for (size_t i = 0; i <= line.size() && field < 3; ++i) {
+            if (i == line.size() || line[i] == ' ') {
+                if (field == 2) majorMinor = line.substr(start, i - start);
+                ++field;
+                start = i + 1;
+            }
+        }
+        if (dash != std::string::npos) {
+            const size_t sourceStart = line.find(' ', dash + 3);
+            if (sourceStart != std::string::npos) {
+                const size_t sourceEnd = line.find(' ', sourceStart + 1);
+                source = line.substr(sourceStart + 1, sourceEnd == std::string::npos ? std::string::npos : sourceEnd - sourceStart - 1);
+            }
+        }
+        if (source == devicePath) return true;
+        if (ownSysPath.empty() || majorMinor.empty()) continue;
+        char mountedSys[PATH_MAX] = {};
+        const std::string link = "/sys/dev/block/" + majorMinor;
+        if (::realpath(link.c_str(), mountedSys) == nullptr) continue;
+        const std::string mounted = mountedSys;
+        // The device itself, or one of its partitions (a child folder in sysfs).
+        if (mounted == ownSysPath || mounted.rfind(ownSysPath + "/", 0) == 0) return true;
+    }
+    return false;
+}
+
+std::string findTool(const std::string& name) {
+    for (const char* dir : {"/usr/sbin", "/sbin", "/usr/bin", "/bin"}) {
+        const std::string path = std::string(dir) + "/" + name;
+        if (::access(path.c_str(), X_OK) == 0) return path;
+    }
+    return {};
+}
+
+// Runs argv[0] with the argument list and waits; its output goes to the debug output's stream only
+// when debugging.
+int runTool(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (detail::envOrNull("KELVANE_DEBUG") == nullptr)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return kErrorGenFailure;
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return kErrorGenFailure;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kErrorGenFailure;
+}
+
+bool labelAcceptable(const std::string& label) {
+    if (!label.empty() && label[0] == '-') return false;  // it would read as an option
+    for (const char c : label)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    return label.size() <= 32;
+}
+
+}  // namespace
+
+void setMessageBoxHandler(MessageBoxHandler handler) {
+    std::lock_guard lock(handlerMutex());
+    handlerSlot() = std::move(handler);
+}
+
+int messageBox(const std::string& text, const std::string& caption, unsigned flags) {
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(handlerMutex());
+        handler = handlerSlot();
+    }
+    if (handler) return handler(text, caption, flags);
+    debugOutput(caption + ": " + text);
+    return kIdOk;
+}
+
+void debugOutput(std::string_view text) {
+    if (detail::envOrNull("KELVANE_DEBUG") == nullptr) return;
+    std::string line(text);
+    if (line.empty() || line.back() != '\n') line += '\n';
+    // One write, so lines from several threads do not interleave.
+    const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
+    (void)ignored;
+}
+
+std::string tempFolder() {
+    TempFolderState& state = tempState();
+    std::call_once(state.once, [&state] {
+        std::string pattern = tempBase() + "/kelvane-tmp-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return;  // mkdtemp makes it mode 0700
+        state.path = pattern;
+        state.owner = ::getpid();
+        std::atexit(removeTempFolder);
+    });
+    return state.path;
+}
+
+SingleInstance::SingleInstance(const std::string& name) {
+    const std::string folder = lockFolder();
+    if (folder.empty()) return;
+    std::string safeName;
+    for (const char c : name) safeName += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    const std::string path = folder + "/kelvane-" + safeName + ".lock";
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    // flock belongs to the open file description, so a second object in this process also sees the lock.
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        alreadyRunning_ = errno == EWOULDBLOCK;
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+SingleInstance::~SingleInstance() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick) {
+    const std::optional<DeviceEntry> drive = resolveDrive(letter);
+    if (!drive) return kErrorFileInvalid;
+    if (!drive->removable) return kErrorAccessDenied;
+    if (!labelAcceptable(label)) return kErrorInvalidParameter;
+    char absolute[PATH_MAX] = {};
+    if (::realpath(drive->path.c_str(), absolute) == nullptr) return winErrorFromErrno(errno, drive->path);
+    const std::string device = absolute;
+    if (deviceMounted(device)) return kErrorSharingViolation;
+    {
+        // Nobody may hold the device while it is formatted (the same lock the writers take).
+        RawDevice probe;
+        if (const int error = probe.open(device, RawDevice::Access::ReadWrite); error != 0) return error;
+    }
+
+    std::vector<std::string> args;
+    if (fileSystem == "FAT" || fileSystem == "FAT32") {
+        args = {findTool("mkfs.fat")};
+        if (fileSystem == "FAT32") args.insert(args.end(), {"-F", "32"});
+        if (!label.empty()) args.insert(args.end(), {"-n", label});
+        if (!quick) args.push_back("-c");
+    } else if (fileSystem == "exFAT") {
+        args = {findTool("mkfs.exfat")};
+        if (!label.empty()) args.insert(args.end(), {"-L", label});
+        if (!quick) args.push_back("--full-format");
+    } else if (fileSystem == "NTFS") {
+        args = {findTool("mkntfs"), "-F"};
+        if (quick) args.push_back("-Q");
+        if (!label.empty()) args.insert(args.end(), {"-L", label});
+    } else {
+        return kErrorInvalidParameter;
+    }
+    if (args[0].empty()) return kErrorNotSupported;
+    args.push_back(device);
+    return runTool(args);
+}
+
+}  // namespace kv::platform

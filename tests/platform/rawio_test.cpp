@@ -1,0 +1,144 @@
+// Raw reads and writes on image files mapped through the device table, and the errno table.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/devices.h"
+#include "platform/rawio.h"
+#include "platform_test_util.h"
+
+namespace kv::platform {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+TEST(ErrnoTable, MapsToWindowsCodes) {
+    struct Case { int err; int expected; };
+    const Case cases[] = {
+        {0, 0}, {ENOENT, 2}, {EACCES, 5}, {EPERM, 5}, {EROFS, 5}, {EBUSY, 32}, {ENOSPC, 112}, {EDQUOT, 112},
+        {ENODEV, 1006}, {ENXIO, 1006}, {ENOMEDIUM, 1006}, {EINVAL, 87}, {EEXIST, 80}, {EPIPE, 31},
+    };
+    for (const Case& c : cases) EXPECT_EQ(winErrorFromErrno(c.err), c.expected) << "errno " << c.err;
+}
+
+TEST(ErrnoTable, IoErrorDependsOnWhetherTheNodeIsThere) {
+    TempDir dir;
+    test::writeFile(dir / "disk.img", {1, 2, 3});
+    EXPECT_EQ(winErrorFromErrno(EIO, dir / "disk.img"), 23);    // present: a bad sector
+    EXPECT_EQ(winErrorFromErrno(EIO, dir / "gone.img"), 1006);  // gone: the device went away
+    EXPECT_EQ(winErrorFromErrno(EIO), 23);
+}
+
+class RawImage : public ::testing::Test {
+protected:
+    static constexpr size_t kSize = 64 * 1024 + 100;  // not a whole number of sectors
+    TempDir dir;
+    std::string image = dir / "card.img";
+    std::vector<uint8_t> bytes = test::patternBytes(kSize);
+    ScopedEnv drives{"KELVANE_DRIVES", "E=" + image + ",removable;PhysicalDrive1=" + image};
+    void SetUp() override { test::writeFile(image, bytes); }
+};
+
+TEST_F(RawImage, ReadsBackByteForByteThroughTheTable) {
+    const auto entry = resolveDevicePath("\\\\.\\E:");
+    ASSERT_TRUE(entry);
+    RawDevice device;
+    ASSERT_EQ(device.open(entry->path, RawDevice::Access::Read), 0);
+    EXPECT_EQ(device.sizeBytes(), kSize);
+    std::vector<uint8_t> all(kSize);
+    ASSERT_EQ(device.readAt(0, all), 0);
+    EXPECT_EQ(all, bytes);
+    std::vector<uint8_t> sector(512);
+    ASSERT_EQ(device.readAt(4096 + 3, sector), 0);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), bytes.begin() + 4096 + 3));
+}
+
+TEST_F(RawImage, ReadCutShortAtTheEndZeroFills) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    std::vector<uint8_t> sector(512, 0xEE);
+    ASSERT_EQ(device.readAt(kSize - 100, sector), 0);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.begin() + 100, bytes.end() - 100));
+    EXPECT_TRUE(std::all_of(sector.begin() + 100, sector.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(RawImage, ReadStartingAtOrPastTheEndFails) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(device.readAt(kSize, sector), 23);
+    EXPECT_EQ(device.readAt(UINT64_MAX - 10, sector), 23);
+}
+
+TEST_F(RawImage, RemovedImageReadsAsGone) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    std::vector<uint8_t> sector(512);
+    ASSERT_EQ(device.readAt(0, sector), 0);
+    ASSERT_EQ(std::remove(image.c_str()), 0);
+    EXPECT_EQ(device.readAt(0, sector), 1006);
+    EXPECT_FALSE(isDrivePresent('E'));
+    EXPECT_FALSE(resolveDisk(1));
+}
+
+TEST_F(RawImage, ReplacedImageReadsAsGoneThroughTheOldHandle) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    ASSERT_EQ(std::remove(image.c_str()), 0);
+    test::writeFile(image, bytes);  // same name, another file
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(device.readAt(0, sector), 1006);
+}
+
+TEST_F(RawImage, WritesStayInsideTheMediumAndNeedWriteAccess) {
+    RawDevice reader;
+    ASSERT_EQ(reader.open(image, RawDevice::Access::Read), 0);
+    const std::vector<uint8_t> data(512, 0xA5);
+    EXPECT_EQ(reader.writeAt(0, data), 5);
+
+    RawDevice writer;
+    ASSERT_EQ(writer.open(image, RawDevice::Access::ReadWrite), 0);
+    ASSERT_EQ(writer.writeAt(1024, data), 0);
+    ASSERT_EQ(writer.flush(), 0);
+    EXPECT_EQ(writer.writeAt(kSize - 100, data), 23);  // would grow the image
+    EXPECT_EQ(writer.sizeBytes(), kSize);
+
+    std::vector<uint8_t> back(512);
+    ASSERT_EQ(reader.readAt(1024, back), 0);
+    EXPECT_EQ(back, data);
+}
+
+TEST_F(RawImage, MoveKeepsOneOwner) {
+    RawDevice first;
+    ASSERT_EQ(first.open(image, RawDevice::Access::Read), 0);
+    RawDevice second = std::move(first);
+    EXPECT_FALSE(first.isOpen());
+    EXPECT_TRUE(second.isOpen());
+    EXPECT_EQ(second.path(), image);
+}
+
+TEST_F(RawImage, ImagesGetMadeUpGeometry) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    const Geometry g = device.geometry();
+    EXPECT_EQ(g.tracksPerCylinder, 255u);
+    EXPECT_EQ(g.sectorsPerTrack, 63u);
+    EXPECT_EQ(g.bytesPerSector, 512u);
+    EXPECT_EQ(g.totalBytes, kSize);
+}
+
+TEST(RawDeviceOpen, Errors) {
+    TempDir dir;
+    RawDevice device;
+    EXPECT_EQ(device.open(dir / "missing.img", RawDevice::Access::Read), 2);
+    EXPECT_EQ(device.open("", RawDevice::Access::Read), 87);
+    EXPECT_EQ(device.open(dir.path(), RawDevice::Access::Read), 5);  // a folder is no medium
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(device.readAt(0, sector), 87);
+    EXPECT_EQ(device.close(), 0);
+}
+
+}  // namespace
+}  // namespace kv::platform

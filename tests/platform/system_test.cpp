@@ -1,0 +1,135 @@
+// Message boxes, debug output, the private temporary folder, single instance and formatting.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/rawio.h"
+#include "platform/system.h"
+#include "platform_test_util.h"
+
+namespace kv::platform {
+namespace {
+
+using test::ScopedEnv;
+using test::TempDir;
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+TEST(MessageBox, GoesToTheHandlerOrAnswersOk) {
+    std::string seen;
+    setMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
+        seen = caption + "|" + text + "|" + std::to_string(flags);
+        return int(kIdNo);
+    });
+    EXPECT_EQ(messageBox("Replace the file?", "Kelvane", kMbYesNo | kMbIconQuestion), kIdNo);
+    EXPECT_EQ(seen, "Kelvane|Replace the file?|36");
+    setMessageBoxHandler({});
+    EXPECT_EQ(messageBox("Done", "Kelvane", kMbOk), kIdOk);
+}
+
+TEST(DebugOutput, WrittenOnlyWhenAskedFor) {
+    {
+        ScopedEnv debug("KELVANE_DEBUG", std::nullopt);
+        testing::internal::CaptureStderr();
+        debugOutput("hidden");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    ScopedEnv debug("KELVANE_DEBUG", "1");
+    testing::internal::CaptureStderr();
+    debugOutput("shown");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "shown\n");
+}
+
+TEST(TempFolder, PrivateAndRemovedAtExitWithoutFollowingLinks) {
+    TempDir dir;
+    const std::string keep = dir / "keep.txt";
+    std::ofstream(keep) << "outside";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        ScopedEnv tmp("TMPDIR", dir.path());
+        const std::string folder = tempFolder();
+        struct stat st {};
+        const bool ok = !folder.empty() && folder == tempFolder() && stat(folder.c_str(), &st) == 0 &&
+                        (st.st_mode & 0777) == 0700 && mkdir((folder + "/sub").c_str(), 0700) == 0 &&
+                        symlink(dir.path().c_str(), (folder + "/sub/link").c_str()) == 0;
+        std::ofstream(folder + "/sub/copy.jpg") << "preview";
+        const std::string line = folder + "\n";
+        if (write(fds[1], line.data(), line.size()) < 0) _exit(2);
+        std::exit(ok ? 0 : 1);  // exit, not _exit: the folder goes at exit
+    }
+    close(fds[1]);
+    char buffer[4096] = {};
+    const ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_GT(got, 1);
+    const std::string folder(buffer, static_cast<size_t>(got - 1));
+    EXPECT_EQ(folder.rfind(dir.path() + "/", 0), 0u);
+    EXPECT_FALSE(exists(folder));
+    EXPECT_TRUE(exists(keep));
+}
+
+TEST(SingleInstance, SecondHolderSeesTheFirst) {
+    TempDir dir;
+    for (const std::optional<std::string>& runtime : {std::optional<std::string>(dir.path()), std::optional<std::string>()}) {
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+        ScopedEnv tmp("TMPDIR", dir.path());
+        {
+            SingleInstance first("ASingleInstanceMutex");
+            EXPECT_FALSE(first.alreadyRunning());
+            SingleInstance second("ASingleInstanceMutex");
+            EXPECT_TRUE(second.alreadyRunning());
+            SingleInstance other("First");
+            EXPECT_FALSE(other.alreadyRunning());
+        }
+        SingleInstance afterwards("ASingleInstanceMutex");
+        EXPECT_FALSE(afterwards.alreadyRunning());
+    }
+}
+
+class FormatDrive : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string card = dir / "card.img";
+    std::string fixed = dir / "fixed.img";
+    ScopedEnv drives{"KELVANE_DRIVES", "F=" + card + ",removable;G=" + fixed};
+    void SetUp() override {
+        test::writeFile(card, std::vector<uint8_t>(8 << 20));
+        test::writeFile(fixed, std::vector<uint8_t>(8 << 20));
+    }
+};
+
+TEST_F(FormatDrive, RefusesWhatItMustNotTouch) {
+    EXPECT_EQ(formatDrive('G', "FAT", "DATA", true), 5);     // not removable
+    EXPECT_EQ(formatDrive('Q', "FAT", "DATA", true), 1006);  // not there
+    EXPECT_EQ(formatDrive('F', "FAT", "-rf", true), 87);     // would read as an option
+    EXPECT_EQ(formatDrive('F', "FAT", "A\nB", true), 87);
+    EXPECT_EQ(formatDrive('F', "ZFS", "DATA", true), 87);
+}
+
+TEST_F(FormatDrive, FormatsARemovableImage) {
+    if (access("/usr/sbin/mkfs.fat", X_OK) != 0 && access("/sbin/mkfs.fat", X_OK) != 0) GTEST_SKIP() << "no mkfs.fat";
+    ASSERT_EQ(formatDrive('F', "FAT", "C $(ID) &", true), 0);  // one argument, never a shell
+    RawDevice device;
+    ASSERT_EQ(device.open(card, RawDevice::Access::Read), 0);
+    std::vector<uint8_t> boot(512);
+    ASSERT_EQ(device.readAt(0, boot), 0);
+    EXPECT_EQ(boot[510], 0x55);
+    EXPECT_EQ(boot[511], 0xAA);
+    EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), "C $(ID) &  ");
+}
+
+}  // namespace
+}  // namespace kv::platform

@@ -1,0 +1,76 @@
+// UTF-16 and code page 437 conversions and FAT time stamps.
+#include <gtest/gtest.h>
+
+#include "platform/text.h"
+
+namespace kv::platform {
+namespace {
+
+TEST(Utf16, RoundTripsEveryPlane) {
+    const std::u16string text = u"A\u00E9\u4E2D\U0001F600z";
+    const std::string utf8 = utf16ToUtf8(text);
+    EXPECT_EQ(utf8, "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80z");
+    EXPECT_EQ(utf8ToUtf16(utf8), text);
+}
+
+TEST(Utf16, UnpairedSurrogatesBecomeReplacement) {
+    struct Case { std::u16string input; std::string expected; };
+    const Case cases[] = {
+        {std::u16string(1, char16_t(0xD800)), "\xEF\xBF\xBD"},                  // lone high
+        {std::u16string(1, char16_t(0xDC00)), "\xEF\xBF\xBD"},                  // lone low
+        {std::u16string{char16_t(0xD800), u'a'}, "\xEF\xBF\xBD" "a"},           // high then a letter
+        {std::u16string{char16_t(0xDC00), char16_t(0xD800)}, "\xEF\xBF\xBD\xEF\xBF\xBD"},  // reversed pair
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf16ToUtf8(c.input), c.expected);
+}
+
+TEST(Utf16, MalformedUtf8BecomesReplacementAndDecodingGoesOn) {
+    struct Case { std::string input; std::u16string expected; };
+    const Case cases[] = {
+        {"\x80" "a", u"\uFFFD" "a"},                 // stray continuation
+        {"\xC3", u"\uFFFD"},                         // truncated
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},               // overlong '/'
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},     // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8ToUtf16(c.input), c.expected) << c.input;
+}
+
+TEST(Cp437, EveryByteRoundTrips) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = cp437ToUtf8(all);
+    EXPECT_EQ(utf8ToCp437(utf8), all);
+    // 256 distinct characters: no two bytes share one.
+    EXPECT_EQ(utf8ToUtf16(utf8).size(), 256u);
+}
+
+TEST(Cp437, KnownCharacters) {
+    EXPECT_EQ(cp437ToUtf8("\x80"), "\xC3\x87");          // C cedilla
+    EXPECT_EQ(cp437ToUtf8("\x9E"), "\xE2\x82\xA7");      // peseta sign
+    EXPECT_EQ(cp437ToUtf8("\xE1"), "\xC3\x9F");          // sharp s
+    EXPECT_EQ(cp437ToUtf8("\xFF"), "\xC2\xA0");          // no-break space
+    EXPECT_EQ(cp437ToUtf8("CAFE.TXT"), "CAFE.TXT");
+    EXPECT_EQ(utf8ToCp437("\xE2\x82\xAC"), "_");         // the euro sign is not on the page
+}
+
+TEST(FatTime, Table) {
+    auto date = [](unsigned y, unsigned m, unsigned d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); };
+    auto time = [](unsigned h, unsigned m, unsigned s2) { return uint16_t((h << 11) | (m << 5) | s2); };
+    struct Case { const char* what; uint16_t date; uint16_t time; int64_t expected; };
+    const Case cases[] = {
+        {"no date", 0, time(12, 0, 0), 0},
+        {"first moment", date(1980, 1, 1), 0, 315532800},
+        {"last moment", date(2107, 12, 31), time(23, 59, 29), 4354819198},
+        {"leap day after 2020", date(2024, 2, 29), time(12, 34, 28), 1709210096},
+        {"month 0 is January", uint16_t((19 << 9) | (0 << 5) | 1), 0, 915148800},
+        {"month 15 is December", uint16_t((21 << 9) | (15 << 5) | 31), 0, 1009756800},
+        {"day 0 is the first", uint16_t((19 << 9) | (1 << 5) | 0), 0, 915148800},
+        {"day 31 in February is its last", date(2023, 2, 31), time(31, 63, 31), 1677628798},
+        {"2100 is no leap year", date(2100, 2, 29), 0, 4107456000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fatTimeToTime(c.date, c.time), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace kv::platform
