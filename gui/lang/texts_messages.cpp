@@ -14,8 +14,8 @@ const TextRow kRows[] = {
         u"Soubory nelze uložit, protože na vybrané jednotce není dostatek volného místa. Zrušte výběr některých souborů nebo vyberte pro uložení jinou jednotku.",  // cs
         u"Impossible d'enregistrer les fichiers : l'espace libre du lecteur sélectionné est insuffisant. Désélectionnez certains fichiers ou choisissez un autre lecteur pour l'enregistrement.",  // fr
         u"Impossibile salvare i file: lo spazio libero sull'unità selezionata non è sufficiente. Deselezionare alcuni file o scegliere un'altra unità in cui salvarli.",  // it
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ja
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // ko
+        u"選択したドライブの空き容量が不足しているため、ファイルを保存できません。一部のファイルの選択を解除するか、保存先に別のドライブを選択してください。",  // ja
+        u"선택한 드라이브의 공간이 부족하여 파일을 저장할 수 없습니다. 일부 파일의 선택을 해제하거나 파일을 저장할 다른 드라이브를 선택하십시오.",  // ko
         u"Nie można zapisać plików, ponieważ na wybranym dysku brakuje wolnego miejsca. Odznacz część plików lub wybierz inny dysk do zapisu.",  // pl
         u"Не удаётся сохранить файлы: на выбранном диске недостаточно свободного места. Снимите выделение с части файлов или выберите для сохранения другой диск.",  // ru
         u"No se pueden guardar los archivos porque no hay espacio suficiente en la unidad seleccionada. Deseleccione algunos archivos o elija otra unidad para guardarlos.",  // es
@@ -29,8 +29,8 @@ const TextRow kRows[] = {
         u"Vyberte platnou složku",  // cs
         u"Veuillez sélectionner un dossier valide",  // fr
         u"Selezionare una cartella valida",  // it
-        u"Please select a valid folder",  // ja
-        u"Please select a valid folder",  // ko
+        u"有効なフォルダーを選択してください",  // ja
+        u"올바른 폴더를 선택하십시오",  // ko
         u"Wybierz prawidłowy folder",  // pl
         u"Выберите допустимую папку",  // ru
         u"Seleccione una carpeta válida",  // es
@@ -44,8 +44,8 @@ const TextRow kRows[] = {
         u"Jednotka je odpojena",  // cs
         u"Le lecteur est déconnecté",  // fr
         u"L'unità è scollegata",  // it
-        u"Drive is Disconnected",  // ja
-        u"Drive is Disconnected",  // ko
+        u"ドライブが切断されました",  // ja
+        u"드라이브 연결이 끊어졌습니다",  // ko
         u"Dysk został odłączony",  // pl
         u"Устройство отключено",  // ru
         u"La unidad está desconectada",  // es
@@ -59,8 +59,8 @@ const TextRow kRows[] = {
         u"Zadejte platnou cestu",  // cs
         u"Veuillez saisir un chemin valide",  // fr
         u"Immettere un percorso valido",  // it
-        u"Please enter valid path",  // ja
-        u"Please enter valid path",  // ko
+        u"有効なパスを入力してください",  // ja
+        u"올바른 경로를 입력하십시오",  // ko
         u"Podaj prawidłową ścieżkę",  // pl
         u"Введите допустимый путь",  // ru
         u"Escriba una ruta válida",  // es
@@ -74,8 +74,8 @@ const TextRow kRows[] = {
         u"Nový název souboru nesmí být prázdný.",  // cs
         u"Le nouveau nom de fichier ne doit pas être vide.",  // fr
         u"Il nuovo nome del file non può essere vuoto.",  // it
-        u"Do not empty new filename.",  // ja
-        u"Do not empty new filename.",  // ko
+        u"新しいファイル名を空にしないでください。",  // ja
+        u"새 파일 이름을 비워 둘 수 없습니다.",  // ko
         u"Nowa nazwa pliku nie może być pusta.",  // pl
         u"Новое имя файла не может быть пустым.",  // ru
         u"El nuevo nombre de archivo no puede estar vacío.",  // es
@@ -89,8 +89,8 @@ const TextRow kRows[] = {
         u"Chcete soubor nahradit?",  // cs
         u"Voulez-vous le remplacer ?",  // fr
         u"Sostituire il file esistente?",  // it
-        u"Do you want to replace?",  // ja
-        u"Do you want to replace?",  // ko
+        u"置き換えますか？",  // ja
+        u"바꾸시겠습니까?",  // ko
         u"Czy chcesz zastąpić plik?",  // pl
         u"Заменить существующий файл?",  // ru
         u"¿Desea reemplazarlo?",  // es
@@ -104,8 +104,8 @@ const TextRow kRows[] = {
         u"Uložení proběhlo úspěšně",  // cs
         u"Enregistrement réussi",  // fr
         u"Salvataggio riuscito",  // it
-        u"Save Succeeded",  // ja
-        u"Save Succeeded",  // ko
+        u"保存が完了しました",  // ja
+        u"저장했습니다",  // ko
         u"Zapisano pomyślnie",  // pl
         u"Сохранение выполнено",  // ru
         u"Guardado correctamente",  // es
@@ -119,8 +119,8 @@ const TextRow kRows[] = {
         u"Nevybrali jste žádné soubory k uložení.",  // cs
         u"Vous n'avez sélectionné aucun fichier à enregistrer.",  // fr
         u"Non è stato selezionato alcun file da salvare.",  // it
-        u"You have not selected any files to save.",  // ja
-        u"You have not selected any files to save.",  // ko
+        u"保存するファイルが選択されていません。",  // ja
+        u"저장할 파일을 선택하지 않았습니다.",  // ko
         u"Nie wybrano żadnych plików do zapisania.",  // pl
         u"Не выбрано ни одного файла для сохранения.",  // ru
         u"No ha seleccionado ningún archivo para guardar.",  // es
@@ -134,8 +134,8 @@ const TextRow kRows[] = {
         u"Neúplný název souboru pro hledání.",  // cs
         u"Nom de fichier incomplet pour la recherche.",  // fr
         u"Nome file incompleto per la ricerca.",  // it
-        u"Incomplete Filename for Searching.",  // ja
-        u"Incomplete Filename for Searching.",  // ko
+        u"検索するファイル名が不完全です。",  // ja
+        u"검색할 파일 이름이 완전하지 않습니다.",  // ko
         u"Niepełna nazwa pliku do wyszukania.",  // pl
         u"Имя файла для поиска указано не полностью.",  // ru
         u"Nombre de archivo incompleto para la búsqueda.",  // es
@@ -149,8 +149,8 @@ const TextRow kRows[] = {
         u"Velikost souboru pro hledání musí být celé číslo.",  // cs
         u"La taille de fichier recherchée doit être un nombre entier.",  // fr
         u"La dimensione del file da cercare deve essere un numero intero.",  // it
-        u"File size for searching must be integer value only.",  // ja
-        u"File size for searching must be integer value only.",  // ko
+        u"検索するファイル サイズには整数のみを指定してください。",  // ja
+        u"검색할 파일 크기는 정수만 입력할 수 있습니다.",  // ko
         u"Rozmiar pliku do wyszukania musi być liczbą całkowitą.",  // pl
         u"Размер файла для поиска должен быть целым числом.",  // ru
         u"El tamaño de archivo de la búsqueda debe ser un número entero.",  // es
@@ -164,8 +164,8 @@ const TextRow kRows[] = {
         u"Neúplná velikost souboru pro hledání.",  // cs
         u"Taille de fichier incomplète pour la recherche.",  // fr
         u"Dimensione del file incompleta per la ricerca.",  // it
-        u"Incomplete FileSize for Searching.",  // ja
-        u"Incomplete FileSize for Searching.",  // ko
+        u"検索するファイル サイズが不完全です。",  // ja
+        u"검색할 파일 크기가 완전하지 않습니다.",  // ko
         u"Niepełny rozmiar pliku do wyszukania.",  // pl
         u"Размер файла для поиска указан не полностью.",  // ru
         u"Tamaño de archivo incompleto para la búsqueda.",  // es
@@ -189,8 +189,8 @@ const TextRow kCaptionRows[] = {
         u"Soubory obnovené rozšířeným prohledáním nemají datum. Podle data nelze hledat.",  // cs
         u"Les fichiers récupérés par l'analyse avancée n'ont pas de date. Vous ne pouvez pas effectuer de recherche par date.",  // fr
         u"I file recuperati con l'analisi avanzata non hanno date. Non è possibile cercare per data.",  // it
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ja
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // ko
+        u"詳細スキャンで復元したファイルには日付がありません。日付で検索することはできません。",  // ja
+        u"고급 검사로 복구된 파일에는 날짜 정보가 없습니다. 날짜로 검색할 수 없습니다.",  // ko
         u"Pliki odzyskane skanowaniem zaawansowanym nie mają dat. Nie można wyszukiwać według daty.",  // pl
         u"У файлов, восстановленных расширенным сканированием, нет дат. Поиск по дате невозможен.",  // ru
         u"Los archivos recuperados con el análisis avanzado no tienen fechas. No se puede buscar por fecha.",  // es
@@ -204,8 +204,8 @@ const TextRow kCaptionRows[] = {
         u"Žádný soubor k uložení.",  // cs
         u"Aucun fichier à enregistrer.",  // fr
         u"Nessun file da salvare.",  // it
-        u"No file to save.",  // ja
-        u"No file to save.",  // ko
+        u"保存するファイルがありません。",  // ja
+        u"저장할 파일이 없습니다.",  // ko
         u"Brak plików do zapisania.",  // pl
         u"Нет файлов для сохранения.",  // ru
         u"No hay ningún archivo para guardar.",  // es
@@ -219,8 +219,8 @@ const TextRow kCaptionRows[] = {
         u"Musíte vybrat alespoň jednu položku k uložení.",  // cs
         u"Vous devez sélectionner au moins un élément à enregistrer.",  // fr
         u"Selezionare almeno un elemento da salvare.",  // it
-        u"You have to select at least one item to save.",  // ja
-        u"You have to select at least one item to save.",  // ko
+        u"保存する項目を少なくとも 1 つ選択してください。",  // ja
+        u"저장할 항목을 하나 이상 선택해야 합니다.",  // ko
         u"Musisz wybrać co najmniej jeden element do zapisania.",  // pl
         u"Выберите хотя бы один элемент для сохранения.",  // ru
         u"Debe seleccionar al menos un elemento para guardar.",  // es
@@ -234,8 +234,8 @@ const TextRow kCaptionRows[] = {
         u"Uložení nedokončeno",  // cs
         u"Enregistrement incomplet",  // fr
         u"Salvataggio incompleto",  // it
-        u"Save Incomplete",  // ja
-        u"Save Incomplete",  // ko
+        u"保存が完了しませんでした",  // ja
+        u"저장이 완료되지 않았습니다",  // ko
         u"Zapis niepełny",  // pl
         u"Сохранение не завершено",  // ru
         u"Guardado incompleto",  // es
@@ -249,8 +249,8 @@ const TextRow kCaptionRows[] = {
         u"Vybrané médium je poškozené. K obnovení souborů použijte rozšířené prohledání.",  // cs
         u"Le support sélectionné est endommagé. Utilisez l'analyse avancée pour récupérer les fichiers.",  // fr
         u"Il supporto selezionato è danneggiato. Usare l'analisi avanzata per recuperare i file.",  // it
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ja
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // ko
+        u"選択したメディアは破損しています。詳細スキャンを使用してファイルを復元してください。",  // ja
+        u"선택한 미디어가 손상되었습니다. 고급 검사를 사용하여 파일을 복구하십시오.",  // ko
         u"Wybrany nośnik jest uszkodzony. Użyj skanowania zaawansowanego, aby odzyskać pliki.",  // pl
         u"Выбранный носитель повреждён. Для восстановления файлов используйте расширенное сканирование.",  // ru
         u"El soporte seleccionado está dañado. Use el análisis avanzado para recuperar los archivos.",  // es
@@ -264,8 +264,8 @@ const TextRow kCaptionRows[] = {
         u"Vybraná cílová cesta neexistuje",  // cs
         u"Le dossier de destination sélectionné n'existe pas",  // fr
         u"Il percorso di destinazione selezionato non esiste",  // it
-        u"Destination path you have selected does not exist",  // ja
-        u"Destination path you have selected does not exist",  // ko
+        u"選択した保存先のパスは存在しません",  // ja
+        u"선택한 대상 경로가 없습니다",  // ko
         u"Wybrana ścieżka docelowa nie istnieje",  // pl
         u"Выбранная папка назначения не существует",  // ru
         u"La ruta de destino seleccionada no existe",  // es
@@ -279,8 +279,8 @@ const TextRow kCaptionRows[] = {
         u"Zadání nového názvu souboru.",  // cs
         u"Saisie du nouveau nom de fichier.",  // fr
         u"Inserimento del nuovo nome del file.",  // it
-        u"Input box for new filename.",  // ja
-        u"Input box for new filename.",  // ko
+        u"新しいファイル名の入力",  // ja
+        u"새 파일 이름 입력",  // ko
         u"Podaj nową nazwę pliku.",  // pl
         u"Ввод нового имени файла.",  // ru
         u"Introduzca el nuevo nombre de archivo.",  // es
@@ -294,8 +294,8 @@ const TextRow kCaptionRows[] = {
         u"Nový název souboru",  // cs
         u"Nouveau nom de fichier",  // fr
         u"Nuovo nome del file",  // it
-        u"New filename",  // ja
-        u"New filename",  // ko
+        u"新しいファイル名",  // ja
+        u"새 파일 이름",  // ko
         u"Nowa nazwa pliku",  // pl
         u"Новое имя файла",  // ru
         u"Nuevo nombre de archivo",  // es

@@ -14,8 +14,8 @@ const TextRow kRows[] = {
         u"Náhled obrázku",  // cs
         u"Aperçu de l'image",  // fr
         u"Anteprima immagine",  // it
-        u"Image Preview",  // ja
-        u"Image Preview",  // ko
+        u"画像のプレビュー",  // ja
+        u"이미지 미리 보기",  // ko
         u"Podgląd obrazu",  // pl
         u"Просмотр изображения",  // ru
         u"Vista previa de la imagen",  // es
@@ -29,8 +29,8 @@ const TextRow kRows[] = {
         u"Náhled ASCII",  // cs
         u"Aperçu ASCII",  // fr
         u"Anteprima ASCII",  // it
-        u"Ascii Preview",  // ja
-        u"Ascii Preview",  // ko
+        u"ASCII プレビュー",  // ja
+        u"ASCII 미리 보기",  // ko
         u"Podgląd ASCII",  // pl
         u"Просмотр ASCII",  // ru
         u"Vista previa ASCII",  // es
@@ -44,8 +44,8 @@ const TextRow kRows[] = {
         u"Podrobnosti",  // cs
         u"Détails",  // fr
         u"Dettagli",  // it
-        u"Details",  // ja
-        u"Details",  // ko
+        u"詳細",  // ja
+        u"자세히",  // ko
         u"Szczegóły",  // pl
         u"Свойства",  // ru
         u"Detalles",  // es
@@ -59,8 +59,8 @@ const TextRow kRows[] = {
         u"Šestnáctkový výpis",  // cs
         u"Vue hexadécimale",  // fr
         u"Visualizzazione esadecimale",  // it
-        u"Hex Dump",  // ja
-        u"Hex Dump",  // ko
+        u"16 進ダンプ",  // ja
+        u"16진수 덤프",  // ko
         u"Widok szesnastkowy",  // pl
         u"Шестнадцатеричный вид",  // ru
         u"Vista hexadecimal",  // es
@@ -74,8 +74,8 @@ const TextRow kRows[] = {
         u"Prohledávání",  // cs
         u"Analyse en cours",  // fr
         u"Analisi in corso",  // it
-        u"Scanning",  // ja
-        u"Scanning",  // ko
+        u"スキャン中",  // ja
+        u"검사 중",  // ko
         u"Skanowanie",  // pl
         u"Сканирование",  // ru
         u"Analizando",  // es
@@ -89,8 +89,8 @@ const TextRow kRows[] = {
         u"Vybrat všechny soubory",  // cs
         u"Sélectionner tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
-        u"Select All File(s)",  // ja
-        u"Select All File(s)",  // ko
+        u"すべてのファイルを選択",  // ja
+        u"모든 파일 선택",  // ko
         u"Zaznacz wszystkie pliki",  // pl
         u"Выбрать все файлы",  // ru
         u"Seleccionar todos los archivos",  // es
@@ -104,8 +104,8 @@ const TextRow kRows[] = {
         u"Hledat",  // cs
         u"Rechercher",  // fr
         u"Cerca",  // it
-        u"Search",  // ja
-        u"Search",  // ko
+        u"検索",  // ja
+        u"검색",  // ko
         u"Szukaj",  // pl
         u"Поиск",  // ru
         u"Buscar",  // es
@@ -134,8 +134,8 @@ const TextRow kRows[] = {
         u"Procházet",  // cs
         u"Parcourir",  // fr
         u"Sfoglia",  // it
-        u"Browse",  // ja
-        u"Browse",  // ko
+        u"参照",  // ja
+        u"찾아보기",  // ko
         u"Przeglądaj",  // pl
         u"Обзор",  // ru
         u"Examinar",  // es
@@ -149,8 +149,8 @@ const TextRow kRows[] = {
         u"Stav prohledávání",  // cs
         u"État de l'analyse",  // fr
         u"Stato dell'analisi",  // it
-        u"Scanning status",  // ja
-        u"Scanning status",  // ko
+        u"スキャンの状況",  // ja
+        u"검사 상태",  // ko
         u"Stan skanowania",  // pl
         u"Ход сканирования",  // ru
         u"Estado del análisis",  // es
@@ -164,8 +164,8 @@ const TextRow kRows[] = {
         u"Nalezené soubory:",  // cs
         u"Fichier(s) trouvé(s) :",  // fr
         u"File trovati:",  // it
-        u"File(s) Found:",  // ja
-        u"File(s) Found:",  // ko
+        u"見つかったファイル：",  // ja
+        u"찾은 파일:",  // ko
         u"Znalezione pliki:",  // pl
         u"Найдено файлов:",  // ru
         u"Archivo(s) encontrado(s):",  // es
@@ -179,8 +179,8 @@ const TextRow kRows[] = {
         u"Uloženo:",  // cs
         u"Enregistrés :",  // fr
         u"Salvati:",  // it
-        u"Completed Save:",  // ja
-        u"Completed Save:",  // ko
+        u"保存済み：",  // ja
+        u"저장 완료:",  // ko
         u"Zapisane:",  // pl
         u"Сохранено:",  // ru
         u"Guardados:",  // es
@@ -194,8 +194,8 @@ const TextRow kRows[] = {
         u"Neuloženo:",  // cs
         u"Échecs d'enregistrement :",  // fr
         u"Non salvati:",  // it
-        u"Failed Save:",  // ja
-        u"Failed Save:",  // ko
+        u"保存失敗：",  // ja
+        u"저장 실패:",  // ko
         u"Niezapisane:",  // pl
         u"Не сохранено:",  // ru
         u"No guardados:",  // es
@@ -209,8 +209,8 @@ const TextRow kRows[] = {
         u"Název:",  // cs
         u"Nom :",  // fr
         u"Nome:",  // it
-        u"Name:",  // ja
-        u"Name:",  // ko
+        u"名前：",  // ja
+        u"이름:",  // ko
         u"Nazwa:",  // pl
         u"Имя:",  // ru
         u"Nombre:",  // es
@@ -224,8 +224,8 @@ const TextRow kRows[] = {
         u"Podrobnosti o souboru",  // cs
         u"Détails du fichier",  // fr
         u"Dettagli del file",  // it
-        u"File Details",  // ja
-        u"File Details",  // ko
+        u"ファイルの詳細",  // ja
+        u"파일 정보",  // ko
         u"Szczegóły pliku",  // pl
         u"Сведения о файле",  // ru
         u"Detalles del archivo",  // es
@@ -239,8 +239,8 @@ const TextRow kRows[] = {
         u"Soubor:",  // cs
         u"Fichier :",  // fr
         u"File:",  // it
-        u"File:",  // ja
-        u"File:",  // ko
+        u"ファイル：",  // ja
+        u"파일:",  // ko
         u"Plik:",  // pl
         u"Файл:",  // ru
         u"Archivo:",  // es
@@ -254,8 +254,8 @@ const TextRow kRows[] = {
         u"Velikost:",  // cs
         u"Taille :",  // fr
         u"Dimensione:",  // it
-        u"Size:",  // ja
-        u"Size:",  // ko
+        u"サイズ：",  // ja
+        u"크기:",  // ko
         u"Rozmiar:",  // pl
         u"Размер:",  // ru
         u"Tamaño:",  // es
@@ -269,8 +269,8 @@ const TextRow kRows[] = {
         u"Popis:",  // cs
         u"Description :",  // fr
         u"Descrizione:",  // it
-        u"Description:",  // ja
-        u"Description:",  // ko
+        u"説明：",  // ja
+        u"설명:",  // ko
         u"Opis:",  // pl
         u"Описание:",  // ru
         u"Descripción:",  // es
@@ -284,8 +284,8 @@ const TextRow kRows[] = {
         u"Umístění:",  // cs
         u"Emplacement :",  // fr
         u"Percorso:",  // it
-        u"Location:",  // ja
-        u"Location:",  // ko
+        u"場所：",  // ja
+        u"위치:",  // ko
         u"Lokalizacja:",  // pl
         u"Расположение:",  // ru
         u"Ubicación:",  // es
@@ -299,8 +299,8 @@ const TextRow kRows[] = {
         u"Vytvořeno:",  // cs
         u"Créé le :",  // fr
         u"Creato:",  // it
-        u"Created:",  // ja
-        u"Created:",  // ko
+        u"作成日時：",  // ja
+        u"만든 날짜:",  // ko
         u"Utworzono:",  // pl
         u"Создан:",  // ru
         u"Creado:",  // es
@@ -314,8 +314,8 @@ const TextRow kRows[] = {
         u"Změněno:",  // cs
         u"Modifié le :",  // fr
         u"Modificato:",  // it
-        u"Modified:",  // ja
-        u"Modified:",  // ko
+        u"更新日時：",  // ja
+        u"수정한 날짜:",  // ko
         u"Zmodyfikowano:",  // pl
         u"Изменён:",  // ru
         u"Modificado:",  // es
@@ -329,8 +329,8 @@ const TextRow kRows[] = {
         u"Obnovitelnost:",  // cs
         u"Récupérable :",  // fr
         u"Recuperabile:",  // it
-        u"Recoverable:",  // ja
-        u"Recoverable:",  // ko
+        u"復元の可能性：",  // ja
+        u"복구 가능 여부:",  // ko
         u"Możliwość odzyskania:",  // pl
         u"Восстановимость:",  // ru
         u"Recuperable:",  // es
@@ -344,8 +344,8 @@ const TextRow kRows[] = {
         u"Hledat v obnovených souborech",  // cs
         u"Rechercher parmi les fichiers récupérés",  // fr
         u"Cerca tra i file recuperati",  // it
-        u"Search for recovered files",  // ja
-        u"Search for recovered files",  // ko
+        u"復元されたファイルの検索",  // ja
+        u"복구된 파일 검색",  // ko
         u"Szukaj wśród odzyskanych plików",  // pl
         u"Поиск среди восстановленных файлов",  // ru
         u"Buscar en los archivos recuperados",  // es
@@ -359,8 +359,8 @@ const TextRow kRows[] = {
         u"Název souboru",  // cs
         u"Nom de fichier",  // fr
         u"Nome file",  // it
-        u"File name",  // ja
-        u"File name",  // ko
+        u"ファイル名",  // ja
+        u"파일 이름",  // ko
         u"Nazwa pliku",  // pl
         u"Имя файла",  // ru
         u"Nombre de archivo",  // es
@@ -374,8 +374,8 @@ const TextRow kRows[] = {
         u"Velikost souboru (bajty)",  // cs
         u"Taille du fichier (octets)",  // fr
         u"Dimensione file (byte)",  // it
-        u"File size (Bytes)",  // ja
-        u"File size (Bytes)",  // ko
+        u"ファイル サイズ (バイト)",  // ja
+        u"파일 크기(바이트)",  // ko
         u"Rozmiar pliku (bajty)",  // pl
         u"Размер файла (байт)",  // ru
         u"Tamaño del archivo (bytes)",  // es
@@ -389,8 +389,8 @@ const TextRow kRows[] = {
         u"Datum a čas",  // cs
         u"Date/Heure",  // fr
         u"Data/Ora",  // it
-        u"Date/Time",  // ja
-        u"Date/Time",  // ko
+        u"日付/時刻",  // ja
+        u"날짜/시간",  // ko
         u"Data/godzina",  // pl
         u"Дата/время",  // ru
         u"Fecha/Hora",  // es
@@ -404,8 +404,8 @@ const TextRow kRows[] = {
         u"Čas vytvoření",  // cs
         u"Date de création",  // fr
         u"Data di creazione",  // it
-        u"Created Time",  // ja
-        u"Created Time",  // ko
+        u"作成日時",  // ja
+        u"만든 시간",  // ko
         u"Czas utworzenia",  // pl
         u"Время создания",  // ru
         u"Fecha de creación",  // es
@@ -419,8 +419,8 @@ const TextRow kRows[] = {
         u"Po",  // cs
         u"Après",  // fr
         u"Dopo",  // it
-        u"After",  // ja
-        u"After",  // ko
+        u"以降",  // ja
+        u"이후",  // ko
         u"Po",  // pl
         u"После",  // ru
         u"Después de",  // es
@@ -434,8 +434,8 @@ const TextRow kRows[] = {
         u"Před",  // cs
         u"Avant",  // fr
         u"Prima",  // it
-        u"Before",  // ja
-        u"Before",  // ko
+        u"以前",  // ja
+        u"이전",  // ko
         u"Przed",  // pl
         u"До",  // ru
         u"Antes de",  // es
@@ -449,8 +449,8 @@ const TextRow kRows[] = {
         u"Čas změny",  // cs
         u"Date de modification",  // fr
         u"Data di modifica",  // it
-        u"Modified Time",  // ja
-        u"Modified Time",  // ko
+        u"更新日時",  // ja
+        u"수정한 시간",  // ko
         u"Czas modyfikacji",  // pl
         u"Время изменения",  // ru
         u"Fecha de modificación",  // es
@@ -464,8 +464,8 @@ const TextRow kRows[] = {
         u"Označit všechny soubory",  // cs
         u"Cocher tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
-        u"Check all file(s)",  // ja
-        u"Check all file(s)",  // ko
+        u"すべてのファイルにチェックを付ける",  // ja
+        u"모든 파일에 체크",  // ko
         u"Zaznacz wszystkie pliki",  // pl
         u"Отметить все файлы",  // ru
         u"Marcar todos los archivos",  // es
@@ -479,8 +479,8 @@ const TextRow kRows[] = {
         u"Zavřít",  // cs
         u"Fermer",  // fr
         u"Chiudi",  // it
-        u"Close",  // ja
-        u"Close",  // ko
+        u"閉じる",  // ja
+        u"닫기",  // ko
         u"Zamknij",  // pl
         u"Закрыть",  // ru
         u"Cerrar",  // es
@@ -494,8 +494,8 @@ const TextRow kRows[] = {
         u"Pořízeno",  // cs
         u"Pris le",  // fr
         u"Scattata il",  // it
-        u"Taken on",  // ja
-        u"Taken on",  // ko
+        u"撮影日時",  // ja
+        u"촬영 날짜",  // ko
         u"Data wykonania",  // pl
         u"Дата съёмки",  // ru
         u"Tomada el",  // es
@@ -509,8 +509,8 @@ const TextRow kRows[] = {
         u"Šířka",  // cs
         u"Largeur",  // fr
         u"Larghezza",  // it
-        u"Width",  // ja
-        u"Width",  // ko
+        u"幅",  // ja
+        u"너비",  // ko
         u"Szerokość",  // pl
         u"Ширина",  // ru
         u"Ancho",  // es
@@ -524,8 +524,8 @@ const TextRow kRows[] = {
         u"Výška",  // cs
         u"Hauteur",  // fr
         u"Altezza",  // it
-        u"Height",  // ja
-        u"Height",  // ko
+        u"高さ",  // ja
+        u"높이",  // ko
         u"Wysokość",  // pl
         u"Высота",  // ru
         u"Alto",  // es
@@ -539,8 +539,8 @@ const TextRow kRows[] = {
         u"Výrobce",  // cs
         u"Fabricant",  // fr
         u"Produttore",  // it
-        u"Maker",  // ja
-        u"Maker",  // ko
+        u"メーカー",  // ja
+        u"제조업체",  // ko
         u"Producent",  // pl
         u"Производитель",  // ru
         u"Fabricante",  // es
@@ -554,8 +554,8 @@ const TextRow kRows[] = {
         u"Model",  // cs
         u"Modèle",  // fr
         u"Modello",  // it
-        u"Model",  // ja
-        u"Model",  // ko
+        u"機種",  // ja
+        u"모델",  // ko
         u"Model",  // pl
         u"Модель",  // ru
         u"Modelo",  // es

@@ -14,8 +14,8 @@ const TextRow kRows[] = {
         u"Vyberte jednotku",  // cs
         u"Sélectionner le lecteur",  // fr
         u"Seleziona unità",  // it
-        u"Select Drive",  // ja
-        u"Select Drive",  // ko
+        u"ドライブの選択",  // ja
+        u"드라이브 선택",  // ko
         u"Wybierz dysk",  // pl
         u"Выберите устройство",  // ru
         u"Seleccionar unidad",  // es
@@ -29,8 +29,8 @@ const TextRow kRows[] = {
         u"Formátovat",  // cs
         u"Formater",  // fr
         u"Formatta",  // it
-        u"Format",  // ja
-        u"Format",  // ko
+        u"フォーマット",  // ja
+        u"포맷",  // ko
         u"Formatuj",  // pl
         u"Форматировать",  // ru
         u"Formatear",  // es
@@ -44,8 +44,8 @@ const TextRow kRows[] = {
         u"UPOZORNĚNÍ! Tento nástroj použijte, pokud vás fotoaparát vyzve k naformátování paměťové karty. Nástroj opravuje poškozená média digitálních fotoaparátů. Spusťte možnost Formátovat a poté proveďte prohledání, abyste obnovili soubory z poškozené paměťové karty.",  // cs
         u"ATTENTION ! Utilisez cet outil si votre appareil photo vous demande de formater votre carte mémoire. Cet utilitaire répare les supports d'appareils photo numériques endommagés. Lancez l'option Formater, puis effectuez une analyse pour récupérer les fichiers de la carte mémoire endommagée.",  // fr
         u"ATTENZIONE! Usare questo strumento se la fotocamera chiede di formattare la scheda di memoria. Questa utilità ripara i supporti danneggiati delle fotocamere digitali. Eseguire l'opzione Formatta e poi un'analisi per recuperare i file dalla scheda di memoria danneggiata.",  // it
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ja
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // ko
+        u"警告！カメラからメモリー カードのフォーマットを求められた場合は、このツールを使用してください。このユーティリティは、破損したデジタル カメラのメディアを修復します。フォーマットを実行してからスキャンを行い、破損したメモリー カードからファイルを復元してください。",  // ja
+        u"경고! 카메라에서 메모리 카드를 포맷하라는 메시지가 표시되면 이 도구를 사용하십시오. 이 유틸리티는 손상된 디지털 카메라 미디어를 수정합니다. 포맷 옵션을 실행한 다음 검사를 수행하여 손상된 메모리 카드에서 파일을 복구하십시오.",  // ko
         u"UWAGA! Użyj tego narzędzia, jeśli aparat prosi o sformatowanie karty pamięci. To narzędzie naprawia uszkodzone nośniki aparatów cyfrowych. Uruchom opcję Formatuj, a następnie wykonaj skanowanie, aby odzyskać pliki z uszkodzonej karty pamięci.",  // pl
         u"ВНИМАНИЕ! Используйте это средство, если фотоаппарат требует отформатировать карту памяти. Эта утилита исправляет повреждённые носители цифровых фотоаппаратов. Выполните форматирование, а затем сканирование, чтобы восстановить файлы с повреждённой карты памяти.",  // ru
         u"¡ADVERTENCIA! Use esta herramienta si su cámara le pide que formatee la tarjeta de memoria. Esta utilidad repara los soportes dañados de las cámaras digitales. Ejecute la opción Formatear y después realice un análisis para recuperar los archivos de la tarjeta de memoria dañada.",  // es
@@ -59,8 +59,8 @@ const TextRow kRows[] = {
         u"Vymazat",  // cs
         u"Effacer",  // fr
         u"Cancella",  // it
-        u"Wipe",  // ja
-        u"Wipe",  // ko
+        u"完全消去",  // ja
+        u"완전 삭제",  // ko
         u"Wyczyść",  // pl
         u"Очистка",  // ru
         u"Borrar",  // es
@@ -74,8 +74,8 @@ const TextRow kRows[] = {
         u"UPOZORNĚNÍ! Úplně vymaže všechna data. Možnost Vymazat použijte k úplnému vyčištění a obnovení médií digitálních fotoaparátů.",  // cs
         u"ATTENTION ! Efface complètement toutes les données. Utilisez l'option Effacer pour nettoyer entièrement et remettre en état les supports d'appareils photo numériques.",  // fr
         u"ATTENZIONE! Cancella completamente tutti i dati. Usare l'opzione Cancella per ripulire completamente e ripristinare i supporti delle fotocamere digitali.",  // it
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ja
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // ko
+        u"警告！すべてのデータを完全に消去します。デジタル カメラのメディアを完全に消去して使える状態に戻すには、完全消去を使用してください。",  // ja
+        u"경고! 모든 데이터를 완전히 지웁니다. 디지털 카메라 미디어를 완전히 정리하고 복원하려면 완전 삭제 옵션을 사용하십시오.",  // ko
         u"UWAGA! Całkowicie usuwa wszystkie dane. Użyj opcji Wyczyść, aby całkowicie wyczyścić i przywrócić do użytku nośnik aparatu cyfrowego.",  // pl
         u"ВНИМАНИЕ! Все данные будут полностью уничтожены. Используйте очистку, чтобы полностью очистить и восстановить носитель цифрового фотоаппарата.",  // ru
         u"¡ADVERTENCIA! Borra todos los datos por completo. Use la opción Borrar para limpiar por completo y restaurar los soportes de las cámaras digitales.",  // es
@@ -89,8 +89,8 @@ const TextRow kRows[] = {
         u"Bezpečné mazání",  // cs
         u"Suppression sécurisée",  // fr
         u"Eliminazione sicura",  // it
-        u"Secure Delete",  // ja
-        u"Secure Delete",  // ko
+        u"安全な削除",  // ja
+        u"보안 삭제",  // ko
         u"Bezpieczne usuwanie",  // pl
         u"Надёжное удаление",  // ru
         u"Eliminación segura",  // es
@@ -104,8 +104,8 @@ const TextRow kRows[] = {
         u"Kelvane umožňuje volitelně nainstalovat zvláštní funkci pro rychlé, snadné a mimořádně bezpečné smazání libovolného souboru z Průzkumníka Windows. Čím vyšší je počet průchodů, tím bezpečněji je soubor smazán.",  // cs
         u"Kelvane permet d'installer en option une fonction spéciale qui assure la suppression rapide, simple et extrêmement sûre de n'importe quel fichier depuis l'Explorateur Windows. Plus le nombre de passes est élevé, plus la suppression est sûre.",  // fr
         u"Kelvane consente di installare una funzione speciale facoltativa che permette di eliminare qualsiasi file da Esplora risorse di Windows in modo rapido, semplice ed estremamente sicuro. Più alto è il numero di passaggi, più sicura è l'eliminazione del file.",  // it
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ja
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // ko
+        u"Kelvane では、Windows エクスプローラーから任意のファイルをすばやく、簡単に、きわめて安全に削除できる特別な機能をオプションでインストールできます。パス数が多いほど、ファイルはより安全に削除されます。",  // ja
+        u"Kelvane에서는 Windows 탐색기에서 모든 파일을 빠르고 쉽고 매우 안전하게 삭제할 수 있는 특수 기능을 선택적으로 설치할 수 있습니다. 패스 수가 많을수록 파일이 더 안전하게 삭제됩니다.",  // ko
         u"Kelvane umożliwia opcjonalne zainstalowanie specjalnej funkcji, która pozwala szybko, łatwo i niezwykle bezpiecznie usunąć dowolny plik z poziomu Eksploratora Windows. Im większa liczba przebiegów, tym bezpieczniejsze usunięcie pliku.",  // pl
         u"Kelvane позволяет дополнительно установить специальную функцию для быстрого, простого и исключительно надёжного удаления любого файла из Проводника Windows. Чем больше число проходов, тем надёжнее удаление файла.",  // ru
         u"Kelvane permite instalar de forma opcional una función especial que elimina cualquier archivo desde el Explorador de Windows de manera rápida, sencilla y extremadamente segura. Cuanto mayor sea el número de pasadas, más segura será la eliminación del archivo.",  // es
@@ -119,8 +119,8 @@ const TextRow kRows[] = {
         u"Povolit bezpečné mazání",  // cs
         u"Activer la suppression sécurisée",  // fr
         u"Attiva eliminazione sicura",  // it
-        u"Enable Secure Delete",  // ja
-        u"Enable Secure Delete",  // ko
+        u"安全な削除を有効にする",  // ja
+        u"보안 삭제 사용",  // ko
         u"Włącz bezpieczne usuwanie",  // pl
         u"Включить надёжное удаление",  // ru
         u"Activar la eliminación segura",  // es
@@ -134,8 +134,8 @@ const TextRow kRows[] = {
         u"Počet průchodů",  // cs
         u"Nombre de passes",  // fr
         u"Numero di passaggi",  // it
-        u"No. Of Passes",  // ja
-        u"No. Of Passes",  // ko
+        u"パス数",  // ja
+        u"패스 수",  // ko
         u"Liczba przebiegów",  // pl
         u"Число проходов",  // ru
         u"Número de pasadas",  // es

@@ -14,8 +14,8 @@ const TextRow kRows[] = {
         u"Prohledávání souborů",  // cs
         u"Analyse des fichiers",  // fr
         u"Analisi dei file",  // it
-        u"Scanning files",  // ja
-        u"Scanning files",  // ko
+        u"ファイルをスキャンしています",  // ja
+        u"파일 검사 중",  // ko
         u"Skanowanie plików",  // pl
         u"Сканирование файлов",  // ru
         u"Analizando archivos",  // es
@@ -29,8 +29,8 @@ const TextRow kRows[] = {
         u"Nástroje",  // cs
         u"Utilitaires",  // fr
         u"Utilità",  // it
-        u"Utilities",  // ja
-        u"Utilities",  // ko
+        u"ユーティリティ",  // ja
+        u"유틸리티",  // ko
         u"Narzędzia",  // pl
         u"Утилиты",  // ru
         u"Utilidades",  // es
@@ -44,8 +44,8 @@ const TextRow kRows[] = {
         u"PROHLEDÁNÍ: Provede rychlé hledání smazaných souborů.",  // cs
         u"ANALYSE : Effectue une recherche rapide des fichiers supprimés.",  // fr
         u"ANALISI: esegue una ricerca rapida dei file eliminati.",  // it
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // ja
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // ko
+        u"スキャン：削除されたファイルをすばやく検索します。",  // ja
+        u"검사: 삭제된 파일을 빠르게 검사합니다.",  // ko
         u"SKANOWANIE: szybkie wyszukiwanie usuniętych plików.",  // pl
         u"СКАНИРОВАНИЕ: быстрый поиск удалённых файлов.",  // ru
         u"ANÁLISIS: realiza una búsqueda rápida de archivos eliminados.",  // es
@@ -59,8 +59,8 @@ const TextRow kRows[] = {
         u"ROZŠÍŘENÉ PROHLEDÁNÍ: Hledá soubory RAW nebo soubory na naformátovaných médiích. Toto hledání důkladně prochází médium sektor po sektoru a hledá ztracené soubory.",  // cs
         u"ANALYSE AVANCÉE : Recherche les fichiers RAW ou formatés. Cette recherche examine le support en profondeur, secteur par secteur, pour retrouver les fichiers perdus.",  // fr
         u"ANALISI AVANZATA: cerca file RAW o su supporti formattati. Questa ricerca analizza a fondo il supporto, settore per settore, alla ricerca dei file perduti.",  // it
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ja
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // ko
+        u"詳細スキャン：RAW ファイルやフォーマットされたファイルを検索します。失われたファイルを探すため、メディアをセクター単位で徹底的にスキャンします。",  // ja
+        u"고급 검사: RAW 파일이나 포맷된 파일을 찾습니다. 손실된 파일을 찾기 위해 미디어를 섹터 단위로 철저하게 검사합니다.",  // ko
         u"SKANOWANIE ZAAWANSOWANE: wyszukiwanie plików RAW lub plików na sformatowanych nośnikach. Nośnik jest dokładnie przeszukiwany sektor po sektorze w poszukiwaniu utraconych plików.",  // pl
         u"РАСШИРЕННОЕ СКАНИРОВАНИЕ: поиск файлов RAW и файлов на отформатированных носителях. Носитель тщательно проверяется сектор за сектором в поисках потерянных файлов.",  // ru
         u"ANÁLISIS AVANZADO: busca archivos RAW o formateados. Esta búsqueda analiza a fondo el soporte, sector por sector, en busca de archivos perdidos.",  // es
@@ -74,8 +74,8 @@ const TextRow kRows[] = {
         u"NÁSTROJE: Nástroje pro obnovení poškozených médií a pro bezpečné mazání souborů nebo složek.",  // cs
         u"UTILITAIRES : Outils pour restaurer les supports endommagés et pour supprimer des fichiers ou des dossiers de façon sécurisée.",  // fr
         u"UTILITÀ: strumenti per ripristinare supporti danneggiati e per eliminare in modo sicuro file o cartelle.",  // it
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ja
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // ko
+        u"ユーティリティ：破損したメディアを復旧し、ファイルやフォルダーを安全に削除するためのツールです。",  // ja
+        u"유틸리티: 손상된 미디어를 복원하고 파일이나 폴더를 안전하게 삭제하는 도구입니다.",  // ko
         u"NARZĘDZIA: narzędzia do przywracania uszkodzonych nośników oraz bezpiecznego usuwania plików i folderów.",  // pl
         u"УТИЛИТЫ: средства для восстановления повреждённых носителей и надёжного удаления файлов и папок.",  // ru
         u"UTILIDADES: herramientas para restaurar soportes dañados y para eliminar archivos o carpetas de forma segura.",  // es
@@ -89,8 +89,8 @@ const TextRow kRows[] = {
         u"NÁPOVĚDA: Nápověda k používání programu Kelvane.",  // cs
         u"AIDE : Aide à l'utilisation de Kelvane.",  // fr
         u"GUIDA: guida all'uso di Kelvane.",  // it
-        u"HELP: Help for using Kelvane.",  // ja
-        u"HELP: Help for using Kelvane.",  // ko
+        u"ヘルプ：Kelvane の使い方を表示します。",  // ja
+        u"도움말: Kelvane 사용에 관한 도움말입니다.",  // ko
         u"POMOC: pomoc dotycząca korzystania z programu Kelvane.",  // pl
         u"СПРАВКА: справка по работе с Kelvane.",  // ru
         u"AYUDA: ayuda para usar Kelvane.",  // es
@@ -104,8 +104,8 @@ const TextRow kRows[] = {
         u"Ukončit program.",  // cs
         u"Quitter le programme.",  // fr
         u"Esci dal programma.",  // it
-        u"Exit Program.",  // ja
-        u"Exit Program.",  // ko
+        u"プログラムを終了します。",  // ja
+        u"프로그램을 종료합니다.",  // ko
         u"Zakończ program.",  // pl
         u"Выход из программы.",  // ru
         u"Salir del programa.",  // es
@@ -134,8 +134,8 @@ const TextRow kRows[] = {
         u"Jednotky připravené k prohledání.",  // cs
         u"Lecteur(s) prêt(s) pour l'analyse.",  // fr
         u"Unità pronte per l'analisi.",  // it
-        u"Ready Drive(s) for scanning.",  // ja
-        u"Ready Drive(s) for scanning.",  // ko
+        u"スキャンできるドライブ",  // ja
+        u"검사할 준비가 된 드라이브",  // ko
         u"Dyski gotowe do skanowania.",  // pl
         u"Устройства, готовые к сканированию.",  // ru
         u"Unidad(es) preparada(s) para el análisis.",  // es
@@ -149,8 +149,8 @@ const TextRow kRows[] = {
         u"Podrobnosti o médiu",  // cs
         u"Détails du support",  // fr
         u"Dettagli del supporto",  // it
-        u"Media Details",  // ja
-        u"Media Details",  // ko
+        u"メディアの詳細",  // ja
+        u"미디어 정보",  // ko
         u"Szczegóły nośnika",  // pl
         u"Сведения о носителе",  // ru
         u"Detalles del soporte",  // es
@@ -164,8 +164,8 @@ const TextRow kRows[] = {
         u"Médium",  // cs
         u"Support",  // fr
         u"Supporto",  // it
-        u"Media",  // ja
-        u"Media",  // ko
+        u"メディア",  // ja
+        u"미디어",  // ko
         u"Nośnik",  // pl
         u"Носитель",  // ru
         u"Soporte",  // es
@@ -179,8 +179,8 @@ const TextRow kRows[] = {
         u"Název svazku:",  // cs
         u"Nom du volume :",  // fr
         u"Nome del volume:",  // it
-        u"Volume name:",  // ja
-        u"Volume name:",  // ko
+        u"ボリューム名：",  // ja
+        u"볼륨 이름:",  // ko
         u"Etykieta woluminu:",  // pl
         u"Метка тома:",  // ru
         u"Nombre del volumen:",  // es
@@ -194,8 +194,8 @@ const TextRow kRows[] = {
         u"Typ jednotky:",  // cs
         u"Type de lecteur :",  // fr
         u"Tipo di unità:",  // it
-        u"Drive type:",  // ja
-        u"Drive type:",  // ko
+        u"ドライブの種類：",  // ja
+        u"드라이브 종류:",  // ko
         u"Typ dysku:",  // pl
         u"Тип устройства:",  // ru
         u"Tipo de unidad:",  // es
@@ -209,8 +209,8 @@ const TextRow kRows[] = {
         u"Sériové číslo:",  // cs
         u"Numéro de série :",  // fr
         u"Numero di serie:",  // it
-        u"Serial number:",  // ja
-        u"Serial number:",  // ko
+        u"シリアル番号：",  // ja
+        u"일련 번호:",  // ko
         u"Numer seryjny:",  // pl
         u"Серийный номер:",  // ru
         u"Número de serie:",  // es
@@ -224,8 +224,8 @@ const TextRow kRows[] = {
         u"Sektorů na cluster:",  // cs
         u"Secteurs par cluster :",  // fr
         u"Settori per cluster:",  // it
-        u"Sectors per cluster:",  // ja
-        u"Sectors per cluster:",  // ko
+        u"クラスターあたりのセクター数：",  // ja
+        u"클러스터당 섹터 수:",  // ko
         u"Sektorów na klaster:",  // pl
         u"Секторов в кластере:",  // ru
         u"Sectores por clúster:",  // es
@@ -239,8 +239,8 @@ const TextRow kRows[] = {
         u"Bajtů na sektor:",  // cs
         u"Octets par secteur :",  // fr
         u"Byte per settore:",  // it
-        u"Bytes per sector:",  // ja
-        u"Bytes per sector:",  // ko
+        u"セクターあたりのバイト数：",  // ja
+        u"섹터당 바이트 수:",  // ko
         u"Bajtów na sektor:",  // pl
         u"Байт в секторе:",  // ru
         u"Bytes por sector:",  // es
@@ -254,8 +254,8 @@ const TextRow kRows[] = {
         u"Počet volných clusterů:",  // cs
         u"Nombre de clusters libres :",  // fr
         u"Numero di cluster liberi:",  // it
-        u"Number of free clusters:",  // ja
-        u"Number of free clusters:",  // ko
+        u"空きクラスター数：",  // ja
+        u"사용 가능한 클러스터 수:",  // ko
         u"Liczba wolnych klastrów:",  // pl
         u"Свободных кластеров:",  // ru
         u"Número de clústeres libres:",  // es
@@ -269,8 +269,8 @@ const TextRow kRows[] = {
         u"Celkový počet clusterů:",  // cs
         u"Nombre total de clusters :",  // fr
         u"Numero totale di cluster:",  // it
-        u"Total number of clusters:",  // ja
-        u"Total number of clusters:",  // ko
+        u"総クラスター数：",  // ja
+        u"전체 클러스터 수:",  // ko
         u"Całkowita liczba klastrów:",  // pl
         u"Всего кластеров:",  // ru
         u"Número total de clústeres:",  // es
@@ -284,8 +284,8 @@ const TextRow kRows[] = {
         u"Volné místo na disku:",  // cs
         u"Espace libre :",  // fr
         u"Spazio libero su disco:",  // it
-        u"Disk free space:",  // ja
-        u"Disk free space:",  // ko
+        u"ディスクの空き領域：",  // ja
+        u"디스크 여유 공간:",  // ko
         u"Wolne miejsce na dysku:",  // pl
         u"Свободно на диске:",  // ru
         u"Espacio libre en disco:",  // es
@@ -299,8 +299,8 @@ const TextRow kRows[] = {
         u"Celková kapacita disku:",  // cs
         u"Espace disque total :",  // fr
         u"Spazio totale su disco:",  // it
-        u"Total disk space:",  // ja
-        u"Total disk space:",  // ko
+        u"ディスクの総容量：",  // ja
+        u"전체 디스크 공간:",  // ko
         u"Całkowita pojemność dysku:",  // pl
         u"Ёмкость диска:",  // ru
         u"Espacio total en disco:",  // es
@@ -314,8 +314,8 @@ const TextRow kRows[] = {
         u"Obnovit",  // cs
         u"Actualiser",  // fr
         u"Aggiorna",  // it
-        u"Refresh",  // ja
-        u"Refresh",  // ko
+        u"最新の情報に更新",  // ja
+        u"새로 고침",  // ko
         u"Odśwież",  // pl
         u"Обновить",  // ru
         u"Actualizar",  // es
@@ -329,8 +329,8 @@ const TextRow kRows[] = {
         u"Úvodní stránka",  // cs
         u"Accueil",  // fr
         u"Pagina iniziale",  // it
-        u"Home",  // ja
-        u"Home",  // ko
+        u"ホーム",  // ja
+        u"홈",  // ko
         u"Strona główna",  // pl
         u"На главную",  // ru
         u"Inicio",  // es
@@ -344,8 +344,8 @@ const TextRow kRows[] = {
         u"Další",  // cs
         u"Suivant",  // fr
         u"Avanti",  // it
-        u"Next",  // ja
-        u"Next",  // ko
+        u"次へ",  // ja
+        u"다음",  // ko
         u"Dalej",  // pl
         u"Далее",  // ru
         u"Siguiente",  // es
@@ -359,8 +359,8 @@ const TextRow kRows[] = {
         u"Možnosti uložení",  // cs
         u"Options d'enregistrement",  // fr
         u"Opzioni di salvataggio",  // it
-        u"Save Options",  // ja
-        u"Save Options",  // ko
+        u"保存オプション",  // ja
+        u"저장 옵션",  // ko
         u"Opcje zapisu",  // pl
         u"Параметры сохранения",  // ru
         u"Opciones de guardado",  // es
@@ -374,8 +374,8 @@ const TextRow kRows[] = {
         u"Cesta pro uložení",  // cs
         u"Dossier d'enregistrement",  // fr
         u"Percorso di salvataggio",  // it
-        u"Save Path",  // ja
-        u"Save Path",  // ko
+        u"保存先",  // ja
+        u"저장 경로",  // ko
         u"Ścieżka zapisu",  // pl
         u"Папка для сохранения",  // ru
         u"Ruta de guardado",  // es
@@ -389,8 +389,8 @@ const TextRow kRows[] = {
         u"Zpět",  // cs
         u"Précédent",  // fr
         u"Indietro",  // it
-        u"Back",  // ja
-        u"Back",  // ko
+        u"戻る",  // ja
+        u"뒤로",  // ko
         u"Wstecz",  // pl
         u"Назад",  // ru
         u"Atrás",  // es
@@ -419,8 +419,8 @@ const TextRow kRows[] = {
         u"Způsob obnovení",  // cs
         u"Méthode de récupération",  // fr
         u"Metodo di recupero",  // it
-        u"Recovery Method",  // ja
-        u"Recovery Method",  // ko
+        u"復元方法",  // ja
+        u"복구 방법",  // ko
         u"Metoda odzyskiwania",  // pl
         u"Способ восстановления",  // ru
         u"Método de recuperación",  // es
@@ -434,8 +434,8 @@ const TextRow kRows[] = {
         u"Název média:",  // cs
         u"Nom du support :",  // fr
         u"Nome del supporto:",  // it
-        u"Media Name:",  // ja
-        u"Media Name:",  // ko
+        u"メディア名：",  // ja
+        u"미디어 이름:",  // ko
         u"Nazwa nośnika:",  // pl
         u"Имя носителя:",  // ru
         u"Nombre del soporte:",  // es
@@ -449,8 +449,8 @@ const TextRow kRows[] = {
         u"Počáteční sektor:",  // cs
         u"Secteur de début :",  // fr
         u"Settore iniziale:",  // it
-        u"Starting Sector:",  // ja
-        u"Starting Sector:",  // ko
+        u"開始セクター：",  // ja
+        u"시작 섹터:",  // ko
         u"Sektor początkowy:",  // pl
         u"Начальный сектор:",  // ru
         u"Sector inicial:",  // es
@@ -464,8 +464,8 @@ const TextRow kRows[] = {
         u"Celkem sektorů:",  // cs
         u"Nombre total de secteurs :",  // fr
         u"Settori totali:",  // it
-        u"Total Sectors:",  // ja
-        u"Total Sectors:",  // ko
+        u"総セクター数：",  // ja
+        u"전체 섹터 수:",  // ko
         u"Liczba sektorów:",  // pl
         u"Всего секторов:",  // ru
         u"Total de sectores:",  // es
@@ -479,8 +479,8 @@ const TextRow kRows[] = {
         u"Celková velikost oddílu:",  // cs
         u"Taille totale de la partition :",  // fr
         u"Spazio totale della partizione:",  // it
-        u"Total Partition Space:",  // ja
-        u"Total Partition Space:",  // ko
+        u"パーティションの総容量：",  // ja
+        u"전체 파티션 공간:",  // ko
         u"Całkowity rozmiar partycji:",  // pl
         u"Размер раздела:",  // ru
         u"Tamaño total de la partición:",  // es
@@ -494,8 +494,8 @@ const TextRow kRows[] = {
         u"Pozastavit",  // cs
         u"Pause",  // fr
         u"Pausa",  // it
-        u"Pause",  // ja
-        u"Pause",  // ko
+        u"一時停止",  // ja
+        u"일시 중지",  // ko
         u"Wstrzymaj",  // pl
         u"Пауза",  // ru
         u"Pausa",  // es
@@ -509,8 +509,8 @@ const TextRow kRows[] = {
         u"Zastavit",  // cs
         u"Arrêter",  // fr
         u"Interrompi",  // it
-        u"Stop",  // ja
-        u"Stop",  // ko
+        u"停止",  // ja
+        u"중지",  // ko
         u"Zatrzymaj",  // pl
         u"Остановить",  // ru
         u"Detener",  // es
@@ -524,8 +524,8 @@ const TextRow kRows[] = {
         u"Prohledávaný sektor č.",  // cs
         u"Secteur analysé n°",  // fr
         u"Settore analizzato n.",  // it
-        u"Scan Sector No",  // ja
-        u"Scan Sector No",  // ko
+        u"スキャン中のセクター番号",  // ja
+        u"검사 중인 섹터 번호",  // ko
         u"Skanowany sektor nr",  // pl
         u"Сканируется сектор №",  // ru
         u"Sector analizado n.º",  // es
@@ -539,8 +539,8 @@ const TextRow kRows[] = {
         u"Zbývající čas:",  // cs
         u"Temps restant :",  // fr
         u"Tempo rimanente:",  // it
-        u"Time Remaining:",  // ja
-        u"Time Remaining:",  // ko
+        u"残り時間：",  // ja
+        u"남은 시간:",  // ko
         u"Pozostały czas:",  // pl
         u"Осталось времени:",  // ru
         u"Tiempo restante:",  // es
@@ -554,8 +554,8 @@ const TextRow kRows[] = {
         u"Popisy",  // cs
         u"Descriptions",  // fr
         u"Descrizioni",  // it
-        u"Descriptions",  // ja
-        u"Descriptions",  // ko
+        u"説明",  // ja
+        u"설명",  // ko
         u"Opisy",  // pl
         u"Описание",  // ru
         u"Descripciones",  // es
@@ -569,8 +569,8 @@ const TextRow kRows[] = {
         u"Prohledání dokončeno",  // cs
         u"Analyse terminée",  // fr
         u"Analisi completata",  // it
-        u"Scan Completed",  // ja
-        u"Scan Completed",  // ko
+        u"スキャンが完了しました",  // ja
+        u"검사 완료",  // ko
         u"Skanowanie zakończone",  // pl
         u"Сканирование завершено",  // ru
         u"Análisis completado",  // es
@@ -584,8 +584,8 @@ const TextRow kRows[] = {
         u"Hledat smazané soubory",  // cs
         u"Rechercher les fichiers supprimés",  // fr
         u"Cerca file eliminati",  // it
-        u"Scan for Deleted File(s)",  // ja
-        u"Scan for Deleted File(s)",  // ko
+        u"削除されたファイルのスキャン",  // ja
+        u"삭제된 파일 검사",  // ko
         u"Wyszukaj usunięte pliki",  // pl
         u"Поиск удалённых файлов",  // ru
         u"Buscar archivos eliminados",  // es
@@ -599,8 +599,8 @@ const TextRow kRows[] = {
         u"Hledání souborů RAW nebo naformátovaných souborů",  // cs
         u"Recherche de fichiers RAW ou formatés",  // fr
         u"Ricerca di file RAW o formattati",  // it
-        u"RAW or Formatted File Search",  // ja
-        u"RAW or Formatted File Search",  // ko
+        u"RAW またはフォーマットされたファイルの検索",  // ja
+        u"RAW 또는 포맷된 파일 검색",  // ko
         u"Wyszukiwanie plików RAW lub sformatowanych",  // pl
         u"Поиск RAW и отформатированных файлов",  // ru
         u"Búsqueda de archivos RAW o formateados",  // es
@@ -614,8 +614,8 @@ const TextRow kRows[] = {
         u"Nástroje aplikace",  // cs
         u"Outils de l'application",  // fr
         u"Strumenti dell'applicazione",  // it
-        u"Application Tools",  // ja
-        u"Application Tools",  // ko
+        u"アプリケーション ツール",  // ja
+        u"응용 프로그램 도구",  // ko
         u"Narzędzia programu",  // pl
         u"Сервис",  // ru
         u"Herramientas de la aplicación",  // es
@@ -629,8 +629,8 @@ const TextRow kRows[] = {
         u"Nápověda",  // cs
         u"Aide",  // fr
         u"Guida",  // it
-        u"Help",  // ja
-        u"Help",  // ko
+        u"ヘルプ",  // ja
+        u"도움말",  // ko
         u"Pomoc",  // pl
         u"Справка",  // ru
         u"Ayuda",  // es
@@ -644,8 +644,8 @@ const TextRow kRows[] = {
         u"Vyberte složku pro uložení obnovených souborů",  // cs
         u"Sélectionnez le dossier où enregistrer le(s) fichier(s) récupéré(s)",  // fr
         u"Selezionare la cartella in cui salvare i file recuperati",  // it
-        u"Select folder for saving recovered file(s)",  // ja
-        u"Select folder for saving recovered file(s)",  // ko
+        u"復元したファイルの保存先フォルダーを選択してください",  // ja
+        u"복구된 파일을 저장할 폴더를 선택하십시오",  // ko
         u"Wybierz folder do zapisania odzyskanych plików",  // pl
         u"Выберите папку для сохранения восстановленных файлов",  // ru
         u"Seleccione la carpeta donde guardar los archivos recuperados",  // es
@@ -660,7 +660,7 @@ const TextRow kRows[] = {
         u"OK",  // fr
         u"OK",  // it
         u"OK",  // ja
-        u"OK",  // ko
+        u"확인",  // ko
         u"OK",  // pl
         u"ОК",  // ru
         u"Aceptar",  // es
@@ -674,8 +674,8 @@ const TextRow kRows[] = {
         u"Storno",  // cs
         u"Annuler",  // fr
         u"Annulla",  // it
-        u"Cancel",  // ja
-        u"Cancel",  // ko
+        u"キャンセル",  // ja
+        u"취소",  // ko
         u"Anuluj",  // pl
         u"Отмена",  // ru
         u"Cancelar",  // es
