@@ -681,10 +681,19 @@ TEST_F(BlockRwTest, OldSystemWriteLocksHandsOnTheKindAndUnlocks) {
     CloseDriveRaw(drive);
 }
 
-TEST_F(BlockRwTest, OldSystemDiskOpens) {
+// The old services are reached without opening the drive, so an unmapped letter opens and fails on
+// use; a disk is checked through the BIOS extensions when it is opened.
+TEST_F(BlockRwTest, OldSystemOpens) {
     const std::string image = makeFullImage("disk.img", 4096);
     mapDrives(image, image);
     ::setenv("KELVANE_LEGACY_SYSTEM", "1", 1);
+    const KvHandle unmapped = openDrive('Q');
+    std::vector<uint8_t> sector(512);
+    EXPECT_EQ(ReadSector(unmapped, 0, sector.data(), sector.size()), kFileNotFound);
+    EXPECT_EQ(WriteSector(unmapped, 0, sector.data(), sector.size(), kWriteFatData), kFileNotFound);
+    EXPECT_EQ(GetMediumSize(unmapped), 0u);
+    EXPECT_EQ(CloseDriveRaw(unmapped), kOk);
+
     KvHandle handle = 77;
     EXPECT_EQ(OpenDiscRaw(1, &handle), kAccessDenied);  // not mapped
     EXPECT_EQ(handle, 0);
