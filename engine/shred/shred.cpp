@@ -1,0 +1,372 @@
+// Secure delete: checked overwrite passes from a real random source, renames that never replace, no links
+// followed and no other file system entered; everything that could not be done is answered as such.
+#include "shred.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/rawio.h"
+#include "platform/system.h"
+
+namespace kv {
+namespace {
+
+// Folder trees deeper than this are left alone rather than followed without end.
+constexpr int kMaxFolderDepth = 256;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+void fail(const ShredOptions& options, const std::string& path, int err, const char* reason) {
+    const int code = err ? platform::winErrorFromErrno(err, path) : 0;
+    platform::debugOutput("secure delete: " + std::string(reason) + ": " + path +
+                          (err ? " (" + std::string(std::strerror(err)) + ")" : std::string()) + "\n");
+    if (options.failures)
+        options.failures->push_back({path, code, reason});
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
+    while (length > 0) {
+        const ssize_t written = ::pwrite(fd, data, length, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        offset += static_cast<uint64_t>(written);
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// An 8.3 name in upper case needs no separate long name; anything else has one.
+bool isShortName(const std::string& name) {
+    const size_t dot = name.find('.');
+    const size_t baseLength = dot == std::string::npos ? name.size() : dot;
+    const size_t extLength = dot == std::string::npos ? 0 : name.size() - dot - 1;
+    if (baseLength < 1 || baseLength > 8 || extLength > 3 || (dot != std::string::npos && extLength == 0))
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (i == dot)
+            continue;
+        const bool allowed = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c);
+        if (!allowed || c == '\0')
+            return false;
+    }
+    return true;
+}
+
+// Opens the folder that holds path's last component; name gets that component.
+Fd openParent(const std::string& path, std::string& name, struct stat& parentStat) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const size_t slash = trimmed.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : trimmed.substr(0, slash);
+    name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (name.empty() || name == "." || name == ".." || name == "/") {
+        errno = EINVAL;
+        return Fd();
+    }
+    Fd fd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid() && ::fstat(fd.get(), &parentStat) != 0)
+        fd.reset();
+    return fd;
+}
+
+int renameAndDeleteAt(int dirFd, const std::string& name, bool isFolder, const std::string& path,
+                      const ShredOptions& options) {
+    platform::debugOutput(std::string("RenameAndDelete ") + (isFolder ? "folder " : "file ") + path + "\n");
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(options, path, errno, "unable to open");
+        return 0;
+    }
+    bool ok = true;
+    std::string current = name;
+    for (int round = 0; round < 10; ++round) {
+        const std::string next = shredRoundName(name, round);
+        if (next == current)
+            continue;
+        if (::renameat2(dirFd, current.c_str(), dirFd, next.c_str(), RENAME_NOREPLACE) == 0) {
+            current = next;
+            continue;
+        }
+        if (errno == EEXIST)
+            continue;  // another entry has this name: it is not ours to replace
+        fail(options, path, errno, "rename failed");
+        ok = false;
+        break;
+    }
+    if (::unlinkat(dirFd, current.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0) {
+        fail(options, current == name ? path : path + " (renamed " + current + ")", errno, "removal failed");
+        return 0;
+    }
+    return ok ? 1 : 0;
+}
+
+int secureDeleteFileAt(int dirFd, const struct stat& dirStat, const std::string& name, const std::string& path,
+                       const ShredOptions& options) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(options, path, errno, "not found");
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fail(options, path, 0, S_ISLNK(st.st_mode) ? "symbolic link not followed" : "not a regular file");
+        return -1;
+    }
+    if (st.st_dev != dirStat.st_dev) {
+        fail(options, path, 0, "on another file system");
+        return -1;
+    }
+    if ((st.st_mode & 0222) == 0) {
+        fail(options, path, 0, "read-only");
+        return -1;
+    }
+    Fd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    if (!fd.valid()) {
+        platform::debugOutput("file open error: " + std::to_string(platform::winErrorFromErrno(errno, path)) + "\n");
+        fail(options, path, errno, "cannot be opened");
+        return -1;
+    }
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino ||
+        !S_ISREG(opened.st_mode)) {
+        fail(options, path, 0, "changed while it was opened");
+        return -1;
+    }
+    // Overwriting in place does not reach the old data of compressed or encrypted files.
+    int flags = 0;
+    if (::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_COMPR_FL | FS_ENCRYPT_FL))) {
+        fail(options, path, 0, "compressed or encrypted");
+        return -1;
+    }
+    const uint64_t sizeBytes = static_cast<uint64_t>(opened.st_size);
+    if (sizeBytes > 0) {
+        const off_t hole = ::lseek(fd.get(), 0, SEEK_HOLE);
+        if (hole >= 0 && static_cast<uint64_t>(hole) < sizeBytes) {
+            fail(options, path, 0, "sparse");
+            return -1;
+        }
+    }
+
+    ShredPatterns patterns;
+    for (int pass = 0; pass < options.passes; ++pass) {
+        if (FillShredPatterns(patterns) != 1) {
+            fail(options, path, errno, "no random source");
+            return -1;
+        }
+        for (uint64_t offset = 0; offset < sizeBytes; offset += kShredChunkBytes) {
+            const size_t length = static_cast<size_t>(std::min<uint64_t>(kShredChunkBytes, sizeBytes - offset));
+            for (int pattern = 0; pattern < 3; ++pattern) {
+                if (!writeAll(fd.get(), patterns.buffers[pattern].get(), length, offset)) {
+                    fail(options, path, errno, "write failed");
+                    return -1;
+                }
+                if (options.onWrite)
+                    options.onWrite(offset, length, pattern);
+            }
+        }
+        // Each pass reaches the medium before the next one, or the cache would keep only the last.
+        if (::fdatasync(fd.get()) != 0) {
+            fail(options, path, errno, "flush failed");
+            return -1;
+        }
+    }
+    if (::close(fd.release()) != 0) {
+        fail(options, path, errno, "close failed");
+        return -1;
+    }
+    return renameAndDeleteAt(dirFd, name, false, path, options) == 1 ? 1 : -1;
+}
+
+int secureDeleteFolderAt(int parentFd, const struct stat& parentStat, const std::string& name,
+                         const std::string& path, const ShredOptions& options, int depth) {
+    platform::debugOutput("recursing " + path + "\n");
+    struct stat st {};
+    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        fail(options, path, errno, "not found");
+        return -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        fail(options, path, 0, S_ISLNK(st.st_mode) ? "symbolic link not followed" : "not a folder");
+        return -1;
+    }
+    if (st.st_dev != parentStat.st_dev) {
+        fail(options, path, 0, "on another file system");
+        return -1;
+    }
+    if (depth >= kMaxFolderDepth) {
+        fail(options, path, 0, "folders nested too deep");
+        return -1;
+    }
+    Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened {};
+    if (!folder.valid() || ::fstat(folder.get(), &opened) != 0 || opened.st_ino != st.st_ino ||
+        opened.st_dev != st.st_dev) {
+        fail(options, path, errno, "cannot be opened");
+        return -1;
+    }
+
+    // The names first: the renames below change the folder while a listing would still walk it.
+    std::vector<std::string> names;
+    {
+        const int listFd = ::dup(folder.get());
+        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+        if (!dir) {
+            if (listFd >= 0)
+                ::close(listFd);
+            fail(options, path, errno, "cannot be listed");
+            return -1;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string entryName = entry->d_name;
+            if (entryName != "." && entryName != "..")
+                names.push_back(entryName);
+        }
+        ::closedir(dir);
+    }
+
+    bool skipped = false;
+    for (const std::string& entryName : names) {
+        const std::string entryPath = joinPath(path, entryName);
+        struct stat entry {};
+        int result = -1;
+        if (::fstatat(folder.get(), entryName.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+            fail(options, entryPath, errno, "not found");
+        else if (S_ISDIR(entry.st_mode))
+            result = secureDeleteFolderAt(folder.get(), opened, entryName, entryPath, options, depth + 1);
+        else
+            result = secureDeleteFileAt(folder.get(), opened, entryName, entryPath, options);
+        skipped = skipped || result != 1;
+    }
+    folder.reset();
+    if (skipped)
+        return -1;
+    return renameAndDeleteAt(parentFd, name, true, path, options) == 1 ? 1 : -1;
+}
+
+}  // namespace
+
+int FillShredPatterns(ShredPatterns& patterns) {
+    for (auto& buffer : patterns.buffers)
+        if (!buffer)
+            buffer = std::make_unique<uint8_t[]>(kShredChunkBytes);
+    uint8_t* random = patterns.buffers[2].get();
+    size_t filled = 0;
+    while (filled < kShredChunkBytes) {
+        const ssize_t got = ::getrandom(random + filled, kShredChunkBytes - filled, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return 0;
+        filled += static_cast<size_t>(got);
+    }
+    uint8_t b = 0;
+    while (true) {
+        const ssize_t got = ::getrandom(&b, 1, 0);
+        if (got == 1)
+            break;
+        if (got < 0 && errno != EINTR)
+            return 0;
+    }
+    std::memset(patterns.buffers[0].get(), b, kShredChunkBytes);
+    std::memset(patterns.buffers[1].get(), static_cast<uint8_t>(~b), kShredChunkBytes);
+    return 1;
+}
+
+std::string shredRoundName(const std::string& name, int round) {
+    const bool shortName = isShortName(name);
+    std::string out;
+    out.reserve(name.size());
+    size_t position = 0;
+    for (size_t i = 0; i < name.size(); ++position) {
+        size_t length = 1;
+        while (i + length < name.size() && (static_cast<unsigned char>(name[i + length]) & 0xC0) == 0x80)
+            ++length;
+        if (name[i] == '.')
+            out += '.';
+        else if (shortName)
+            out += static_cast<char>('0' + round);
+        else
+            out += static_cast<char>((position % 2 == 0 ? 'A' : 'a') + round);
+        i += length;
+    }
+    return out;
+}
+
+int SecureDeleteFile(const std::string& path, const ShredOptions& options) {
+    std::string name;
+    struct stat parentStat {};
+    const Fd parent = openParent(path, name, parentStat);
+    if (!parent.valid()) {
+        fail(options, path, errno, "folder cannot be opened");
+        return -1;
+    }
+    return secureDeleteFileAt(parent.get(), parentStat, name, path, options);
+}
+
+int SecureDeleteFolder(const std::string& path, const ShredOptions& options) {
+    std::string name;
+    struct stat parentStat {};
+    const Fd parent = openParent(path, name, parentStat);
+    if (!parent.valid()) {
+        fail(options, path, errno, "folder cannot be opened");
+        return -1;
+    }
+    return secureDeleteFolderAt(parent.get(), parentStat, name, path, options, 0);
+}
+
+int RenameAndDelete(const std::string& path, bool isFolder, std::vector<ShredFailure>* failures) {
+    ShredOptions options;
+    options.failures = failures;
+    std::string name;
+    struct stat parentStat {};
+    const Fd parent = openParent(path, name, parentStat);
+    if (!parent.valid()) {
+        fail(options, path, errno, "unable to open");
+        return 0;
+    }
+    return renameAndDeleteAt(parent.get(), name, isFolder, path, options);
+}
+
+}  // namespace kv
