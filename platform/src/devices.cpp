@@ -8,6 +8,8 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cctype>
 #include <set>
 
@@ -199,28 +201,45 @@ void scanBlockDevices(std::vector<DeviceEntry>& volumes, std::vector<DeviceEntry
     }
 }
 
+// A block device named in the variable or the drives file is removable when its disk says so.
+bool blockDeviceRemovable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+    const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    char real[PATH_MAX] = {};
+    if (::realpath(link.c_str(), real) == nullptr) return false;
+    std::string node = real;
+    if (sysExists(node + "/partition")) node = node.substr(0, node.rfind('/'));
+    return diskRemovable(node.substr(node.rfind('/') + 1));
+}
+
 // The table as it stands now, with absent entries included.
 std::vector<DeviceEntry> readTable() {
     std::vector<DeviceEntry> table;
     if (const char* drives = detail::envOrNull("KELVANE_DRIVES"); drives != nullptr) {
         parseEntries(drives, ";", table);
+        for (DeviceEntry& entry : table) entry.removable = entry.removable || blockDeviceRemovable(entry.path);
         return table;
     }
     std::string file;
     if (detail::readSmallFile(detail::configHome() + "/kelvane/drives", file)) parseEntries(file, "\n", table);
+    for (DeviceEntry& entry : table) entry.removable = entry.removable || blockDeviceRemovable(entry.path);
 
     std::vector<DeviceEntry> volumes;
     std::vector<DeviceEntry> disks;
     scanBlockDevices(volumes, disks);
-    auto mapped = [&](const std::string& path) {
-        return std::any_of(table.begin(), table.end(), [&](const DeviceEntry& e) { return e.path == path; });
+    // A whole device without a partition table is both a volume and a disk: it may carry both names.
+    auto mapped = [&](const DeviceEntry& found) {
+        return std::any_of(table.begin(), table.end(), [&](const DeviceEntry& e) {
+            return e.path == found.path && e.isDisk == found.isDisk;
+        });
     };
     auto nameTaken = [&](const std::string& name) {
         return std::any_of(table.begin(), table.end(), [&](const DeviceEntry& e) { return e.name == name; });
     };
     char letter = 'C';
     for (DeviceEntry& volume : volumes) {
-        if (mapped(volume.path)) continue;
+        if (mapped(volume)) continue;
         while (letter <= 'Z' && nameTaken(std::string(1, letter))) ++letter;
         if (letter > 'Z') break;
         volume.name = std::string(1, letter++);
@@ -228,7 +247,7 @@ std::vector<DeviceEntry> readTable() {
     }
     int number = 0;
     for (DeviceEntry& disk : disks) {
-        if (mapped(disk.path)) continue;
+        if (mapped(disk)) continue;
         while (nameTaken("PhysicalDrive" + std::to_string(number))) ++number;
         disk.name = "PhysicalDrive" + std::to_string(number++);
         table.push_back(std::move(disk));
