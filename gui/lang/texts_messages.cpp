@@ -9,8 +9,8 @@ const TextRow kRows[] = {
     {"g_Cannotsavethefiles", &TLangTables::g_Cannotsavethefiles, {
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // en
         u"Die Dateien können nicht gespeichert werden, weil auf dem ausgewählten Laufwerk nicht genügend Speicherplatz frei ist. Bitte heben Sie die Auswahl einiger Dateien auf oder wählen Sie ein anderes Laufwerk zum Speichern.",  // de
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_CN
-        u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // zh_TW
+        u"所选驱动器空间不足，无法保存文件。请取消选择部分文件，或选择其他驱动器保存文件。",  // zh_CN
+        u"所選磁碟機的空間不足，無法儲存檔案。請取消選取部分檔案，或選取其他磁碟機來儲存檔案。",  // zh_TW
         u"Soubory nelze uložit, protože na vybrané jednotce není dostatek volného místa. Zrušte výběr některých souborů nebo vyberte pro uložení jinou jednotku.",  // cs
         u"Impossible d'enregistrer les fichiers : l'espace libre du lecteur sélectionné est insuffisant. Désélectionnez certains fichiers ou choisissez un autre lecteur pour l'enregistrement.",  // fr
         u"Impossibile salvare i file: lo spazio libero sull'unità selezionata non è sufficiente. Deselezionare alcuni file o scegliere un'altra unità in cui salvarli.",  // it
@@ -24,8 +24,8 @@ const TextRow kRows[] = {
     {"g_Pleaseselect", &TLangTables::g_Pleaseselect, {
         u"Please select a valid folder",  // en
         u"Bitte wählen Sie einen gültigen Ordner",  // de
-        u"Please select a valid folder",  // zh_CN
-        u"Please select a valid folder",  // zh_TW
+        u"请选择有效的文件夹",  // zh_CN
+        u"請選取有效的資料夾",  // zh_TW
         u"Vyberte platnou složku",  // cs
         u"Veuillez sélectionner un dossier valide",  // fr
         u"Selezionare una cartella valida",  // it
@@ -39,8 +39,8 @@ const TextRow kRows[] = {
     {"g_DriveisDisconnected", &TLangTables::g_DriveisDisconnected, {
         u"Drive is Disconnected",  // en
         u"Das Laufwerk ist nicht mehr verbunden",  // de
-        u"Drive is Disconnected",  // zh_CN
-        u"Drive is Disconnected",  // zh_TW
+        u"驱动器已断开连接",  // zh_CN
+        u"磁碟機已中斷連線",  // zh_TW
         u"Jednotka je odpojena",  // cs
         u"Le lecteur est déconnecté",  // fr
         u"L'unità è scollegata",  // it
@@ -54,8 +54,8 @@ const TextRow kRows[] = {
     {"g_Pleaseentervalidpath", &TLangTables::g_Pleaseentervalidpath, {
         u"Please enter valid path",  // en
         u"Bitte geben Sie einen gültigen Pfad ein",  // de
-        u"Please enter valid path",  // zh_CN
-        u"Please enter valid path",  // zh_TW
+        u"请输入有效的路径",  // zh_CN
+        u"請輸入有效的路徑",  // zh_TW
         u"Zadejte platnou cestu",  // cs
         u"Veuillez saisir un chemin valide",  // fr
         u"Immettere un percorso valido",  // it
@@ -69,8 +69,8 @@ const TextRow kRows[] = {
     {"g_Donotemptynewfilename", &TLangTables::g_Donotemptynewfilename, {
         u"Do not empty new filename.",  // en
         u"Der neue Dateiname darf nicht leer sein.",  // de
-        u"Do not empty new filename.",  // zh_CN
-        u"Do not empty new filename.",  // zh_TW
+        u"新文件名不能为空。",  // zh_CN
+        u"新檔案名稱不可空白。",  // zh_TW
         u"Nový název souboru nesmí být prázdný.",  // cs
         u"Le nouveau nom de fichier ne doit pas être vide.",  // fr
         u"Il nuovo nome del file non può essere vuoto.",  // it
@@ -84,8 +84,8 @@ const TextRow kRows[] = {
     {"g_Doyouwanttoreplace", &TLangTables::g_Doyouwanttoreplace, {
         u"Do you want to replace?",  // en
         u"Möchten Sie die Datei ersetzen?",  // de
-        u"Do you want to replace?",  // zh_CN
-        u"Do you want to replace?",  // zh_TW
+        u"是否要替换？",  // zh_CN
+        u"是否要取代？",  // zh_TW
         u"Chcete soubor nahradit?",  // cs
         u"Voulez-vous le remplacer ?",  // fr
         u"Sostituire il file esistente?",  // it
@@ -99,8 +99,8 @@ const TextRow kRows[] = {
     {"g_SaveSucceeded", &TLangTables::g_SaveSucceeded, {
         u"Save Succeeded",  // en
         u"Speichern erfolgreich",  // de
-        u"Save Succeeded",  // zh_CN
-        u"Save Succeeded",  // zh_TW
+        u"保存成功",  // zh_CN
+        u"儲存成功",  // zh_TW
         u"Uložení proběhlo úspěšně",  // cs
         u"Enregistrement réussi",  // fr
         u"Salvataggio riuscito",  // it
@@ -114,8 +114,8 @@ const TextRow kRows[] = {
     {"g_Youhavenotselectedanyfilestosave", &TLangTables::g_Youhavenotselectedanyfilestosave, {
         u"You have not selected any files to save.",  // en
         u"Sie haben keine Dateien zum Speichern ausgewählt.",  // de
-        u"You have not selected any files to save.",  // zh_CN
-        u"You have not selected any files to save.",  // zh_TW
+        u"您没有选择任何要保存的文件。",  // zh_CN
+        u"您尚未選取任何要儲存的檔案。",  // zh_TW
         u"Nevybrali jste žádné soubory k uložení.",  // cs
         u"Vous n'avez sélectionné aucun fichier à enregistrer.",  // fr
         u"Non è stato selezionato alcun file da salvare.",  // it
@@ -129,8 +129,8 @@ const TextRow kRows[] = {
     {"g_IncompleteFilenameforSearching", &TLangTables::g_IncompleteFilenameforSearching, {
         u"Incomplete Filename for Searching.",  // en
         u"Unvollständiger Dateiname für die Suche.",  // de
-        u"Incomplete Filename for Searching.",  // zh_CN
-        u"Incomplete Filename for Searching.",  // zh_TW
+        u"要搜索的文件名不完整。",  // zh_CN
+        u"要搜尋的檔案名稱不完整。",  // zh_TW
         u"Neúplný název souboru pro hledání.",  // cs
         u"Nom de fichier incomplet pour la recherche.",  // fr
         u"Nome file incompleto per la ricerca.",  // it
@@ -144,8 +144,8 @@ const TextRow kRows[] = {
     {"g_Filesizeforsearchingmustbeintegervalueonly", &TLangTables::g_Filesizeforsearchingmustbeintegervalueonly, {
         u"File size for searching must be integer value only.",  // en
         u"Die Dateigröße für die Suche muss eine ganze Zahl sein.",  // de
-        u"File size for searching must be integer value only.",  // zh_CN
-        u"File size for searching must be integer value only.",  // zh_TW
+        u"要搜索的文件大小只能是整数。",  // zh_CN
+        u"要搜尋的檔案大小只能是整數。",  // zh_TW
         u"Velikost souboru pro hledání musí být celé číslo.",  // cs
         u"La taille de fichier recherchée doit être un nombre entier.",  // fr
         u"La dimensione del file da cercare deve essere un numero intero.",  // it
@@ -159,8 +159,8 @@ const TextRow kRows[] = {
     {"g_IncompleteFileSizeforSearching", &TLangTables::g_IncompleteFileSizeforSearching, {
         u"Incomplete FileSize for Searching.",  // en
         u"Unvollständige Dateigröße für die Suche.",  // de
-        u"Incomplete FileSize for Searching.",  // zh_CN
-        u"Incomplete FileSize for Searching.",  // zh_TW
+        u"要搜索的文件大小不完整。",  // zh_CN
+        u"要搜尋的檔案大小不完整。",  // zh_TW
         u"Neúplná velikost souboru pro hledání.",  // cs
         u"Taille de fichier incomplète pour la recherche.",  // fr
         u"Dimensione del file incompleta per la ricerca.",  // it
@@ -184,8 +184,8 @@ const TextRow kCaptionRows[] = {
     {"g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate", &TLangTables::g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate, {
         u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // en
         u"Dateien aus der erweiterten Suche haben kein Dateidatum. Sie können nicht nach Datum suchen.",  // de
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_CN
-        u"Advanced Scan recovered files do not have files dates. You cannot search by date.",  // zh_TW
+        u"高级扫描恢复的文件没有文件日期。无法按日期搜索。",  // zh_CN
+        u"進階掃描所復原的檔案沒有檔案日期。無法依日期搜尋。",  // zh_TW
         u"Soubory obnovené rozšířeným prohledáním nemají datum. Podle data nelze hledat.",  // cs
         u"Les fichiers récupérés par l'analyse avancée n'ont pas de date. Vous ne pouvez pas effectuer de recherche par date.",  // fr
         u"I file recuperati con l'analisi avanzata non hanno date. Non è possibile cercare per data.",  // it
@@ -199,8 +199,8 @@ const TextRow kCaptionRows[] = {
     {"g_Nofiletosave", &TLangTables::g_Nofiletosave, {
         u"No file to save.",  // en
         u"Keine Datei zum Speichern.",  // de
-        u"No file to save.",  // zh_CN
-        u"No file to save.",  // zh_TW
+        u"没有要保存的文件。",  // zh_CN
+        u"沒有要儲存的檔案。",  // zh_TW
         u"Žádný soubor k uložení.",  // cs
         u"Aucun fichier à enregistrer.",  // fr
         u"Nessun file da salvare.",  // it
@@ -214,8 +214,8 @@ const TextRow kCaptionRows[] = {
     {"g_Youhavetoselectatleastoneitemtosave", &TLangTables::g_Youhavetoselectatleastoneitemtosave, {
         u"You have to select at least one item to save.",  // en
         u"Sie müssen mindestens ein Element zum Speichern auswählen.",  // de
-        u"You have to select at least one item to save.",  // zh_CN
-        u"You have to select at least one item to save.",  // zh_TW
+        u"必须至少选择一个要保存的项目。",  // zh_CN
+        u"必須至少選取一個要儲存的項目。",  // zh_TW
         u"Musíte vybrat alespoň jednu položku k uložení.",  // cs
         u"Vous devez sélectionner au moins un élément à enregistrer.",  // fr
         u"Selezionare almeno un elemento da salvare.",  // it
@@ -229,8 +229,8 @@ const TextRow kCaptionRows[] = {
     {"g_SaveIncomplete", &TLangTables::g_SaveIncomplete, {
         u"Save Incomplete",  // en
         u"Speichern unvollständig",  // de
-        u"Save Incomplete",  // zh_CN
-        u"Save Incomplete",  // zh_TW
+        u"保存未完成",  // zh_CN
+        u"儲存未完成",  // zh_TW
         u"Uložení nedokončeno",  // cs
         u"Enregistrement incomplet",  // fr
         u"Salvataggio incompleto",  // it
@@ -244,8 +244,8 @@ const TextRow kCaptionRows[] = {
     {"g_SelectedMediaisCorrupted", &TLangTables::g_SelectedMediaisCorrupted, {
         u"Selected Media is Corrupted.Use Advance Scan to recover files",  // en
         u"Der ausgewählte Datenträger ist beschädigt. Verwenden Sie die erweiterte Suche, um Dateien wiederherzustellen.",  // de
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_CN
-        u"Selected Media is Corrupted.Use Advance Scan to recover files",  // zh_TW
+        u"所选介质已损坏。请使用高级扫描恢复文件。",  // zh_CN
+        u"所選媒體已損毀。請使用進階掃描來復原檔案。",  // zh_TW
         u"Vybrané médium je poškozené. K obnovení souborů použijte rozšířené prohledání.",  // cs
         u"Le support sélectionné est endommagé. Utilisez l'analyse avancée pour récupérer les fichiers.",  // fr
         u"Il supporto selezionato è danneggiato. Usare l'analisi avanzata per recuperare i file.",  // it
@@ -259,8 +259,8 @@ const TextRow kCaptionRows[] = {
     {"g_Destinationpath", &TLangTables::g_Destinationpath, {
         u"Destination path you have selected does not exist",  // en
         u"Der ausgewählte Zielpfad existiert nicht",  // de
-        u"Destination path you have selected does not exist",  // zh_CN
-        u"Destination path you have selected does not exist",  // zh_TW
+        u"您选择的目标路径不存在",  // zh_CN
+        u"您選取的目的地路徑不存在",  // zh_TW
         u"Vybraná cílová cesta neexistuje",  // cs
         u"Le dossier de destination sélectionné n'existe pas",  // fr
         u"Il percorso di destinazione selezionato non esiste",  // it
@@ -274,8 +274,8 @@ const TextRow kCaptionRows[] = {
     {"g_Inputboxfornewfilename", &TLangTables::g_Inputboxfornewfilename, {
         u"Input box for new filename.",  // en
         u"Eingabe des neuen Dateinamens.",  // de
-        u"Input box for new filename.",  // zh_CN
-        u"Input box for new filename.",  // zh_TW
+        u"输入新文件名。",  // zh_CN
+        u"輸入新檔案名稱。",  // zh_TW
         u"Zadání nového názvu souboru.",  // cs
         u"Saisie du nouveau nom de fichier.",  // fr
         u"Inserimento del nuovo nome del file.",  // it
@@ -289,8 +289,8 @@ const TextRow kCaptionRows[] = {
     {"g_Newfilename", &TLangTables::g_Newfilename, {
         u"New filename",  // en
         u"Neuer Dateiname",  // de
-        u"New filename",  // zh_CN
-        u"New filename",  // zh_TW
+        u"新文件名",  // zh_CN
+        u"新檔案名稱",  // zh_TW
         u"Nový název souboru",  // cs
         u"Nouveau nom de fichier",  // fr
         u"Nuovo nome del file",  // it

@@ -9,8 +9,8 @@ const TextRow kRows[] = {
     {"g_ImagePreview", &TLangTables::g_ImagePreview, {
         u"Image Preview",  // en
         u"Bildvorschau",  // de
-        u"Image Preview",  // zh_CN
-        u"Image Preview",  // zh_TW
+        u"图像预览",  // zh_CN
+        u"影像預覽",  // zh_TW
         u"Náhled obrázku",  // cs
         u"Aperçu de l'image",  // fr
         u"Anteprima immagine",  // it
@@ -24,8 +24,8 @@ const TextRow kRows[] = {
     {"g_AsciiPreview", &TLangTables::g_AsciiPreview, {
         u"Ascii Preview",  // en
         u"ASCII-Vorschau",  // de
-        u"Ascii Preview",  // zh_CN
-        u"Ascii Preview",  // zh_TW
+        u"ASCII 预览",  // zh_CN
+        u"ASCII 預覽",  // zh_TW
         u"Náhled ASCII",  // cs
         u"Aperçu ASCII",  // fr
         u"Anteprima ASCII",  // it
@@ -39,8 +39,8 @@ const TextRow kRows[] = {
     {"g_Details", &TLangTables::g_Details, {
         u"Details",  // en
         u"Details",  // de
-        u"Details",  // zh_CN
-        u"Details",  // zh_TW
+        u"详细信息",  // zh_CN
+        u"詳細資料",  // zh_TW
         u"Podrobnosti",  // cs
         u"Détails",  // fr
         u"Dettagli",  // it
@@ -54,8 +54,8 @@ const TextRow kRows[] = {
     {"g_HexDump", &TLangTables::g_HexDump, {
         u"Hex Dump",  // en
         u"Hex-Ansicht",  // de
-        u"Hex Dump",  // zh_CN
-        u"Hex Dump",  // zh_TW
+        u"十六进制视图",  // zh_CN
+        u"十六進位檢視",  // zh_TW
         u"Šestnáctkový výpis",  // cs
         u"Vue hexadécimale",  // fr
         u"Visualizzazione esadecimale",  // it
@@ -69,8 +69,8 @@ const TextRow kRows[] = {
     {"g_Scanning", &TLangTables::g_Scanning, {
         u"Scanning",  // en
         u"Suche läuft",  // de
-        u"Scanning",  // zh_CN
-        u"Scanning",  // zh_TW
+        u"正在扫描",  // zh_CN
+        u"正在掃描",  // zh_TW
         u"Prohledávání",  // cs
         u"Analyse en cours",  // fr
         u"Analisi in corso",  // it
@@ -84,8 +84,8 @@ const TextRow kRows[] = {
     {"g_SelectAllFiles", &TLangTables::g_SelectAllFiles, {
         u"Select All File(s)",  // en
         u"Alle Dateien auswählen",  // de
-        u"Select All File(s)",  // zh_CN
-        u"Select All File(s)",  // zh_TW
+        u"选择所有文件",  // zh_CN
+        u"選取所有檔案",  // zh_TW
         u"Vybrat všechny soubory",  // cs
         u"Sélectionner tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
@@ -99,8 +99,8 @@ const TextRow kRows[] = {
     {"g_Search", &TLangTables::g_Search, {
         u"Search",  // en
         u"Suchen",  // de
-        u"Search",  // zh_CN
-        u"Search",  // zh_TW
+        u"搜索",  // zh_CN
+        u"搜尋",  // zh_TW
         u"Hledat",  // cs
         u"Rechercher",  // fr
         u"Cerca",  // it
@@ -129,8 +129,8 @@ const TextRow kRows[] = {
     {"g_Browse", &TLangTables::g_Browse, {
         u"Browse",  // en
         u"Durchsuchen",  // de
-        u"Browse",  // zh_CN
-        u"Browse",  // zh_TW
+        u"浏览",  // zh_CN
+        u"瀏覽",  // zh_TW
         u"Procházet",  // cs
         u"Parcourir",  // fr
         u"Sfoglia",  // it
@@ -144,8 +144,8 @@ const TextRow kRows[] = {
     {"g_Scanningstatus", &TLangTables::g_Scanningstatus, {
         u"Scanning status",  // en
         u"Suchstatus",  // de
-        u"Scanning status",  // zh_CN
-        u"Scanning status",  // zh_TW
+        u"扫描状态",  // zh_CN
+        u"掃描狀態",  // zh_TW
         u"Stav prohledávání",  // cs
         u"État de l'analyse",  // fr
         u"Stato dell'analisi",  // it
@@ -159,8 +159,8 @@ const TextRow kRows[] = {
     {"g_FilesFound", &TLangTables::g_FilesFound, {
         u"File(s) Found:",  // en
         u"Gefundene Datei(en):",  // de
-        u"File(s) Found:",  // zh_CN
-        u"File(s) Found:",  // zh_TW
+        u"找到的文件：",  // zh_CN
+        u"找到的檔案：",  // zh_TW
         u"Nalezené soubory:",  // cs
         u"Fichier(s) trouvé(s) :",  // fr
         u"File trovati:",  // it
@@ -174,8 +174,8 @@ const TextRow kRows[] = {
     {"g_CompletedSave", &TLangTables::g_CompletedSave, {
         u"Completed Save:",  // en
         u"Gespeichert:",  // de
-        u"Completed Save:",  // zh_CN
-        u"Completed Save:",  // zh_TW
+        u"已保存：",  // zh_CN
+        u"已儲存：",  // zh_TW
         u"Uloženo:",  // cs
         u"Enregistrés :",  // fr
         u"Salvati:",  // it
@@ -189,8 +189,8 @@ const TextRow kRows[] = {
     {"g_FailedSave", &TLangTables::g_FailedSave, {
         u"Failed Save:",  // en
         u"Nicht gespeichert:",  // de
-        u"Failed Save:",  // zh_CN
-        u"Failed Save:",  // zh_TW
+        u"保存失败：",  // zh_CN
+        u"儲存失敗：",  // zh_TW
         u"Neuloženo:",  // cs
         u"Échecs d'enregistrement :",  // fr
         u"Non salvati:",  // it
@@ -204,8 +204,8 @@ const TextRow kRows[] = {
     {"g_Name", &TLangTables::g_Name, {
         u"Name:",  // en
         u"Name:",  // de
-        u"Name:",  // zh_CN
-        u"Name:",  // zh_TW
+        u"名称：",  // zh_CN
+        u"名稱：",  // zh_TW
         u"Název:",  // cs
         u"Nom :",  // fr
         u"Nome:",  // it
@@ -219,8 +219,8 @@ const TextRow kRows[] = {
     {"g_FileDetails", &TLangTables::g_FileDetails, {
         u"File Details",  // en
         u"Dateidetails",  // de
-        u"File Details",  // zh_CN
-        u"File Details",  // zh_TW
+        u"文件详细信息",  // zh_CN
+        u"檔案詳細資料",  // zh_TW
         u"Podrobnosti o souboru",  // cs
         u"Détails du fichier",  // fr
         u"Dettagli del file",  // it
@@ -234,8 +234,8 @@ const TextRow kRows[] = {
     {"g_File", &TLangTables::g_File, {
         u"File:",  // en
         u"Datei:",  // de
-        u"File:",  // zh_CN
-        u"File:",  // zh_TW
+        u"文件：",  // zh_CN
+        u"檔案：",  // zh_TW
         u"Soubor:",  // cs
         u"Fichier :",  // fr
         u"File:",  // it
@@ -249,8 +249,8 @@ const TextRow kRows[] = {
     {"g_Size", &TLangTables::g_Size, {
         u"Size:",  // en
         u"Größe:",  // de
-        u"Size:",  // zh_CN
-        u"Size:",  // zh_TW
+        u"大小：",  // zh_CN
+        u"大小：",  // zh_TW
         u"Velikost:",  // cs
         u"Taille :",  // fr
         u"Dimensione:",  // it
@@ -264,8 +264,8 @@ const TextRow kRows[] = {
     {"g_Description", &TLangTables::g_Description, {
         u"Description:",  // en
         u"Beschreibung:",  // de
-        u"Description:",  // zh_CN
-        u"Description:",  // zh_TW
+        u"描述：",  // zh_CN
+        u"描述：",  // zh_TW
         u"Popis:",  // cs
         u"Description :",  // fr
         u"Descrizione:",  // it
@@ -279,8 +279,8 @@ const TextRow kRows[] = {
     {"g_Location", &TLangTables::g_Location, {
         u"Location:",  // en
         u"Speicherort:",  // de
-        u"Location:",  // zh_CN
-        u"Location:",  // zh_TW
+        u"位置：",  // zh_CN
+        u"位置：",  // zh_TW
         u"Umístění:",  // cs
         u"Emplacement :",  // fr
         u"Percorso:",  // it
@@ -294,8 +294,8 @@ const TextRow kRows[] = {
     {"g_Created", &TLangTables::g_Created, {
         u"Created:",  // en
         u"Erstellt:",  // de
-        u"Created:",  // zh_CN
-        u"Created:",  // zh_TW
+        u"创建时间：",  // zh_CN
+        u"建立時間：",  // zh_TW
         u"Vytvořeno:",  // cs
         u"Créé le :",  // fr
         u"Creato:",  // it
@@ -309,8 +309,8 @@ const TextRow kRows[] = {
     {"g_Modified", &TLangTables::g_Modified, {
         u"Modified:",  // en
         u"Geändert:",  // de
-        u"Modified:",  // zh_CN
-        u"Modified:",  // zh_TW
+        u"修改时间：",  // zh_CN
+        u"修改時間：",  // zh_TW
         u"Změněno:",  // cs
         u"Modifié le :",  // fr
         u"Modificato:",  // it
@@ -324,8 +324,8 @@ const TextRow kRows[] = {
     {"g_Recoverable", &TLangTables::g_Recoverable, {
         u"Recoverable:",  // en
         u"Wiederherstellbar:",  // de
-        u"Recoverable:",  // zh_CN
-        u"Recoverable:",  // zh_TW
+        u"可恢复性：",  // zh_CN
+        u"可復原性：",  // zh_TW
         u"Obnovitelnost:",  // cs
         u"Récupérable :",  // fr
         u"Recuperabile:",  // it
@@ -339,8 +339,8 @@ const TextRow kRows[] = {
     {"g_Searchforrecoveredfiles", &TLangTables::g_Searchforrecoveredfiles, {
         u"Search for recovered files",  // en
         u"Nach wiederhergestellten Dateien suchen",  // de
-        u"Search for recovered files",  // zh_CN
-        u"Search for recovered files",  // zh_TW
+        u"搜索已恢复的文件",  // zh_CN
+        u"搜尋已復原的檔案",  // zh_TW
         u"Hledat v obnovených souborech",  // cs
         u"Rechercher parmi les fichiers récupérés",  // fr
         u"Cerca tra i file recuperati",  // it
@@ -354,8 +354,8 @@ const TextRow kRows[] = {
     {"g_Filename", &TLangTables::g_Filename, {
         u"File name",  // en
         u"Dateiname",  // de
-        u"File name",  // zh_CN
-        u"File name",  // zh_TW
+        u"文件名",  // zh_CN
+        u"檔案名稱",  // zh_TW
         u"Název souboru",  // cs
         u"Nom de fichier",  // fr
         u"Nome file",  // it
@@ -369,8 +369,8 @@ const TextRow kRows[] = {
     {"g_FilesizeBytes", &TLangTables::g_FilesizeBytes, {
         u"File size (Bytes)",  // en
         u"Dateigröße (Bytes)",  // de
-        u"File size (Bytes)",  // zh_CN
-        u"File size (Bytes)",  // zh_TW
+        u"文件大小（字节）",  // zh_CN
+        u"檔案大小（位元組）",  // zh_TW
         u"Velikost souboru (bajty)",  // cs
         u"Taille du fichier (octets)",  // fr
         u"Dimensione file (byte)",  // it
@@ -384,8 +384,8 @@ const TextRow kRows[] = {
     {"g_DateTime", &TLangTables::g_DateTime, {
         u"Date/Time",  // en
         u"Datum/Uhrzeit",  // de
-        u"Date/Time",  // zh_CN
-        u"Date/Time",  // zh_TW
+        u"日期/时间",  // zh_CN
+        u"日期/時間",  // zh_TW
         u"Datum a čas",  // cs
         u"Date/Heure",  // fr
         u"Data/Ora",  // it
@@ -399,8 +399,8 @@ const TextRow kRows[] = {
     {"g_CreatedTime", &TLangTables::g_CreatedTime, {
         u"Created Time",  // en
         u"Erstellungszeit",  // de
-        u"Created Time",  // zh_CN
-        u"Created Time",  // zh_TW
+        u"创建时间",  // zh_CN
+        u"建立時間",  // zh_TW
         u"Čas vytvoření",  // cs
         u"Date de création",  // fr
         u"Data di creazione",  // it
@@ -414,8 +414,8 @@ const TextRow kRows[] = {
     {"g_After", &TLangTables::g_After, {
         u"After",  // en
         u"Nach",  // de
-        u"After",  // zh_CN
-        u"After",  // zh_TW
+        u"晚于",  // zh_CN
+        u"晚於",  // zh_TW
         u"Po",  // cs
         u"Après",  // fr
         u"Dopo",  // it
@@ -429,8 +429,8 @@ const TextRow kRows[] = {
     {"g_Before", &TLangTables::g_Before, {
         u"Before",  // en
         u"Vor",  // de
-        u"Before",  // zh_CN
-        u"Before",  // zh_TW
+        u"早于",  // zh_CN
+        u"早於",  // zh_TW
         u"Před",  // cs
         u"Avant",  // fr
         u"Prima",  // it
@@ -444,8 +444,8 @@ const TextRow kRows[] = {
     {"g_ModifiedTime", &TLangTables::g_ModifiedTime, {
         u"Modified Time",  // en
         u"Änderungszeit",  // de
-        u"Modified Time",  // zh_CN
-        u"Modified Time",  // zh_TW
+        u"修改时间",  // zh_CN
+        u"修改時間",  // zh_TW
         u"Čas změny",  // cs
         u"Date de modification",  // fr
         u"Data di modifica",  // it
@@ -459,8 +459,8 @@ const TextRow kRows[] = {
     {"g_Checkallfile", &TLangTables::g_Checkallfile, {
         u"Check all file(s)",  // en
         u"Alle Dateien markieren",  // de
-        u"Check all file(s)",  // zh_CN
-        u"Check all file(s)",  // zh_TW
+        u"勾选所有文件",  // zh_CN
+        u"勾選所有檔案",  // zh_TW
         u"Označit všechny soubory",  // cs
         u"Cocher tous les fichiers",  // fr
         u"Seleziona tutti i file",  // it
@@ -474,8 +474,8 @@ const TextRow kRows[] = {
     {"g_Close", &TLangTables::g_Close, {
         u"Close",  // en
         u"Schließen",  // de
-        u"Close",  // zh_CN
-        u"Close",  // zh_TW
+        u"关闭",  // zh_CN
+        u"關閉",  // zh_TW
         u"Zavřít",  // cs
         u"Fermer",  // fr
         u"Chiudi",  // it
@@ -489,8 +489,8 @@ const TextRow kRows[] = {
     {"g_Takenon", &TLangTables::g_Takenon, {
         u"Taken on",  // en
         u"Aufgenommen am",  // de
-        u"Taken on",  // zh_CN
-        u"Taken on",  // zh_TW
+        u"拍摄日期",  // zh_CN
+        u"拍攝日期",  // zh_TW
         u"Pořízeno",  // cs
         u"Pris le",  // fr
         u"Scattata il",  // it
@@ -504,8 +504,8 @@ const TextRow kRows[] = {
     {"g_Width", &TLangTables::g_Width, {
         u"Width",  // en
         u"Breite",  // de
-        u"Width",  // zh_CN
-        u"Width",  // zh_TW
+        u"宽度",  // zh_CN
+        u"寬度",  // zh_TW
         u"Šířka",  // cs
         u"Largeur",  // fr
         u"Larghezza",  // it
@@ -519,8 +519,8 @@ const TextRow kRows[] = {
     {"g_Height", &TLangTables::g_Height, {
         u"Height",  // en
         u"Höhe",  // de
-        u"Height",  // zh_CN
-        u"Height",  // zh_TW
+        u"高度",  // zh_CN
+        u"高度",  // zh_TW
         u"Výška",  // cs
         u"Hauteur",  // fr
         u"Altezza",  // it
@@ -534,8 +534,8 @@ const TextRow kRows[] = {
     {"g_Maker", &TLangTables::g_Maker, {
         u"Maker",  // en
         u"Hersteller",  // de
-        u"Maker",  // zh_CN
-        u"Maker",  // zh_TW
+        u"制造商",  // zh_CN
+        u"製造商",  // zh_TW
         u"Výrobce",  // cs
         u"Fabricant",  // fr
         u"Produttore",  // it
@@ -549,8 +549,8 @@ const TextRow kRows[] = {
     {"g_Model", &TLangTables::g_Model, {
         u"Model",  // en
         u"Modell",  // de
-        u"Model",  // zh_CN
-        u"Model",  // zh_TW
+        u"型号",  // zh_CN
+        u"型號",  // zh_TW
         u"Model",  // cs
         u"Modèle",  // fr
         u"Modello",  // it

@@ -9,8 +9,8 @@ const TextRow kRows[] = {
     {"g_SelectDrive", &TLangTables::g_SelectDrive, {
         u"Select Drive",  // en
         u"Laufwerk auswählen",  // de
-        u"Select Drive",  // zh_CN
-        u"Select Drive",  // zh_TW
+        u"选择驱动器",  // zh_CN
+        u"選取磁碟機",  // zh_TW
         u"Vyberte jednotku",  // cs
         u"Sélectionner le lecteur",  // fr
         u"Seleziona unità",  // it
@@ -24,8 +24,8 @@ const TextRow kRows[] = {
     {"g_Format", &TLangTables::g_Format, {
         u"Format",  // en
         u"Formatieren",  // de
-        u"Format",  // zh_CN
-        u"Format",  // zh_TW
+        u"格式化",  // zh_CN
+        u"格式化",  // zh_TW
         u"Formátovat",  // cs
         u"Formater",  // fr
         u"Formatta",  // it
@@ -39,8 +39,8 @@ const TextRow kRows[] = {
     {"g_WARNING", &TLangTables::g_WARNING, {
         u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // en
         u"WARNUNG! Verwenden Sie dieses Werkzeug, wenn Ihre Kamera Sie auffordert, die Speicherkarte zu formatieren. Dieses Programm repariert beschädigte Speichermedien von Digitalkameras. Formatieren Sie die Karte und starten Sie danach eine Suche, um die Dateien der beschädigten Speicherkarte wiederherzustellen.",  // de
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_CN
-        u"WARNING! Use this tool if your camera asks you to format your media card. This utility corrects corrupted digital camera media. Run the Format option and then perform a Scan to recover files from a corruped media card.",  // zh_TW
+        u"警告！如果相机提示您格式化存储卡，请使用此工具。此实用工具可修复损坏的数码相机介质。请先运行格式化选项，然后执行扫描，以从损坏的存储卡中恢复文件。",  // zh_CN
+        u"警告！如果相機要求您格式化記憶卡，請使用此工具。此公用程式可修正損毀的數位相機媒體。請先執行格式化選項，再進行掃描，以便從損毀的記憶卡中復原檔案。",  // zh_TW
         u"UPOZORNĚNÍ! Tento nástroj použijte, pokud vás fotoaparát vyzve k naformátování paměťové karty. Nástroj opravuje poškozená média digitálních fotoaparátů. Spusťte možnost Formátovat a poté proveďte prohledání, abyste obnovili soubory z poškozené paměťové karty.",  // cs
         u"ATTENTION ! Utilisez cet outil si votre appareil photo vous demande de formater votre carte mémoire. Cet utilitaire répare les supports d'appareils photo numériques endommagés. Lancez l'option Formater, puis effectuez une analyse pour récupérer les fichiers de la carte mémoire endommagée.",  // fr
         u"ATTENZIONE! Usare questo strumento se la fotocamera chiede di formattare la scheda di memoria. Questa utilità ripara i supporti danneggiati delle fotocamere digitali. Eseguire l'opzione Formatta e poi un'analisi per recuperare i file dalla scheda di memoria danneggiata.",  // it
@@ -54,8 +54,8 @@ const TextRow kRows[] = {
     {"g_Wipe", &TLangTables::g_Wipe, {
         u"Wipe",  // en
         u"Bereinigen",  // de
-        u"Wipe",  // zh_CN
-        u"Wipe",  // zh_TW
+        u"彻底擦除",  // zh_CN
+        u"徹底清除",  // zh_TW
         u"Vymazat",  // cs
         u"Effacer",  // fr
         u"Cancella",  // it
@@ -69,8 +69,8 @@ const TextRow kRows[] = {
     {"g_WARNINGCompletelyerases", &TLangTables::g_WARNINGCompletelyerases, {
         u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // en
         u"WARNUNG! Löscht alle Daten vollständig. Verwenden Sie die Option Bereinigen, um Speichermedien von Digitalkameras vollständig zu leeren und wieder nutzbar zu machen.",  // de
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_CN
-        u"WARNING! Completely erases all data. Use the Wipe option to completely clean and restore digital camera media.",  // zh_TW
+        u"警告！将彻底擦除所有数据。使用彻底擦除选项可完全清理并恢复数码相机介质。",  // zh_CN
+        u"警告！將徹底清除所有資料。使用徹底清除選項可完全清理並還原數位相機媒體。",  // zh_TW
         u"UPOZORNĚNÍ! Úplně vymaže všechna data. Možnost Vymazat použijte k úplnému vyčištění a obnovení médií digitálních fotoaparátů.",  // cs
         u"ATTENTION ! Efface complètement toutes les données. Utilisez l'option Effacer pour nettoyer entièrement et remettre en état les supports d'appareils photo numériques.",  // fr
         u"ATTENZIONE! Cancella completamente tutti i dati. Usare l'opzione Cancella per ripulire completamente e ripristinare i supporti delle fotocamere digitali.",  // it
@@ -84,8 +84,8 @@ const TextRow kRows[] = {
     {"g_SecureDelete", &TLangTables::g_SecureDelete, {
         u"Secure Delete",  // en
         u"Sicheres Löschen",  // de
-        u"Secure Delete",  // zh_CN
-        u"Secure Delete",  // zh_TW
+        u"安全删除",  // zh_CN
+        u"安全刪除",  // zh_TW
         u"Bezpečné mazání",  // cs
         u"Suppression sécurisée",  // fr
         u"Eliminazione sicura",  // it
@@ -99,8 +99,8 @@ const TextRow kRows[] = {
     {"g_DescSecureDelete", &TLangTables::g_DescSecureDelete, {
         u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // en
         u"Kelvane kann auf Wunsch eine besondere Funktion installieren, mit der sich jede Datei schnell, einfach und äußerst sicher aus dem Windows-Explorer löschen lässt. Je höher die Anzahl der Durchgänge, desto sicherer wird die Datei gelöscht.",  // de
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_CN
-        u"Kelvane allows the user to optionally install a special feature that enables quick, easy, and extremely secure deletion of any file from windows explorer. The higher the number of passes, the more secure the file deletion.",  // zh_TW
+        u"Kelvane 允许用户选择安装一项特殊功能，可从 Windows 资源管理器中快速、简便且极其安全地删除任何文件。覆盖次数越多，文件删除就越安全。",  // zh_CN
+        u"Kelvane 可讓使用者選擇安裝一項特殊功能，從 Windows 檔案總管中快速、輕鬆且極為安全地刪除任何檔案。覆寫次數越多，檔案刪除就越安全。",  // zh_TW
         u"Kelvane umožňuje volitelně nainstalovat zvláštní funkci pro rychlé, snadné a mimořádně bezpečné smazání libovolného souboru z Průzkumníka Windows. Čím vyšší je počet průchodů, tím bezpečněji je soubor smazán.",  // cs
         u"Kelvane permet d'installer en option une fonction spéciale qui assure la suppression rapide, simple et extrêmement sûre de n'importe quel fichier depuis l'Explorateur Windows. Plus le nombre de passes est élevé, plus la suppression est sûre.",  // fr
         u"Kelvane consente di installare una funzione speciale facoltativa che permette di eliminare qualsiasi file da Esplora risorse di Windows in modo rapido, semplice ed estremamente sicuro. Più alto è il numero di passaggi, più sicura è l'eliminazione del file.",  // it
@@ -114,8 +114,8 @@ const TextRow kRows[] = {
     {"g_EnableSecureDelete", &TLangTables::g_EnableSecureDelete, {
         u"Enable Secure Delete",  // en
         u"Sicheres Löschen aktivieren",  // de
-        u"Enable Secure Delete",  // zh_CN
-        u"Enable Secure Delete",  // zh_TW
+        u"启用安全删除",  // zh_CN
+        u"啟用安全刪除",  // zh_TW
         u"Povolit bezpečné mazání",  // cs
         u"Activer la suppression sécurisée",  // fr
         u"Attiva eliminazione sicura",  // it
@@ -129,8 +129,8 @@ const TextRow kRows[] = {
     {"g_NoOfPasses", &TLangTables::g_NoOfPasses, {
         u"No. Of Passes",  // en
         u"Anzahl der Durchgänge",  // de
-        u"No. Of Passes",  // zh_CN
-        u"No. Of Passes",  // zh_TW
+        u"覆盖次数",  // zh_CN
+        u"覆寫次數",  // zh_TW
         u"Počet průchodů",  // cs
         u"Nombre de passes",  // fr
         u"Numero di passaggi",  // it

@@ -9,8 +9,8 @@ const TextRow kRows[] = {
     {"g_ScanningFiles", &TLangTables::g_ScanningFiles, {
         u"Scanning files",  // en
         u"Dateien werden durchsucht",  // de
-        u"Scanning files",  // zh_CN
-        u"Scanning files",  // zh_TW
+        u"正在扫描文件",  // zh_CN
+        u"正在掃描檔案",  // zh_TW
         u"Prohledávání souborů",  // cs
         u"Analyse des fichiers",  // fr
         u"Analisi dei file",  // it
@@ -24,8 +24,8 @@ const TextRow kRows[] = {
     {"g_Utilities", &TLangTables::g_Utilities, {
         u"Utilities",  // en
         u"Dienstprogramme",  // de
-        u"Utilities",  // zh_CN
-        u"Utilities",  // zh_TW
+        u"实用工具",  // zh_CN
+        u"公用程式",  // zh_TW
         u"Nástroje",  // cs
         u"Utilitaires",  // fr
         u"Utilità",  // it
@@ -39,8 +39,8 @@ const TextRow kRows[] = {
     {"g_ScanOption", &TLangTables::g_ScanOption, {
         u"SCAN OPTION: Performs a quick scan for deleted files.",  // en
         u"SUCHE: Führt eine schnelle Suche nach gelöschten Dateien durch.",  // de
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_CN
-        u"SCAN OPTION: Performs a quick scan for deleted files.",  // zh_TW
+        u"扫描：快速扫描已删除的文件。",  // zh_CN
+        u"掃描：快速掃描已刪除的檔案。",  // zh_TW
         u"PROHLEDÁNÍ: Provede rychlé hledání smazaných souborů.",  // cs
         u"ANALYSE : Effectue une recherche rapide des fichiers supprimés.",  // fr
         u"ANALISI: esegue una ricerca rapida dei file eliminati.",  // it
@@ -54,8 +54,8 @@ const TextRow kRows[] = {
     {"g_AdvScanOption", &TLangTables::g_AdvScanOption, {
         u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // en
         u"ERWEITERTE SUCHE: Sucht nach RAW-Dateien und Dateien auf formatierten Datenträgern. Diese Suche durchsucht den Datenträger gründlich Sektor für Sektor nach verlorenen Dateien.",  // de
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_CN
-        u"ADVANCE SCAN OPTION: Performs a search for RAW or formatted files. This search will thoroughly scan sector-by-sector for lost files.",  // zh_TW
+        u"高级扫描：搜索 RAW 文件或已格式化的文件。此搜索将逐个扇区彻底扫描介质，查找丢失的文件。",  // zh_CN
+        u"進階掃描：搜尋 RAW 檔案或已格式化的檔案。此搜尋會逐一磁區徹底掃描媒體，找出遺失的檔案。",  // zh_TW
         u"ROZŠÍŘENÉ PROHLEDÁNÍ: Hledá soubory RAW nebo soubory na naformátovaných médiích. Toto hledání důkladně prochází médium sektor po sektoru a hledá ztracené soubory.",  // cs
         u"ANALYSE AVANCÉE : Recherche les fichiers RAW ou formatés. Cette recherche examine le support en profondeur, secteur par secteur, pour retrouver les fichiers perdus.",  // fr
         u"ANALISI AVANZATA: cerca file RAW o su supporti formattati. Questa ricerca analizza a fondo il supporto, settore per settore, alla ricerca dei file perduti.",  // it
@@ -69,8 +69,8 @@ const TextRow kRows[] = {
     {"g_UtilitiesOption", &TLangTables::g_UtilitiesOption, {
         u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // en
         u"DIENSTPROGRAMME: Programme zum Wiederherstellen beschädigter Datenträger und zum sicheren Löschen von Dateien oder Ordnern.",  // de
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_CN
-        u"UTILITIES: Utilities for restoring corrupt media and for securely deleting files or folders.",  // zh_TW
+        u"实用工具：用于修复损坏的介质以及安全删除文件或文件夹的工具。",  // zh_CN
+        u"公用程式：用於修復損毀的媒體，以及安全刪除檔案或資料夾的工具。",  // zh_TW
         u"NÁSTROJE: Nástroje pro obnovení poškozených médií a pro bezpečné mazání souborů nebo složek.",  // cs
         u"UTILITAIRES : Outils pour restaurer les supports endommagés et pour supprimer des fichiers ou des dossiers de façon sécurisée.",  // fr
         u"UTILITÀ: strumenti per ripristinare supporti danneggiati e per eliminare in modo sicuro file o cartelle.",  // it
@@ -84,8 +84,8 @@ const TextRow kRows[] = {
     {"g_HelpforusingKelvane", &TLangTables::g_HelpforusingKelvane, {
         u"HELP: Help for using Kelvane.",  // en
         u"HILFE: Hilfe zur Verwendung von Kelvane.",  // de
-        u"HELP: Help for using Kelvane.",  // zh_CN
-        u"HELP: Help for using Kelvane.",  // zh_TW
+        u"帮助：Kelvane 使用帮助。",  // zh_CN
+        u"說明：Kelvane 使用說明。",  // zh_TW
         u"NÁPOVĚDA: Nápověda k používání programu Kelvane.",  // cs
         u"AIDE : Aide à l'utilisation de Kelvane.",  // fr
         u"GUIDA: guida all'uso di Kelvane.",  // it
@@ -99,8 +99,8 @@ const TextRow kRows[] = {
     {"g_ExitProgram", &TLangTables::g_ExitProgram, {
         u"Exit Program.",  // en
         u"Programm beenden.",  // de
-        u"Exit Program.",  // zh_CN
-        u"Exit Program.",  // zh_TW
+        u"退出程序。",  // zh_CN
+        u"結束程式。",  // zh_TW
         u"Ukončit program.",  // cs
         u"Quitter le programme.",  // fr
         u"Esci dal programma.",  // it
@@ -129,8 +129,8 @@ const TextRow kRows[] = {
     {"g_ReadyDriveForScanning", &TLangTables::g_ReadyDriveForScanning, {
         u"Ready Drive(s) for scanning.",  // en
         u"Laufwerk(e) bereit zur Suche.",  // de
-        u"Ready Drive(s) for scanning.",  // zh_CN
-        u"Ready Drive(s) for scanning.",  // zh_TW
+        u"可扫描的驱动器。",  // zh_CN
+        u"可供掃描的磁碟機。",  // zh_TW
         u"Jednotky připravené k prohledání.",  // cs
         u"Lecteur(s) prêt(s) pour l'analyse.",  // fr
         u"Unità pronte per l'analisi.",  // it
@@ -144,8 +144,8 @@ const TextRow kRows[] = {
     {"g_MediaDetails", &TLangTables::g_MediaDetails, {
         u"Media Details",  // en
         u"Datenträgerdetails",  // de
-        u"Media Details",  // zh_CN
-        u"Media Details",  // zh_TW
+        u"介质详细信息",  // zh_CN
+        u"媒體詳細資料",  // zh_TW
         u"Podrobnosti o médiu",  // cs
         u"Détails du support",  // fr
         u"Dettagli del supporto",  // it
@@ -159,8 +159,8 @@ const TextRow kRows[] = {
     {"g_Media", &TLangTables::g_Media, {
         u"Media",  // en
         u"Datenträger",  // de
-        u"Media",  // zh_CN
-        u"Media",  // zh_TW
+        u"介质",  // zh_CN
+        u"媒體",  // zh_TW
         u"Médium",  // cs
         u"Support",  // fr
         u"Supporto",  // it
@@ -174,8 +174,8 @@ const TextRow kRows[] = {
     {"g_VolumeName", &TLangTables::g_VolumeName, {
         u"Volume name:",  // en
         u"Volumebezeichnung:",  // de
-        u"Volume name:",  // zh_CN
-        u"Volume name:",  // zh_TW
+        u"卷标：",  // zh_CN
+        u"磁碟區標籤：",  // zh_TW
         u"Název svazku:",  // cs
         u"Nom du volume :",  // fr
         u"Nome del volume:",  // it
@@ -189,8 +189,8 @@ const TextRow kRows[] = {
     {"g_DriveType", &TLangTables::g_DriveType, {
         u"Drive type:",  // en
         u"Laufwerkstyp:",  // de
-        u"Drive type:",  // zh_CN
-        u"Drive type:",  // zh_TW
+        u"驱动器类型：",  // zh_CN
+        u"磁碟機類型：",  // zh_TW
         u"Typ jednotky:",  // cs
         u"Type de lecteur :",  // fr
         u"Tipo di unità:",  // it
@@ -204,8 +204,8 @@ const TextRow kRows[] = {
     {"g_SerialNumber", &TLangTables::g_SerialNumber, {
         u"Serial number:",  // en
         u"Seriennummer:",  // de
-        u"Serial number:",  // zh_CN
-        u"Serial number:",  // zh_TW
+        u"序列号：",  // zh_CN
+        u"序號：",  // zh_TW
         u"Sériové číslo:",  // cs
         u"Numéro de série :",  // fr
         u"Numero di serie:",  // it
@@ -219,8 +219,8 @@ const TextRow kRows[] = {
     {"g_SectorsPerCluster", &TLangTables::g_SectorsPerCluster, {
         u"Sectors per cluster:",  // en
         u"Sektoren pro Cluster:",  // de
-        u"Sectors per cluster:",  // zh_CN
-        u"Sectors per cluster:",  // zh_TW
+        u"每簇扇区数：",  // zh_CN
+        u"每叢集磁區數：",  // zh_TW
         u"Sektorů na cluster:",  // cs
         u"Secteurs par cluster :",  // fr
         u"Settori per cluster:",  // it
@@ -234,8 +234,8 @@ const TextRow kRows[] = {
     {"g_BytesPerSector", &TLangTables::g_BytesPerSector, {
         u"Bytes per sector:",  // en
         u"Bytes pro Sektor:",  // de
-        u"Bytes per sector:",  // zh_CN
-        u"Bytes per sector:",  // zh_TW
+        u"每扇区字节数：",  // zh_CN
+        u"每磁區位元組數：",  // zh_TW
         u"Bajtů na sektor:",  // cs
         u"Octets par secteur :",  // fr
         u"Byte per settore:",  // it
@@ -249,8 +249,8 @@ const TextRow kRows[] = {
     {"g_NumberOfFreeClusters", &TLangTables::g_NumberOfFreeClusters, {
         u"Number of free clusters:",  // en
         u"Anzahl freier Cluster:",  // de
-        u"Number of free clusters:",  // zh_CN
-        u"Number of free clusters:",  // zh_TW
+        u"空闲簇数：",  // zh_CN
+        u"可用叢集數：",  // zh_TW
         u"Počet volných clusterů:",  // cs
         u"Nombre de clusters libres :",  // fr
         u"Numero di cluster liberi:",  // it
@@ -264,8 +264,8 @@ const TextRow kRows[] = {
     {"g_TotalNumberOfClusters", &TLangTables::g_TotalNumberOfClusters, {
         u"Total number of clusters:",  // en
         u"Gesamtzahl der Cluster:",  // de
-        u"Total number of clusters:",  // zh_CN
-        u"Total number of clusters:",  // zh_TW
+        u"总簇数：",  // zh_CN
+        u"叢集總數：",  // zh_TW
         u"Celkový počet clusterů:",  // cs
         u"Nombre total de clusters :",  // fr
         u"Numero totale di cluster:",  // it
@@ -279,8 +279,8 @@ const TextRow kRows[] = {
     {"g_DiskFreeSpace", &TLangTables::g_DiskFreeSpace, {
         u"Disk free space:",  // en
         u"Freier Speicherplatz:",  // de
-        u"Disk free space:",  // zh_CN
-        u"Disk free space:",  // zh_TW
+        u"可用磁盘空间：",  // zh_CN
+        u"磁碟可用空間：",  // zh_TW
         u"Volné místo na disku:",  // cs
         u"Espace libre :",  // fr
         u"Spazio libero su disco:",  // it
@@ -294,8 +294,8 @@ const TextRow kRows[] = {
     {"g_TotalDiskSpace", &TLangTables::g_TotalDiskSpace, {
         u"Total disk space:",  // en
         u"Gesamter Speicherplatz:",  // de
-        u"Total disk space:",  // zh_CN
-        u"Total disk space:",  // zh_TW
+        u"磁盘总空间：",  // zh_CN
+        u"磁碟總空間：",  // zh_TW
         u"Celková kapacita disku:",  // cs
         u"Espace disque total :",  // fr
         u"Spazio totale su disco:",  // it
@@ -309,8 +309,8 @@ const TextRow kRows[] = {
     {"g_Refresh", &TLangTables::g_Refresh, {
         u"Refresh",  // en
         u"Aktualisieren",  // de
-        u"Refresh",  // zh_CN
-        u"Refresh",  // zh_TW
+        u"刷新",  // zh_CN
+        u"重新整理",  // zh_TW
         u"Obnovit",  // cs
         u"Actualiser",  // fr
         u"Aggiorna",  // it
@@ -324,8 +324,8 @@ const TextRow kRows[] = {
     {"g_Home", &TLangTables::g_Home, {
         u"Home",  // en
         u"Startseite",  // de
-        u"Home",  // zh_CN
-        u"Home",  // zh_TW
+        u"主页",  // zh_CN
+        u"首頁",  // zh_TW
         u"Úvodní stránka",  // cs
         u"Accueil",  // fr
         u"Pagina iniziale",  // it
@@ -339,8 +339,8 @@ const TextRow kRows[] = {
     {"g_Next", &TLangTables::g_Next, {
         u"Next",  // en
         u"Weiter",  // de
-        u"Next",  // zh_CN
-        u"Next",  // zh_TW
+        u"下一步",  // zh_CN
+        u"下一步",  // zh_TW
         u"Další",  // cs
         u"Suivant",  // fr
         u"Avanti",  // it
@@ -354,8 +354,8 @@ const TextRow kRows[] = {
     {"g_SaveOptions", &TLangTables::g_SaveOptions, {
         u"Save Options",  // en
         u"Speicheroptionen",  // de
-        u"Save Options",  // zh_CN
-        u"Save Options",  // zh_TW
+        u"保存选项",  // zh_CN
+        u"儲存選項",  // zh_TW
         u"Možnosti uložení",  // cs
         u"Options d'enregistrement",  // fr
         u"Opzioni di salvataggio",  // it
@@ -369,8 +369,8 @@ const TextRow kRows[] = {
     {"g_SavePath", &TLangTables::g_SavePath, {
         u"Save Path",  // en
         u"Speicherpfad",  // de
-        u"Save Path",  // zh_CN
-        u"Save Path",  // zh_TW
+        u"保存路径",  // zh_CN
+        u"儲存路徑",  // zh_TW
         u"Cesta pro uložení",  // cs
         u"Dossier d'enregistrement",  // fr
         u"Percorso di salvataggio",  // it
@@ -384,8 +384,8 @@ const TextRow kRows[] = {
     {"g_Back", &TLangTables::g_Back, {
         u"Back",  // en
         u"Zurück",  // de
-        u"Back",  // zh_CN
-        u"Back",  // zh_TW
+        u"上一步",  // zh_CN
+        u"上一步",  // zh_TW
         u"Zpět",  // cs
         u"Précédent",  // fr
         u"Indietro",  // it
@@ -414,8 +414,8 @@ const TextRow kRows[] = {
     {"g_RecoveryMethod", &TLangTables::g_RecoveryMethod, {
         u"Recovery Method",  // en
         u"Wiederherstellungsmethode",  // de
-        u"Recovery Method",  // zh_CN
-        u"Recovery Method",  // zh_TW
+        u"恢复方式",  // zh_CN
+        u"復原方式",  // zh_TW
         u"Způsob obnovení",  // cs
         u"Méthode de récupération",  // fr
         u"Metodo di recupero",  // it
@@ -429,8 +429,8 @@ const TextRow kRows[] = {
     {"g_MediaName", &TLangTables::g_MediaName, {
         u"Media Name:",  // en
         u"Datenträgername:",  // de
-        u"Media Name:",  // zh_CN
-        u"Media Name:",  // zh_TW
+        u"介质名称：",  // zh_CN
+        u"媒體名稱：",  // zh_TW
         u"Název média:",  // cs
         u"Nom du support :",  // fr
         u"Nome del supporto:",  // it
@@ -444,8 +444,8 @@ const TextRow kRows[] = {
     {"g_StartingSector", &TLangTables::g_StartingSector, {
         u"Starting Sector:",  // en
         u"Startsektor:",  // de
-        u"Starting Sector:",  // zh_CN
-        u"Starting Sector:",  // zh_TW
+        u"起始扇区：",  // zh_CN
+        u"起始磁區：",  // zh_TW
         u"Počáteční sektor:",  // cs
         u"Secteur de début :",  // fr
         u"Settore iniziale:",  // it
@@ -459,8 +459,8 @@ const TextRow kRows[] = {
     {"g_TotalSectors", &TLangTables::g_TotalSectors, {
         u"Total Sectors:",  // en
         u"Sektoren gesamt:",  // de
-        u"Total Sectors:",  // zh_CN
-        u"Total Sectors:",  // zh_TW
+        u"扇区总数：",  // zh_CN
+        u"磁區總數：",  // zh_TW
         u"Celkem sektorů:",  // cs
         u"Nombre total de secteurs :",  // fr
         u"Settori totali:",  // it
@@ -474,8 +474,8 @@ const TextRow kRows[] = {
     {"g_TotalPartitionSpace", &TLangTables::g_TotalPartitionSpace, {
         u"Total Partition Space:",  // en
         u"Gesamtgröße der Partition:",  // de
-        u"Total Partition Space:",  // zh_CN
-        u"Total Partition Space:",  // zh_TW
+        u"分区总空间：",  // zh_CN
+        u"分割區總空間：",  // zh_TW
         u"Celková velikost oddílu:",  // cs
         u"Taille totale de la partition :",  // fr
         u"Spazio totale della partizione:",  // it
@@ -489,8 +489,8 @@ const TextRow kRows[] = {
     {"g_Pause", &TLangTables::g_Pause, {
         u"Pause",  // en
         u"Pause",  // de
-        u"Pause",  // zh_CN
-        u"Pause",  // zh_TW
+        u"暂停",  // zh_CN
+        u"暫停",  // zh_TW
         u"Pozastavit",  // cs
         u"Pause",  // fr
         u"Pausa",  // it
@@ -504,8 +504,8 @@ const TextRow kRows[] = {
     {"g_Stop", &TLangTables::g_Stop, {
         u"Stop",  // en
         u"Stopp",  // de
-        u"Stop",  // zh_CN
-        u"Stop",  // zh_TW
+        u"停止",  // zh_CN
+        u"停止",  // zh_TW
         u"Zastavit",  // cs
         u"Arrêter",  // fr
         u"Interrompi",  // it
@@ -519,8 +519,8 @@ const TextRow kRows[] = {
     {"g_ScanSectorNo", &TLangTables::g_ScanSectorNo, {
         u"Scan Sector No",  // en
         u"Durchsuchter Sektor Nr.",  // de
-        u"Scan Sector No",  // zh_CN
-        u"Scan Sector No",  // zh_TW
+        u"正在扫描的扇区号",  // zh_CN
+        u"正在掃描的磁區編號",  // zh_TW
         u"Prohledávaný sektor č.",  // cs
         u"Secteur analysé n°",  // fr
         u"Settore analizzato n.",  // it
@@ -534,8 +534,8 @@ const TextRow kRows[] = {
     {"g_TimeRemaining", &TLangTables::g_TimeRemaining, {
         u"Time Remaining:",  // en
         u"Verbleibende Zeit:",  // de
-        u"Time Remaining:",  // zh_CN
-        u"Time Remaining:",  // zh_TW
+        u"剩余时间：",  // zh_CN
+        u"剩餘時間：",  // zh_TW
         u"Zbývající čas:",  // cs
         u"Temps restant :",  // fr
         u"Tempo rimanente:",  // it
@@ -549,8 +549,8 @@ const TextRow kRows[] = {
     {"g_Descriptions", &TLangTables::g_Descriptions, {
         u"Descriptions",  // en
         u"Beschreibungen",  // de
-        u"Descriptions",  // zh_CN
-        u"Descriptions",  // zh_TW
+        u"说明",  // zh_CN
+        u"功能說明",  // zh_TW
         u"Popisy",  // cs
         u"Descriptions",  // fr
         u"Descrizioni",  // it
@@ -564,8 +564,8 @@ const TextRow kRows[] = {
     {"g_ScanCompleted", &TLangTables::g_ScanCompleted, {
         u"Scan Completed",  // en
         u"Suche abgeschlossen",  // de
-        u"Scan Completed",  // zh_CN
-        u"Scan Completed",  // zh_TW
+        u"扫描完成",  // zh_CN
+        u"掃描完成",  // zh_TW
         u"Prohledání dokončeno",  // cs
         u"Analyse terminée",  // fr
         u"Analisi completata",  // it
@@ -579,8 +579,8 @@ const TextRow kRows[] = {
     {"g_ScanforDeletedFiles", &TLangTables::g_ScanforDeletedFiles, {
         u"Scan for Deleted File(s)",  // en
         u"Nach gelöschten Dateien suchen",  // de
-        u"Scan for Deleted File(s)",  // zh_CN
-        u"Scan for Deleted File(s)",  // zh_TW
+        u"扫描已删除的文件",  // zh_CN
+        u"掃描已刪除的檔案",  // zh_TW
         u"Hledat smazané soubory",  // cs
         u"Rechercher les fichiers supprimés",  // fr
         u"Cerca file eliminati",  // it
@@ -594,8 +594,8 @@ const TextRow kRows[] = {
     {"g_RAWorFormattedFileSearch", &TLangTables::g_RAWorFormattedFileSearch, {
         u"RAW or Formatted File Search",  // en
         u"Suche nach RAW- oder formatierten Dateien",  // de
-        u"RAW or Formatted File Search",  // zh_CN
-        u"RAW or Formatted File Search",  // zh_TW
+        u"搜索 RAW 或已格式化的文件",  // zh_CN
+        u"搜尋 RAW 或已格式化的檔案",  // zh_TW
         u"Hledání souborů RAW nebo naformátovaných souborů",  // cs
         u"Recherche de fichiers RAW ou formatés",  // fr
         u"Ricerca di file RAW o formattati",  // it
@@ -609,8 +609,8 @@ const TextRow kRows[] = {
     {"g_ApplicationTools", &TLangTables::g_ApplicationTools, {
         u"Application Tools",  // en
         u"Programmwerkzeuge",  // de
-        u"Application Tools",  // zh_CN
-        u"Application Tools",  // zh_TW
+        u"应用程序工具",  // zh_CN
+        u"應用程式工具",  // zh_TW
         u"Nástroje aplikace",  // cs
         u"Outils de l'application",  // fr
         u"Strumenti dell'applicazione",  // it
@@ -624,8 +624,8 @@ const TextRow kRows[] = {
     {"g_Help", &TLangTables::g_Help, {
         u"Help",  // en
         u"Hilfe",  // de
-        u"Help",  // zh_CN
-        u"Help",  // zh_TW
+        u"帮助",  // zh_CN
+        u"說明",  // zh_TW
         u"Nápověda",  // cs
         u"Aide",  // fr
         u"Guida",  // it
@@ -639,8 +639,8 @@ const TextRow kRows[] = {
     {"g_Selectfolderforsavingrecoveredfiles", &TLangTables::g_Selectfolderforsavingrecoveredfiles, {
         u"Select folder for saving recovered file(s)",  // en
         u"Ordner zum Speichern der wiederhergestellten Datei(en) auswählen",  // de
-        u"Select folder for saving recovered file(s)",  // zh_CN
-        u"Select folder for saving recovered file(s)",  // zh_TW
+        u"选择用于保存已恢复文件的文件夹",  // zh_CN
+        u"選取用來儲存已復原檔案的資料夾",  // zh_TW
         u"Vyberte složku pro uložení obnovených souborů",  // cs
         u"Sélectionnez le dossier où enregistrer le(s) fichier(s) récupéré(s)",  // fr
         u"Selezionare la cartella in cui salvare i file recuperati",  // it
@@ -654,8 +654,8 @@ const TextRow kRows[] = {
     {"g_OK", &TLangTables::g_OK, {
         u"OK",  // en
         u"OK",  // de
-        u"OK",  // zh_CN
-        u"OK",  // zh_TW
+        u"确定",  // zh_CN
+        u"確定",  // zh_TW
         u"OK",  // cs
         u"OK",  // fr
         u"OK",  // it
@@ -669,8 +669,8 @@ const TextRow kRows[] = {
     {"g_Cancel", &TLangTables::g_Cancel, {
         u"Cancel",  // en
         u"Abbrechen",  // de
-        u"Cancel",  // zh_CN
-        u"Cancel",  // zh_TW
+        u"取消",  // zh_CN
+        u"取消",  // zh_TW
         u"Storno",  // cs
         u"Annuler",  // fr
         u"Annulla",  // it
