@@ -168,7 +168,7 @@ struct TextRow {
     std::array<std::u16string_view, kLanguageCount> texts;  // by language number
 };
 
-// The rows LoadStrings fills and the rows SetCaptions fills, each in the tables' declaration order.
+// The rows LoadStrings fills (grouped by window part) and the eight rows SetCaptions fills itself.
 std::span<const TextRow> loadStringsRows();
 std::span<const TextRow> setCaptionsRows();
 
