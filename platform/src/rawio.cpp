@@ -25,6 +25,34 @@ bool nodeGone(const std::string& path) {
     return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
+uint64_t sizeOf(int fd, const struct stat& st) {
+    if (S_ISBLK(st.st_mode)) {
+        uint64_t bytes = 0;
+        return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+    }
+    return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Checks the medium before a transfer and gives its size. A removed image keeps its data alive through
+// our descriptor, yet it is gone for the user: so is a node whose path no longer exists.
+int checkMedium(int fd, const std::string& path, uint64_t& size) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return kErrorFileInvalid;
+    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return kErrorFileInvalid;
+    // The path must still name this very node: an image replaced under the same name, or a device
+    // node that came back for another card, is not the medium this handle was opened on.
+    struct stat now {};
+    if (!path.empty() && ::stat(path.c_str(), &now) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return kErrorFileInvalid;
+    } else if (!path.empty()) {
+        const bool same = S_ISBLK(st.st_mode) ? now.st_rdev == st.st_rdev
+                                              : now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+        if (!same) return kErrorFileInvalid;
+    }
+    size = sizeOf(fd, st);
+    return 0;
+}
+
 }  // namespace
 
 int winErrorFromErrno(int err, const std::string& path) {
@@ -101,19 +129,10 @@ int RawDevice::close() {
     return 0;
 }
 
-// A removed image keeps its data alive through our descriptor, yet it is gone for the user: so is a
-// node whose path no longer exists.
-static bool mediumGone(int fd, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return true;
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return true;
-    return nodeGone(path);
-}
-
 int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
     if (fd_ < 0) return kErrorInvalidParameter;
-    if (mediumGone(fd_, path_)) return kErrorFileInvalid;
-    const uint64_t size = sizeBytes();
+    uint64_t size = 0;
+    if (const int error = checkMedium(fd_, path_, size); error != 0) return error;
     if (byteOffset >= size) return buffer.empty() ? 0 : kErrorCrc;
     if (byteOffset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
     size_t done = 0;
@@ -134,9 +153,9 @@ int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
 int RawDevice::writeAt(uint64_t byteOffset, std::span<const uint8_t> data) {
     if (fd_ < 0) return kErrorInvalidParameter;
     if (!writable_) return kErrorAccessDenied;
-    if (mediumGone(fd_, path_)) return kErrorFileInvalid;
+    uint64_t size = 0;
+    if (const int error = checkMedium(fd_, path_, size); error != 0) return error;
     // A write never grows an image past the medium it stands for.
-    const uint64_t size = sizeBytes();
     if (byteOffset >= size || data.size() > size - byteOffset) return data.empty() ? 0 : kErrorCrc;
     size_t done = 0;
     while (done < data.size()) {
@@ -161,12 +180,7 @@ int RawDevice::flush() {
 uint64_t RawDevice::sizeBytes() const {
     if (fd_ < 0) return 0;
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) return 0;
-    if (S_ISBLK(st.st_mode)) {
-        uint64_t bytes = 0;
-        return ::ioctl(fd_, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
-    }
-    return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+    return ::fstat(fd_, &st) == 0 ? sizeOf(fd_, st) : 0;
 }
 
 Geometry RawDevice::geometry() const {

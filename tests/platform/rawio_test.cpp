@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "platform/devices.h"
 #include "platform/rawio.h"
@@ -83,13 +84,32 @@ TEST_F(RawImage, RemovedImageReadsAsGone) {
     EXPECT_FALSE(resolveDisk(1));
 }
 
-TEST_F(RawImage, ReplacedImageReadsAsGoneThroughTheOldHandle) {
-    RawDevice device;
-    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
-    ASSERT_EQ(std::remove(image.c_str()), 0);
-    test::writeFile(image, bytes);  // same name, another file
-    std::vector<uint8_t> sector(512);
-    EXPECT_EQ(device.readAt(0, sector), 1006);
+// Every way an image can leave its path makes the open handle answer "gone", also when the old file
+// still lives on under another name.
+TEST_F(RawImage, ImageThatLeftItsPathReadsAsGone) {
+    const std::string elsewhere = dir / "elsewhere.img";
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] = {
+        {"moved away", [&] { ASSERT_EQ(std::rename(image.c_str(), elsewhere.c_str()), 0); }},
+        {"replaced, old one gone", [&] {
+             ASSERT_EQ(std::remove(image.c_str()), 0);
+             test::writeFile(image, bytes);
+         }},
+        {"replaced, old one kept", [&] {
+             ASSERT_EQ(std::rename(image.c_str(), elsewhere.c_str()), 0);
+             test::writeFile(image, bytes);
+         }},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(image, bytes);
+        std::remove(elsewhere.c_str());
+        RawDevice device;
+        ASSERT_EQ(device.open(image, RawDevice::Access::ReadWrite), 0);
+        c.change();
+        std::vector<uint8_t> sector(512);
+        EXPECT_EQ(device.readAt(0, sector), 1006) << c.what;
+        EXPECT_EQ(device.writeAt(0, sector), 1006) << c.what;
+    }
 }
 
 TEST_F(RawImage, WritesStayInsideTheMediumAndNeedWriteAccess) {

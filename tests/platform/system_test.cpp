@@ -106,8 +106,13 @@ protected:
     std::string fixed = dir / "fixed.img";
     ScopedEnv drives{"KELVANE_DRIVES", "F=" + card + ",removable;G=" + fixed};
     void SetUp() override {
-        test::writeFile(card, std::vector<uint8_t>(8 << 20));
-        test::writeFile(fixed, std::vector<uint8_t>(8 << 20));
+        test::writeFile(card, {});
+        test::writeFile(fixed, {});
+        ASSERT_EQ(truncate(card.c_str(), 64 << 20), 0);  // sparse: big enough for FAT32
+        ASSERT_EQ(truncate(fixed.c_str(), 8 << 20), 0);
+    }
+    static bool haveTool(const std::string& name) {
+        return access(("/usr/sbin/" + name).c_str(), X_OK) == 0 || access(("/sbin/" + name).c_str(), X_OK) == 0;
     }
 };
 
@@ -120,7 +125,7 @@ TEST_F(FormatDrive, RefusesWhatItMustNotTouch) {
 }
 
 TEST_F(FormatDrive, FormatsARemovableImage) {
-    if (access("/usr/sbin/mkfs.fat", X_OK) != 0 && access("/sbin/mkfs.fat", X_OK) != 0) GTEST_SKIP() << "no mkfs.fat";
+    if (!haveTool("mkfs.fat")) GTEST_SKIP() << "no mkfs.fat";
     ASSERT_EQ(formatDrive('F', "FAT", "C $(ID) &", true), 0);  // one argument, never a shell
     RawDevice device;
     ASSERT_EQ(device.open(card, RawDevice::Access::Read), 0);
@@ -129,6 +134,26 @@ TEST_F(FormatDrive, FormatsARemovableImage) {
     EXPECT_EQ(boot[510], 0x55);
     EXPECT_EQ(boot[511], 0xAA);
     EXPECT_EQ(std::string(boot.begin() + 0x2B, boot.begin() + 0x36), "C $(ID) &  ");
+}
+
+TEST_F(FormatDrive, EachFileSystemWritesItsOwnBootSector) {
+    struct Case { const char* fileSystem; const char* tool; size_t offset; std::string signature; };
+    const Case cases[] = {
+        {"FAT32", "mkfs.fat", 0x52, "FAT32   "},
+        {"exFAT", "mkfs.exfat", 3, "EXFAT   "},
+        {"NTFS", "mkntfs", 3, "NTFS    "},
+    };
+    for (const Case& c : cases) {
+        if (!haveTool(c.tool)) continue;
+        ASSERT_EQ(formatDrive('F', c.fileSystem, "CARD", true), 0) << c.fileSystem;
+        RawDevice device;
+        ASSERT_EQ(device.open(card, RawDevice::Access::Read), 0);
+        std::vector<uint8_t> boot(512);
+        ASSERT_EQ(device.readAt(0, boot), 0);
+        EXPECT_EQ(std::string(boot.begin() + static_cast<long>(c.offset),
+                              boot.begin() + static_cast<long>(c.offset + c.signature.size())),
+                  c.signature) << c.fileSystem;
+    }
 }
 
 }  // namespace
