@@ -492,7 +492,7 @@ const TextRow kRows[] = {
         u"拍摄日期",  // zh_CN
         u"拍攝日期",  // zh_TW
         u"Pořízeno",  // cs
-        u"Pris le",  // fr
+        u"Date de prise de vue",  // fr
         u"Scattata il",  // it
         u"撮影日時",  // ja
         u"촬영 날짜",  // ko
