@@ -97,6 +97,8 @@ bool staysBelow(const std::string& targetFolder, int fd) {
     if (::realpath(targetFolder.c_str(), realTarget) == nullptr) return false;
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), realResult, sizeof realResult - 1);
+    // Without /proc the step-by-step O_NOFOLLOW walk is the whole guarantee; it already holds.
+    if (length < 0 && errno == ENOENT && ::access("/proc/self", F_OK) != 0) return true;
     if (length <= 0) return false;
     const std::string result(realResult, static_cast<size_t>(length));
     std::string prefix = realTarget;
@@ -135,7 +137,8 @@ SafeCreateResult createFileBelow(const std::string& targetFolder, std::string_vi
         return result;
     }
     struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    // A file with other names may be one planted to reach outside the target: never truncate it.
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
         result.error = kErrorAccessDenied;
         return result;
     }

@@ -1,6 +1,7 @@
 // Message boxes, debug output, the private temporary folder, the single-instance lock and formatting.
 #include "platform/system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -86,10 +87,32 @@ std::string lockFolder() {
     return privateUserFolder(tempBase());
 }
 
-// True when the device, or a partition of it, is mounted anywhere (from /proc/self/mountinfo).
+// True when a loop device is backed by the image file at imagePath.
+bool imageInLoop(const std::string& imagePath) {
+    DIR* dir = ::opendir("/sys/block");
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* item = ::readdir(dir)) {
+        if (std::string_view(item->d_name).rfind("loop", 0) != 0) continue;
+        std::string backing;
+        if (!detail::readSmallFile(std::string("/sys/block/") + item->d_name + "/loop/backing_file", backing, PATH_MAX))
+            continue;
+        while (!backing.empty() && backing.back() == '\n') backing.pop_back();
+        if (backing == imagePath) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// True when the device, or a partition of it, is mounted anywhere (from /proc/self/mountinfo), or
+// when the image is attached to a loop device (mounted or about to be).
 bool deviceMounted(const std::string& devicePath) {
     struct stat st {};
     if (::stat(devicePath.c_str(), &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && imageInLoop(devicePath)) return true;
     std::string mountinfo;
     if (!detail::readSmallFile("/proc/self/mountinfo", mountinfo, 16 << 20)) return true;  // cannot tell: refuse
     char ownSys[PATH_MAX] = {};

@@ -93,12 +93,18 @@ TEST_F(SafeCreate, PlantedFolderLinkIsRefused) {
     EXPECT_FALSE(exists(outside + "/sub"));
 }
 
-TEST_F(SafeCreate, PlantedFileLinkIsRefusedAndItsVictimKept) {
+TEST_F(SafeCreate, PlantedFileLinksAreRefusedAndTheirVictimsKept) {
     const std::string victim = outside + "/victim.txt";
     std::ofstream(victim) << "keep";
-    ASSERT_EQ(symlink(victim.c_str(), (target + "/photo.jpg").c_str()), 0);
-    const SafeCreateResult result = createFileBelow(target, "photo.jpg", false);
-    EXPECT_NE(result.error, 0);
+    ASSERT_EQ(symlink(victim.c_str(), (target + "/soft.jpg").c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), (target + "/hard.jpg").c_str()), 0);
+    for (const char* name : {"soft.jpg", "hard.jpg"}) {
+        for (const bool exclusive : {false, true}) {
+            const SafeCreateResult result = createFileBelow(target, name, exclusive);
+            EXPECT_NE(result.error, 0) << name;
+            EXPECT_EQ(result.fd, -1);
+        }
+    }
     std::string content;
     std::ifstream(victim) >> content;
     EXPECT_EQ(content, "keep");
