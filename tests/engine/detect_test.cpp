@@ -124,15 +124,7 @@ TEST(BootSector, ASectorShorterThanABootSectorIsNotClassified) {
 
 class Detection : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kv_detect_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        ::unsetenv("KELVANE_DRIVES");
-    }
+    void TearDown() override { ::unsetenv("KELVANE_DRIVES"); }
     std::string image(const std::string& name, const Sector& boot, size_t sectors = 8) {
         const fs::path path = dir_ / name;
         std::ofstream out(path, std::ios::binary);
@@ -141,7 +133,8 @@ protected:
         out.write(rest.data(), static_cast<std::streamsize>(rest.size()));
         return path.string();
     }
-    fs::path dir_;
+    TempFolder folder_{"kv_detect"};
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(Detection, ReadsTheImageAndTheMappedDriveAndReportsFailures) {

@@ -86,16 +86,9 @@ TEST(InitialiseExport, MakesTheWindowTheReportWindow) {
 
 class DiagnosticsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("kv_diag_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        platform::setMessageBoxHandler({});
-    }
-    fs::path dir_;
+    void TearDown() override { platform::setMessageBoxHandler({}); }
+    TempFolder folder_{"kv_diag"};
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(DiagnosticsTest, ReadCfileStreamReadsTheFirstLineAtMost255Bytes) {
