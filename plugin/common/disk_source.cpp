@@ -1,0 +1,153 @@
+// Disk sources over blockrw and the run cache over a source.
+#include "common/disk_source.h"
+
+#include <algorithm>
+
+namespace kv::fat {
+
+CDiskSource::CDiskSource(char driveLetter) : m_nMode(kAccessDrive), m_cLetter(driveLetter) {}
+
+CDiskSource::CDiskSource(std::string imagePath) : m_nMode(kAccessImage), m_cLetter(0), m_csPath(std::move(imagePath)) {}
+
+CDiskSource::CDiskSource(int diskNumber, uint64_t partitionStartLba)
+    : m_nMode(kAccessPhysical), m_nDiskNumber(diskNumber), m_uStartSector(partitionStartLba), m_cLetter(0) {}
+
+CDiskSource::~CDiskSource() { CDiskSource::Close(); }
+
+int CDiskSource::Open() {
+    if (m_hDevice != 0) Close();  // reopening never leaks the earlier handle
+    switch (m_nMode) {
+    case kAccessDrive:
+        return OpenDriveRaw(m_cLetter, &m_hDevice);
+    case kAccessImage:
+        return OpenImage(m_csPath.c_str(), &m_hDevice);
+    case kAccessPhysical:
+        return OpenDiscRaw(static_cast<uint8_t>(m_nDiskNumber & 0xFF), &m_hDevice);
+    default:
+        return kInvalidParameter;
+    }
+}
+
+int CDiskSource::Close() {
+    if (m_hDevice == 0) return 0;
+    int result = 0;
+    switch (m_nMode) {
+    case kAccessDrive:
+        result = CloseDriveRaw(m_hDevice);
+        break;
+    case kAccessImage:
+        result = CloseImage(m_hDevice) != 0 ? 0 : 1;  // CloseImage answers nonzero on success
+        break;
+    case kAccessPhysical:
+        result = CloseDiscRaw(m_hDevice);
+        break;
+    default:
+        break;
+    }
+    m_hDevice = 0;
+    return result;
+}
+
+int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
+    if (m_hDevice == 0 || m_nMode < 0) return kInvalidParameter;
+    if (out.empty()) return 0;
+    // blockrw turns sector numbers into byte offsets with its process-wide size, which another volume
+    // may have changed since ours was parsed.
+    const uint32_t sectorSize = SectorSize();
+    if (m_nSectorSize != 0 && GetSectorSize() != static_cast<int>(m_nSectorSize)) ::SetSectorSize(m_nSectorSize);
+    if (out.size() > CSectorBuffer::kMaxBufferSize) return kInvalidParameter;
+    const uint32_t byteCount = static_cast<uint32_t>(out.size());
+    switch (m_nMode) {
+    case kAccessDrive:
+    case kAccessImage:
+        return ReadSector_Ext(m_hDevice, sector, out.data(), byteCount);
+    case kAccessPhysical: {
+        // The partition's start is counted in 512-byte sectors; it must fall on a volume sector.
+        const uint64_t startBytes = m_uStartSector * 512;
+        if (startBytes % sectorSize != 0 || byteCount % sectorSize != 0) return kInvalidParameter;
+        const uint64_t diskSector = sector + startBytes / sectorSize;
+        return ReadPhysicalSector(m_hDevice, diskSector, out.data(), byteCount / sectorSize, out.size());
+    }
+    default:
+        return kInvalidParameter;
+    }
+}
+
+int CDiskSource::WriteSector(uint64_t sector, std::span<const uint8_t> data, uint16_t writeKind) {
+    if (m_hDevice == 0 || m_nMode < 0) return kInvalidParameter;
+    if (m_nSectorSize != 0 && GetSectorSize() != static_cast<int>(m_nSectorSize)) ::SetSectorSize(m_nSectorSize);
+    if (data.size() < SectorSize()) return kInvalidParameter;
+    switch (m_nMode) {
+    case kAccessDrive:
+        return ::WriteSector(m_hDevice, sector, data.data(), data.size(), writeKind);
+    case kAccessImage:
+        return WriteSectorImage(m_hDevice, sector, data.data(), data.size());
+    case kAccessPhysical:
+        return 0;  // a physical disk is only ever read
+    default:
+        return kInvalidParameter;
+    }
+}
+
+int CDiskSource::SetSectorSize(uint32_t size) {
+    if (size != 512 && size != 1024 && size != 2048 && size != 4096) return kInvalidParameter;
+    m_nSectorSize = size;
+    ::SetSectorSize(static_cast<int>(size));
+    return 0;
+}
+
+CSectorBuffer::CSectorBuffer(std::shared_ptr<CDiskSource> source, uint32_t bufferSize)
+    : m_pSource(std::move(source)), m_Buffer(std::clamp<uint32_t>(bufferSize, 1, kMaxBufferSize), 0) {}
+
+int CSectorBuffer::Read(uint64_t sector) {
+    if (m_bCached && m_uCachedSector == sector) return 0;
+    m_bCached = false;
+    const int result = m_pSource->ReadRun(sector, m_Buffer);
+    if (result != 0) return result;
+    m_uCachedSector = sector;
+    m_bCached = true;
+    return 0;
+}
+
+int CSectorBuffer::Fetch(uint64_t sector, uint32_t byteOffset, uint32_t byteCount, std::span<const uint8_t>& out) {
+    const uint64_t sectorSize = m_pSource->SectorSize();
+    if (byteCount > m_Buffer.size() || byteOffset > m_Buffer.size() - byteCount) return kInvalidParameter;
+    if (m_bCached && sector >= m_uCachedSector) {
+        const uint64_t sectorsHeld = m_Buffer.size() / sectorSize;
+        const uint64_t index = sector - m_uCachedSector;
+        if (index < sectorsHeld) {
+            const uint64_t position = index * sectorSize + byteOffset;
+            if (position <= m_Buffer.size() - byteCount) {
+                out = std::span<const uint8_t>(m_Buffer).subspan(position, byteCount);
+                return 0;
+            }
+        }
+    }
+    m_bCached = false;
+    const int result = Read(sector);
+    if (result != 0) return result;
+    out = std::span<const uint8_t>(m_Buffer).subspan(byteOffset, byteCount);
+    return 0;
+}
+
+int CSectorBuffer::Write(uint64_t sector, uint16_t writeKind) {
+    m_bCached = false;
+    return m_pSource->WriteSector(sector, std::span<const uint8_t>(m_Buffer).first(std::min<size_t>(m_Buffer.size(), m_pSource->SectorSize())), writeKind);
+}
+
+int CSectorBuffer::SetSectorSize(uint32_t size) {
+    const int result = m_pSource->SetSectorSize(size);
+    if (result != 0) return result;
+    m_Buffer.assign(size, 0);
+    m_bCached = false;
+    return 0;
+}
+
+int CSectorBuffer::SetBufferSize(uint32_t size) {
+    if (size == 0 || size > kMaxBufferSize) return kInvalidParameter;
+    m_Buffer.assign(size, 0);
+    m_bCached = false;
+    return 0;
+}
+
+}  // namespace kv::fat

@@ -1,0 +1,66 @@
+// The exported interface of the FAT plug-ins: each export forwards to the application's file-system object.
+#include <type_traits>
+
+#include "common/plugin_app.h"
+#include "kelvane/export.h"
+
+using kv::fat::guardedExport;
+using kv::fat::theApp;
+
+KV_EXPORT int InitialisePlugInD(int driveLetter, kv::ReportCallback report) {
+    return guardedExport(kv::kReadError, [&] { return theApp().FileSystem().InitialiseDrive(driveLetter, report); });
+}
+
+KV_EXPORT int InitialisePlugInI(const char* imagePath, kv::ReportCallback report) {
+    return guardedExport(kv::kReadError, [&] {
+        return theApp().FileSystem().InitialiseImage(imagePath ? imagePath : "", report);
+    });
+}
+
+KV_EXPORT int InitialisePlugInP(int diskNumber, uint64_t startSector, kv::PartitionScanCallback report) {
+    return guardedExport(kv::kReadError, [&] {
+        return theApp().FileSystem().InitialisePartition(diskNumber, startSector, report);
+    });
+}
+
+KV_EXPORT int InitialisePlugInPhy(int driveLetter, int flag, int diskNumber, kv::ReportCallback report) {
+    return guardedExport(kv::kReadError, [&] {
+        return theApp().FileSystem().InitialisePhysical(driveLetter, flag, diskNumber, report);
+    });
+}
+
+KV_EXPORT int DeInitializePlugIn() {
+    return guardedExport(kv::kReadError, [] { return theApp().FileSystem().DeInitialise(); });
+}
+
+KV_EXPORT int DeInitialisePlugInPhy() { return DeInitializePlugIn(); }
+
+KV_EXPORT int ScanDrive() {
+    return guardedExport(kv::kReadError, [] { return theApp().FileSystem().ScanDrive(); });
+}
+
+KV_EXPORT int ScanDisk() { return ScanDrive(); }
+
+KV_EXPORT uint32_t GetNumRootDirEntries() {
+    return guardedExport(0, [] { return theApp().FileSystem().GetNumRootDirEntries(); });
+}
+
+KV_EXPORT int CallPauseScan(int pause) { return theApp().FileSystem().CallPauseScan(pause); }
+
+KV_EXPORT int PauseQuickScan(int state) { return theApp().FileSystem().PauseQuickScan(state); }
+
+KV_EXPORT int CheckFileInFAT(int, int, const char*, int, int) { return 0; }
+
+// The engine binds these by name with the types of plugin_api.h; a drifted signature fails here.
+static_assert(std::is_same_v<decltype(&InitialisePlugInD), kv::plugin::InitialisePlugInD>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInI), kv::plugin::InitialisePlugInI>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInP), kv::plugin::InitialisePlugInP>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInPhy), kv::plugin::InitialisePlugInPhy>);
+static_assert(std::is_same_v<decltype(&DeInitializePlugIn), kv::plugin::DeInitializePlugIn>);
+static_assert(std::is_same_v<decltype(&DeInitialisePlugInPhy), kv::plugin::DeInitialisePlugInPhy>);
+static_assert(std::is_same_v<decltype(&ScanDrive), kv::plugin::ScanDrive>);
+static_assert(std::is_same_v<decltype(&ScanDisk), kv::plugin::ScanDisk>);
+static_assert(std::is_same_v<decltype(&GetNumRootDirEntries), kv::plugin::GetNumRootDirEntries>);
+static_assert(std::is_same_v<decltype(&CallPauseScan), kv::plugin::CallPauseScan>);
+static_assert(std::is_same_v<decltype(&PauseQuickScan), kv::plugin::PauseQuickScan>);
+static_assert(std::is_same_v<decltype(&CheckFileInFAT), kv::plugin::CheckFileInFAT>);

@@ -1,0 +1,158 @@
+// The FAT volume model shared by fsfat32, fsfat16 and fsfat12: attachment to a medium, boot sector and
+// layout, FAT entries and chains, the deleted-file walk and the records it hands to the engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "common/disk_source.h"
+#include "common/fat_format.h"
+#include "kelvane/plugin_api.h"
+#include "kelvane/records.h"
+#include "platform/events.h"
+
+namespace kv::fat {
+
+// The directory entry being examined, as loaded from the medium.
+struct CurrentEntry : DirEntry {};
+
+class CFATFileSystem {
+public:
+    explicit CFATFileSystem(const FatVariant& variant);
+    virtual ~CFATFileSystem();
+    CFATFileSystem(const CFATFileSystem&) = delete;
+    CFATFileSystem& operator=(const CFATFileSystem&) = delete;
+
+    // --- The volume operations each variant may refine.
+    // Appends "- %u " for each cluster of the chain from `cluster`; 0 or a read error.
+    virtual int ChainToText(uint64_t cluster, std::string* text);
+    // The entry of `cluster` (masked to the variant's width): 0, 3, or 2/1006 when the medium went away.
+    virtual int ReadFatEntry(uint64_t cluster, uint32_t* value);
+    // Stores `value` in a free entry of every FAT copy: 0 (also when the entry is in use: nothing is
+    // written then), 3 read error, 6 write error.
+    int WriteFatEntry(uint64_t cluster, uint32_t value);
+    virtual int EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
+                                       std::string* chainText);
+    virtual uint64_t ClusterToSector(uint64_t cluster) const;
+    virtual void ComputeLayout();
+    // Checks the boot sector held in the cache; 0 or 4.
+    virtual int ParseBootSector();
+
+    // --- The frame: what the exports forward to.
+    int InitialiseDrive(int driveLetter, ReportCallback report);
+    int InitialiseImage(const std::string& imagePath, ReportCallback report);
+    int InitialisePartition(int diskNumber, uint64_t startSector, PartitionScanCallback report);
+    int InitialisePhysical(int driveLetter, int flag, int diskNumber, ReportCallback report);
+    int DeInitialise();
+    int CallPauseScan(int pause);
+    int PauseQuickScan(int state);
+    uint32_t GetNumRootDirEntries();
+    // The deleted-file scan of the attached volume.
+    virtual int ScanDrive();
+    virtual int BuildScanResults();
+
+    // Replaces the medium: the earlier source is closed, both caches start empty. Tests attach fakes here.
+    void AttachSource(std::shared_ptr<CDiskSource> source);
+    // Reads sector 0 and parses it: 0, 3 unreadable, 4 not a volume of this variant.
+    int ReadBootSector();
+
+    // --- Directory entries and records.
+    void LoadDirEntry(std::span<const uint8_t> entry);
+    // Puts one long-name entry's characters in front of the pending long name.
+    void AppendLongNamePart(std::span<const uint8_t> entry);
+    void ClearLongName();
+    std::string LongNameUtf8() const;
+    // Sends a count ("No of Files"), a progress step ("KV_Progress_Step_Up") or the current entry.
+    void ReportFoundFile(const std::string& kindOrPath, const std::u16string& pathUtf16,
+                         const std::string& bitString, uint64_t sector, uint32_t value);
+
+    // --- State read by tests and by later operations.
+    const VolumeLayout& Layout() const { return m_Layout; }
+    const BootSector& Boot() const { return m_BootSector; }
+    const FatVariant& Variant() const { return m_Variant; }
+    int16_t FileSystemType() const { return m_nFileSystemType; }
+    int16_t AccessMode() const { return m_nAccessMode; }
+    int32_t ScanPaused() const { return m_bScanPaused.load(); }
+    int32_t QuickScanState() const { return m_nQuickScanState.load(); }
+    const std::vector<FoundEntry>& KeptEntries() const { return m_KeptEntries; }
+    int32_t KeptFileCount() const { return m_nKeptFileCount; }
+    CSectorBuffer& SectorBuffer() { return *m_SectorBuffer; }
+    bool HasSource() const { return m_SectorBuffer != nullptr; }
+
+    // The deepest folder level the walk enters; deeper trees are hostile or broken.
+    static constexpr int kMaxFolderDepth = 128;
+    // Long-name entries one name may have (20 x 13 = 260 characters); more is not a name.
+    static constexpr int kMaxLongNameEntries = 20;
+    // FAT reads are tried this often before the read counts as failed.
+    static constexpr int kFatReadAttempts = 3;
+
+protected:
+    struct DirectoryContext {
+        uint64_t firstCluster = 0;       // 0: the fixed root region of FAT12/16
+        std::string path;                // "E\DCIM\"
+        std::u16string pathUtf16;
+        std::string bitString;           // "1" at the root
+        int depth = 0;
+        bool isRoot() const { return bitString == "1"; }
+    };
+    enum class EntryStep { Next, EndOfDirectory };
+
+    int ScanDirectory(const DirectoryContext& dir);
+    int ScanDirectoryBytes(const DirectoryContext& dir, std::span<const uint8_t> bytes, uint64_t firstSector,
+                           bool firstOfSubdirectory, EntryStep& step);
+    int ExamineFolderEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
+    void KeepCurrentEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
+    bool FirstClusterIsFree(uint64_t cluster);
+    void ReportEvent(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
+    void ResetScanState();
+    // Opens the engine's cancel event for one operation and closes it when the operation ends.
+    class CancelScope {
+    public:
+        explicit CancelScope(CFATFileSystem& fs);
+        ~CancelScope();
+    private:
+        CFATFileSystem& m_Fs;
+    };
+    bool CancelRequested() const;
+    // Holds while the pause flag is set; a cancel ends the wait. Sleeps between looks.
+    void WaitWhilePaused() const;
+    std::string RootPathText() const;
+    std::u16string RootPathUtf16() const;
+
+    const FatVariant m_Variant;
+    BootSector m_BootSector;
+    VolumeLayout m_Layout;
+    std::u16string m_wszLongName;        // pending long name, lossless
+    int m_nLongNameEntries = 0;          // entries gathered for it
+    bool m_bLongNameOverflow = false;    // more entries than a name may have: the name is dropped
+    std::atomic<int32_t> m_bScanPaused{0};
+    std::atomic<int32_t> m_nQuickScanState{kRun};
+    uint64_t m_uRootDirSector = 0;
+    PartitionScanCallback m_pfnPartitionReport = nullptr;
+    bool m_bRemovable = false;
+    platform::Event::Handle m_hCancelEvent;
+    uint16_t m_wBytesPerSector = 0;
+    ReportCallback m_pfnReport = nullptr;
+    QuickScanCallback m_pfnQuickScanReport = nullptr;
+    SectorScanCallback m_pfnSectorScanReport = nullptr;
+    CurrentEntry m_CurEntry;
+    std::unique_ptr<CSectorBuffer> m_SectorBuffer;  // general cache: one sector, or runs for copy-outs
+    std::unique_ptr<CSectorBuffer> m_FatCache;      // runs of FAT sectors, so a walk does not reread them
+    char m_cDriveLetter = 0;
+    std::string m_csImagePath;
+    int16_t m_nFileSystemType = 0;
+    int16_t m_nAccessMode = kAccessDrive;
+    bool m_bBootParsed = false;
+
+    // Per-scan state; ResetScanState clears it when a scan starts, since the library may stay loaded.
+    std::vector<FoundEntry> m_KeptEntries;
+    int32_t m_nKeptFileCount = 0;
+    std::unordered_set<uint64_t> m_VisitedDirClusters;  // every directory cluster read in this walk
+};
+
+}  // namespace kv::fat

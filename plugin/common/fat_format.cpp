@@ -1,0 +1,146 @@
+// Pure FAT parsers: boot-sector checks and layout, directory entries, long-name parts, short display names.
+#include "common/fat_format.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace kv::fat {
+
+bool loadBootSector(std::span<const uint8_t> sector, BootSector& out) {
+    if (sector.size() < kBootSectorSize) return false;
+    std::copy_n(sector.begin(), kBootFieldsSize, out.raw.begin());
+    out.bytesPerSector = le16(sector, 11);
+    out.sectorsPerCluster = sector[13];
+    out.reservedSectors = le16(sector, 14);
+    out.numFats = sector[16];
+    out.rootEntryCount = le16(sector, 17);
+    out.totalSectors16 = le16(sector, 19);
+    out.media = sector[21];
+    out.fatSize16 = le16(sector, 22);
+    out.hiddenSectors = le32(sector, 28);
+    out.totalSectors32 = le32(sector, 32);
+    out.fatSize32 = le32(sector, 36);
+    out.extFlags = le16(sector, 40);
+    out.rootCluster = le32(sector, 44);
+    out.fsInfoSector = le16(sector, 48);
+    out.backupBootSector = le16(sector, 50);
+    return true;
+}
+
+int computeLayout(const BootSector& boot, const FatVariant& variant, VolumeLayout& out) {
+    constexpr int kNotThisVolume = 4;
+    const uint32_t bytesPerSector = boot.bytesPerSector;
+    if (bytesPerSector != 512 && bytesPerSector != 1024 && bytesPerSector != 2048 && bytesPerSector != 4096)
+        return kNotThisVolume;
+    const uint32_t sectorsPerCluster = boot.sectorsPerCluster;
+    if (sectorsPerCluster == 0 || sectorsPerCluster > 128 || (sectorsPerCluster & (sectorsPerCluster - 1)) != 0)
+        return kNotThisVolume;
+    if (boot.numFats == 0) return kNotThisVolume;
+    const uint64_t fatSize = boot.fatSize16 != 0 ? boot.fatSize16 : boot.fatSize32;
+    if (fatSize == 0) return kNotThisVolume;
+    const uint64_t totalSectors = boot.totalSectors16 != 0 ? boot.totalSectors16 : boot.totalSectors32;
+    const uint64_t rootDirSectors =
+        (uint64_t{boot.rootEntryCount} * kDirEntrySize + bytesPerSector - 1) / bytesPerSector;
+    // All terms are at most 32 bits wide, so the sum cannot wrap in 64 bits.
+    const uint64_t overhead = uint64_t{boot.reservedSectors} + uint64_t{boot.numFats} * fatSize + rootDirSectors;
+    if (totalSectors <= overhead) return kNotThisVolume;
+    const uint64_t clusterCount = (totalSectors - overhead) / sectorsPerCluster;
+    if (clusterCount < variant.minClusters || clusterCount > variant.maxClusters) return kNotThisVolume;
+
+    out = VolumeLayout{};
+    out.bytesPerSector = bytesPerSector;
+    out.sectorsPerCluster = sectorsPerCluster;
+    out.totalSectors = totalSectors;
+    out.reservedSectors = boot.reservedSectors;
+    out.numFats = boot.numFats;
+    out.fatSizeSectors = fatSize;
+    out.rootDirSectors = rootDirSectors;
+    out.firstRootDirSector = out.reservedSectors + out.numFats * fatSize;
+    out.firstDataSector = overhead;
+    // A FAT too small for its volume leaves the clusters it cannot describe out of every walk.
+    const uint64_t entriesInFat = fatSize * bytesPerSector * 8 / variant.entryBits;
+    out.clusterCount = std::min(clusterCount, entriesInFat >= 2 ? entriesInFat - 2 : 0);
+    out.rootCluster = boot.rootCluster;
+    out.removable = boot.media != 0xF8;
+    return 0;
+}
+
+DirEntry parseDirEntry(std::span<const uint8_t> entry) {
+    DirEntry out;
+    std::copy_n(entry.begin(), out.name.size(), out.name.begin());
+    out.attr = entry[11];
+    out.ntRes = entry[12];
+    out.crtTimeTenth = entry[13];
+    out.crtTime = le16(entry, 14);
+    out.crtDate = le16(entry, 16);
+    out.lstAccDate = le16(entry, 18);
+    out.fstClusHi = le16(entry, 20);
+    out.wrtTime = le16(entry, 22);
+    out.wrtDate = le16(entry, 24);
+    out.fstClusLo = le16(entry, 26);
+    out.fileSize = le32(entry, 28);
+    return out;
+}
+
+bool isDotName(const std::array<uint8_t, 11>& name, int dots) {
+    for (int i = 0; i < 11; ++i) {
+        const uint8_t expected = i < dots ? '.' : ' ';
+        if (name[i] != expected) return false;
+    }
+    return true;
+}
+
+std::u16string longNamePart(std::span<const uint8_t> entry) {
+    static constexpr size_t kUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    std::u16string part;
+    for (size_t offset : kUnitOffsets) {
+        const char16_t unit = static_cast<char16_t>(le16(entry, offset));
+        if (unit == 0) break;
+        part.push_back(unit);
+    }
+    while (!part.empty() && part.back() == 0xFFFF) part.pop_back();
+    return part;
+}
+
+namespace {
+std::string trimmedField(const uint8_t* bytes, size_t length) {
+    size_t end = 0;
+    while (end < length && bytes[end] != 0) ++end;  // a zero byte ends the name, as in a C string
+    while (end > 0 && bytes[end - 1] == ' ') --end;
+    return std::string(reinterpret_cast<const char*>(bytes), end);
+}
+}  // namespace
+
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder) {
+    std::array<uint8_t, 11> stored = name;
+    bool deleted = false;
+    if (stored[0] == kDeletedMark) {
+        deleted = true;
+        stored[0] = '~';
+    } else if (stored[0] == 0x05) {
+        stored[0] = 0xE5;  // 0x05 stands in for a real first character 0xE5
+    }
+    const bool baseEnded = std::find(stored.begin(), stored.begin() + 8, uint8_t{0}) != stored.begin() + 8;
+    const std::string base = trimmedField(stored.data(), 8);
+    const std::string extension = baseEnded ? std::string() : trimmedField(stored.data() + 8, 3);
+    std::string text = base;
+    if (!baseEnded && (!folder || !extension.empty())) text += "." + extension;
+    if (deleted) return "~" + platform::cp437ToUtf8(std::string_view(text).substr(1));
+    return platform::cp437ToUtf8(text);
+}
+
+uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64_t cluster, const FatVariant& variant) {
+    switch (variant.entryBits) {
+    case 12: {
+        const uint16_t pair = le16(bytes, byteOffset);
+        return (cluster & 1) ? (pair >> 4) : (pair & 0x0FFF);
+    }
+    case 16:
+        return le16(bytes, byteOffset);
+    default:
+        return le32(bytes, byteOffset) & variant.entryMask;
+    }
+}
+
+}  // namespace kv::fat

@@ -1,0 +1,159 @@
+// The records a FAT scan hands to the engine: reports during the walk and the result array at its end.
+#include <algorithm>
+
+#include "common/fat_filesystem.h"
+#include "platform/text.h"
+
+namespace kv::fat {
+
+namespace {
+int32_t attrCode(uint8_t attr) {
+    if (attr == 0x22) return 0;
+    if (attr == 0x21) return 1;
+    return 2;
+}
+
+uint64_t sectorsFor(uint64_t bytes, uint32_t bytesPerSector) {
+    if (bytesPerSector == 0) return 0;
+    return (bytes + bytesPerSector - 1) / bytesPerSector;
+}
+
+// The display name of a short entry, or its long name when one was gathered.
+std::string displayName(const std::array<uint8_t, 11>& name, bool folder, const std::string& longName) {
+    return longName.empty() ? shortDisplayName(name, folder) : longName;
+}
+}  // namespace
+
+void CFATFileSystem::ReportEvent(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
+    if (!m_pfnReport) return;
+    ScanReport report;
+    report.kind = kind;
+    report.subKind = subKind;
+    report.path = path;
+    report.value = value;
+    m_pfnReport(report);
+}
+
+void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u16string& pathUtf16,
+                                     const std::string& bitString, uint64_t sector, uint32_t value) {
+    if (kindOrPath == report::kFileCount) {
+        ReportEvent(report::kFileCount, "", {}, value);
+        return;
+    }
+    if (kindOrPath == report::kStepUp && bitString == report::kStepUp && sector == 0) {
+        if (m_nAccessMode == kAccessPhysical) {
+            if (!m_pfnPartitionReport) return;
+            PartitionFileRecord record;
+            FindFileStruct& file = record.file;
+            file.csFileName = file.csBitString = file.csFilePath = file.csLongFileName = file.csImagePath =
+                report::kStepUp;
+            file.ulOffset = value;
+            file.iCondition = 101;
+            m_pfnPartitionReport(record, 0);
+        } else if (m_pfnReport) {
+            ScanReport report;
+            report.kind = report.subKind = report.path = report.longName = report.imagePath = report::kStepUp;
+            report.value = value;
+            m_pfnReport(report);
+        }
+        return;
+    }
+
+    // Anything else is the current entry, found in the folder `kindOrPath`.
+    const bool folder = isFolder(m_CurEntry);
+    const std::string longName = LongNameUtf8();
+    const std::string name = displayName(m_CurEntry.name, folder, longName);
+    const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : m_wszLongName;
+    const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
+    const Time created = platform::fatTimeToTime(m_CurEntry.crtDate, m_CurEntry.crtTime);
+    const Time modified = platform::fatTimeToTime(m_CurEntry.wrtDate, m_CurEntry.wrtTime);
+    if (m_nAccessMode == kAccessPhysical) {
+        if (!m_pfnPartitionReport) return;
+        PartitionFileRecord record;
+        const CDiskSource& source = m_SectorBuffer->Source();
+        record.header.diskNumber = static_cast<uint8_t>(source.DiskNumber());
+        record.header.lba = source.StartSector();
+        record.header.index = static_cast<int16_t>(source.DiskNumber());
+        FindFileStruct& file = record.file;
+        file.csFileName = name;
+        file.csBitString = bitString;
+        file.csFilePath = kindOrPath;
+        file.ulStartClustNo = cluster;
+        file.bTypeOfFile = folder ? 1 : 0;
+        file.tCreationTime = created;
+        file.tModificationTime = modified;
+        file.uliSectorNo = sector;
+        file.ulOffset = value;
+        file.csLongFileName = longName;
+        file.ulFileSize = m_CurEntry.fileSize;
+        file.iCondition = 101;
+        file.cDriveLetter = m_cDriveLetter;
+        file.csImagePath = m_csImagePath;
+        file.unicodeFileName = nameUtf16;
+        file.unicodeFilePath = pathUtf16;
+        m_pfnPartitionReport(record, 0);
+        return;
+    }
+    if (!m_pfnReport) return;
+    ScanReport report;
+    report.kind = name;
+    report.subKind = bitString;
+    report.path = kindOrPath;
+    report.startCluster = cluster;
+    report.folderFlag = folder ? 1 : 0;
+    report.creationTime = created;
+    report.sector = sector;
+    report.value = value;
+    report.longName = longName;
+    report.modificationTime = modified;
+    report.fileSize = m_CurEntry.fileSize;
+    report.driveLetter = m_cDriveLetter;
+    report.imagePath = m_csImagePath;
+    report.wName = nameUtf16.c_str();
+    report.wPath = pathUtf16.c_str();
+    report.wLongName = m_wszLongName.c_str();
+    m_pfnReport(report);
+}
+
+int CFATFileSystem::BuildScanResults() {
+    std::vector<FindFileStruct> results(m_KeptEntries.size());
+    if (m_nAccessMode == kAccessDrive) {
+        for (size_t i = 0; i < m_KeptEntries.size(); ++i) {
+            const FoundEntry& kept = m_KeptEntries[i];
+            FindFileStruct& file = results[i];
+            std::array<uint8_t, 11> shortName{};
+            std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());
+            const bool folder = (kept.bAttr & kAttrDirectory) != 0;
+            file.csFileName = displayName(shortName, folder, kept.csLongName);
+            file.csBitString = kept.csBitString;
+            file.csFilePath = kept.csFolder;
+            // Unsigned: a high word of 0x8000 or more is a cluster beyond the volume, not a negative one.
+            file.ulStartClustNo = m_Variant.highClusterWord
+                                      ? (uint64_t{kept.wClusterHigh} << 16) | kept.wClusterLow
+                                      : uint64_t{kept.wClusterLow};
+            file.bTypeOfFile = folder ? 1 : 0;
+            file.tCreationTime = platform::fatTimeToTime(kept.wCrtDate, kept.wCrtTime);
+            file.uliSectorNo = kept.uliDirSector;
+            file.ulOffset = kept.ulEntryOffset;
+            file.csLongFileName = kept.csLongName;
+            file.tModificationTime = platform::fatTimeToTime(kept.wWrtDate, kept.wWrtTime);
+            file.ulFileSize = kept.ulFileSize;
+            file.cDriveLetter = m_cDriveLetter;
+            file.csImagePath = m_csImagePath;
+            file.ulTotSecOfFile = sectorsFor(kept.ulFileSize, m_wBytesPerSector);
+            file.unicodeFileName = platform::utf8ToUtf16(file.csFileName);
+            file.unicodeFilePath = kept.pwszFolder;
+            file.iAttr = attrCode(kept.bAttr);
+        }
+    }
+    if (m_pfnReport) {
+        ScanReport report;
+        report.kind = report::kFinishedScan;
+        report.value = static_cast<uint32_t>(results.size());
+        report.results = &results;
+        m_pfnReport(report);
+    }
+    return 0;
+}
+
+}  // namespace kv::fat

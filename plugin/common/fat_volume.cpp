@@ -1,0 +1,244 @@
+// The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
+#include <chrono>
+#include <thread>
+
+#include "common/fat_filesystem.h"
+#include "platform/system.h"
+
+namespace kv::fat {
+
+namespace {
+// FAT runs are read 64 KiB at a time: a walk's lookups then cost one read per 16,384 FAT32 entries.
+constexpr uint32_t kFatRunBytes = 64 * 1024;
+}  // namespace
+
+CFATFileSystem::CFATFileSystem(const FatVariant& variant)
+    : m_Variant(variant), m_nFileSystemType(static_cast<int16_t>(variant.fileSystemType)) {}
+
+CFATFileSystem::~CFATFileSystem() = default;
+
+void CFATFileSystem::AttachSource(std::shared_ptr<CDiskSource> source) {
+    // The earlier medium is closed here: a later initialisation must not leave its handle open.
+    if (m_SectorBuffer) m_SectorBuffer->Source().Close();
+    m_SectorBuffer = std::make_unique<CSectorBuffer>(source, 512);
+    m_FatCache = std::make_unique<CSectorBuffer>(source, kFatRunBytes);
+    m_Layout = VolumeLayout{};
+    m_BootSector = BootSector{};
+    m_bBootParsed = false;
+    m_uRootDirSector = 0;
+    m_wBytesPerSector = 0;
+}
+
+int CFATFileSystem::InitialiseDrive(int driveLetter, ReportCallback report) {
+    m_nAccessMode = kAccessDrive;
+    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
+    m_csImagePath.clear();
+    m_pfnReport = report;
+    AttachSource(std::make_shared<CDiskSource>(m_cDriveLetter));
+    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
+    if (m_pfnReport) ReportEvent(report::kProgress, report::kBootSector);
+    return ReadBootSector();
+}
+
+int CFATFileSystem::InitialiseImage(const std::string& imagePath, ReportCallback report) {
+    m_nAccessMode = kAccessImage;
+    m_cDriveLetter = 0;
+    m_csImagePath = imagePath;
+    m_pfnReport = report;
+    AttachSource(std::make_shared<CDiskSource>(imagePath));
+    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
+    return ReadBootSector();
+}
+
+int CFATFileSystem::InitialisePartition(int diskNumber, uint64_t startSector, PartitionScanCallback report) {
+    m_nAccessMode = kAccessPhysical;
+    m_cDriveLetter = 0;
+    m_csImagePath.clear();
+    m_pfnPartitionReport = report;
+    AttachSource(std::make_shared<CDiskSource>(diskNumber, startSector));
+    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
+    return ReadBootSector();
+}
+
+int CFATFileSystem::InitialisePhysical(int driveLetter, int flag, int diskNumber, ReportCallback report) {
+    m_csImagePath.clear();
+    m_pfnReport = report;
+    // Carved files of a disk name absolute disk sectors, so the whole-disk source starts at sector 0.
+    if (flag != 0 && driveLetter != '*')
+        AttachSource(std::make_shared<CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
+    else
+        AttachSource(std::make_shared<CDiskSource>(diskNumber, uint64_t{0}));
+    return m_SectorBuffer->Source().Open();
+}
+
+int CFATFileSystem::DeInitialise() {
+    if (!m_SectorBuffer) return 0;
+    return m_SectorBuffer->Source().Close();
+}
+
+int CFATFileSystem::CallPauseScan(int pause) {
+    std::this_thread::yield();
+    m_bScanPaused.store(pause != 0 ? 1 : 0);
+    return 0;
+}
+
+int CFATFileSystem::PauseQuickScan(int state) {
+    std::this_thread::yield();
+    m_nQuickScanState.store(state);
+    return 0;
+}
+
+int CFATFileSystem::ReadBootSector() {
+    if (!m_SectorBuffer) return kReadError;
+    // Sector 0 is read 512 bytes long whatever sector size blockrw was left with: that is all the
+    // boot-sector fields there are, and offset 0 does not depend on the size.
+    m_SectorBuffer->SetBufferSize(kBootSectorSize);
+    if (m_SectorBuffer->Read(0) != 0) {
+        m_SectorBuffer->Invalidate();
+        return kReadError;
+    }
+    if (ParseBootSector() != 0) return kWrongFileSystem;
+    ComputeLayout();
+    return 0;
+}
+
+int CFATFileSystem::ParseBootSector() {
+    BootSector boot;
+    if (!loadBootSector(m_SectorBuffer->Data(), boot)) return kWrongFileSystem;
+    m_BootSector = boot;
+    VolumeLayout layout;
+    if (computeLayout(boot, m_Variant, layout) != 0) return kWrongFileSystem;
+    m_Layout = layout;
+    m_bRemovable = layout.removable;
+    m_wBytesPerSector = static_cast<uint16_t>(layout.bytesPerSector);
+    m_SectorBuffer->SetSectorSize(layout.bytesPerSector);
+    m_FatCache->Invalidate();
+    m_bBootParsed = true;
+    return 0;
+}
+
+void CFATFileSystem::ComputeLayout() {
+    if (!m_bBootParsed) return;
+    m_uRootDirSector = m_Variant.rootIsClusterChain ? ClusterToSector(m_Layout.rootCluster) : m_Layout.firstRootDirSector;
+}
+
+uint64_t CFATFileSystem::ClusterToSector(uint64_t cluster) const {
+    if (cluster < 2) return m_Layout.firstDataSector;
+    return (cluster - 2) * m_Layout.sectorsPerCluster + m_Layout.firstDataSector;
+}
+
+int CFATFileSystem::ReadFatEntry(uint64_t cluster, uint32_t* value) {
+    if (!m_bBootParsed || !m_FatCache) return kReadError;
+    // Entries beyond the FAT would be read out of the next FAT or the data area.
+    if (cluster > m_Layout.clusterCount + 1) return kReadError;
+    const uint64_t bytePosition = fatEntryByteOffset(cluster, m_Variant);
+    const uint64_t sector = m_Layout.reservedSectors + bytePosition / m_Layout.bytesPerSector;
+    const uint32_t offset = static_cast<uint32_t>(bytePosition % m_Layout.bytesPerSector);
+    const uint32_t width = m_Variant.entryBits == 32 ? 4 : 2;  // a FAT12 pair may straddle two sectors
+    int result = kReadError;
+    for (int attempt = 0; attempt < kFatReadAttempts; ++attempt) {
+        std::span<const uint8_t> bytes;
+        result = m_FatCache->Fetch(sector, offset, width, bytes);
+        if (result == 0) {
+            *value = fatEntryValue(bytes, 0, cluster, m_Variant);
+            return 0;
+        }
+        if (result == kDeviceGone || result == kDeviceRemoved) return result;  // it will not come back
+        platform::debugOutput("Error\n");
+    }
+    return kReadError;
+}
+
+int CFATFileSystem::ChainToText(uint64_t cluster, std::string* text) {
+    if (!m_Layout.isValidCluster(cluster)) return 0;
+    // A chain that comes back to a cluster it passed loops: it ends there.
+    std::unordered_set<uint64_t> seen;
+    uint32_t entry = 0;
+    while (seen.insert(cluster).second) {
+        if (const int result = ReadFatEntry(cluster, &entry); result != 0) return result;
+        if (entry == 0) return 0;
+        if (entry >= m_Variant.badCluster) {
+            if (entry > m_Variant.badCluster) *text += "- " + std::to_string(cluster) + " ";
+            return 0;
+        }
+        *text += "- " + std::to_string(cluster) + " ";
+        if (!m_Layout.isValidCluster(entry)) return 0;  // a link out of the volume ends the chain
+        cluster = entry;
+    }
+    return 0;
+}
+
+int CFATFileSystem::WriteFatEntry(uint64_t cluster, uint32_t value) {
+    uint32_t current = 0;
+    if (const int result = ReadFatEntry(cluster, &current); result != 0) return kReadError;
+    if (current != 0) return 0;  // only a free entry is ever overwritten
+    const uint64_t bytePosition = fatEntryByteOffset(cluster, m_Variant);
+    const uint64_t sectorInFat = bytePosition / m_Layout.bytesPerSector;
+    const uint32_t offset = static_cast<uint32_t>(bytePosition % m_Layout.bytesPerSector);
+    if (m_Variant.entryBits == 12 && offset + 1 >= m_Layout.bytesPerSector) return kWriteError;  // split pair
+    CSectorBuffer& buffer = *m_SectorBuffer;
+    m_FatCache->Invalidate();
+    const uint64_t sector = m_Layout.reservedSectors + sectorInFat;
+    if (buffer.Read(sector) != 0) return kReadError;
+    std::span<uint8_t> bytes = buffer.Data();
+    switch (m_Variant.entryBits) {
+    case 12: {
+        uint16_t pair = le16(bytes, offset);
+        pair = (cluster & 1) ? static_cast<uint16_t>((pair & 0x000F) | ((value & 0xFFF) << 4))
+                             : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
+        bytes[offset] = static_cast<uint8_t>(pair);
+        bytes[offset + 1] = static_cast<uint8_t>(pair >> 8);
+        break;
+    }
+    case 16:
+        bytes[offset] = static_cast<uint8_t>(value);
+        bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
+        break;
+    default: {
+        // The top four bits are reserved: they keep what the medium had.
+        const uint32_t old = le32(bytes, offset);
+        storeLe32(bytes, offset, (old & ~m_Variant.entryMask) | (value & m_Variant.entryMask));
+        break;
+    }
+    }
+    // Every copy of the FAT gets the same sector, so the mirrors stay equal.
+    for (uint64_t copy = 0; copy < m_Layout.numFats; ++copy) {
+        if (buffer.Write(sector + copy * m_Layout.fatSizeSectors, kWriteFatData) != 0) return kWriteError;
+    }
+    return 0;
+}
+
+int CFATFileSystem::EstimateRecoverability(uint64_t, uint64_t*, uint16_t*, std::string*) { return 0; }
+
+uint32_t CFATFileSystem::GetNumRootDirEntries() {
+    if (!m_bBootParsed) return 0;
+    const uint64_t entriesPerCluster = m_Layout.bytesPerCluster() / kDirEntrySize;
+    if (!m_Variant.rootIsClusterChain) return m_BootSector.rootEntryCount;
+    uint64_t clusters = 0;
+    uint64_t cluster = m_Layout.rootCluster;
+    std::unordered_set<uint64_t> seen;
+    while (m_Layout.isValidCluster(cluster) && seen.insert(cluster).second) {
+        ++clusters;
+        uint32_t entry = 0;
+        if (ReadFatEntry(cluster, &entry) != 0) break;
+        if (entry == 0 || entry >= m_Variant.badCluster) break;
+        cluster = entry;
+    }
+    const uint64_t total = clusters * entriesPerCluster;
+    return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+}
+
+CFATFileSystem::CancelScope::CancelScope(CFATFileSystem& fs) : m_Fs(fs) {
+    m_Fs.m_hCancelEvent = platform::Event::open(kCancelEventName);
+}
+
+CFATFileSystem::CancelScope::~CancelScope() { m_Fs.m_hCancelEvent.reset(); }
+
+bool CFATFileSystem::CancelRequested() const { return m_hCancelEvent && m_hCancelEvent->isSet(); }
+
+void CFATFileSystem::WaitWhilePaused() const {
+    while (m_bScanPaused.load() == 1 && !CancelRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+}  // namespace kv::fat
