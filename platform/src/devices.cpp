@@ -138,7 +138,7 @@ bool allDigits(std::string_view text) {
 }
 
 // The whole-disk names we offer: sd*, vd*, nvme<N>n<M>, mmcblk<N>, and loop<N> with a backing file.
-bool isWholeDiskName(const std::string& name) {
+bool isWholeDiskName(const std::string& sysRoot, const std::string& name) {
     auto lettersAfter = [&](std::string_view prefix) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
         return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
@@ -152,7 +152,7 @@ bool isWholeDiskName(const std::string& name) {
                allDigits(std::string_view(name).substr(n + 1));
     }
     if (name.rfind("loop", 0) == 0 && allDigits(std::string_view(name).substr(4)))
-        return !readSysValue(std::string(kSysBlock) + "/" + name + "/loop/backing_file").empty();
+        return !readSysValue(sysRoot + "/" + name + "/loop/backing_file").empty();
     return false;
 }
 
@@ -176,18 +176,19 @@ std::vector<std::string> listFolder(const std::string& path) {
     return names;
 }
 
-bool diskRemovable(const std::string& disk) {
-    return disk.rfind("mmcblk", 0) == 0 || readSysValue(std::string(kSysBlock) + "/" + disk + "/removable") == "1";
+bool diskRemovable(const std::string& sysRoot, const std::string& disk) {
+    return disk.rfind("mmcblk", 0) == 0 || readSysValue(sysRoot + "/" + disk + "/removable") == "1";
 }
 
-// Volumes and disks found in /sys/class/block, in sorted order.
-void scanBlockDevices(std::vector<DeviceEntry>& volumes, std::vector<DeviceEntry>& disks) {
-    for (const std::string& disk : listFolder(kSysBlock)) {
-        if (!isWholeDiskName(disk)) continue;
-        const std::string sysDisk = std::string(kSysBlock) + "/" + disk;
+}  // namespace
+
+void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volumes, std::vector<DeviceEntry>& disks) {
+    for (const std::string& disk : listFolder(sysRoot)) {
+        if (!isWholeDiskName(sysRoot, disk)) continue;
+        const std::string sysDisk = sysRoot + "/" + disk;
         if (sysExists(sysDisk + "/partition")) continue;
         if (sysSectors(sysDisk) == 0) continue;  // a reader with no card in it
-        const bool removable = diskRemovable(disk);
+        const bool removable = diskRemovable(sysRoot, disk);
         disks.push_back({"", "/dev/" + disk, removable, true});
         bool hasPartitions = false;
         for (const std::string& part : listFolder(sysDisk)) {
@@ -201,6 +202,8 @@ void scanBlockDevices(std::vector<DeviceEntry>& volumes, std::vector<DeviceEntry
     }
 }
 
+namespace {
+
 // A block device named in the variable or the drives file is removable when its disk says so.
 bool blockDeviceRemovable(const std::string& path) {
     struct stat st {};
@@ -210,7 +213,7 @@ bool blockDeviceRemovable(const std::string& path) {
     if (::realpath(link.c_str(), real) == nullptr) return false;
     std::string node = real;
     if (sysExists(node + "/partition")) node = node.substr(0, node.rfind('/'));
-    return diskRemovable(node.substr(node.rfind('/') + 1));
+    return diskRemovable(kSysBlock, node.substr(node.rfind('/') + 1));
 }
 
 // The table as it stands now, with absent entries included.
@@ -227,7 +230,7 @@ std::vector<DeviceEntry> readTable() {
 
     std::vector<DeviceEntry> volumes;
     std::vector<DeviceEntry> disks;
-    scanBlockDevices(volumes, disks);
+    scanBlockDevices(kSysBlock, volumes, disks);
     // A whole device without a partition table is both a volume and a disk: it may carry both names.
     auto mapped = [&](const DeviceEntry& found) {
         return std::any_of(table.begin(), table.end(), [&](const DeviceEntry& e) {

@@ -101,6 +101,72 @@ TEST_F(DeviceTable, DrivesFileWhenTheVariableIsUnset) {
     }
 }
 
+// A sysfs block folder as the kernel lays it out: every disk and partition at the top, partitions also
+// inside their disk's folder with a "partition" file.
+class FakeSysfs : public ::testing::Test {
+protected:
+    TempDir sys;
+    void node(const std::string& path, const std::string& sectors, bool partition = false) {
+        ASSERT_TRUE(makeFolders(sys / path));
+        std::ofstream(sys / path + "/size") << sectors << "\n";
+        if (partition) std::ofstream(sys / path + "/partition") << "1\n";
+    }
+    void value(const std::string& path, const std::string& text) { std::ofstream(sys / path) << text << "\n"; }
+    static bool makeFolders(const std::string& path) {
+        for (size_t pos = 1; pos <= path.size(); ++pos)
+            if (pos == path.size() || path[pos] == '/') ::mkdir(path.substr(0, pos).c_str(), 0755);
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0;
+    }
+    static std::vector<std::string> paths(const std::vector<DeviceEntry>& entries) {
+        std::vector<std::string> out;
+        for (const DeviceEntry& e : entries) out.push_back(e.path + (e.removable ? ",removable" : ""));
+        return out;
+    }
+};
+
+TEST_F(FakeSysfs, DisksPartitionsAndWholeDevices) {
+    node("sda", "1000");  // partitioned: sda1, sda2, an extended container sda3 and sda10
+    value("sda/removable", "0");
+    for (const char* part : {"sda1", "sda2", "sda10"}) {
+        node(std::string("sda/") + part, "100", true);
+        node(part, "100", true);
+    }
+    node("sda/sda3", "2", true);
+    node("sda3", "2", true);
+    node("sdb", "0");  // a card reader with no card
+    value("sdb/removable", "1");
+    node("sdc", "5000");  // a stick formatted without a partition table
+    value("sdc/removable", "1");
+    node("mmcblk0", "800");
+    node("mmcblk0/mmcblk0p1", "700", true);
+    node("mmcblk0boot0", "8");  // the eMMC's boot area, not a disk
+    node("nvme0n1", "9000");
+    node("loop0", "64");  // attached to an image
+    ASSERT_TRUE(makeFolders(sys / "loop0/loop"));
+    value("loop0/loop/backing_file", "/srv/images/card.img");
+    node("loop1", "64");  // detached
+    node("zram0", "64");
+
+    std::vector<DeviceEntry> volumes;
+    std::vector<DeviceEntry> disks;
+    scanBlockDevices(sys.path(), volumes, disks);
+    EXPECT_EQ(paths(disks), (std::vector<std::string>{"/dev/loop0", "/dev/mmcblk0,removable", "/dev/nvme0n1",
+                                                      "/dev/sda", "/dev/sdc,removable"}));
+    EXPECT_EQ(paths(volumes), (std::vector<std::string>{"/dev/loop0", "/dev/mmcblk0p1,removable", "/dev/nvme0n1",
+                                                        "/dev/sda1", "/dev/sda2", "/dev/sda10", "/dev/sdc,removable"}));
+    for (const DeviceEntry& e : disks) EXPECT_TRUE(e.isDisk);
+    for (const DeviceEntry& e : volumes) EXPECT_FALSE(e.isDisk);
+}
+
+TEST_F(FakeSysfs, MissingFolderFindsNothing) {
+    std::vector<DeviceEntry> volumes;
+    std::vector<DeviceEntry> disks;
+    scanBlockDevices(sys / "absent", volumes, disks);
+    EXPECT_TRUE(volumes.empty());
+    EXPECT_TRUE(disks.empty());
+}
+
 TEST(DiskFreeSpace, ReportsTheFileSystemOfAPath) {
     TempDir dir;
     uint64_t freeBytes = 0;

@@ -6,6 +6,7 @@
 // every lookup, so a letter whose device or image went away is no longer present.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ KV_API std::optional<DeviceEntry> resolveDevicePath(std::string_view path);
 
 // The plug-ins' presence test after a failed read or write.
 KV_API bool isDrivePresent(char letter);
+
+// The block devices below a sysfs block folder (/sys/class/block): whole disks (sd*, vd*, nvme*n*,
+// mmcblk*, loop devices with a backing file; none of size 0), and as volumes their partitions, or the
+// whole device when it has none, all in natural name order with "/dev/<name>" paths. Names are left
+// empty: the table gives the letters and numbers.
+KV_API void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volumes,
+                             std::vector<DeviceEntry>& disks);
 
 enum class DriveKind { NoRootDir, Removable, Fixed };
 KV_API DriveKind driveKind(char letter);
