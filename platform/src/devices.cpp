@@ -219,14 +219,14 @@ bool blockDeviceRemovable(const std::string& path) {
 // The table as it stands now, with absent entries included.
 std::vector<DeviceEntry> readTable() {
     std::vector<DeviceEntry> table;
-    if (const char* drives = detail::envOrNull("KELVANE_DRIVES"); drives != nullptr) {
-        parseEntries(drives, ";", table);
-        for (DeviceEntry& entry : table) entry.removable = entry.removable || blockDeviceRemovable(entry.path);
-        return table;
-    }
+    const char* drives = detail::envOrNull("KELVANE_DRIVES");
     std::string file;
-    if (detail::readSmallFile(detail::configHome() + "/kelvane/drives", file)) parseEntries(file, "\n", table);
+    if (drives != nullptr)
+        parseEntries(drives, ";", table);
+    else if (detail::readSmallFile(detail::configHome() + "/kelvane/drives", file))
+        parseEntries(file, "\n", table);
     for (DeviceEntry& entry : table) entry.removable = entry.removable || blockDeviceRemovable(entry.path);
+    if (drives != nullptr) return table;  // the variable is the whole table
 
     std::vector<DeviceEntry> volumes;
     std::vector<DeviceEntry> disks;
