@@ -79,7 +79,7 @@ public:
         handle_ = platform::registerWindow([this](unsigned message, platform::WParam w, platform::LParam l) {
             messages_.push_back({message, w, l});
             if (onMessage) onMessage(messages_.back());
-            return platform::LResult{0};
+            return answer ? answer(messages_.back()) : platform::LResult{0};
         });
     }
     ~RecordingWindow() { platform::unregisterWindow(handle_); }
@@ -105,7 +105,9 @@ public:
         return true;
     }
 
+    // Runs inside the handler, while the sender waits: pointers in the message are valid here.
     std::function<void(const Message&)> onMessage;
+    std::function<platform::LResult(const Message&)> answer;
 
 private:
     platform::Hwnd handle_ = 0;
