@@ -315,7 +315,9 @@ std::optional<DeviceEntry> resolveDevicePath(std::string_view path) {
     return entry;
 }
 
-bool isDrivePresent(char letter) { return resolveDrive(letter).has_value(); }
+// Letter 0 stands for a source that is no drive (an image or a partition of a disk): always present,
+// as the drive-string test always found the list's terminating zeros.
+bool isDrivePresent(char letter) { return letter == '\0' || resolveDrive(letter).has_value(); }
 
 DriveKind driveKind(char letter) {
     const std::optional<DeviceEntry> entry = resolveDrive(letter);

@@ -71,6 +71,7 @@ TEST_F(DeviceTable, DevicePathForms) {
 TEST_F(DeviceTable, PresenceIsLive) {
     ScopedEnv drives("KELVANE_DRIVES", "E=" + card + ";F=" + fixed);
     EXPECT_TRUE(isDrivePresent('E'));
+    EXPECT_TRUE(isDrivePresent('\0'));  // no drive: an image or partition source
     ASSERT_EQ(std::remove(card.c_str()), 0);
     EXPECT_FALSE(isDrivePresent('E'));
     EXPECT_FALSE(resolveDrive('E'));

@@ -34,7 +34,8 @@ KV_API std::optional<DeviceEntry> resolveDisk(int number);
 // "\\.\E:", "E:", "E:\", "\\.\PhysicalDrive1" or a plain POSIX path (an image file).
 KV_API std::optional<DeviceEntry> resolveDevicePath(std::string_view path);
 
-// The plug-ins' presence test after a failed read or write.
+// The plug-ins' presence test after a failed read or write. Letter 0 (an image or partition source)
+// is always present.
 KV_API bool isDrivePresent(char letter);
 
 // The block devices below a sysfs block folder (/sys/class/block): whole disks (sd*, vd*, nvme*n*,
