@@ -68,6 +68,12 @@ char32_t decodeUtf8(std::string_view text, size_t& pos) {
     return cp;
 }
 
+template <typename Fn>
+void forEachCodePoint(std::string_view text, Fn fn) {
+    size_t pos = 0;
+    while (pos < text.size()) fn(decodeUtf8(text, pos));
+}
+
 // Code page 437, upper half (0x80-0xFF). The lower half is ASCII, as the system's own OEM conversion
 // maps it (0x00-0x1F stay control characters, not the glyphs the screen font drew for them).
 constexpr std::array<char16_t, 128> kCp437High = {
@@ -128,16 +134,14 @@ std::string utf16ToUtf8(std::u16string_view text) {
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t cp = decodeUtf8(text, pos);
+    forEachCodePoint(text, [&](char32_t cp) {
         if (cp >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
             out += static_cast<char16_t>(cp);
         }
-    }
+    });
     return out;
 }
 
@@ -154,12 +158,10 @@ std::string cp437ToUtf8(std::string_view text) {
 std::string utf8ToCp437(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const char32_t cp = decodeUtf8(text, pos);
+    forEachCodePoint(text, [&](char32_t cp) {
         if (cp < 0x80) {
             out += static_cast<char>(cp);
-            continue;
+            return;
         }
         char mapped = '_';
         for (size_t i = 0; i < kCp437High.size(); ++i) {
@@ -169,7 +171,7 @@ std::string utf8ToCp437(std::string_view text) {
             }
         }
         out += mapped;
-    }
+    });
     return out;
 }
 
