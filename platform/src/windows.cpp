@@ -32,6 +32,7 @@ struct ThreadQueue {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::shared_ptr<PendingCall>> calls;
+    bool closed = false;  // its thread has ended: nothing queued here would ever run
 };
 
 struct WindowRecord {
@@ -53,9 +54,26 @@ Registry& registry() {
     return *instance;
 }
 
-std::shared_ptr<ThreadQueue>& ownQueue() {
-    thread_local std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
-    return queue;
+void complete(PendingCall& call, LResult result);
+
+// The calling thread's queue. When the thread ends, its queue closes and whoever still waits on one of
+// its windows is released with 0, as if the window had been destroyed.
+struct QueueOwner {
+    std::shared_ptr<ThreadQueue> queue = std::make_shared<ThreadQueue>();
+    ~QueueOwner() {
+        std::deque<std::shared_ptr<PendingCall>> left;
+        {
+            std::lock_guard lock(queue->mutex);
+            queue->closed = true;
+            left.swap(queue->calls);
+        }
+        for (const auto& call : left) complete(*call, 0);
+    }
+};
+
+const std::shared_ptr<ThreadQueue>& ownQueue() {
+    thread_local QueueOwner owner;
+    return owner.queue;
 }
 
 std::shared_ptr<WindowRecord> findWindow(Hwnd window) {
@@ -147,7 +165,7 @@ LResult sendMessage(Hwnd window, unsigned message, WParam wParam, LParam lParam)
     call->sender = ownQueue();
     {
         std::lock_guard lock(record->queue->mutex);
-        if (!record->alive) return 0;
+        if (!record->alive || record->queue->closed) return 0;
         record->queue->calls.push_back(call);
     }
     record->queue->wake.notify_all();

@@ -71,6 +71,25 @@ TEST(Window, UnregisterReleasesBlockedSendersWithZero) {
     EXPECT_EQ(pumpMessages(), 0);
 }
 
+TEST(Window, SendToAWindowWhoseThreadEndedAnswersZero) {
+    std::atomic<Hwnd> window{0};
+    std::atomic<bool> release{false};
+    std::thread owner([&] {
+        window = registerWindow([](unsigned, WParam, LParam) -> LResult { return 9; });
+        while (!release) std::this_thread::sleep_for(1ms);
+    });  // ends without unregistering or pumping
+    while (window == 0) std::this_thread::sleep_for(1ms);
+    LResult answer = -1;
+    std::thread sender([&] { answer = sendMessage(window, 1, 0, 0); });
+    std::this_thread::sleep_for(20ms);
+    release = true;
+    owner.join();
+    sender.join();
+    EXPECT_EQ(answer, 0);
+    EXPECT_EQ(sendMessage(window, 1, 0, 0), 0);  // and so does every later send
+    unregisterWindow(window);
+}
+
 TEST(Window, CustomDispatcherRunsTheCall) {
     int dispatched = 0;
     const Hwnd window = registerWindow([](unsigned message, WParam, LParam) -> LResult { return message * 2; },

@@ -25,7 +25,7 @@ using MessageHandler = std::function<LResult(unsigned message, WParam wParam, LP
 using Dispatcher = std::function<void(const std::function<void()>& call)>;
 
 // Registers a window owned by the calling thread. With no dispatcher, calls from other threads are
-// queued for pumpMessages on the owning thread.
+// queued for pumpMessages on the owning thread; when that thread ends, they answer 0.
 KV_API Hwnd registerWindow(MessageHandler handler, Dispatcher dispatcher = {});
 // Unregisters; senders blocked on it are released with 0.
 KV_API void unregisterWindow(Hwnd window);
