@@ -93,6 +93,12 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
             EXPECT_TRUE(second.alreadyRunning());
             SingleInstance other("First");
             EXPECT_FALSE(other.alreadyRunning());
+            // A second process sees the first one's lock too.
+            const pid_t child = fork();
+            if (child == 0) _exit(SingleInstance("ASingleInstanceMutex").alreadyRunning() ? 0 : 1);
+            int status = -1;
+            waitpid(child, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         }
         SingleInstance afterwards("ASingleInstanceMutex");
         EXPECT_FALSE(afterwards.alreadyRunning());
