@@ -2,11 +2,15 @@
 // followed and no other file system entered; everything that could not be done is answered as such.
 #include "shred.h"
 
+#include "folder_walk.h"
+
+using kv::shredio::Fd;
+using kv::shredio::listFolderNames;
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -23,29 +27,6 @@ namespace {
 // Folder trees deeper than this are left alone rather than followed without end.
 constexpr int kMaxFolderDepth = 256;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset() {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 void fail(const ShredOptions& options, const std::string& path, int err, const char* reason) {
     const int code = err ? platform::winErrorFromErrno(err, path) : 0;
@@ -247,23 +228,10 @@ int secureDeleteFolderAt(int parentFd, const struct stat& parentStat, const std:
         return -1;
     }
 
-    // The names first: the renames below change the folder while a listing would still walk it.
     std::vector<std::string> names;
-    {
-        const int listFd = ::dup(folder.get());
-        DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
-        if (!dir) {
-            if (listFd >= 0)
-                ::close(listFd);
-            fail(options, path, errno, "cannot be listed");
-            return -1;
-        }
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string entryName = entry->d_name;
-            if (entryName != "." && entryName != "..")
-                names.push_back(entryName);
-        }
-        ::closedir(dir);
+    if (!listFolderNames(folder.get(), names)) {
+        fail(options, path, errno, "cannot be listed");
+        return -1;
     }
 
     bool skipped = false;

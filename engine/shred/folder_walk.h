@@ -1,0 +1,55 @@
+// Small descriptor helpers of the secure delete and the wipe: an owned descriptor and a folder's names.
+#pragma once
+
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace kv::shredio {
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_;
+};
+
+// The names in an open folder but "." and "..", read whole before the caller renames or removes any of them
+// (a listing that is still walking would see the folder change). False when it cannot be listed.
+inline bool listFolderNames(int folderFd, std::vector<std::string>& names) {
+    names.clear();
+    const int listFd = ::dup(folderFd);
+    DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
+    if (!dir) {
+        if (listFd >= 0)
+            ::close(listFd);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return true;
+}
+
+}  // namespace kv::shredio

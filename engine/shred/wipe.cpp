@@ -1,0 +1,336 @@
+// The drive wipe: deleting a mounted volume's files and filling its free space with flushed zero files, or
+// overwriting a whole unmounted device under the volume lock.
+#include "wipe.h"
+
+#include "folder_walk.h"
+
+using kv::shredio::Fd;
+using kv::shredio::listFolderNames;
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <memory>
+#include <optional>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include "kelvane/codes.h"
+#include "platform/devices.h"
+#include "platform/rawio.h"
+#include "platform/system.h"
+#include "settings/scan_settings.h"
+
+namespace kv::engine {
+namespace {
+
+constexpr int kMaxTreeDepth = 256;
+constexpr uint64_t kFatFileLimitBytes = (uint64_t(1) << 32) - 1;  // a FAT file's size field is 32 bits
+constexpr size_t kWriteBatchBytes = 1 << 20;
+
+
+bool deviceGone(int code) { return code == kDeviceGone || code == kDeviceRemoved; }
+
+std::vector<std::string> listFolder(int folderFd) {
+    std::vector<std::string> names;
+    listFolderNames(folderFd, names);
+    return names;
+}
+
+// Gives the entry its owner's write permission back (the read-only attribute on FAT); links are left.
+bool ClearReadOnly(int folderFd, const std::string& name) {
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    if (st.st_mode & S_IWUSR)
+        return true;
+    return ::fchmodat(folderFd, name.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) == 0;
+}
+
+bool deleteEntry(int folderFd, const std::string& name, dev_t volume, int depth);
+
+// Removes a folder with everything in it; false when something stayed.
+bool DeleteTree(int parentFd, const std::string& name, dev_t volume, int depth) {
+    if (depth >= kMaxTreeDepth)
+        return false;
+    Fd folder(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || st.st_dev != volume)
+        return false;
+    bool all = true;
+    for (const std::string& entry : listFolder(folder.get()))
+        all = deleteEntry(folder.get(), entry, volume, depth + 1) && all;
+    folder.reset();
+    ClearReadOnly(parentFd, name);
+    return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 && all;
+}
+
+bool deleteEntry(int folderFd, const std::string& name, dev_t volume, int depth) {
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return st.st_dev == volume && DeleteTree(folderFd, name, volume, depth);  // never into another volume
+    ClearReadOnly(folderFd, name);
+    return ::unlinkat(folderFd, name.c_str(), 0) == 0;
+}
+
+int createFillFile(int rootFd, uint64_t index) {
+    const int fd = ::openat(rootFd, fillFileName(index).c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        // On FAT the fill files are hidden, as the volume's users should not trip over them.
+        uint32_t attributes = 0;
+        if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
+            attributes |= ATTR_HIDDEN;
+            ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
+        }
+    }
+    return fd;
+}
+
+// Writes and flushes; the data must reach the medium before the file is deleted, or the cache drops it.
+int writeZeros(int fd, const uint8_t* zeros, size_t length) {
+    while (length > 0) {
+        const ssize_t written = ::write(fd, zeros, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written == 0 ? ENOSPC : errno;
+        length -= static_cast<size_t>(written);
+    }
+    return 0;
+}
+
+void deleteFillFiles(int rootFd, uint64_t lastIndex) {
+    for (uint64_t index = lastIndex; index > 0; --index)
+        ::unlinkat(rootFd, fillFileName(index).c_str(), 0);
+    ::unlinkat(rootFd, fillFileName(0).c_str(), 0);
+}
+
+std::string unescapeMountField(std::string_view field) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size() &&
+            std::all_of(field.begin() + i + 1, field.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += field[i];
+        }
+    }
+    return out;
+}
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    while (start < line.size()) {
+        const size_t end = std::min(line.find(' ', start), line.size());
+        if (end > start)
+            fields.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+bool backsLoopDevice(const std::string& imagePath) {
+    char resolved[PATH_MAX];
+    if (!::realpath(imagePath.c_str(), resolved))
+        return false;
+    std::vector<uint8_t> bytes;
+    DIR* dir = ::opendir("/sys/block");
+    if (!dir)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("loop", 0) != 0)
+            continue;
+        if (!readSmallFile("/sys/block/" + name + "/loop/backing_file", PATH_MAX + 64, bytes))
+            continue;
+        std::string backing(bytes.begin(), bytes.end());
+        while (!backing.empty() && backing.back() == '\n')
+            backing.pop_back();
+        if (backing == resolved || backing == std::string(resolved) + " (deleted)") {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+bool readFreeSpace(const std::string& folder, FreeSpace& space) {
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return false;
+    space.clusterBytes = info.f_frsize ? info.f_frsize : info.f_bsize;
+    space.totalClusters = info.f_blocks;
+    space.freeClusters = info.f_bavail;
+    return space.clusterBytes > 0;
+}
+
+uint64_t clustersPerFillFile(int fsType, uint64_t clusterBytes) {
+    uint64_t clusters = 0;
+    switch (fsType) {
+    case kFsFat12: clusters = 4096; break;
+    case kFsFat16: clusters = 262144; break;
+    case kFsFat32:
+    case kFsNtfs: clusters = 524288; break;
+    default: return 0;
+    }
+    if (fsType != kFsNtfs && clusterBytes > 0)
+        clusters = std::min(clusters, kFatFileLimitBytes / clusterBytes);
+    return clusters;
+}
+
+std::string fillFileName(uint64_t index) {
+    return index == 0 ? std::string("&_TEMP.DB") : "&_TEMP" + std::to_string(index) + ".DB";
+}
+
+int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
+                  const WipeSend& send) {
+    Fd root(::open(rootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat rootStat {};
+    FreeSpace space;
+    if (!root.valid() || ::fstat(root.get(), &rootStat) != 0 || clustersPerFile == 0 || !freeSpace(space))
+        return 0;
+    const uint64_t total = space.totalClusters;
+    const uint64_t free0 = std::min(space.freeClusters, total);
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * total - free0));
+
+    // Delete phase: everything in the root, each entry followed by the clusters freed so far.
+    for (const std::string& name : listFolder(root.get())) {
+        if (!deleteEntry(root.get(), name, rootStat.st_dev, 0))
+            platform::debugOutput("wipe: could not remove " + rootFolder + "/" + name + "\n");
+        FreeSpace now;
+        const uint64_t freed = freeSpace(now) && now.freeClusters > free0 ? now.freeClusters - free0 : 0;
+        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(freed));
+    }
+    send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0));
+
+    // Fill phase.
+    Fd fill(createFillFile(root.get(), 0));
+    if (!fill.valid())
+        return 0;
+    FreeSpace before;
+    if (!freeSpace(before) || before.clusterBytes == 0) {
+        fill.reset();
+        deleteFillFiles(root.get(), 0);
+        return 0;
+    }
+    const uint64_t free1 = before.freeClusters;
+    const uint64_t clusterBytes = before.clusterBytes;
+    const uint64_t batchClusters = std::max<uint64_t>(1, kWriteBatchBytes / clusterBytes);
+    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(batchClusters, clustersPerFile) * clusterBytes), 0);
+
+    uint64_t index = 0;
+    uint64_t inFile = 0;
+    for (uint64_t cluster = 0; cluster < free1;) {
+        const uint64_t count = std::min({batchClusters, free1 - cluster, clustersPerFile - inFile});
+        const int err = writeZeros(fill.get(), zeros.data(), static_cast<size_t>(count * clusterBytes));
+        if (err != 0) {
+            // A full volume ends the filling as planned; a medium that went away is told to the window.
+            if (err != ENOSPC && deviceGone(platform::winErrorFromErrno(err, rootFolder)))
+                send(WM_DRIVE_DISCONNECTED, 0, 0);
+            break;
+        }
+        cluster += count;
+        inFile += count;
+        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0 + cluster - 1));
+        if (inFile == clustersPerFile) {
+            ::fdatasync(fill.get());
+            fill.reset(createFillFile(root.get(), index + 1));
+            if (!fill.valid()) {
+                deleteFillFiles(root.get(), index);
+                return 0;
+            }
+            ++index;
+            inFile = 0;
+        }
+    }
+    if (::fdatasync(fill.get()) != 0)
+        platform::debugOutput("wipe: the last fill file could not be flushed\n");
+    fill.reset();
+    deleteFillFiles(root.get(), index);
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * free1 - index));
+    return 1;
+}
+
+int RawWipe(const std::string& devicePath, const WipeSend& send) {
+    platform::RawDevice device;
+    if (device.open(devicePath, platform::RawDevice::Access::ReadWrite) != 0)
+        return 0;
+    const uint64_t sizeBytes = device.sizeBytes();
+    if (sizeBytes == 0)
+        return 100;
+    const uint64_t units = (sizeBytes + kWriteBatchBytes - 1) / kWriteBatchBytes;
+    const std::vector<uint8_t> zeros(kWriteBatchBytes, 0);
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(units));
+    for (uint64_t unit = 0; unit < units; ++unit) {
+        const uint64_t offset = unit * kWriteBatchBytes;
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(kWriteBatchBytes, sizeBytes - offset));
+        const int code = device.writeAt(offset, std::span<const uint8_t>(zeros.data(), length));
+        if (code != 0) {
+            if (deviceGone(code))
+                send(WM_DRIVE_DISCONNECTED, 0, 0);
+            return 1;
+        }
+        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(unit));
+    }
+    if (deviceGone(device.flush()))
+        send(WM_DRIVE_DISCONNECTED, 0, 0);
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(units));
+    device.close();
+    return 1;
+}
+
+std::vector<MountEntry> parseMountInfo(std::string_view text) {
+    std::vector<MountEntry> mounts;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::vector<std::string_view> fields = splitFields(text.substr(start, end - start));
+        start = end + 1;
+        // id parent major:minor root mount-point options [optional...] - type source super-options
+        const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
+        if (fields.size() < 6 || separator == fields.end() || separator - fields.begin() < 6 ||
+            fields.end() - separator < 3)
+            continue;
+        MountEntry mount;
+        const std::string_view device = fields[2];
+        const size_t colon = device.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        mount.major = static_cast<unsigned>(std::strtoul(std::string(device.substr(0, colon)).c_str(), nullptr, 10));
+        mount.minor = static_cast<unsigned>(std::strtoul(std::string(device.substr(colon + 1)).c_str(), nullptr, 10));
+        mount.mountPoint = unescapeMountField(fields[4]);
+        mount.fsType = std::string(separator[1]);
+        mount.source = unescapeMountField(separator[2]);
+        mounts.push_back(std::move(mount));
+    }
+    return mounts;
+}
+
+bool isSystemMountPoint(std::string_view mountPoint) {
+    for (std::string_view exact : {"/", "/home", "/opt", "/srv", "/root", "/efi"})
+        if (mountPoint == exact)
+            return true;
+    for (std::string_view tree : {"/boot", "/usr", "/var", "/etc"})
+        if (mountPoint == tree || (mountPoint.size() > tree.size() && mountPoint.substr(0, tree.size()) == tree &&
+                                   mountPoint[tree.size()] == '/'))
+            return true;
+    return false;
+}
+
+}  // namespace kv::engine

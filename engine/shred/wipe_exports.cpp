@@ -1,0 +1,117 @@
+// The wipe job's export and the format export.
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "app.h"
+#include "jobs.h"
+#include "platform/devices.h"
+#include "platform/rawio.h"
+#include "platform/system.h"
+#include "salvor.h"
+#include "settings/scan_settings.h"
+#include "wipe.h"
+
+namespace kv::engine {
+
+int WipeDrive(platform::Hwnd window, char driveLetter) {
+    const WipeSend send = [window](unsigned message, platform::WParam wParam, platform::LParam lParam) {
+        CSalvorApp::sendTo(window, message, wParam, lParam);
+    };
+    const std::optional<platform::DeviceEntry> entry = platform::resolveDrive(driveLetter);
+    if (!entry || platform::driveKind(driveLetter) != platform::DriveKind::Removable)
+        return 0;
+    struct stat st {};
+    if (::stat(entry->path.c_str(), &st) != 0)
+        return 0;
+
+    if (S_ISREG(st.st_mode)) {
+        // An image behind a loop device may carry a mounted file system: writing under it is refused.
+        if (backsLoopDevice(entry->path))
+            return 0;
+        return RawWipe(entry->path, send);
+    }
+    if (!S_ISBLK(st.st_mode))
+        return 0;
+
+    std::vector<uint8_t> mountInfo;
+    readSmallFile("/proc/self/mountinfo", 16u << 20, mountInfo);
+    std::vector<MountEntry> mounts;
+    for (MountEntry& mount : parseMountInfo(std::string_view(reinterpret_cast<const char*>(mountInfo.data()),
+                                                             mountInfo.size())))
+        if (makedev(mount.major, mount.minor) == st.st_rdev)
+            mounts.push_back(std::move(mount));
+    for (const MountEntry& mount : mounts)
+        if (isSystemMountPoint(mount.mountPoint))
+            return 0;
+    if (mounts.empty())
+        return RawWipe(entry->path, send);  // the volume lock refuses a device that is still in use
+
+    // Mounted: the volume stays usable; its files go and its free space is filled.
+    const std::string root = mounts.front().mountPoint;
+    FreeSpace space;
+    if (!readFreeSpace(root, space))
+        return 100;
+    const uint64_t perFile = clustersPerFillFile(CSalvorApp::instance().GetFileSystem(driveLetter, {}),
+                                                 space.clusterBytes);
+    if (perFile == 0)
+        return 0;
+    WipeFreeSpace(root, perFile, [root](FreeSpace& now) { return readFreeSpace(root, now); }, send);
+    return 1;
+}
+
+}  // namespace kv::engine
+
+namespace {
+
+// The shell format call's answers: the format done, or why none was.
+constexpr int kShFmtIdDefault = 0xFFFF;
+constexpr int kShFmtError = -1;     // 0xFFFFFFFF
+constexpr int kShFmtNoFormat = -3;  // 0xFFFFFFFD: the drive cannot be formatted
+constexpr unsigned kShFmtOptFull = 0x1;
+
+// The file system a format gives a drive: the one it holds now, else FAT32 up to 32 GiB and exFAT above.
+std::string formatFileSystemFor(char letter) {
+    switch (kv::engine::CSalvorApp::instance().GetFileSystem(letter, {})) {
+    case kv::kFsFat12:
+    case kv::kFsFat16: return "FAT";
+    case kv::kFsFat32: return "FAT32";
+    case kv::kFsNtfs: return "NTFS";
+    case kv::kFsExfat: return "exFAT";
+    default: break;
+    }
+    const auto entry = kv::platform::resolveDrive(letter);
+    kv::platform::RawDevice device;
+    const uint64_t sizeBytes =
+        entry && device.open(entry->path, kv::platform::RawDevice::Access::Read) == 0 ? device.sizeBytes() : 0;
+    return sizeBytes > (uint64_t(32) << 30) ? "exFAT" : "FAT32";
+}
+
+}  // namespace
+
+KV_EXPORT int KV_WipeDrive(KvHwnd window, char driveLetter) {
+    kv::engine::JobContext context;
+    context.hReportWnd = window;
+    context.cDrive = driveLetter;
+    // Starting it stops a running job through the shared event; the wipe itself is not cancelled.
+    return kv::engine::startJob(std::move(context),
+                                [](const kv::engine::JobContext& c) { return kv::engine::WipeDrive(c.hReportWnd, c.cDrive); },
+                                kv::engine::JobOptions{kv::kJobScan, false});
+}
+
+// Formats the drive (0 = A:) through the platform, which accepts only an unmounted removable drive. The
+// options' full-format bit asks for a full format, else a quick one. Answers SHFMT_ID_DEFAULT when the format
+// was done, SHFMT_NOFORMAT when the drive cannot be formatted, SHFMT_ERROR when the format failed.
+KV_EXPORT int KV_CallFormatDrive(KvHwnd, unsigned drive, unsigned, unsigned options) {
+    if (drive > 25)
+        return kShFmtNoFormat;
+    const char letter = static_cast<char>('A' + drive);
+    if (kv::platform::driveKind(letter) != kv::platform::DriveKind::Removable)
+        return kShFmtNoFormat;
+    const int code = kv::platform::formatDrive(letter, formatFileSystemFor(letter), "", (options & kShFmtOptFull) == 0);
+    if (code != 0) {
+        kv::platform::debugOutput("format of " + std::string(1, letter) + ": failed with " + std::to_string(code) + "\n");
+        return kShFmtError;
+    }
+    return kShFmtIdDefault;
+}

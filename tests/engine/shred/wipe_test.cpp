@@ -1,0 +1,231 @@
+// The wipe: fill files on a folder standing for a volume's root, the raw wipe of a removable image through
+// the export, the refusals, and the mount table that decides between them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "kelvane/codes.h"
+#include "platform/windows.h"
+#include "salvor.h"
+#include "shred_env.h"
+#include "wipe.h"
+
+namespace kv::engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Sent {
+    unsigned message;
+    platform::WParam wParam;
+    platform::LParam lParam;
+    bool operator==(const Sent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sent& s) {
+    return out << "{" << s.message - kWmUser << ", " << s.wParam << ", " << s.lParam << "}";
+}
+
+TEST(WipeTables, ClustersPerFillFileStayBelowTheFatFileLimit) {
+    struct Case {
+        int fsType;
+        uint64_t clusterBytes;
+        uint64_t clusters;
+    };
+    const Case cases[] = {
+        {kFsFat12, 512, 4096},
+        {kFsFat16, 4096, 262144},
+        {kFsFat16, 32768, 131071},   // 262,144 clusters of 32 KiB would pass 4 GiB
+        {kFsFat32, 4096, 524288},
+        {kFsFat32, 32768, 131071},
+        {kFsNtfs, 65536, 524288},    // NTFS has no such limit
+        {kFsExfat, 4096, 0},
+        {kFsNone, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(clustersPerFillFile(c.fsType, c.clusterBytes), c.clusters) << c.fsType << ' ' << c.clusterBytes;
+        if (c.fsType != kFsNtfs) {
+            EXPECT_LT(c.clusters * c.clusterBytes, uint64_t(1) << 32);
+        }
+    }
+    EXPECT_EQ(fillFileName(0), "&_TEMP.DB");
+    EXPECT_EQ(fillFileName(1), "&_TEMP1.DB");
+    EXPECT_EQ(fillFileName(12), "&_TEMP12.DB");
+}
+
+TEST(WipeTables, MountInfoAndSystemFolders) {
+    const std::string text =
+        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
+        "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "40 28 8:17 / /media/user/MY\\040CARD rw,nosuid master:3 shared:9 - vfat /dev/sdb1 rw,fmask=0022\n"
+        "garbage line\n"
+        "41 28 8:18 / /mnt/x rw - \n";
+    const std::vector<MountEntry> mounts = parseMountInfo(text);
+    ASSERT_EQ(mounts.size(), 3u);
+    EXPECT_EQ(mounts[1].major, 254u);
+    EXPECT_EQ(mounts[1].mountPoint, "/");
+    EXPECT_EQ(mounts[2].major, 8u);
+    EXPECT_EQ(mounts[2].minor, 17u);
+    EXPECT_EQ(mounts[2].mountPoint, "/media/user/MY CARD");
+    EXPECT_EQ(mounts[2].fsType, "vfat");
+    EXPECT_EQ(mounts[2].source, "/dev/sdb1");
+
+    for (const char* system : {"/", "/boot", "/boot/efi", "/usr", "/var/lib/x", "/home", "/etc"})
+        EXPECT_TRUE(isSystemMountPoint(system)) << system;
+    for (const char* removable : {"/media/user/CARD", "/mnt/card", "/run/media/u/SD", "/home/user/card", "/usrx"})
+        EXPECT_FALSE(isSystemMountPoint(removable)) << removable;
+}
+
+// A folder standing for a mounted volume's root, with made-up free-space figures: the test decides what
+// the volume reports, the folder takes the real files.
+class FillWipe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = env_.work("volume");
+        fs::create_directories(root_);
+    }
+    // The first reading is before the delete phase, one follows each root entry, the rest are the filling's.
+    FreeSpaceReader reader(uint64_t total, uint64_t free0, uint64_t freedPerEntry, uint64_t free1) {
+        return [=, this, readings = uint64_t(0)](FreeSpace& space) mutable {
+            space.clusterBytes = 512;
+            space.totalClusters = total;
+            space.freeClusters = readings <= initialEntries_ ? free0 + freedPerEntry * readings : free1;
+            ++readings;
+            return true;
+        };
+    }
+    void fillRoot() {
+        env_.write("volume/DCIM/100CANON/IMG_0001.JPG", std::string(3000, 'j'));
+        env_.write("volume/readonly.txt", "r");
+        ::chmod(env_.work("volume/readonly.txt").c_str(), 0444);
+        fs::create_directories(root_ + "/locked/inner");
+        env_.write("volume/locked/inner/f", "f");
+        ::chmod((root_ + "/locked/inner").c_str(), 0555);
+        env_.write("outside.txt", "outside");
+        fs::create_symlink(env_.work("outside.txt"), root_ + "/link");
+        fs::create_directory_symlink(env_.work(), root_ + "/dirlink");
+        env_.write("volume/&_TEMP.DB", "left from an earlier wipe");
+        initialEntries_ = std::distance(fs::directory_iterator(root_), {});
+    }
+
+    test::ScratchEnvironment env_;
+    std::string root_;
+    uint64_t initialEntries_ = 0;
+    std::vector<Sent> sent_;
+};
+
+TEST_F(FillWipe, DeletesTheRootThenFillsWithFilesOfAtMostNClusters) {
+    fillRoot();
+    std::vector<std::pair<std::string, uintmax_t>> filesAtEnd;
+    const WipeSend send = [&](unsigned message, platform::WParam w, platform::LParam l) {
+        sent_.push_back({message, w, l});
+        if (message == WM_SCAN_PROGRESS && l == 80 + 10 - 1) {
+            for (const auto& entry : fs::directory_iterator(root_))
+                filesAtEnd.emplace_back(entry.path().filename().string(), entry.file_size());
+            std::sort(filesAtEnd.begin(), filesAtEnd.end());
+            EXPECT_EQ(test::readAll(root_ + "/&_TEMP.DB"), std::string(4 * 512, '\0'));
+        }
+    };
+    ASSERT_EQ(WipeFreeSpace(root_, 4, reader(100, 20, 1, 10), send), 1);
+
+    EXPECT_TRUE(fs::is_empty(root_));
+    EXPECT_EQ(test::readAll(env_.work("outside.txt")), "outside");  // the link went, not its target
+    EXPECT_TRUE(fs::exists(env_.work()));
+    const std::vector<std::pair<std::string, uintmax_t>> expectedFiles = {
+        {"&_TEMP.DB", 2048}, {"&_TEMP1.DB", 2048}, {"&_TEMP2.DB", 1024}};
+    EXPECT_EQ(filesAtEnd, expectedFiles);
+
+    std::vector<Sent> expected = {{WM_SCAN_RANGE, 4, 2 * 100 - 20}};
+    for (uint64_t deleted = 1; deleted <= initialEntries_; ++deleted)
+        expected.push_back({WM_SCAN_PROGRESS, 4, static_cast<platform::LParam>(deleted)});
+    expected.push_back({WM_SCAN_PROGRESS, 4, 80});
+    for (platform::LParam step : {83, 87, 89})
+        expected.push_back({WM_SCAN_PROGRESS, 4, step});
+    expected.push_back({WM_SCAN_RANGE, 4, 2 * 10 - 2});
+    EXPECT_EQ(sent_, expected);
+}
+
+TEST_F(FillWipe, AFreeSpaceOfWholeFilesMakesOneMoreEmptyFile) {
+    const WipeSend send = [&](unsigned message, platform::WParam, platform::LParam l) {
+        if (message == WM_SCAN_RANGE)
+            sent_.push_back({message, 4, l});
+    };
+    ASSERT_EQ(WipeFreeSpace(root_, 4, reader(100, 20, 0, 8), send), 1);
+    EXPECT_EQ(sent_.back(), (Sent{WM_SCAN_RANGE, 4, 2 * 8 - 2}));  // "&_TEMP2.DB" was made, empty
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(FillWipe, AFillFileThatCannotBeMadeEndsTheWipeAndRemovesTheOthers) {
+    FreeSpaceReader base = reader(100, 20, 0, 10);
+    const FreeSpaceReader blocking = [&](FreeSpace& space) {
+        // Something takes the second fill file's name as soon as the filling starts.
+        if (fs::exists(root_ + "/&_TEMP.DB"))
+            fs::create_directories(root_ + "/&_TEMP1.DB");
+        return base(space);
+    };
+    EXPECT_EQ(WipeFreeSpace(root_, 4, blocking, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_FALSE(fs::exists(root_ + "/&_TEMP.DB"));
+    EXPECT_EQ(WipeFreeSpace(env_.work("missing"), 4, base, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+}
+
+// The export on an image mapped as a drive: the worker sends to a window on this thread.
+class WipeExport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = platform::registerWindow([this](unsigned message, platform::WParam w, platform::LParam l) {
+            if (message == WM_SCAN_RANGE || message == WM_SCAN_PROGRESS || message == WM_JOB_DONE ||
+                message == WM_DRIVE_DISCONNECTED)
+                sent_.push_back({message, w, l});
+            return platform::LResult{0};
+        });
+        image_ = env_.work("card.img");
+        std::ofstream(image_, std::ios::binary) << std::string(3 * (1 << 20) + 100, '\xAB');
+    }
+    void TearDown() override { platform::unregisterWindow(window_); }
+
+    void runWipe(const std::string& drives) {
+        env_.keep("KELVANE_DRIVES", drives);
+        ASSERT_EQ(KV_WipeDrive(window_, 'W'), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (sent_.empty() || sent_.back().message != WM_JOB_DONE))
+            platform::pumpMessages(std::chrono::milliseconds(50));
+        ASSERT_FALSE(sent_.empty());
+        ASSERT_EQ(sent_.back(), (Sent{WM_JOB_DONE, 0, 0}));
+    }
+
+    test::ScratchEnvironment env_;
+    platform::Hwnd window_ = 0;
+    std::string image_;
+    std::vector<Sent> sent_;
+};
+
+TEST_F(WipeExport, ARemovableImageIsZeroedWhole) {
+    runWipe("W=" + image_ + ",removable");
+    EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\0'));
+    const std::vector<Sent> expected = {{WM_SCAN_RANGE, 4, 4},    {WM_SCAN_PROGRESS, 4, 0}, {WM_SCAN_PROGRESS, 4, 1},
+                                        {WM_SCAN_PROGRESS, 4, 2}, {WM_SCAN_PROGRESS, 4, 3}, {WM_SCAN_RANGE, 4, 4},
+                                        {WM_JOB_DONE, 0, 0}};
+    EXPECT_EQ(sent_, expected);
+}
+
+TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
+    for (const std::string& drives : {"W=" + image_, "V=" + image_ + ",removable"}) {
+        sent_.clear();
+        runWipe(drives);
+        EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << drives;
+        EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\xAB')) << drives;
+    }
+}
+
+TEST(RawWipeTest, AMissingDeviceIsNotOpened) {
+    EXPECT_EQ(RawWipe("/nonexistent/card.img", [](unsigned, platform::WParam, platform::LParam) {}), 0);
+}
+
+}  // namespace
+}  // namespace kv::engine
