@@ -4,22 +4,6 @@
 #include "kelvane/codes.h"
 #include "salvor.h"
 
-// ---- Deleted-file scan, carving, quick scan (job bodies and their synchronous forms) ----
-
-KV_EXPORT int ScanDrive(char, const char*) { return kv::kNotDone; }
-KV_EXPORT int SectorScan(char, KvHwnd) { return kv::kNotDone; }
-
-namespace kv::engine {
-int QuickScanDrive(char, platform::Hwnd) { return kNotDone; }
-int PhysicalDriveRecovery(int, int, uint64_t, platform::Hwnd, const std::string&, uint64_t) { return kNotDone; }
-}  // namespace kv::engine
-
-// ---- Raw-file preview ----
-
-KV_EXPORT int KV_RawFilePreview(uint64_t, const char*, uint32_t, int, char, const char*, uint64_t, int, KvHwnd) {
-    return kv::kNotDone;
-}
-
 // ---- Recovery ----
 
 KV_EXPORT int KV_RecoverDeletedFiles(uint64_t, const char*, uint64_t, int, char, const char*, uint64_t) {
