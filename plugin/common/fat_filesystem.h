@@ -113,6 +113,7 @@ protected:
     // Opens the engine's cancel event for one operation and closes it when the operation ends.
     class CancelScope {
     public:
+    int DirectoryReadFailed(const DirectoryContext& dir, int result);
         explicit CancelScope(CFATFileSystem& fs);
         ~CancelScope();
     private:
@@ -156,3 +157,4 @@ protected:
 };
 
 }  // namespace kv::fat
+    int m_nUnreadDirectories = 0;                        // folders passed over after a read error

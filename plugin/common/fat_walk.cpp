@@ -10,8 +10,6 @@ namespace kv::fat {
 
 namespace {
 bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
-// A directory that cannot be read ends the scan: a vanished medium keeps its code, anything else is 3.
-int directoryReadResult(int result) { return deviceGone(result) ? result : kReadError; }
 
 std::string trimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -27,6 +25,7 @@ void CFATFileSystem::ResetScanState() {
     m_KeptEntries.clear();
     m_nKeptFileCount = 0;
     m_VisitedDirClusters.clear();
+    m_nUnreadDirectories = 0;
     m_bScanPaused.store(0);
     ClearLongName();
 }
@@ -58,6 +57,8 @@ int CFATFileSystem::ScanDrive() {
             root.pathUtf16 = RootPathUtf16();
             root.bitString = "1";
             result = ScanDirectory(root);
+            // Folders that could not be read were passed over; the scan still says it met a read error.
+            if (result == 0 && m_nUnreadDirectories != 0) result = kReadError;
         }
     }
     if (deviceGone(result) && m_cDriveLetter != 0 && !platform::isDrivePresent(m_cDriveLetter)) {
@@ -66,6 +67,17 @@ int CFATFileSystem::ScanDrive() {
     }
     BuildScanResults();
     return result;
+}
+
+int CFATFileSystem::DirectoryReadFailed(const DirectoryContext& dir, int result) {
+    // A medium that went away ends the walk. A bad sector, or a cluster beyond the end of a cut image,
+    // costs that folder only: the walk goes on and the scan answers 3 at its end. The root has nothing
+    // to go on to.
+    if (deviceGone(result)) return result;
+    if (dir.isRoot()) return kReadError;
+    ++m_nUnreadDirectories;
+    ClearLongName();
+    return 0;
 }
 
 int CFATFileSystem::ScanDirectory(const DirectoryContext& dir) {
@@ -80,7 +92,7 @@ int CFATFileSystem::ScanDirectory(const DirectoryContext& dir) {
         std::vector<uint8_t> bytes(m_Layout.rootDirSectors * m_Layout.bytesPerSector);
         WaitWhilePaused();
         if (const int result = source.ReadRun(m_Layout.firstRootDirSector, bytes); result != 0)
-            return directoryReadResult(result);
+            return DirectoryReadFailed(dir, result);
         return ScanDirectoryBytes(dir, bytes, m_Layout.firstRootDirSector, false, step);
     }
 
@@ -98,13 +110,13 @@ int CFATFileSystem::ScanDirectory(const DirectoryContext& dir) {
             return kCancelled;
         }
         const uint64_t sector = ClusterToSector(cluster);
-        if (const int result = source.ReadRun(sector, bytes); result != 0) return directoryReadResult(result);
+        if (const int result = source.ReadRun(sector, bytes); result != 0) return DirectoryReadFailed(dir, result);
         if (const int result = ScanDirectoryBytes(dir, bytes, sector, firstCluster && !dir.isRoot(), step); result != 0)
             return result;
         if (step == EntryStep::EndOfDirectory) return 0;
         firstCluster = false;
         uint32_t next = 0;
-        if (const int result = ReadFatEntry(cluster, &next); result != 0) return directoryReadResult(result);
+        if (const int result = ReadFatEntry(cluster, &next); result != 0) return DirectoryReadFailed(dir, result);
         if (next == 0 || next >= m_Variant.badCluster) return 0;
         cluster = next;
     }

@@ -1,0 +1,19 @@
+// Fuzzes the directory-entry parsers: short entries, long-name parts and display names.
+#include <span>
+
+#include "common/fat_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace kv::fat;
+    const std::span<const uint8_t> bytes(data, size);
+    for (size_t at = 0; at + kDirEntrySize <= size; at += kDirEntrySize) {
+        const std::span<const uint8_t> raw = bytes.subspan(at, kDirEntrySize);
+        const DirEntry entry = parseDirEntry(raw);
+        (void)firstCluster(entry, kFat32Variant);
+        (void)shortDisplayName(entry.name, true);
+        (void)shortDisplayName(entry.name, false);
+        (void)longNamePart(raw);
+        (void)isDotName(entry.name, 1);
+    }
+    return 0;
+}

@@ -1,0 +1,337 @@
+// The deleted-file scan of FAT32 volumes made with mtools: what it keeps, how it names and places it,
+// what it reports, and how it ends on hostile volumes, a cancel and a medium that goes away.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "fat32/fat32_filesystem.h"
+#include "kelvane/blockrw.h"
+#include "platform/events.h"
+#include "plugin/fat/fat32_fixture.h"
+#include "plugin/fat/fat_image.h"
+#include "plugin/fat/report_recorder.h"
+
+namespace kv::fat {
+namespace {
+
+using test::ReportRecorder;
+
+std::string photoName(int i) { return "Photo number " + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg"; }
+
+class Fat32Scan : public test::Fat32ImageTest {
+protected:
+    int scanDrive() {
+        ReportRecorder::reset();
+        if (const int result = fs.InitialiseDrive('E', &ReportRecorder::callback); result != 0) return result;
+        return fs.ScanDrive();
+    }
+    std::set<std::string> resultNames() const {
+        std::set<std::string> names;
+        for (const FindFileStruct& f : ReportRecorder::results) names.insert(f.csFilePath + f.csFileName);
+        return names;
+    }
+    uint32_t rootCluster() const { return image->layout().rootCluster; }
+};
+
+TEST_F(Fat32Scan, KeepsDeletedFilesOfTheRootAndOfAFolderSpanningSeveralClusters) {
+    ASSERT_TRUE(image->mkdir("::/DCIM"));
+    const std::string content(1500, 'x');  // three 512-byte clusters each
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(image->put("::/DCIM/" + photoName(i), content));
+    ASSERT_TRUE(image->put("::/Root deleted file.txt", "gone"));
+    ASSERT_TRUE(image->put("::/KEEP.TXT", "kept"));
+    const uint32_t deletedStart = image->entryCluster(*image->findEntry(rootCluster(), "ROOTDE~1TXT"));
+    const std::set<int> deleted = {3, 10, 17, 24, 29};
+    for (int i : deleted) ASSERT_TRUE(image->del("::/DCIM/" + photoName(i)));
+    ASSERT_TRUE(image->del("::/Root deleted file.txt"));
+
+    ASSERT_EQ(scanDrive(), 0);
+    std::set<std::string> expected = {"E\\Root deleted file.txt"};
+    for (int i : deleted) expected.insert("E\\DCIM\\" + photoName(i));
+    EXPECT_EQ(resultNames(), expected);
+
+    const FindFileStruct* root = ReportRecorder::result("Root deleted file.txt");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->csLongFileName, "Root deleted file.txt");
+    EXPECT_EQ(root->csBitString, "1");
+    EXPECT_EQ(root->ulStartClustNo, deletedStart);
+    EXPECT_EQ(root->ulFileSize, 4u);
+    EXPECT_EQ(root->ulTotSecOfFile, 1u);
+    EXPECT_EQ(root->cDriveLetter, 'E');
+    EXPECT_EQ(root->iAttr, 2);
+    EXPECT_EQ(root->bTypeOfFile, 0);
+    EXPECT_GT(root->tModificationTime, 1577836800);  // written today, well after 2020
+    EXPECT_EQ(root->unicodeFilePath, u"E\\");
+    // The entry's position names the 32-byte short entry on the medium.
+    const std::vector<uint8_t> entry =
+        image->read(root->uliSectorNo * 512 + root->ulOffset, 32);
+    EXPECT_EQ(entry[0], 0xE5);
+    EXPECT_EQ(std::string(entry.begin() + 1, entry.begin() + 11), "OOTDE~1TXT");
+
+    const FindFileStruct* photo = ReportRecorder::result(photoName(24));
+    ASSERT_NE(photo, nullptr);
+    EXPECT_EQ(photo->csBitString, "11");
+    EXPECT_EQ(photo->ulTotSecOfFile, 3u);
+
+    // The running count: one "No of Files" per kept file, counting up, and "finished scan" last.
+    std::vector<uint32_t> counts;
+    for (const ScanReport& r : ReportRecorder::reports)
+        if (r.kind == report::kFileCount) counts.push_back(r.value);
+    ASSERT_EQ(counts.size(), expected.size());
+    for (size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], i + 1);
+    EXPECT_EQ(ReportRecorder::reports.back().kind, report::kFinishedScan);
+    EXPECT_EQ(ReportRecorder::reports.back().value, expected.size());
+    EXPECT_EQ(ReportRecorder::count(report::kProgress, report::kDirTable), 1u);
+    EXPECT_EQ(ReportRecorder::count(report::kProgress, report::kFolder), 2u);
+}
+
+TEST_F(Fat32Scan, RootEntriesAreStepsOfTheProgress) {
+    ASSERT_TRUE(image->put("::/A.TXT", "a"));
+    ASSERT_TRUE(image->put("::/B.TXT", "b"));
+    ASSERT_EQ(scanDrive(), 0);
+    std::vector<uint32_t> steps;
+    for (const ScanReport& r : ReportRecorder::reports)
+        if (r.kind == report::kStepUp) steps.push_back(r.value);
+    EXPECT_EQ(steps, (std::vector<uint32_t>{1, 1, 0}));
+}
+
+TEST_F(Fat32Scan, KeepsADeletedFolderAndEverythingBelowIt) {
+    // mtools reuses deleted slots, so everything is made before anything is deleted.
+    ASSERT_TRUE(image->mkdir("::/TRIP"));
+    ASSERT_TRUE(image->put("::/TRIP/LIVE.JPG", "live"));
+    ASSERT_TRUE(image->mkdir("::/OLD"));
+    ASSERT_TRUE(image->mkdir("::/OLD/SUB"));
+    ASSERT_TRUE(image->put("::/OLD/inner file.txt", "inner"));
+    ASSERT_TRUE(image->put("::/OLD/SUB/DEEP.TXT", "deep"));
+    ASSERT_TRUE(image->deltree("::/OLD"));
+    // A folder whose entry alone is marked deleted: its files are live entries, kept for their parent.
+    const uint64_t trip = *image->findEntry(rootCluster(), "TRIP       ");
+    const uint8_t mark = 0xE5;
+    image->write(trip, std::span(&mark, 1));
+
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\~LD", "E\\~LD\\inner file.txt", "E\\~LD\\~UB",
+                                                    "E\\~LD\\~UB\\~EEP.TXT", "E\\~RIP", "E\\~RIP\\LIVE.JPG"}));
+    const FindFileStruct* folder = ReportRecorder::result("~LD");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(folder->bTypeOfFile, 1);
+    EXPECT_EQ(folder->csBitString, "1");
+    EXPECT_EQ(ReportRecorder::result("~EEP.TXT")->csBitString, "100");
+    EXPECT_EQ(ReportRecorder::result("LIVE.JPG")->csBitString, "10");
+    // Folders are kept but not counted.
+    EXPECT_EQ(ReportRecorder::count(report::kFileCount), 3u);
+}
+
+TEST_F(Fat32Scan, KeepsALiveFileWhoseClusterIsFree) {
+    ASSERT_TRUE(image->put("::/FREECL.TXT", "free"));
+    ASSERT_TRUE(image->put("::/ALLOC.TXT", "allocated"));
+    image->setFatEntry(image->entryCluster(*image->findEntry(rootCluster(), "FREECL  TXT")), 0);
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\FREECL.TXT"}));
+}
+
+TEST_F(Fat32Scan, SkipsSystemVolumeInformationAtTheRootOnly) {
+    ASSERT_TRUE(image->mkdir("::/System Volume Information"));
+    ASSERT_TRUE(image->put("::/System Volume Information/TRACK.DAT", "x"));
+    ASSERT_TRUE(image->del("::/System Volume Information/TRACK.DAT"));
+    ASSERT_TRUE(image->mkdir("::/DCIM"));
+    ASSERT_TRUE(image->mkdir("::/DCIM/System Volume Information"));
+    ASSERT_TRUE(image->put("::/DCIM/System Volume Information/TRACK.DAT", "x"));
+    ASSERT_TRUE(image->del("::/DCIM/System Volume Information/TRACK.DAT"));
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\DCIM\\System Volume Information\\~RACK.DAT"}));
+}
+
+TEST_F(Fat32Scan, ImageModeWalksButKeepsNothing) {
+    ASSERT_TRUE(image->put("::/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/GONE.TXT"));
+    ASSERT_EQ(fs.InitialiseImage(image->path(), &ReportRecorder::callback), 0);
+    ASSERT_EQ(fs.ScanDrive(), 0);
+    EXPECT_EQ(ReportRecorder::finishedCount, 1);
+    EXPECT_TRUE(ReportRecorder::results.empty());
+    EXPECT_EQ(ReportRecorder::count(report::kProgress, report::kFolder), 1u);
+    EXPECT_EQ(ReportRecorder::reports[1].path, "card.img\\");
+}
+
+TEST_F(Fat32Scan, ASecondScanStartsFromNothing) {
+    ASSERT_TRUE(image->put("::/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/GONE.TXT"));
+    ASSERT_EQ(scanDrive(), 0);
+    ASSERT_EQ(ReportRecorder::results.size(), 1u);
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(ReportRecorder::results.size(), 1u);
+    EXPECT_EQ(fs.KeptFileCount(), 1);
+}
+
+TEST_F(Fat32Scan, LongAndShortNamesConvertWithoutLoss) {
+    ASSERT_TRUE(image->put("::/NOLONG.TXT", "x"));
+    ASSERT_TRUE(image->put("::/Été à Kyoto 京都.jpg", "x"));
+    ASSERT_TRUE(image->del("::/Été à Kyoto 京都.jpg"));
+    const uint64_t entry = *image->findEntry(rootCluster(), "NOLONG  TXT");
+    const uint8_t name[2] = {0xE5, 0x82};  // deleted, second character e-acute in code page 437
+    image->write(entry, name);
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_NE(ReportRecorder::result("Été à Kyoto 京都.jpg"), nullptr);
+    EXPECT_NE(ReportRecorder::result("~éLONG.TXT"), nullptr);
+    EXPECT_EQ(ReportRecorder::result("Été à Kyoto 京都.jpg")->unicodeFileName, u"Été à Kyoto 京都.jpg");
+}
+
+TEST_F(Fat32Scan, ACancelGivesThePartialResultAndFinishedScan) {
+    ASSERT_TRUE(image->mkdir("::/A"));
+    ASSERT_TRUE(image->mkdir("::/B"));
+    for (const char* folder : {"A", "B"}) {
+        ASSERT_TRUE(image->put(std::string("::/") + folder + "/GONE.TXT", "x"));
+        ASSERT_TRUE(image->del(std::string("::/") + folder + "/GONE.TXT"));
+    }
+    auto cancel = platform::Event::create(kCancelEventName, true, false);
+    ReportRecorder::reset();
+    ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
+    ReportRecorder::hook = [&](const ScanReport& r) {
+        if (r.kind == report::kProgress && r.subKind == report::kFolder && r.path == "E\\B\\") cancel->set();
+    };
+    EXPECT_EQ(fs.ScanDrive(), kCancelled);
+    EXPECT_EQ(ReportRecorder::finishedCount, 1);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\A\\~ONE.TXT"}));
+}
+
+TEST_F(Fat32Scan, AMediumThatGoesAwayReportsDisconnectedInsteadOfResults) {
+    ASSERT_TRUE(image->mkdir("::/A"));
+    ASSERT_TRUE(image->put("::/A/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/A/GONE.TXT"));
+    ReportRecorder::reset();
+    ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
+    ReportRecorder::hook = [&](const ScanReport& r) {
+        if (r.kind == report::kProgress && r.subKind == report::kFolder && r.path == "E\\A\\")
+            std::filesystem::remove(image->path());
+    };
+    const int result = fs.ScanDrive();
+    EXPECT_TRUE(result == kDeviceGone || result == kDeviceRemoved) << result;
+    EXPECT_EQ(ReportRecorder::count(report::kDisconnected), 1u);
+    EXPECT_EQ(ReportRecorder::finishedCount, 0);
+}
+
+TEST_F(Fat32Scan, AnUnreadableFolderIsPassedOverAndTheScanGoesOn) {
+    ASSERT_TRUE(image->mkdir("::/CUT"));
+    ASSERT_TRUE(image->mkdir("::/NEXT"));
+    ASSERT_TRUE(image->put("::/NEXT/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/NEXT/GONE.TXT"));
+    // CUT names a cluster that lies beyond the end of the image once the image is cut to 30 MiB.
+    const uint64_t cut = *image->findEntry(rootCluster(), "CUT        ");
+    image->writeLe16(cut + 26, static_cast<uint16_t>(80000));
+    image->writeLe16(cut + 20, static_cast<uint16_t>(80000 >> 16));
+    image->setFatEntry(80000, 0x0FFFFFFF);
+    std::filesystem::resize_file(image->path(), 30u << 20);
+    EXPECT_EQ(scanDrive(), kReadError);
+    EXPECT_EQ(ReportRecorder::finishedCount, 1);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\NEXT\\~ONE.TXT"}));
+}
+
+// Hostile volumes: each must end, with a result, whatever the bytes say.
+TEST_F(Fat32Scan, ALoopingDirectoryChainEnds) {
+    ASSERT_TRUE(image->mkdir("::/LOOP"));
+    ASSERT_TRUE(image->put("::/LOOP/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/LOOP/GONE.TXT"));
+    const uint32_t loop = image->entryCluster(*image->findEntry(rootCluster(), "LOOP       "));
+    image->setFatEntry(loop, loop);
+    image->setFatEntry(rootCluster(), rootCluster());
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\LOOP\\~ONE.TXT"}));
+}
+
+TEST_F(Fat32Scan, AFolderThatContainsItselfIsWalkedOnce) {
+    ASSERT_TRUE(image->mkdir("::/SELF"));
+    ASSERT_TRUE(image->mkdir("::/SELF/CHILD"));
+    ASSERT_TRUE(image->put("::/SELF/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/SELF/GONE.TXT"));
+    const uint32_t self = image->entryCluster(*image->findEntry(rootCluster(), "SELF       "));
+    // CHILD now names SELF's own cluster.
+    const uint64_t child = *image->findEntry(self, "CHILD      ");
+    image->writeLe16(child + 26, static_cast<uint16_t>(self));
+    image->writeLe16(child + 20, static_cast<uint16_t>(self >> 16));
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\SELF\\~ONE.TXT"}));
+}
+
+TEST_F(Fat32Scan, TwentyFiveLongNameEntriesDoNotMakeAName) {
+    ASSERT_TRUE(image->put("::/VICTIM.TXT", "x"));
+    ASSERT_TRUE(image->del("::/VICTIM.TXT"));
+    const uint32_t root = rootCluster();
+    const std::vector<uint8_t> shortEntry = image->read(*image->findEntry(root, "\xE5" "ICTIM  TXT"), 32);
+    // The root becomes 25 long-name entries and the deleted short entry, over two clusters.
+    std::vector<uint8_t> bytes(32 * 32, 0);
+    for (int i = 0; i < 25; ++i) {
+        uint8_t* e = bytes.data() + i * 32;
+        std::fill(e, e + 32, 'A');
+        e[0] = static_cast<uint8_t>(25 - i);
+        e[11] = 0x0F;
+        e[12] = e[26] = e[27] = 0;
+    }
+    std::copy(shortEntry.begin(), shortEntry.end(), bytes.begin() + 25 * 32);
+    const uint32_t extra = 5000;
+    image->setFatEntry(root, extra);
+    image->setFatEntry(extra, 0x0FFFFFFF);
+    image->write(image->clusterOffset(root), std::span(bytes).first(16 * 32));
+    image->write(image->clusterOffset(extra), std::span(bytes).subspan(16 * 32));
+    ASSERT_EQ(scanDrive(), 0);
+    ASSERT_EQ(ReportRecorder::results.size(), 1u);
+    EXPECT_EQ(ReportRecorder::results[0].csFileName, "~ICTIM.TXT");
+    EXPECT_TRUE(ReportRecorder::results[0].csLongFileName.empty());
+}
+
+TEST_F(Fat32Scan, OutOfRangeClustersAreNeitherReadNorWalked) {
+    ASSERT_TRUE(image->mkdir("::/FAR"));
+    ASSERT_TRUE(image->mkdir("::/HIGH"));
+    ASSERT_TRUE(image->put("::/FILE.TXT", "x"));
+    const uint64_t far = *image->findEntry(rootCluster(), "FAR        ");
+    image->writeLe16(far + 20, 0x0FFF);  // beyond the volume
+    const uint64_t high = *image->findEntry(rootCluster(), "HIGH       ");
+    image->writeLe16(high + 20, 0x8000);  // the high word's top bit
+    const uint64_t file = *image->findEntry(rootCluster(), "FILE    TXT");
+    image->writeLe16(file + 20, 0xFFFF);
+    image->writeLe16(file + 26, 0xFFFF);
+    const uint8_t mark = 0xE5;
+    image->write(file, std::span(&mark, 1));
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(ReportRecorder::count(report::kProgress, report::kFolder), 1u);
+    const FindFileStruct* kept = ReportRecorder::result("~ILE.TXT");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->ulStartClustNo, 0xFFFFFFFFull);  // unsigned: never sign-extended to 64 bits
+    EXPECT_EQ(ReportRecorder::results.size(), 1u);
+}
+
+TEST_F(Fat32Scan, AHostileDepthEndsAtTheCap) {
+    // A chain of folders each of which names a fresh cluster holding "." ".." and the next folder.
+    const test::ImageLayout layout = image->layout();
+    const uint32_t first = 100;
+    const int depth = CFATFileSystem::kMaxFolderDepth + 20;
+    auto dirEntry = [](const char* name, uint32_t cluster) {
+        std::vector<uint8_t> e(32, 0);
+        std::memcpy(e.data(), name, 11);
+        e[11] = 0x10;
+        e[20] = static_cast<uint8_t>(cluster >> 16);
+        e[21] = static_cast<uint8_t>(cluster >> 24);
+        e[26] = static_cast<uint8_t>(cluster);
+        e[27] = static_cast<uint8_t>(cluster >> 8);
+        return e;
+    };
+    for (int level = 0; level < depth; ++level) {
+        const uint32_t cluster = first + level;
+        std::vector<uint8_t> bytes = dirEntry(".          ", cluster);
+        const std::vector<uint8_t> up = dirEntry("..         ", level == 0 ? 0 : cluster - 1);
+        bytes.insert(bytes.end(), up.begin(), up.end());
+        if (level + 1 < depth) {
+            const std::vector<uint8_t> next = dirEntry("\xE5" "EEPER     ", cluster + 1);
+            bytes.insert(bytes.end(), next.begin(), next.end());
+        }
+        image->write(image->clusterOffset(cluster), bytes);
+        image->setFatEntry(cluster, 0x0FFFFFFF);
+    }
+    const std::vector<uint8_t> top = dirEntry("TOP        ", first);
+    image->write(image->clusterOffset(layout.rootCluster), top);
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(ReportRecorder::results.size(), static_cast<size_t>(CFATFileSystem::kMaxFolderDepth));
+}
+
+}  // namespace
+}  // namespace kv::fat
