@@ -1,6 +1,10 @@
 # Helpers that give every target of ours the same warnings, visibility and output folder.
 
 set(KV_WARNINGS -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
+# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s std::string at -O2 (GCC bug 105329).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND KV_WARNINGS -Wno-restrict)
+endif()
 
 # Compile options for code we write (not for generated or third-party code).
 function(kv_target_defaults target)
@@ -11,11 +15,21 @@ function(kv_target_defaults target)
     VISIBILITY_INLINES_HIDDEN ON)
 endfunction()
 
+# Libraries bind their own symbols first (salvor and the plug-ins export equal names) and leave nothing
+# undefined. The fuzz build's sanitizer runtime lives in the executable, so there undefined symbols are
+# allowed.
+function(kv_link_defaults target)
+  target_link_options(${target} PRIVATE -Wl,-Bsymbolic)
+  if(NOT KV_FUZZ)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # kv_shared_library(name SOURCES...): a linked shared library (lib<name>.so).
 function(kv_shared_library name)
   add_library(${name} SHARED ${ARGN})
   kv_target_defaults(${name})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  kv_link_defaults(${name})
 endfunction()
 
 # kv_module(name SOURCES...): a library loaded by name from the program folder (<name>.so, no lib prefix).
@@ -23,7 +37,7 @@ function(kv_module name)
   add_library(${name} SHARED ${ARGN})
   kv_target_defaults(${name})
   set_target_properties(${name} PROPERTIES PREFIX "")
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  kv_link_defaults(${name})
 endfunction()
 
 # kv_test(name SOURCES... [LIBS libs...]): one GoogleTest binary registered with CTest.
