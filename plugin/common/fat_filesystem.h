@@ -103,6 +103,7 @@ protected:
     enum class EntryStep { Next, EndOfDirectory };
 
     int ScanDirectory(const DirectoryContext& dir);
+    int DirectoryReadFailed(const DirectoryContext& dir, int result);
     int ScanDirectoryBytes(const DirectoryContext& dir, std::span<const uint8_t> bytes, uint64_t firstSector,
                            bool firstOfSubdirectory, EntryStep& step);
     int ExamineFolderEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
@@ -113,7 +114,6 @@ protected:
     // Opens the engine's cancel event for one operation and closes it when the operation ends.
     class CancelScope {
     public:
-    int DirectoryReadFailed(const DirectoryContext& dir, int result);
         explicit CancelScope(CFATFileSystem& fs);
         ~CancelScope();
     private:
@@ -154,7 +154,7 @@ protected:
     std::vector<FoundEntry> m_KeptEntries;
     int32_t m_nKeptFileCount = 0;
     std::unordered_set<uint64_t> m_VisitedDirClusters;  // every directory cluster read in this walk
+    int m_nUnreadDirectories = 0;                        // folders passed over after a read error
 };
 
 }  // namespace kv::fat
-    int m_nUnreadDirectories = 0;                        // folders passed over after a read error

@@ -154,6 +154,34 @@ TEST_F(Fat32Scan, ImageModeWalksButKeepsNothing) {
     EXPECT_EQ(ReportRecorder::reports[1].path, "card.img\\");
 }
 
+TEST_F(Fat32Scan, PartitionModeReportsEachFolderAsAPartitionRecord) {
+    ASSERT_TRUE(image->mkdir("::/Holiday photos"));
+    ASSERT_TRUE(image->mkdir("::/Holiday photos/DAY1"));
+    ASSERT_TRUE(image->put("::/Holiday photos/DAY1/GONE.JPG", "x"));
+    ASSERT_TRUE(image->del("::/Holiday photos/DAY1/GONE.JPG"));
+    setenv("KELVANE_DRIVES", ("PhysicalDrive2=" + image->path()).c_str(), 1);
+    ASSERT_EQ(fs.InitialisePartition(2, 0, &ReportRecorder::partitionCallback), 0);
+    ASSERT_EQ(fs.ScanDrive(), 0);
+    std::vector<std::string> folders;
+    std::u16string firstFolderUtf16;
+    size_t steps = 0;
+    for (const PartitionFileRecord& r : ReportRecorder::partitionRecords) {
+        EXPECT_EQ(r.file.iCondition, 101);
+        if (r.file.csFileName == report::kStepUp) {
+            ++steps;
+            continue;
+        }
+        EXPECT_EQ(r.header.diskNumber, 2);
+        EXPECT_EQ(r.file.bTypeOfFile, 1);
+        if (folders.empty()) firstFolderUtf16 = r.file.unicodeFileName;
+        folders.push_back(r.file.csFilePath + r.file.csFileName);
+    }
+    // A disk has neither a drive letter nor an image path: the root's path is a bare backslash.
+    EXPECT_EQ(folders, (std::vector<std::string>{"\\Holiday photos", "\\Holiday photos\\DAY1"}));
+    EXPECT_EQ(steps, 4u);  // two long-name entries, the short entry, the end of the root
+    EXPECT_EQ(firstFolderUtf16, u"Holiday photos");
+}
+
 TEST_F(Fat32Scan, ASecondScanStartsFromNothing) {
     ASSERT_TRUE(image->put("::/GONE.TXT", "x"));
     ASSERT_TRUE(image->del("::/GONE.TXT"));
