@@ -52,9 +52,9 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
     if (m_hDevice == 0 || m_nMode < 0) return kInvalidParameter;
     if (out.empty()) return 0;
     // blockrw turns sector numbers into byte offsets with its process-wide size, which another volume
-    // may have changed since ours was parsed.
+    // may have changed since ours was parsed (or, before our boot sector is known, left at other than 512).
     const uint32_t sectorSize = SectorSize();
-    if (m_nSectorSize != 0 && GetSectorSize() != static_cast<int>(m_nSectorSize)) ::SetSectorSize(m_nSectorSize);
+    if (GetSectorSize() != static_cast<int>(sectorSize)) ::SetSectorSize(static_cast<int>(sectorSize));
     if (out.size() > CSectorBuffer::kMaxBufferSize) return kInvalidParameter;
     const uint32_t byteCount = static_cast<uint32_t>(out.size());
     switch (m_nMode) {
@@ -75,7 +75,7 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
 
 int CDiskSource::WriteSector(uint64_t sector, std::span<const uint8_t> data, uint16_t writeKind) {
     if (m_hDevice == 0 || m_nMode < 0) return kInvalidParameter;
-    if (m_nSectorSize != 0 && GetSectorSize() != static_cast<int>(m_nSectorSize)) ::SetSectorSize(m_nSectorSize);
+    if (GetSectorSize() != static_cast<int>(SectorSize())) ::SetSectorSize(static_cast<int>(SectorSize()));
     if (data.size() < SectorSize()) return kInvalidParameter;
     switch (m_nMode) {
     case kAccessDrive:

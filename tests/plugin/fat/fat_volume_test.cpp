@@ -223,6 +223,10 @@ TEST_F(Fat32Volume, PartitionModeReadsFromThePartitionsFirstSector) {
     EXPECT_EQ(fs.Layout().rootCluster, 2u);
     EXPECT_EQ(fs.GetNumRootDirEntries(), 16u);
     EXPECT_EQ(fs.InitialisePartition(1, 0, &ReportRecorder::partitionCallback), kWrongFileSystem);
+    // Another volume left blockrw at 4096 bytes a sector: the partition's start is still found.
+    SetSectorSize(4096);
+    ASSERT_EQ(fs.InitialisePartition(1, 2048, &ReportRecorder::partitionCallback), 0);
+    EXPECT_EQ(fs.GetNumRootDirEntries(), 16u);
 }
 
 TEST(FatVolumeFrame, ALaterInitialisationClosesTheEarlierSource) {
