@@ -1,0 +1,96 @@
+// GetPartitions: the partition table of every physical disk, read straight from the devices, sent to the
+// main window as one WM_PARTITION_TABLE.
+#include <array>
+#include <mutex>
+#include <vector>
+
+#include "app.h"
+#include "kelvane/codes.h"
+#include "partition_parse.h"
+#include "blockrw_session.h"
+#include "platform/devices.h"
+#include "platform/rawio.h"
+#include "platform/system.h"
+#include "salvor.h"
+
+namespace kv::engine {
+
+namespace {
+
+// The disks are probed as PhysicalDrive0 to PhysicalDrive9, as the drive page lists them.
+constexpr int kProbedDisks = 10;
+constexpr int kShortRead = 30;  // ERROR_READ_FAULT: fewer bytes than a record
+
+// The engine-owned table: the window keeps pointers to its entries, so they live at fixed addresses and a
+// later listing overwrites them in place.
+struct PartitionTable {
+    std::mutex mutex;
+    std::array<PartitionEntry, kMaxPartitionEntries> entries;
+    size_t count = 0;
+};
+
+PartitionTable& partitionTable() {
+    static PartitionTable table;
+    return table;
+}
+
+std::vector<int> probePhysicalDrives() {
+    std::vector<int> disks;
+    for (int n = 0; n < kProbedDisks; ++n) {
+        const auto entry = platform::resolveDisk(n);
+        if (!entry) continue;
+        platform::RawDevice device;
+        if (device.open(entry->path, platform::RawDevice::Access::Read) == 0) disks.push_back(n);
+    }
+    return disks;
+}
+
+// Reads 512-byte records at LBAs of the disk's own logical sector size.
+int readRecord(platform::RawDevice& device, uint32_t sectorSize, uint64_t size, uint64_t lba, std::span<uint8_t> out) {
+    // LBAs are 32-bit sums, so lba * 4096 stays far inside 64 bits.
+    const uint64_t byteOffset = lba * sectorSize;
+    if (byteOffset < size && size - byteOffset < out.size()) return kShortRead;
+    return device.readAt(byteOffset, out);
+}
+
+int listPartitions(platform::Hwnd window) {
+    std::vector<PartitionEntry> found;
+    found.reserve(kMaxPartitionEntries);
+    int result = 0;
+    for (const int disk : probePhysicalDrives()) {
+        if (found.size() >= kMaxPartitionEntries) break;
+        const auto entry = platform::resolveDisk(disk);
+        platform::RawDevice device;
+        if (!entry || device.open(entry->path, platform::RawDevice::Access::Read) != 0) continue;
+        const uint32_t sectorSize = device.geometry().bytesPerSector;
+        const uint32_t lbaBytes = isSupportedSectorSize(sectorSize) ? sectorSize : 512;
+        const uint64_t size = device.sizeBytes();
+        const int rc = listDiskPartitions(disk, [&](uint64_t lba, std::span<uint8_t> out) {
+            return readRecord(device, lbaBytes, size, lba, out);
+        }, found, kMaxPartitionEntries);
+        if (rc != 0) {
+            platform::debugOutput("salvor: partition chain of PhysicalDrive" + std::to_string(disk) +
+                                  " ended by error " + std::to_string(rc) + "\n");
+            if (result == 0) result = rc;
+        }
+    }
+    PartitionTable& table = partitionTable();
+    const PartitionEntry* first = nullptr;
+    size_t count = 0;
+    {
+        std::lock_guard lock(table.mutex);
+        table.count = found.size();
+        for (size_t i = 0; i < found.size(); ++i) table.entries[i] = std::move(found[i]);
+        first = table.entries.data();
+        count = table.count;
+    }
+    if (count > 0)
+        CSalvorApp::sendTo(window, WM_PARTITION_TABLE, static_cast<platform::WParam>(count),
+                           reinterpret_cast<platform::LParam>(first));
+    return result;
+}
+
+}  // namespace
+}  // namespace kv::engine
+
+KV_EXPORT int GetPartitions(KvHwnd window) { return kv::engine::listPartitions(window); }

@@ -1,0 +1,168 @@
+// Drive images: a logical drive copied sector by sector into an image file through blockrw, unreadable
+// sectors stored as zeros, so that a failing medium can be scanned from the copy.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "app.h"
+#include "detect.h"
+#include "kelvane/codes.h"
+#include "partition/blockrw_session.h"
+#include "platform/devices.h"
+#include "platform/system.h"
+#include "salvor.h"
+
+namespace kv::engine {
+
+namespace {
+
+// Sectors read and written at once when the run reads well; a failing run is read again sector by sector.
+constexpr uint32_t kRunSectors = 128;
+
+// The folder that will hold the image (the image path's parent; the working folder for a bare name).
+std::string imageFolder(const std::string& imagePath) {
+    const std::filesystem::path parent = std::filesystem::path(imagePath).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// The whole disk a partition's device number belongs to (sysfs keeps partitions below their disk), or
+// the number itself.
+dev_t diskOf(dev_t device) {
+    const std::string base = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    std::error_code error;
+    if (!std::filesystem::exists(base + "/partition", error)) return device;
+    std::ifstream in(std::filesystem::canonical(base, error).parent_path() / "dev");
+    unsigned maj = 0;
+    unsigned min = 0;
+    char colon = 0;
+    if (error || !(in >> maj >> colon >> min) || colon != ':') return device;
+    return makedev(maj, min);
+}
+
+// True when writing imagePath would write onto the medium being copied: the same image file, or a file
+// on the block device (or on a partition of the disk) being read.
+bool writesOntoSource(const std::string& sourcePath, const std::string& imagePath) {
+    struct stat source {};
+    if (::stat(sourcePath.c_str(), &source) != 0) return false;
+    struct stat target {};
+    if (S_ISREG(source.st_mode)) {
+        return ::stat(imagePath.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+               target.st_ino == source.st_ino;
+    }
+    if (!S_ISBLK(source.st_mode)) return false;
+    if (::stat(imageFolder(imagePath).c_str(), &target) != 0) return false;
+    return target.st_dev == source.st_rdev || diskOf(target.st_dev) == source.st_rdev;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Puts blockrw's process-wide sector size back as it was when the copy ends.
+class SectorSizeRestore {
+public:
+    SectorSizeRestore(decltype(&SetSectorSize) set, int previous) : set_(set), previous_(previous) {}
+    ~SectorSizeRestore() { set_(previous_); }
+    SectorSizeRestore(const SectorSizeRestore&) = delete;
+    SectorSizeRestore& operator=(const SectorSizeRestore&) = delete;
+
+private:
+    decltype(&SetSectorSize) set_;
+    int previous_;
+};
+
+int createImage(char driveLetter, const std::string& imagePath) {
+    if (imagePath.empty()) return kTargetNotOpened;
+    if (!pathFits(imagePath)) return kPathTooLong;
+    BlockRwSession blockrw;
+    if (!blockrw.load() || !blockrw.openDrive || !blockrw.closeDrive || !blockrw.readSector || !blockrw.setSectorSize)
+        return 1;
+    BlockRwHandle handle(blockrw.closeDrive);
+    if (const int rc = blockrw.openDrive(driveLetter, handle.out()); rc != 0) return rc;
+
+    const uint32_t sizeInUse = blockrw.sectorSize();
+    std::vector<uint8_t> sector(sizeInUse, 0);
+    if (blockrw.readSector(handle.get(), 0, sector.data(), sector.size()) != 0) return kTargetNotOpened;
+    const BootSectorInfo boot = parseBootSector(sector);
+
+    // blockrw must transfer the volume's own sectors, or every sector of the image would be the wrong size.
+    uint32_t bytesPerSector = isSupportedSectorSize(boot.bytesPerSector) ? boot.bytesPerSector : sizeInUse;
+    SectorSizeRestore restore(blockrw.setSectorSize, static_cast<int>(sizeInUse));
+    if (blockrw.setSectorSize(static_cast<int>(bytesPerSector)) != static_cast<int>(bytesPerSector))
+        bytesPerSector = sizeInUse;
+
+    // A boot sector claims the volume's size; the medium's own size bounds it.
+    uint64_t total = boot.totalSectors;
+    const uint64_t mediumSectors = blockrw.mediumSectors(handle.get(), bytesPerSector);
+    if (mediumSectors != 0 && (total == 0 || total > mediumSectors)) total = mediumSectors;
+
+    if (const auto source = platform::resolveDrive(driveLetter); source && writesOntoSource(source->path, imagePath)) {
+        platform::debugOutput("salvor: an image is never written onto the volume it copies\n");
+        return kTargetNotOpened;
+    }
+
+    const int fd = ::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return kTargetNotOpened;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() {
+            if (fd >= 0) ::close(fd);
+        }
+    } image{fd};
+
+    const uint64_t imageBytes = total * bytesPerSector;
+    uint64_t freeBytes = 0;
+    uint64_t totalBytes = 0;
+    // The image needs strictly more room than its own size; when the free space cannot be learnt the copy
+    // goes ahead and a write that fails ends it.
+    if (platform::diskFreeSpace(imageFolder(imagePath), freeBytes, totalBytes) && freeBytes <= imageBytes)
+        return kTargetNotOpened;
+    if (total == 0) return kTargetNotOpened;  // nothing to copy
+
+    std::vector<uint8_t> run(size_t{kRunSectors} * bytesPerSector);
+    int lastRead = 0;
+    for (uint64_t s = 0; s < total;) {
+        const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(kRunSectors, total - s));
+        const size_t bytes = size_t{count} * bytesPerSector;
+        bool runRead = false;
+        if (blockrw.readSectorRun && count > 1)
+            runRead = blockrw.readSectorRun(handle.get(), s, run.data(), static_cast<uint32_t>(bytes)) == 0;
+        if (runRead) {
+            lastRead = 0;
+        } else {
+            for (uint32_t k = 0; k < count; ++k) {
+                uint8_t* at = run.data() + size_t{k} * bytesPerSector;
+                lastRead = blockrw.readSector(handle.get(), s + k, at, bytesPerSector);
+                if (lastRead != 0) std::fill(at, at + bytesPerSector, 0);  // an unreadable sector is zeros
+            }
+        }
+        if (!writeAll(fd, run.data(), bytes)) return kTargetNotOpened;
+        s += count;
+    }
+    image.fd = -1;
+    if (::close(fd) != 0) return kTargetNotOpened;
+    return lastRead;
+}
+
+}  // namespace
+}  // namespace kv::engine
+
+KV_EXPORT int CreateImage(char driveLetter, const char* imagePath) {
+    return kv::engine::createImage(driveLetter, imagePath ? imagePath : "");
+}
+
+KV_EXPORT int KV_CreateImage(char driveLetter, const char* imagePath) { return CreateImage(driveLetter, imagePath); }

@@ -1,0 +1,268 @@
+// The recovery exports: one found file handed to its file system's plug-in, which copies it out (or
+// brings it back in place, or answers its chain or recoverability). Each binds the plug-in for the one
+// call on the caller's thread and frees it before it returns.
+//
+// A failed recovery is never answered 0: a missing library or export answers 100, a failed
+// initialisation its own code, otherwise the recovery's own error, else the de-initialisation's.
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "app.h"
+#include "kelvane/codes.h"
+#include "platform/system.h"
+#include "plugins.h"
+#include "salvor.h"
+#include "scan/report_callbacks.h"
+#include "settings/create_path.h"
+
+namespace kv::engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string text(const char* value) { return value ? std::string(value) : std::string(); }
+
+// The first failure of the steps of a recovery, in their order.
+int firstFailure(int init, int recovery, int deinit) {
+    if (init != 0) return init;
+    return recovery != 0 ? recovery : deinit;
+}
+
+// The plug-in of a type that the caller passes (its low 16 bits), with the one export a body needs.
+template <typename Slot>
+int bindByType(int fsType, Slot PlugIn::*slot, PlugInHandle& out) {
+    const std::string name = plugInName(fsType & 0xFFFF);
+    if (name.empty()) return kPluginMissing;
+    PlugInHandle p = loadPlugInLibrary(name);
+    if (!p || !((*p).*slot)) return kPluginMissing;
+    p->fsType = fsType & 0xFFFF;
+    out = std::move(p);
+    return kOk;
+}
+
+// Detection of the drive (or image) and the plug-in of the type found. A detection that finds nothing
+// answers its own error, or a read error when it has none to give.
+int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out) {
+    CSalvorApp& app = CSalvorApp::instance();
+    app.SetLastErrorCode(0);
+    std::this_thread::sleep_for(100ms);
+    const char detectLetter = imagePath.empty() ? driveLetter : 0;
+    const int type = app.GetFileSystemWithRetry(detectLetter, imagePath);
+    app.setFsType(static_cast<uint32_t>(type));
+    if (type < kFsFat12 || type > kFsExfat) {
+        const uint32_t error = app.GetLastErrorCode();
+        platform::debugOutput("GetFileSystem failed. Last error " + std::to_string(error) + "\n");
+        return error != 0 ? static_cast<int>(error) : kReadError;
+    }
+    return LoadPlugIn(type, out);
+}
+
+// The destination's folders; a path the platform cannot open is refused before anything is loaded.
+int prepareDestination(const std::string& destination) {
+    if (!pathFits(destination)) return kPathTooLong;
+    CreatePath(destination);  // a folder that cannot be made shows up as the plug-in's failure to create the file
+    return kOk;
+}
+
+int RecoverForPreviewBody(uint64_t startCluster, const std::string& destination, uint64_t sectorCount, int fsType,
+                          char driveLetter, const std::string& imagePath, uint64_t sizeBytes) {
+    PlugInHandle p;
+    if (const int rc = bindByType(fsType, &PlugIn::recoverForPreview, p); rc != 0) return rc;
+    if (const int rc = prepareDestination(destination); rc != 0) return rc;
+    return p->recoverForPreview(startCluster, destination.c_str(), sectorCount, driveLetter, imagePath.c_str(),
+                                sizeBytes);
+}
+
+int RecoverFromKnownClusterBody(char driveLetter, const std::string& destination, uint32_t unused1, uint32_t unused2,
+                                uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
+    if (!pathFits(destination)) return kPathTooLong;
+    PlugInHandle p;
+    if (const int rc = detectAndLoad(driveLetter, {}, p); rc != 0) return rc;
+    // The caller creates the destination's folder; the plug-in reports nothing during the copy.
+    const int init = p->initialisePlugInD(driveLetter, nullptr);
+    if (init != 0) return init;
+    const int recovery = p->recoverFromKnownCluster(destination.c_str(), unused1, unused2, unused3, startSector,
+                                                    unused4, sizeBytes);
+    const int deinit = p->deInitializePlugIn();
+    return firstFailure(0, recovery, deinit);
+}
+
+int RecoverFilePhysicalBody(short fsType, const std::string& destination, const PartitionFileRecord* record) {
+    if (record == nullptr) return kInvalidParameter;
+    PlugInHandle p;
+    if (const int rc = bindByType(static_cast<uint16_t>(fsType), &PlugIn::recoverFilePhysical, p); rc != 0) return rc;
+    if (const int rc = prepareDestination(destination); rc != 0) return rc;
+    return p->recoverFilePhysical(destination.c_str(), record);
+}
+
+int UndeleteFileBody(char driveLetter, const std::string& imagePath, const char* shortName, const char* longName,
+                     uint32_t folderFlag, uint32_t unused1, uint32_t unused2, const char* unused3, const char* unused4,
+                     uint64_t entrySector, uint32_t entryOffset, uint64_t sectorCount, uint64_t startCluster,
+                     const char16_t* longNameUtf16) {
+    if (!pathFits(imagePath)) return kPathTooLong;
+    PlugInHandle p;
+    if (const int rc = detectAndLoad(driveLetter, imagePath, p); rc != 0) return rc;
+    const bool ntfs = p->fsType == kFsNtfs;
+    int init = 0;
+    if (!imagePath.empty()) init = p->initialisePlugInI(imagePath.c_str(), &ReportCallback);
+    else if (ntfs) init = p->initialisePlugInDU(driveLetter, &NtfsReportCallback);
+    else init = p->initialisePlugInD(driveLetter, &ReportCallback);
+    if (init != 0) return init;
+
+    if (!p->recoverFile) {
+        // fsntfs brings nothing back in place.
+        p->deInitializePlugIn();
+        return kPluginMissing;
+    }
+    static const char16_t kNoName[] = u"";
+    const int recovery = p->recoverFile(shortName ? shortName : "", longName ? longName : "", folderFlag, unused1,
+                                        unused2, unused3 ? unused3 : "", unused4 ? unused4 : "", entrySector,
+                                        entryOffset, sectorCount, startCluster,
+                                        longNameUtf16 ? longNameUtf16 : kNoName);
+    if (p->fsType == kFsFat16) platform::debugOutput("fnProcRecoverFile " + std::to_string(recovery) + "\n");
+    const int deinit = p->deInitializePlugIn();
+    if (p->fsType == kFsFat16) platform::debugOutput("fnProcDeInitialize " + std::to_string(deinit) + "\n");
+    return firstFailure(0, recovery, deinit);
+}
+
+int GetClusterChainBody(char driveLetter, const char* path, uint64_t* entrySector, uint32_t* entryOffset,
+                        const char** chainText) {
+    thread_local std::string chain;
+    chain.clear();
+    if (chainText) *chainText = chain.c_str();
+    std::this_thread::sleep_for(100ms);
+    // Asked once and not kept: a chain lookup leaves the engine's state as it was.
+    const int type = detectFileSystem(driveLetter, {}).fsType;
+    if (type < kFsFat12 || type > kFsExfat) return kPluginMissing;
+    PlugInHandle p;
+    if (const int rc = bindByType(type, &PlugIn::getClusterChain, p); rc != 0) return rc;
+    uint64_t sector = 0;
+    uint32_t offset = 0;
+    const int rc = p->getClusterChain(driveLetter, path ? path : "", entrySector ? entrySector : &sector,
+                                      entryOffset ? entryOffset : &offset, &chain);
+    if (chainText) *chainText = chain.c_str();
+    return rc;
+}
+
+int RecoverabilityBody(uint64_t startCluster, uint64_t sizeBytes, int folderFlag, const std::string& longName,
+                       const std::string& shortName) {
+    // Nothing estimated: a folder stays a folder (101), a file claims nothing recoverable (0).
+    const int notEstimated = folderFlag != 0 ? kTargetNotOpened : 0;
+    PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat16));
+    if (!p || !p->checkCrossLinks) return notEstimated;
+    if (startCluster == 0) return notEstimated;
+    const std::string& target = longName.empty() ? shortName : longName;
+    uint16_t percent = 0;
+    std::string chain;
+    uint64_t sectors = 0;
+    if (p->checkCrossLinks(startCluster, target.c_str(), sizeBytes, static_cast<uint16_t>(folderFlag), &percent,
+                           &chain, &sectors) != 0)
+        return notEstimated;
+    const int value = static_cast<int16_t>(percent);
+    return value >= 0 && value <= kTargetNotOpened ? value : notEstimated;
+}
+
+int RecoverDeletedPhysicalFilesBody(int driveLetter, int modeFlag, int disk, int bytesPerSector,
+                                    const std::string& destination, uint64_t embeddedOffset, uint32_t embeddedFlag,
+                                    uint64_t startSector, uint64_t sectorCount, uint64_t sizeBytes) {
+    if (!pathFits(destination)) return kPathTooLong;
+    // A physical disk is always copied by fsfat32.
+    PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat32));
+    if (!p || !p->initialisePlugInPhy || !p->physicalDriveRecover || !p->deInitialisePlugInPhy) return kPluginMissing;
+    const int init = p->initialisePlugInPhy(driveLetter, modeFlag, disk, &ReportCallback);
+    if (init != 0) return init;
+    const int recovery = p->physicalDriveRecover(driveLetter, modeFlag, disk, bytesPerSector, destination.c_str(),
+                                                 embeddedOffset, embeddedFlag, startSector, sectorCount, sizeBytes);
+    const int deinit = p->deInitialisePlugInPhy();
+    return firstFailure(0, recovery, deinit);
+}
+
+int RawPreviewBody(uint32_t value1, uint32_t value2, uint32_t value3, const std::string& name, uint32_t value5,
+                   uint32_t value6, uint32_t value7, uint64_t startSector, uint32_t value10, uint32_t value11) {
+    PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat32));
+    if (!p || !p->initRawPreview || !p->rawPreviewRecovers) return kPluginMissing;
+    if (const int init = p->initRawPreview(value1, value2, &ReportCallback); init != 0) return init;
+    return p->rawPreviewRecovers(value1, value2, value3, name.c_str(), value5, value6, value7, startSector, value10,
+                                 value11);
+}
+
+}  // namespace
+}  // namespace kv::engine
+
+using namespace kv::engine;
+
+KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* destination, uint64_t sectorCount, int fsType,
+                                char driveLetter, const char* imagePath, uint64_t sizeBytes) {
+    return RecoverForPreviewBody(startCluster, text(destination), sectorCount, fsType, driveLetter, text(imagePath),
+                                 sizeBytes);
+}
+
+KV_EXPORT int KV_RecoverDeletedFiles(uint64_t startCluster, const char* destination, uint64_t sectorCount,
+                                     int fsType, char driveLetter, const char* imagePath, uint64_t sizeBytes) {
+    return RecoverForPreview(startCluster, destination, sectorCount, fsType, driveLetter, imagePath, sizeBytes);
+}
+
+KV_EXPORT int RecoverFromKnownCluster(char driveLetter, const char* destination, uint32_t unused1, uint32_t unused2,
+                                      uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
+    return RecoverFromKnownClusterBody(driveLetter, text(destination), unused1, unused2, unused3, startSector,
+                                       unused4, sizeBytes);
+}
+
+KV_EXPORT int KV_RecoverFileFromSector(char driveLetter, const char* destination, uint32_t unused1,
+                                       uint32_t unused2, uint32_t unused3, uint64_t startSector,
+                                       uint32_t unused4, uint64_t sizeBytes) {
+    return RecoverFromKnownCluster(driveLetter, destination, unused1, unused2, unused3, startSector, unused4,
+                                   sizeBytes);
+}
+
+KV_EXPORT int RecoverFilePhysical(short fsType, const char* destination, const kv::PartitionFileRecord* record) {
+    return RecoverFilePhysicalBody(fsType, text(destination), record);
+}
+
+KV_EXPORT int KV_RecoverFileFromPhysical(short fsType, const char* destination,
+                                         const kv::PartitionFileRecord* record) {
+    return RecoverFilePhysical(fsType, destination, record);
+}
+
+KV_EXPORT int UndeleteFile(char driveLetter, const char* imagePath, const char* shortName, const char* longName,
+                           uint32_t folderFlag, uint32_t unused1, uint32_t unused2, const char* unused3,
+                           const char* unused4, uint64_t entrySector, uint32_t entryOffset, uint64_t sectorCount,
+                           uint64_t startCluster, const char16_t* longNameUtf16) {
+    return UndeleteFileBody(driveLetter, text(imagePath), shortName, longName, folderFlag, unused1, unused2, unused3,
+                            unused4, entrySector, entryOffset, sectorCount, startCluster, longNameUtf16);
+}
+
+KV_EXPORT int KV_RecoverFileInplace(char driveLetter, const char* imagePath, const char* shortName,
+                                    const char* longName, uint32_t folderFlag, uint32_t unused1, uint32_t unused2,
+                                    const char* unused3, const char* unused4, uint64_t entrySector,
+                                    uint32_t entryOffset, uint64_t sectorCount, uint64_t startCluster,
+                                    const char16_t* longNameUtf16) {
+    return UndeleteFile(driveLetter, imagePath, shortName, longName, folderFlag, unused1, unused2, unused3, unused4,
+                        entrySector, entryOffset, sectorCount, startCluster, longNameUtf16);
+}
+
+KV_EXPORT int GetClusterChain(char driveLetter, const char* path, uint64_t* entrySector, uint32_t* entryOffset,
+                              const char** chainText) {
+    return GetClusterChainBody(driveLetter, path, entrySector, entryOffset, chainText);
+}
+
+KV_EXPORT int KV_Recoverability(uint64_t startCluster, uint64_t sizeBytes, int folderFlag, const char* longName,
+                                const char* shortName) {
+    return RecoverabilityBody(startCluster, sizeBytes, folderFlag, text(longName), text(shortName));
+}
+
+KV_EXPORT int KV_RecoverDeletedPhysicalFiles(int driveLetter, int modeFlag, int disk, int bytesPerSector,
+                                             const char* destination, uint64_t embeddedOffset,
+                                             uint32_t embeddedFlag, uint64_t startSector, uint64_t sectorCount,
+                                             uint64_t sizeBytes) {
+    return RecoverDeletedPhysicalFilesBody(driveLetter, modeFlag, disk, bytesPerSector, text(destination),
+                                           embeddedOffset, embeddedFlag, startSector, sectorCount, sizeBytes);
+}
+
+KV_EXPORT int KV_RawPreview(uint32_t value1, uint32_t value2, uint32_t value3, const char* name, uint32_t value5,
+                            uint32_t value6, uint32_t value7, uint64_t startSector, uint32_t value10,
+                            uint32_t value11) {
+    return RawPreviewBody(value1, value2, value3, text(name), value5, value6, value7, startSector, value10, value11);
+}
