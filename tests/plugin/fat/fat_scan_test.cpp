@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <set>
 
@@ -180,6 +181,34 @@ TEST_F(Fat32Scan, PartitionModeReportsEachFolderAsAPartitionRecord) {
     EXPECT_EQ(folders, (std::vector<std::string>{"\\Holiday photos", "\\Holiday photos\\DAY1"}));
     EXPECT_EQ(steps, 4u);  // two long-name entries, the short entry, the end of the root
     EXPECT_EQ(firstFolderUtf16, u"Holiday photos");
+}
+
+TEST_F(Fat32Scan, FatTimesConvertOverTheWholeRange) {
+    ASSERT_TRUE(image->put("::/NEW.TXT", "x"));
+    ASSERT_TRUE(image->put("::/LAST.TXT", "x"));
+    ASSERT_TRUE(image->del("::/NEW.TXT"));
+    ASSERT_TRUE(image->del("::/LAST.TXT"));
+    const uint64_t fresh = *image->findEntry(rootCluster(), "\xE5" "EW     TXT");
+    image->writeLe16(fresh + 24, static_cast<uint16_t>((45 << 9) | (6 << 5) | 15));  // 2025-06-15
+    image->writeLe16(fresh + 22, static_cast<uint16_t>((12 << 11) | (30 << 5)));     // 12:30:00
+    const uint64_t last = *image->findEntry(rootCluster(), "\xE5" "AST    TXT");
+    image->writeLe16(last + 16, static_cast<uint16_t>((127 << 9) | (12 << 5) | 31));  // 2107-12-31
+    image->writeLe16(last + 14, static_cast<uint16_t>((23 << 11) | (59 << 5) | 29));  // 23:59:58
+    ASSERT_EQ(scanDrive(), 0);
+    auto utc = [](int year, int month, int day, int hour, int minute, int second) {
+        std::tm parts{};
+        parts.tm_year = year - 1900;
+        parts.tm_mon = month - 1;
+        parts.tm_mday = day;
+        parts.tm_hour = hour;
+        parts.tm_min = minute;
+        parts.tm_sec = second;
+        return static_cast<Time>(timegm(&parts));
+    };
+    ASSERT_NE(ReportRecorder::result("~EW.TXT"), nullptr);
+    ASSERT_NE(ReportRecorder::result("~AST.TXT"), nullptr);
+    EXPECT_EQ(ReportRecorder::result("~EW.TXT")->tModificationTime, utc(2025, 6, 15, 12, 30, 0));
+    EXPECT_EQ(ReportRecorder::result("~AST.TXT")->tCreationTime, utc(2107, 12, 31, 23, 59, 58));
 }
 
 TEST_F(Fat32Scan, ASecondScanStartsFromNothing) {
