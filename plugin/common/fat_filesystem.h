@@ -60,6 +60,16 @@ public:
     void AttachSource(std::shared_ptr<CDiskSource> source);
     // Reads sector 0 and parses it: 0, 3 unreadable, 4 not a volume of this variant.
     int ReadBootSector();
+    // Forgets what both caches hold (after the volume was written past them).
+    void InvalidateCaches() {
+        if (m_SectorBuffer) m_SectorBuffer->Invalidate();
+        if (m_FatCache) m_FatCache->Invalidate();
+    }
+    // The raw preview's announcement: no image, and reports go to `report`.
+    void PrepareRawPreview(ReportCallback report) {
+        m_csImagePath.clear();
+        m_pfnReport = report;
+    }
 
     // --- Directory entries and records.
     void LoadDirEntry(std::span<const uint8_t> entry);

@@ -143,4 +143,26 @@ uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64
     }
 }
 
+void setFatEntryValue(std::span<uint8_t> bytes, size_t byteOffset, uint64_t cluster, uint32_t value,
+                      const FatVariant& variant) {
+    switch (variant.entryBits) {
+    case 12: {
+        uint16_t pair = le16(bytes, byteOffset);
+        pair = (cluster & 1) ? static_cast<uint16_t>((pair & 0x000F) | ((value & 0xFFF) << 4))
+                             : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
+        bytes[byteOffset] = static_cast<uint8_t>(pair);
+        bytes[byteOffset + 1] = static_cast<uint8_t>(pair >> 8);
+        break;
+    }
+    case 16:
+        bytes[byteOffset] = static_cast<uint8_t>(value);
+        bytes[byteOffset + 1] = static_cast<uint8_t>(value >> 8);
+        break;
+    default:
+        // The top four bits are reserved: they keep what the medium had.
+        storeLe32(bytes, byteOffset, (le32(bytes, byteOffset) & ~variant.entryMask) | (value & variant.entryMask));
+        break;
+    }
+}
+
 }  // namespace kv::fat

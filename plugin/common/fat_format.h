@@ -140,6 +140,11 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder);
 // entries in three bytes; the caller passes the byte at cluster * 3 / 2 and the cluster's parity.
 uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64_t cluster, const FatVariant& variant);
 
+// Stores `value` in the FAT entry at `byteOffset` of a FAT region, as fatEntryValue reads it: a FAT12
+// entry keeps its neighbour's half byte, a FAT32 entry the four reserved bits the medium had.
+void setFatEntryValue(std::span<uint8_t> bytes, size_t byteOffset, uint64_t cluster, uint32_t value,
+                      const FatVariant& variant);
+
 // Byte position of cluster's entry from the start of the FAT.
 inline uint64_t fatEntryByteOffset(uint64_t cluster, const FatVariant& variant) {
     return cluster * variant.entryBits / 8;

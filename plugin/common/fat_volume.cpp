@@ -180,27 +180,7 @@ int CFATFileSystem::WriteFatEntry(uint64_t cluster, uint32_t value) {
     m_FatCache->Invalidate();
     const uint64_t sector = m_Layout.reservedSectors + sectorInFat;
     if (buffer.Read(sector) != 0) return kReadError;
-    std::span<uint8_t> bytes = buffer.Data();
-    switch (m_Variant.entryBits) {
-    case 12: {
-        uint16_t pair = le16(bytes, offset);
-        pair = (cluster & 1) ? static_cast<uint16_t>((pair & 0x000F) | ((value & 0xFFF) << 4))
-                             : static_cast<uint16_t>((pair & 0xF000) | (value & 0xFFF));
-        bytes[offset] = static_cast<uint8_t>(pair);
-        bytes[offset + 1] = static_cast<uint8_t>(pair >> 8);
-        break;
-    }
-    case 16:
-        bytes[offset] = static_cast<uint8_t>(value);
-        bytes[offset + 1] = static_cast<uint8_t>(value >> 8);
-        break;
-    default: {
-        // The top four bits are reserved: they keep what the medium had.
-        const uint32_t old = le32(bytes, offset);
-        storeLe32(bytes, offset, (old & ~m_Variant.entryMask) | (value & m_Variant.entryMask));
-        break;
-    }
-    }
+    setFatEntryValue(buffer.Data(), offset, cluster, value, m_Variant);
     // Every copy of the FAT gets the same sector, so the mirrors stay equal.
     for (uint64_t copy = 0; copy < m_Layout.numFats; ++copy) {
         if (buffer.Write(sector + copy * m_Layout.fatSizeSectors, kWriteFatData) != 0) return kWriteError;

@@ -1,0 +1,190 @@
+// Recovery from physical disks: a deleted file of a partition scan, and a file carved from a whole disk.
+#include <set>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "common/copyout.h"
+#include "common/plugin_app.h"
+#include "kelvane/export.h"
+#include "platform/devices.h"
+#include "platform/events.h"
+#include "platform/rawio.h"
+#include "platform/system.h"
+
+using kv::fat::CopyOutcome;
+using kv::fat::guardedExport;
+using kv::fat::theApp;
+
+namespace {
+
+constexpr uint32_t kPhysicalSectorSize = 512;
+constexpr int kErrorNotReady = 55;   // ERROR_DEV_NOT_EXIST: the disk answers no more
+
+// The presence test of a physical disk: its device table entry resolves and opens for reading.
+bool IsPhysicalDiskPresent(int diskNumber) {
+    const auto entry = kv::platform::resolveDisk(diskNumber);
+    if (!entry) return false;
+    kv::platform::RawDevice device;
+    return device.open(entry->path, kv::platform::RawDevice::Access::Read) == 0;
+}
+
+// Is the medium that the plug-in is attached to still there?
+bool attachedMediumPresent(kv::fat::CDiskSource& source) {
+    if (source.Mode() == kv::kAccessDrive) return kv::platform::isDrivePresent(source.DriveLetter());
+    return IsPhysicalDiskPresent(source.DiskNumber());
+}
+
+// The JPEG preview that a TIFF-based camera file embeds: the last values of tags 513 (offset) and 514
+// (length) along the chain of IFDs, read through `source` from `startSector`. Offsets beyond `limit` (the
+// file's size) are not followed; at most 1000 IFDs, none twice.
+struct EmbeddedPreview {
+    uint32_t offset = 0;
+    uint32_t length = 0;
+};
+
+EmbeddedPreview findEmbeddedPreview(kv::fat::CDiskSource& source, uint64_t startSector, uint64_t limit) {
+    EmbeddedPreview found;
+    std::vector<uint8_t> sector(kPhysicalSectorSize);
+    uint64_t heldSector = UINT64_MAX;
+    // One byte of the file; false past the limit or on a read failure.
+    auto byteAt = [&](uint64_t offset, uint8_t& out) {
+        if (offset >= limit) return false;
+        const uint64_t wanted = startSector + offset / kPhysicalSectorSize;
+        if (wanted != heldSector) {
+            if (source.ReadRun(wanted, sector) != 0) return false;
+            heldSector = wanted;
+        }
+        out = sector[offset % kPhysicalSectorSize];
+        return true;
+    };
+    bool bigEndian = false;
+    auto load = [&](uint64_t offset, int width, uint32_t& value) {
+        value = 0;
+        for (int i = 0; i < width; ++i) {
+            uint8_t b = 0;
+            if (!byteAt(offset + i, b)) return false;
+            value = bigEndian ? (value << 8) | b : value | (uint32_t{b} << (8 * i));
+        }
+        return true;
+    };
+    uint32_t order = 0;
+    if (!load(0, 2, order)) return found;
+    if (order == 0x4D4D) {
+        bigEndian = true;
+    } else if (order != 0x4949) {
+        return found;
+    }
+    uint32_t ifd = 0;
+    if (!load(4, 4, ifd)) return found;
+    std::set<uint32_t> visited;
+    for (int walked = 0; walked < 1000 && ifd != 0 && visited.insert(ifd).second; ++walked) {
+        uint32_t count = 0;
+        if (!load(ifd, 2, count)) break;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint64_t entry = uint64_t{ifd} + 2 + uint64_t{i} * 12;
+            uint32_t tag = 0;
+            uint32_t value = 0;
+            if (!load(entry, 2, tag) || !load(entry + 8, 4, value)) return found;
+            if (tag == 513) found.offset = value;
+            if (tag == 514) found.length = value;
+        }
+        if (!load(uint64_t{ifd} + 2 + uint64_t{count} * 12, 4, ifd)) break;
+    }
+    return found;
+}
+
+}  // namespace
+
+KV_EXPORT int RecoverFilePhysical(const char* targetPath, const kv::PartitionFileRecord* record) {
+    return guardedExport(kv::kReadError, [&] {
+        if (record == nullptr) return int{kv::kTargetNotOpened};
+        kv::fat::CFATFileSystem& fs = theApp().FileSystem();
+        // The source counts sectors from the partition's start, so the volume's sector 0 is its boot sector.
+        if (fs.InitialisePartition(record->header.diskNumber, record->header.lba, nullptr) != 0) {
+            fs.DeInitialise();
+            return int{kv::kTargetNotOpened};
+        }
+        const uint64_t startCluster = record->file.ulStartClustNo;
+        if (!fs.Layout().isValidCluster(startCluster)) {
+            fs.DeInitialise();
+            return int{kv::kInvalidParameter};
+        }
+        const std::string target = targetPath ? targetPath : "";
+        int error = 0;
+        kv::fat::TargetFile file(kv::fat::openTargetFile(target, error));
+        if (file.Get() < 0) {
+            fs.DeInitialise();
+            return int{kv::kTargetNotOpened};
+        }
+        // The sectors the scan counted, but never more bytes than the file has.
+        const uint64_t bytesPerSector = fs.Layout().bytesPerSector;
+        const uint64_t sectorBytes = record->file.ulTotSecOfFile <= UINT64_MAX / bytesPerSector
+                                         ? record->file.ulTotSecOfFile * bytesPerSector
+                                         : UINT64_MAX;
+        const uint64_t bytes = std::min<uint64_t>(record->file.ulFileSize, sectorBytes);
+        const auto cancel = kv::platform::Event::open(kv::kCancelEventName);
+        kv::fat::CopyOptions options;
+        options.cancelled = [&cancel] { return cancel && cancel->isSet(); };
+        const CopyOutcome outcome = kv::fat::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(startCluster), bytes,
+                                                               fs.Layout().bytesPerSector, file.Get(), options);
+        int result = kv::kOk;
+        if (outcome.failure == CopyOutcome::Failure::Cancelled) {
+            result = kv::kCancelled;
+        } else if (outcome.failure == CopyOutcome::Failure::Read) {
+            result = outcome.code;
+        } else if (outcome.failure == CopyOutcome::Failure::Write) {
+            result = kv::fat::targetWriteResult(outcome.code, target);
+        } else if (const int closeError = file.Close(); closeError != 0) {
+            result = kv::fat::targetWriteResult(closeError, target);
+        }
+        fs.DeInitialise();
+        return result;
+    });
+}
+
+KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targetPath, uint64_t embeddedOffset,
+                                   uint32_t embeddedFlag, uint64_t startSector, uint64_t, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        const std::string target = targetPath ? targetPath : "";
+        kv::platform::debugOutput("\nCFATFileSystem::RecoverFromKnownCluster, File name: " + target + "\n");
+        kv::fat::CFATFileSystem& fs = theApp().FileSystem();
+        if (!fs.HasSource() || !fs.SectorBuffer().Source().IsOpen()) return int{kv::kTargetNotOpened};
+        kv::fat::CDiskSource& source = fs.SectorBuffer().Source();
+        fs.SectorBuffer().SetSectorSize(kPhysicalSectorSize);
+
+        uint64_t firstSector = startSector;
+        if (modeFlag != 0) {
+            uint64_t offset = embeddedOffset;
+            if (embeddedOffset == 0 && embeddedFlag == 0) {
+                const auto preview = findEmbeddedPreview(source, startSector, sizeBytes);
+                if (preview.offset == 0 && preview.length == 0) return int{kv::kOk};   // nothing embedded
+                offset = preview.offset;
+            }
+            firstSector = startSector + offset / kPhysicalSectorSize;
+        }
+
+        int error = 0;
+        kv::fat::TargetFile file(kv::fat::openTargetFile(target, error));
+        if (file.Get() < 0) {
+            const bool present = attachedMediumPresent(source);
+            fs.DeInitialise();
+            return present ? kv::fat::targetOpenResult(error, target) : int{kv::kDeviceRemoved};
+        }
+        const CopyOutcome outcome =
+            kv::fat::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, kPhysicalSectorSize, file.Get());
+        if (outcome.failure == CopyOutcome::Failure::Read) {
+            const int code = outcome.code;
+            const bool deviceCode = code == kv::kDeviceGone || code == kv::kReadError || code == kErrorNotReady ||
+                                    code == kv::kDeviceRemoved;
+            return deviceCode && !attachedMediumPresent(source) ? code : int{kv::kReadError};
+        }
+        if (outcome.failure == CopyOutcome::Failure::Write) return kv::fat::targetWriteResult(outcome.code, target);
+        if (const int closeError = file.Close(); closeError != 0) return kv::fat::targetWriteResult(closeError, target);
+        fs.DeInitialise();
+        return int{kv::kOk};
+    });
+}
+
+static_assert(std::is_same_v<decltype(&RecoverFilePhysical), kv::plugin::RecoverFilePhysical>);
+static_assert(std::is_same_v<decltype(&PhysicalDriveRecover), kv::plugin::PhysicalDriveRecover>);
