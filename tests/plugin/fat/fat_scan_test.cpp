@@ -390,5 +390,40 @@ TEST_F(Fat32Scan, AHostileDepthEndsAtTheCap) {
     EXPECT_EQ(ReportRecorder::results.size(), static_cast<size_t>(CFATFileSystem::kMaxFolderDepth));
 }
 
+
+// FAT16 and FAT12 come from the same core: only the variant differs.
+class VariantVolume : public CFATFileSystem {
+public:
+    explicit VariantVolume(const FatVariant& variant) : CFATFileSystem(variant) {}
+};
+
+TEST(FatVariants, TheSameWalkScansFat16AndFat12Volumes) {
+    struct Case {
+        int bits;
+        uint64_t sizeKiB;
+        const FatVariant* variant;
+    };
+    for (const Case& c : {Case{16, 40960, &kFat16Variant}, Case{12, 1440, &kFat12Variant}}) {
+        test::TempDir dir;
+        auto image = test::FatImage::make(dir.file("card.img"), c.bits, c.sizeKiB);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->mkdir("::/DCIM"));
+        for (int i = 0; i < 40; ++i) ASSERT_TRUE(image->put("::/DCIM/" + photoName(i), std::string(700, 'x')));
+        ASSERT_TRUE(image->put("::/Root gone.txt", "x"));
+        ASSERT_TRUE(image->del("::/DCIM/" + photoName(37)));
+        ASSERT_TRUE(image->del("::/Root gone.txt"));
+        setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
+        ReportRecorder::reset();
+        VariantVolume fs(*c.variant);
+        ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0) << c.bits;
+        EXPECT_EQ(fs.ScanDrive(), 0) << c.bits;
+        std::set<std::string> names;
+        for (const FindFileStruct& f : ReportRecorder::results) names.insert(f.csFilePath + f.csFileName);
+        EXPECT_EQ(names, (std::set<std::string>{"E\\Root gone.txt", "E\\DCIM\\" + photoName(37)})) << c.bits;
+        fs.DeInitialise();
+        unsetenv("KELVANE_DRIVES");
+    }
+}
+
 }  // namespace
 }  // namespace kv::fat
