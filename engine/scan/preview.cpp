@@ -8,19 +8,6 @@
 #include "report_callbacks.h"
 #include "salvor.h"
 
-namespace {
-
-// The window the preview callback sends to, for the length of one preview on this thread.
-class PreviewWindowScope {
-public:
-    explicit PreviewWindowScope(kv::platform::Hwnd window) { kv::engine::setPreviewWindow(window); }
-    ~PreviewWindowScope() { kv::engine::setPreviewWindow(0); }
-    PreviewWindowScope(const PreviewWindowScope&) = delete;
-    PreviewWindowScope& operator=(const PreviewWindowScope&) = delete;
-};
-
-}  // namespace
-
 KV_EXPORT int KV_RawFilePreview(uint64_t start, const char* tempPath, uint32_t unused, int startKind,
                                 char driveLetter, const char* /*text*/, uint64_t sizeBytes, int disk,
                                 KvHwnd window) {
@@ -35,7 +22,6 @@ KV_EXPORT int KV_RawFilePreview(uint64_t start, const char* tempPath, uint32_t u
     if (library.empty()) return kv::kPluginMissing;
     const PlugInHandle plugIn = loadPlugInLibrary(library);
     if (!plugIn || !plugIn->rawFilePreview) return kv::kPluginMissing;
-    PreviewWindowScope scope(window);
     return plugIn->rawFilePreview(start, path.c_str(), unused, startKind, driveLetter, 0, sizeBytes, disk,
                                   &PreviewCallback);
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app.h"
+#include "messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
 #include "scan_session.h"
@@ -22,8 +23,6 @@ constexpr size_t kUtf16FieldUnits = 260;      // FindFileStruct's UTF-16 fields,
 constexpr int kUniqueNameCandidates = 2000;
 constexpr int32_t kNotEstimated = 101;
 
-thread_local platform::Hwnd tPreviewWindow = 0;
-
 // The text of the last carved name, which a type without an extension sends again.
 std::mutex gCarvedNameMutex;
 std::string gCarvedName;
@@ -36,11 +35,6 @@ bool fileExists(const std::string& name) {
 std::string trimTrailingBlanks(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
-}
-
-template <typename T>
-platform::LParam arrayParam(const std::shared_ptr<const std::vector<T>>& array) {
-    return reinterpret_cast<platform::LParam>(array.get());
 }
 
 // The steps common to the single found files of both deleted-file callbacks: the scan filter, the
@@ -70,14 +64,15 @@ void forwardFoundFile(FindFileStruct record) {
         }
     }
     record.csLongFileName = record.csFilePath + record.csFileName;
-    FindFileStruct* kept = CSalvorApp::instance().results().keepFound(std::move(record));
-    sendReport(WM_FOUND_ITEM, kFoundFile, reinterpret_cast<platform::LParam>(kept));
+    flushProgress();
+    reportFoundFile(std::move(record));
 }
 
-void reportStep(uint64_t count) {
+void reportStepUp(uint64_t count) {
     // A count above 1 announces a range in steps; 0 and 1 are one more step each.
     if (count > 1) {
-        sendReport(WM_SCAN_RANGE, kRangeSteps, static_cast<platform::LParam>(count));
+        flushProgress();
+        reportRange(kRangeSteps, count);
         return;
     }
     postProgress(ProgressGate::kStep, WM_SCAN_PROGRESS, nextStepNumber(), 0);
@@ -92,9 +87,11 @@ bool isStepUp(const std::string& a, const std::string& b, const std::string& c, 
 // "Progress_Message" of the deleted-file scans; false when the sub-kind is not one of them.
 void reportStatus(const std::string& subKind, const std::string& folder) {
     if (subKind == report::kBootSector) {
-        sendReport(WM_SCAN_PROGRESS, CSalvorApp::instance().fsType(), kProgressBootSector);
+        flushProgress();
+        reportBootSectorRead(static_cast<int>(CSalvorApp::instance().fsType()));
     } else if (subKind == report::kDirTable) {
-        sendReport(WM_SCAN_PROGRESS, 0, kProgressDirTable);
+        flushProgress();
+        reportDirTable();
     } else if (subKind == report::kFolder) {
         postFolder(folder, false);
     }
@@ -192,26 +189,24 @@ QuickScanEntry quickEntryFromFat(const FoundEntry& entry, uint64_t bytesPerSecto
     return result;
 }
 
-void setPreviewWindow(platform::Hwnd window) { tPreviewWindow = window; }
-
 // ---- ReportCallback ----
 
 void ReportCallback(const ScanReport& r) {
-    CSalvorApp& app = CSalvorApp::instance();
     if (r.kind == report::kFileCount) {
         postProgress(ProgressGate::kCount, WM_FILE_COUNT, r.value, 0);
         return;
     }
     if (r.kind == report::kDisconnected) {
-        sendReport(WM_DRIVE_DISCONNECTED, 0, 0);
+        flushProgress();
+        reportDisconnected();
         return;
     }
     if (r.kind == report::kFinishedScan) {
         // The engine owns the results from here on; an array the window did not release is freed.
         std::vector<FindFileStruct> results;
         if (r.results) results = std::move(*r.results);
-        const auto array = app.results().setFat(std::move(results));
-        sendReport(WM_SCAN_RESULTS, array->size(), arrayParam(array));
+        flushProgress();
+        publishFatResults(std::move(results));
         return;
     }
     if (r.kind == report::kProgress) {
@@ -220,7 +215,7 @@ void ReportCallback(const ScanReport& r) {
     }
     if (isStepUp(r.kind, r.subKind, r.path, r.longName, r.imagePath) && r.driveLetter == 0 && r.fileSize == 0 &&
         r.sector == 0) {
-        reportStep(r.value);
+        reportStepUp(r.value);
         return;
     }
     FindFileStruct record;
@@ -245,13 +240,13 @@ void ReportCallback(const ScanReport& r) {
 // ---- NtfsReportCallback ----
 
 void NtfsReportCallback(const NtfsScanReport& r) {
-    CSalvorApp& app = CSalvorApp::instance();
     if (r.kind == report::kFileCount) {
         postProgress(ProgressGate::kCount, WM_FILE_COUNT, r.sizeOrCount, 0);
         return;
     }
     if (r.kind == report::kDisconnected) {
-        sendReport(WM_DRIVE_DISCONNECTED, 0, 0);
+        flushProgress();
+        reportDisconnected();
         return;
     }
     if (r.kind == report::kFinishedScan) {
@@ -280,18 +275,22 @@ void NtfsReportCallback(const NtfsScanReport& r) {
             // The plug-in finds its vector empty afterwards.
             r.results->clear();
         }
-        const auto array = app.results().setNtfs(std::move(results));
-        sendReport(WM_SCAN_RESULTS, array->size(), arrayParam(array));
+        flushProgress();
+        publishNtfsResults(std::move(results));
         return;
     }
     if (r.kind == report::kProgress) {
-        if (r.subKind == report::kPassEnd) sendReport(WM_SCAN_PROGRESS, 0, kProgressNtfsPassEnd);
-        else reportStatus(r.subKind, r.path);
+        if (r.subKind == report::kPassEnd) {
+            flushProgress();
+            reportNtfsPassEnd();
+        } else {
+            reportStatus(r.subKind, r.path);
+        }
         return;
     }
     if (isStepUp(r.kind, r.subKind, r.path, r.longName, r.imagePath) && r.driveLetter == 0 && r.sizeOrCount == 0 &&
         r.sector == 0) {
-        reportStep(r.countOrOffset);
+        reportStepUp(r.countOrOffset);
         return;
     }
     FindFileStruct record;
@@ -317,11 +316,13 @@ void NtfsReportCallback(const NtfsScanReport& r) {
 void SectorScanCallback(const SectorScanReport& r) {
     CSalvorApp& app = CSalvorApp::instance();
     if (r.kind == report::kSetRange) {
-        sendReport(WM_SCAN_RANGE, kRangeFat, static_cast<platform::LParam>(r.value));
+        flushProgress();
+        reportRange(kRangeFat, r.value);
     } else if (r.kind == report::kSetStep) {
         postProgress(ProgressGate::kStep, WM_SCAN_PROGRESS, static_cast<platform::WParam>(r.value), 0);
     } else if (r.kind == report::kDisconnected) {
-        sendReport(WM_DRIVE_DISCONNECTED, 0, 0);
+        flushProgress();
+        reportDisconnected();
     } else if (r.kind == report::kCheckFile) {
         // A type without an extension leaves the last name as it was; the window is told either way.
         const std::string_view extension = carvedTypeExtension(r.value);
@@ -337,8 +338,8 @@ void SectorScanCallback(const SectorScanReport& r) {
         // A copy: the vector stays the plug-in's.
         std::vector<CarvedFile> carved;
         if (r.carved) carved = *r.carved;
-        const auto array = app.results().setCarved(std::move(carved));
-        sendReport(WM_CARVE_RESULTS, array->size(), arrayParam(array));
+        flushProgress();
+        publishCarvedResults(std::move(carved));
     } else if (r.kind == report::kFileCount) {
         postProgress(ProgressGate::kCount, WM_FILE_COUNT, r.number, 0);
     }
@@ -347,9 +348,9 @@ void SectorScanCallback(const SectorScanReport& r) {
 // ---- QuickScanCallback ----
 
 void QuickScanCallback(const QuickScanReport& r) {
-    CSalvorApp& app = CSalvorApp::instance();
     if (r.kind == report::kDisconnected) {
-        sendReport(WM_DRIVE_DISCONNECTED, 0, 0);
+        flushProgress();
+        reportDisconnected();
     } else if (r.kind == report::kFileCount) {
         postProgress(ProgressGate::kCount, WM_FILE_COUNT, r.value, 0);
     } else if (r.kind == report::kProgress) {
@@ -366,8 +367,8 @@ void QuickScanCallback(const QuickScanReport& r) {
                 q.size = e.size;
             }
         }
-        const auto array = app.results().setQuick(std::move(entries));
-        sendReport(WM_QUICK_RESULTS, array->size(), arrayParam(array));
+        flushProgress();
+        publishQuickResults(std::move(entries));
     } else if (r.kind == report::kQuickFat32 || r.kind == report::kQuickFat16 || r.kind == report::kQuickFat12) {
         const bool fat32 = r.kind == report::kQuickFat32;
         std::vector<QuickScanEntry> entries;
@@ -375,10 +376,11 @@ void QuickScanCallback(const QuickScanReport& r) {
             entries.reserve(r.fatEntries->size());
             for (const FoundEntry& e : *r.fatEntries) entries.push_back(quickEntryFromFat(e, r.bytesPerSector, fat32));
         }
-        const auto array = app.results().setQuick(std::move(entries));
-        sendReport(WM_QUICK_RESULTS, array->size(), arrayParam(array));
+        flushProgress();
+        publishQuickResults(std::move(entries));
     } else if (r.kind == report::kSetRange) {
-        sendReport(WM_SCAN_RANGE, kRangeFat, static_cast<platform::LParam>(r.value));
+        flushProgress();
+        reportRange(kRangeFat, r.value);
     } else if (r.kind == report::kSetStep) {
         postProgress(ProgressGate::kStep, WM_SCAN_PROGRESS, kQuickStepTag, static_cast<platform::LParam>(r.value));
     }
@@ -386,8 +388,6 @@ void QuickScanCallback(const QuickScanReport& r) {
 
 // ---- PreviewCallback ----
 
-void PreviewCallback(PreviewResult* result) {
-    CSalvorApp::sendTo(tPreviewWindow, WM_PREVIEW_INFO, 0, reinterpret_cast<platform::LParam>(result));
-}
+void PreviewCallback(PreviewResult* result) { reportPreviewInfo(result); }
 
 }  // namespace kv::engine

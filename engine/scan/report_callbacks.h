@@ -9,7 +9,6 @@
 #include "kelvane/export.h"
 #include "kelvane/plugin_api.h"
 #include "kelvane/records.h"
-#include "platform/windows.h"
 
 namespace kv::engine {
 
@@ -21,11 +20,8 @@ KV_API void NtfsReportCallback(const NtfsScanReport& report);
 KV_API void SectorScanCallback(const SectorScanReport& report);
 // Quick scans.
 KV_API void QuickScanCallback(const QuickScanReport& report);
-// Photo details of a raw preview, sent to the window of the preview running on the calling thread.
+// Photo details of a raw preview, sent to the report window while the preview runs.
 KV_API void PreviewCallback(PreviewResult* result);
-
-// The window PreviewCallback sends to while a preview runs on the calling thread.
-void setPreviewWindow(platform::Hwnd window);
 
 // The extension a validator's type number gives a carved name ("JPEG" for 9); empty for a number that has
 // none.

@@ -1,12 +1,12 @@
 // The scan bodies: the deleted-file scan, the carving of a drive or a physical disk and the quick scan, each
 // choosing its plug-in, driving it with the engine's report callbacks and holding it for the pause exports.
 #include <chrono>
-#include <limits>
 #include <string>
 #include <thread>
 
 #include "app.h"
 #include "bodies.h"
+#include "messages.h"
 #include "plugins.h"
 #include "platform/system.h"
 #include "report_callbacks.h"
@@ -21,11 +21,6 @@ namespace {
 // The window has just started its display; the scans give it a moment before the first message.
 constexpr auto kSettleTime = std::chrono::milliseconds(100);
 
-platform::LParam rangeParam(uint64_t total) {
-    constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<platform::LParam>::max());
-    return static_cast<platform::LParam>(total < kMax ? total : kMax);
-}
-
 const char* typeLine(int fsType) {
     switch (fsType) {
     case kFsFat12: return "\nScanDrive Module : FS FAT12\n";
@@ -39,8 +34,9 @@ const char* typeLine(int fsType) {
 
 // The scan of an initialised plug-in: range, walk, de-initialisation. A failed walk (a cancel, a drive that
 // went away) is the result; a walk that finished answers what the de-initialisation answers.
-int walkInitialised(PlugIn& plugIn, platform::WParam rangeKind, uint64_t range) {
-    sendReport(WM_SCAN_RANGE, rangeKind, rangeParam(range));
+int walkInitialised(PlugIn& plugIn, RangeKind rangeKind, uint64_t range) {
+    flushProgress();
+    reportRange(rangeKind, range);
     const int scanned = plugIn.scanDrive();
     const int closed = plugIn.deInitializePlugIn();
     return scanned != 0 ? scanned : closed;
@@ -117,7 +113,7 @@ int detectDriveToScan(char driveLetter, platform::Hwnd window) {
 int SectorScanBody(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
-    sendReport(WM_SCAN_PROGRESS, static_cast<platform::WParam>(fsType), kProgressFsType);
+    reportFsType(fsType);
     if (fsType < kFsFat12 || fsType > kFsExfat) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
     PlugInHandle plugIn;
     if (const int loaded = LoadPlugIn(fsType, plugIn); loaded != 0) return loaded;
@@ -128,7 +124,7 @@ int SectorScanBody(char driveLetter, platform::Hwnd window) {
 
 }  // namespace
 
-int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, platform::Hwnd window,
+KV_API int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, platform::Hwnd window,
                           const std::string& partitionName, uint64_t startSector) {
     CSalvorApp::instance().setReportWindow(window);
     // A physical disk is always carved by fsfat32; without it nothing was scanned, which is no success.
@@ -140,10 +136,10 @@ int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, p
                                       &SectorScanCallback);
 }
 
-int QuickScanDrive(char driveLetter, platform::Hwnd window) {
+KV_API int QuickScanDrive(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
-    sendReport(WM_SCAN_PROGRESS, static_cast<platform::WParam>(fsType), kProgressFsType);
+    reportFsType(fsType);
     // No quick scan of exFAT: there is no plug-in for it.
     if (fsType < kFsFat12 || fsType > kFsNtfs) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
     PlugInHandle plugIn;

@@ -6,6 +6,7 @@
 
 #include "app.h"
 #include "jobs.h"
+#include "messages.h"
 
 namespace kv::engine {
 
@@ -69,12 +70,6 @@ void ProgressGate::flush() {
     }
 }
 
-platform::LResult ProgressGate::send(unsigned message, platform::WParam wParam, platform::LParam lParam) {
-    flush();
-    ++sent_;
-    return CSalvorApp::instance().report(message, wParam, lParam);
-}
-
 // ---- ScanSession ----
 
 ScanSession::ScanSession() : gate_(progressInterval()), previous_(tSession) { tSession = this; }
@@ -106,14 +101,11 @@ void postFolder(const std::string& folder, bool inFileName) {
         session->gate().postFolder(folder, inFileName);
         return;
     }
-    FindFileStruct record;
-    (inFileName ? record.csFileName : record.csFilePath) = folder;
-    CSalvorApp::instance().report(WM_SCAN_PROGRESS, reinterpret_cast<platform::WParam>(&record), kProgressFolder);
+    reportFolder(folder, inFileName);
 }
 
-platform::LResult sendReport(unsigned message, platform::WParam wParam, platform::LParam lParam) {
-    if (ScanSession* session = ScanSession::current()) return session->gate().send(message, wParam, lParam);
-    return CSalvorApp::instance().report(message, wParam, lParam);
+void flushProgress() {
+    if (ScanSession* session = ScanSession::current()) session->gate().flush();
 }
 
 uint64_t nextStepNumber() {

@@ -38,9 +38,7 @@ public:
     // The folder being scanned as WM_SCAN_PROGRESS (record, 3): the text in csFileName (quick scans) or in
     // csFilePath (deleted-file scans). The gate owns the record until the message has gone.
     void postFolder(const std::string& folder, bool inFileName);
-    // Any other message: what waits goes first, then this one, at once.
-    platform::LResult send(unsigned message, platform::WParam wParam, platform::LParam lParam);
-    // Sends what waits.
+    // Sends what waits; done before any other message of the scan.
     void flush();
 
     // The steps of a deleted-file scan come as plain "one more" reports; the gate numbers them so that each
@@ -104,7 +102,8 @@ private:
 // window of the job running on this thread (or the report window).
 void postProgress(ProgressGate::Kind kind, unsigned message, platform::WParam wParam, platform::LParam lParam);
 void postFolder(const std::string& folder, bool inFileName);
-platform::LResult sendReport(unsigned message, platform::WParam wParam, platform::LParam lParam);
+// Sends what the session's gate holds; called before every message that is not progress.
+void flushProgress();
 // The position of one more deleted-file step: the session's running number (the thread's without one).
 uint64_t nextStepNumber();
 
