@@ -1,10 +1,10 @@
 // Recovery from physical disks: a deleted file of a partition scan, and a file carved from a whole disk.
-#include <set>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 #include "common/copyout.h"
+#include "common/embedded_preview.h"
 #include "common/plugin_app.h"
 #include "kelvane/export.h"
 #include "platform/devices.h"
@@ -35,20 +35,12 @@ bool attachedMediumPresent(kv::fat::CDiskSource& source) {
     return IsPhysicalDiskPresent(source.DiskNumber());
 }
 
-// The JPEG preview that a TIFF-based camera file embeds: the last values of tags 513 (offset) and 514
-// (length) along the chain of IFDs, read through `source` from `startSector`. Offsets beyond `limit` (the
-// file's size) are not followed; at most 1000 IFDs, none twice.
-struct EmbeddedPreview {
-    uint32_t offset = 0;
-    uint32_t length = 0;
-};
-
-EmbeddedPreview findEmbeddedPreview(kv::fat::CDiskSource& source, uint64_t startSector, uint64_t limit) {
-    EmbeddedPreview found;
+// The embedded preview of the file at `startSector`, read in 512-byte sectors; offsets from `limit` (the
+// file's size) on lie outside it.
+kv::fat::EmbeddedPreview embeddedPreviewAt(kv::fat::CDiskSource& source, uint64_t startSector, uint64_t limit) {
     std::vector<uint8_t> sector(kPhysicalSectorSize);
     uint64_t heldSector = UINT64_MAX;
-    // One byte of the file; false past the limit or on a read failure.
-    auto byteAt = [&](uint64_t offset, uint8_t& out) {
+    return kv::fat::findEmbeddedPreview([&](uint64_t offset, uint8_t& out) {
         if (offset >= limit) return false;
         const uint64_t wanted = startSector + offset / kPhysicalSectorSize;
         if (wanted != heldSector) {
@@ -57,41 +49,7 @@ EmbeddedPreview findEmbeddedPreview(kv::fat::CDiskSource& source, uint64_t start
         }
         out = sector[offset % kPhysicalSectorSize];
         return true;
-    };
-    bool bigEndian = false;
-    auto load = [&](uint64_t offset, int width, uint32_t& value) {
-        value = 0;
-        for (int i = 0; i < width; ++i) {
-            uint8_t b = 0;
-            if (!byteAt(offset + i, b)) return false;
-            value = bigEndian ? (value << 8) | b : value | (uint32_t{b} << (8 * i));
-        }
-        return true;
-    };
-    uint32_t order = 0;
-    if (!load(0, 2, order)) return found;
-    if (order == 0x4D4D) {
-        bigEndian = true;
-    } else if (order != 0x4949) {
-        return found;
-    }
-    uint32_t ifd = 0;
-    if (!load(4, 4, ifd)) return found;
-    std::set<uint32_t> visited;
-    for (int walked = 0; walked < 1000 && ifd != 0 && visited.insert(ifd).second; ++walked) {
-        uint32_t count = 0;
-        if (!load(ifd, 2, count)) break;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint64_t entry = uint64_t{ifd} + 2 + uint64_t{i} * 12;
-            uint32_t tag = 0;
-            uint32_t value = 0;
-            if (!load(entry, 2, tag) || !load(entry + 8, 4, value)) return found;
-            if (tag == 513) found.offset = value;
-            if (tag == 514) found.length = value;
-        }
-        if (!load(uint64_t{ifd} + 2 + uint64_t{count} * 12, 4, ifd)) break;
-    }
-    return found;
+    });
 }
 
 }  // namespace
@@ -157,7 +115,7 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
         if (modeFlag != 0) {
             uint64_t offset = embeddedOffset;
             if (embeddedOffset == 0 && embeddedFlag == 0) {
-                const auto preview = findEmbeddedPreview(source, startSector, sizeBytes);
+                const auto preview = embeddedPreviewAt(source, startSector, sizeBytes);
                 if (preview.offset == 0 && preview.length == 0) return int{kv::kOk};   // nothing embedded
                 offset = preview.offset;
             }

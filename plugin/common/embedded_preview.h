@@ -1,0 +1,22 @@
+// The JPEG preview that a TIFF-based camera file names in its IFDs (tags 513 and 514), found by a
+// bounded walk over the file's bytes as a reader serves them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace kv::fat {
+
+struct EmbeddedPreview {
+    uint32_t offset = 0;   // JPEGInterchangeFormat
+    uint32_t length = 0;   // JPEGInterchangeFormatLength
+};
+
+// Serves the byte at `offset` of the file; false past its end or when it cannot be read.
+using ByteReader = std::function<bool(uint64_t offset, uint8_t& out)>;
+
+// Walks the chain of IFDs from the header's first IFD: at most 1000 IFDs, none twice. Later IFDs override
+// earlier values; a file without "II" or "MM" at its start, or a walk cut short, keeps what was found.
+EmbeddedPreview findEmbeddedPreview(const ByteReader& byteAt);
+
+}  // namespace kv::fat
