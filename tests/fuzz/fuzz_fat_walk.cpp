@@ -5,21 +5,6 @@
 #include <vector>
 
 #include "fat32/fat32_filesystem.h"
-#include "kelvane/blockrw.h"
-
-// blockrw is not linked: the walk reads through the in-memory source below, and nothing opens a medium.
-KV_EXPORT int OpenDriveRaw(char, KvHandle*) { return 2; }
-KV_EXPORT int OpenDiscRaw(uint8_t, KvHandle*) { return 2; }
-KV_EXPORT int OpenImage(const char*, KvHandle*) { return 2; }
-KV_EXPORT int CloseDriveRaw(KvHandle) { return 0; }
-KV_EXPORT int CloseDiscRaw(KvHandle) { return 0; }
-KV_EXPORT int CloseImage(KvHandle) { return 1; }
-KV_EXPORT int ReadSector_Ext(KvHandle, uint64_t, void*, uint32_t) { return 87; }
-KV_EXPORT int ReadPhysicalSector(KvHandle, uint64_t, void*, uint32_t, size_t) { return 87; }
-KV_EXPORT int WriteSector(KvHandle, uint64_t, const void*, size_t, uint16_t) { return 87; }
-KV_EXPORT int WriteSectorImage(KvHandle, uint64_t, const void*, size_t) { return 87; }
-KV_EXPORT int SetSectorSize(int size) { return size; }
-KV_EXPORT int GetSectorSize() { return 512; }
 
 namespace {
 
