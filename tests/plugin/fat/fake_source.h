@@ -23,8 +23,8 @@ public:
         lastReadBytes = out.size();
         if (failSectors.count(sector) != 0) return failCode;
         const uint64_t offset = sector * m_SectorBytes;
-        if (offset >= m_Medium.size()) return 23;
         std::fill(out.begin(), out.end(), 0);
+        if (offset >= m_Medium.size()) return zerosBeyondEnd ? 0 : 23;
         const size_t length = std::min<uint64_t>(out.size(), m_Medium.size() - offset);
         std::memcpy(out.data(), m_Medium.data() + offset, length);
         return 0;
@@ -42,6 +42,7 @@ public:
     size_t lastReadBytes = 0;
     std::set<uint64_t> failSectors;
     int failCode = 23;
+    bool zerosBeyondEnd = false;  // a large volume of which only the start is held
 
 private:
     std::vector<uint8_t> m_Medium;

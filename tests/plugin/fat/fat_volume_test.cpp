@@ -229,6 +229,47 @@ TEST_F(Fat32Volume, PartitionModeReadsFromThePartitionsFirstSector) {
     EXPECT_EQ(fs.GetNumRootDirEntries(), 16u);
 }
 
+// The boot sector and FATs of a FAT32 volume of 65,600 one-sector clusters; the rest reads as zeros.
+std::shared_ptr<FakeSource> syntheticFat32() {
+    std::vector<uint8_t> medium((32 + 2 * 520) * 512, 0);
+    auto put16 = [&](size_t at, uint16_t v) { medium[at] = v & 0xFF; medium[at + 1] = v >> 8; };
+    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) medium[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    put16(11, 512);
+    medium[13] = 1;
+    put16(14, 32);
+    medium[16] = 2;
+    medium[21] = 0xF8;
+    put32(32, 32 + 2 * 520 + 65600);
+    put32(36, 520);
+    put32(44, 2);
+    auto source = std::make_shared<FakeSource>(std::move(medium));
+    source->zerosBeyondEnd = true;
+    return source;
+}
+
+TEST(FatVolumeFrame, AFailingFatReadIsTriedThreeTimesAndAVanishedMediumOnce) {
+    CFAT32FileSystem fs;
+    auto source = syntheticFat32();
+    fs.AttachSource(source);
+    ASSERT_EQ(fs.ReadBootSector(), 0);
+    source->failSectors = {32};
+    uint32_t value = 0;
+    int before = source->reads;
+    EXPECT_EQ(fs.ReadFatEntry(5, &value), kReadError);
+    EXPECT_EQ(source->reads - before, CFATFileSystem::kFatReadAttempts);
+    source->failCode = kDeviceRemoved;
+    before = source->reads;
+    EXPECT_EQ(fs.ReadFatEntry(5, &value), kDeviceRemoved);
+    EXPECT_EQ(source->reads - before, 1);
+    source->failSectors.clear();
+    EXPECT_EQ(fs.ReadFatEntry(5, &value), 0);
+    // One run of FAT sectors serves the lookups that follow.
+    before = source->reads;
+    for (uint64_t cluster = 6; cluster < 1000; ++cluster) ASSERT_EQ(fs.ReadFatEntry(cluster, &value), 0);
+    EXPECT_EQ(source->reads, before);
+    SetSectorSize(512);
+}
+
 TEST(FatVolumeFrame, ALaterInitialisationClosesTheEarlierSource) {
     CFAT32FileSystem fs;
     auto first = std::make_shared<FakeSource>(numberedSectors(4));
