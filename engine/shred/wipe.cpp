@@ -314,6 +314,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
             continue;
         mount.major = static_cast<unsigned>(std::strtoul(std::string(device.substr(0, colon)).c_str(), nullptr, 10));
         mount.minor = static_cast<unsigned>(std::strtoul(std::string(device.substr(colon + 1)).c_str(), nullptr, 10));
+        mount.root = unescapeMountField(fields[3]);
         mount.mountPoint = unescapeMountField(fields[4]);
         mount.fsType = std::string(separator[1]);
         mount.source = unescapeMountField(separator[2]);

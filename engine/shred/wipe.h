@@ -49,6 +49,7 @@ int RawWipe(const std::string& devicePath, const WipeSend& send);
 struct MountEntry {
     unsigned major = 0;
     unsigned minor = 0;
+    std::string root;        // the folder of the file system that is mounted there ("/" for all of it)
     std::string mountPoint;
     std::string fsType;
     std::string source;

@@ -1,4 +1,5 @@
 // The wipe job's export and the format export.
+#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -47,8 +48,12 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
     if (mounts.empty())
         return RawWipe(entry->path, send);  // the volume lock refuses a device that is still in use
 
-    // Mounted: the volume stays usable; its files go and its free space is filled.
-    const std::string root = mounts.front().mountPoint;
+    // Mounted: the volume stays usable; its files go and its free space is filled. Only a mount of the
+    // whole file system shows its root; a bind mount of a folder inside it does not.
+    const auto whole = std::find_if(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.root == "/"; });
+    if (whole == mounts.end())
+        return 0;
+    const std::string root = whole->mountPoint;
     FreeSpace space;
     if (!readFreeSpace(root, space))
         return 100;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -64,14 +65,17 @@ TEST(WipeTables, MountInfoAndSystemFolders) {
         "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
         "40 28 8:17 / /media/user/MY\\040CARD rw,nosuid master:3 shared:9 - vfat /dev/sdb1 rw,fmask=0022\n"
         "garbage line\n"
-        "41 28 8:18 / /mnt/x rw - \n";
+        "41 28 8:18 / /mnt/x rw - \n"
+        "42 28 8:17 /DCIM /srv/photos rw - vfat /dev/sdb1 rw\n";
     const std::vector<MountEntry> mounts = parseMountInfo(text);
-    ASSERT_EQ(mounts.size(), 3u);
+    ASSERT_EQ(mounts.size(), 4u);
+    EXPECT_EQ(mounts[3].root, "/DCIM");
     EXPECT_EQ(mounts[1].major, 254u);
     EXPECT_EQ(mounts[1].mountPoint, "/");
     EXPECT_EQ(mounts[2].major, 8u);
     EXPECT_EQ(mounts[2].minor, 17u);
     EXPECT_EQ(mounts[2].mountPoint, "/media/user/MY CARD");
+    EXPECT_EQ(mounts[2].root, "/");
     EXPECT_EQ(mounts[2].fsType, "vfat");
     EXPECT_EQ(mounts[2].source, "/dev/sdb1");
 
@@ -221,6 +225,32 @@ TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
         EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << drives;
         EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\xAB')) << drives;
     }
+}
+
+// The format keeps the medium's FAT and runs quickly unless the options ask for a full format.
+TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
+    test::ScratchEnvironment env;
+    const std::string image = env.work("card.img");
+    {
+        std::ofstream out(image, std::ios::binary);
+        out.seekp((16 << 20) - 1);
+        out.put('\0');
+    }
+    ASSERT_EQ(std::system(("/usr/sbin/mkfs.fat -F 16 -i 12345678 '" + image + "' >/dev/null 2>&1").c_str()), 0);
+    const auto serial = [&] { return test::readAll(image).substr(39, 4); };
+    ASSERT_EQ(serial(), "\x78\x56\x34\x12");
+
+    env.keep("KELVANE_DRIVES", "W=" + image);
+    EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -3);
+    EXPECT_EQ(serial(), "\x78\x56\x34\x12");
+    EXPECT_EQ(KV_CallFormatDrive(0, 26, 0, 0), -3);
+
+    env.keep("KELVANE_DRIVES", "W=" + image + ",removable");
+    EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), 0xFFFF);
+    const std::string boot = test::readAll(image).substr(0, 512);
+    EXPECT_NE(boot.substr(39, 4), "\x78\x56\x34\x12");  // a new volume
+    EXPECT_EQ(boot.substr(54, 3), "FAT");
+    EXPECT_EQ(boot.substr(510), "\x55\xAA");
 }
 
 TEST(RawWipeTest, AMissingDeviceIsNotOpened) {
