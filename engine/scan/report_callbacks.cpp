@@ -84,7 +84,7 @@ bool isStepUp(const std::string& a, const std::string& b, const std::string& c, 
     return a == step && b == step && c == step && d == step && e == step;
 }
 
-// "Progress_Message" of the deleted-file scans; false when the sub-kind is not one of them.
+// "Progress_Message" of the deleted-file scans; a sub-kind they do not know sends nothing.
 void reportStatus(const std::string& subKind, const std::string& folder) {
     if (subKind == report::kBootSector) {
         flushProgress();

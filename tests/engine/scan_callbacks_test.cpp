@@ -502,6 +502,26 @@ TEST_F(CallbackTest, QuickScanResultsArriveAsOneArrayInThePlugInsOrder) {
     KV_FreeQuickMemory();
 }
 
+TEST_F(CallbackTest, ANewCarvingOrQuickScanFreesTheArrayItReplaces) {
+    const std::vector<CarvedFile> carved{{"E\\1.JPEG", 100, 4, 2000}};
+    SectorScanReport finished = carveReport(report::kFinishedCarve);
+    finished.carved = &carved;
+    engine::SectorScanCallback(finished);
+    std::weak_ptr<const std::vector<CarvedFile>> firstCarving = CSalvorApp::instance().results().carved();
+    engine::SectorScanCallback(finished);
+    EXPECT_TRUE(firstCarving.expired());
+
+    std::vector<FoundEntry> entries{kept("PHOTO   JPG", 0x20, 0, 2, 1000)};
+    QuickScanReport quick = quickReport(report::kQuickFat32);
+    quick.fatEntries = &entries;
+    engine::QuickScanCallback(quick);
+    std::weak_ptr<const std::vector<QuickScanEntry>> firstQuick = CSalvorApp::instance().results().quick();
+    engine::QuickScanCallback(quick);
+    EXPECT_TRUE(firstQuick.expired());
+    KV_FreeMemory();
+    KV_FreeQuickMemory();
+}
+
 // ---- The progress gate ----
 
 TEST(ProgressGate, AFastScanSendsAFewBatchesAndAlwaysItsLastStepBeforeTheResults) {
