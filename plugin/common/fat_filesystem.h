@@ -71,6 +71,21 @@ public:
         m_pfnReport = report;
     }
 
+    // --- Lost folders, the recoverability estimate and lookup by path.
+    // The quick scan of a drive letter: opens it, reads its boot sector and runs RunQuickScan.
+    int QuickScan(int driveLetter, QuickScanCallback report);
+    // The quick scan of the attached, parsed volume, reporting to `report`.
+    int RunQuickScan(QuickScanCallback report);
+    // The estimate of how much of a deleted file is intact, for the attached volume.
+    int CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, uint16_t folderFlag, uint16_t* percent,
+                        std::string* chainText, uint64_t* sectorsOut);
+    // Finds a file of a drive by its path and answers where its entry lies and its cluster chain.
+    int GetClusterChain(int driveLetter, const std::string& path, uint64_t* entrySector, uint32_t* entryOffset,
+                        std::string* chainText);
+    // The same on the attached volume: 0 found or not found (outputs untouched then), else the read error.
+    int FindFileByPath(const std::string& path, uint64_t* entrySector, uint32_t* entryOffset, std::string* chainText);
+    int32_t LostFolderCount() const { return m_nLostFolderCount; }
+
     // --- Directory entries and records.
     void LoadDirEntry(std::span<const uint8_t> entry);
     // Puts one long-name entry's characters in front of the pending long name.
@@ -133,6 +148,16 @@ protected:
     // Holds while the pause flag is set; a cancel ends the wait. Sleeps between looks.
     void WaitWhilePaused() const;
     std::string RootPathText() const;
+    // The quick scan's pieces (quick_scan.cpp) and the lookup's directory search (chain_lookup.cpp).
+    int ScanLostDirectory(const DirectoryContext& folder);
+    int ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
+                        bool checkDots, EntryStep& step);
+    int ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped);
+    int WalkLostFolder(uint64_t cluster);
+    bool QuickScanStopRequested();
+    void ReportQuick(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
+    struct PathMatch;
+    int FindInDirectory(uint64_t directoryCluster, PathMatch& match);
     std::u16string RootPathUtf16() const;
 
     const FatVariant m_Variant;
@@ -165,6 +190,12 @@ protected:
     int32_t m_nKeptFileCount = 0;
     std::unordered_set<uint64_t> m_VisitedDirClusters;  // every directory cluster read in this walk
     int m_nUnreadDirectories = 0;                        // folders passed over after a read error
+
+    // Quick-scan state, cleared when a quick scan starts.
+    std::vector<bool> m_VisitedClusters;  // by cluster number: read as part of a folder in this quick scan
+    int32_t m_nLostFolderCount = 0;       // names the next lost folder: "Folder<n>"
+    uint32_t m_nQuickRange = 0;           // the range reported first, repeated by "disconnected"
+    bool m_bQuickReadFailed = false;      // some clusters could not be read and were passed over
 };
 
 }  // namespace kv::fat

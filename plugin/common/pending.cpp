@@ -6,25 +6,11 @@
 #include "kelvane/export.h"
 #include "kelvane/plugin_api.h"
 
-// Quick scan for lost folders.
-KV_EXPORT int QuickScan(int, kv::QuickScanCallback) { return kv::kNotDone; }
-
-// Recoverability estimate.
-KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
-    return kv::kNotDone;
-}
-
-// Cluster chain lookup by path.
-KV_EXPORT int GetClusterChain(int, const char*, uint64_t*, uint32_t*, std::string*) { return kv::kNotDone; }
-
 // Signature carving.
 KV_EXPORT int SectorScan(int, kv::SectorScanCallback) { return kv::kNotDone; }
 KV_EXPORT int PhysicalSectorScan(int, int, uint64_t, const char*, uint64_t, kv::SectorScanCallback) {
     return kv::kNotDone;
 }
 
-static_assert(std::is_same_v<decltype(&QuickScan), kv::plugin::QuickScan>);
-static_assert(std::is_same_v<decltype(&CheckCrossLinks), kv::plugin::CheckCrossLinks>);
-static_assert(std::is_same_v<decltype(&GetClusterChain), kv::plugin::GetClusterChain>);
 static_assert(std::is_same_v<decltype(&SectorScan), kv::plugin::SectorScan>);
 static_assert(std::is_same_v<decltype(&PhysicalSectorScan), kv::plugin::PhysicalSectorScan>);

@@ -9,6 +9,10 @@ namespace kv::fat {
 class CFAT32FileSystem : public CFATFileSystem {
 public:
     CFAT32FileSystem() : CFATFileSystem(kFat32Variant) {}
+    // How much of a deleted file starting at `startCluster` is intact: the percentage, the sectors worth
+    // copying (in place of the count given) and the clusters examined as "- n " pieces.
+    int EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
+                               std::string* chainText) override;
 };
 
 }  // namespace kv::fat

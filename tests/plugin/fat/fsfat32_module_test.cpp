@@ -47,7 +47,7 @@ TEST_F(Fsfat32Module, SmallExportsAnswerAsTheEngineExpects) {
     EXPECT_EQ(bind<plugin::CallPauseScan>("CallPauseScan")(0), 0);
     EXPECT_EQ(bind<plugin::PauseQuickScan>("PauseQuickScan")(2), 0);
     EXPECT_EQ(bind<plugin::PauseQuickScan>("PauseQuickScan")(0), 0);
-    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kNotDone);
+    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kInvalidParameter);
 }
 
 TEST_F(Fsfat32Module, ScansADriveThroughItsExports) {

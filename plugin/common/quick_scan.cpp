@@ -1,0 +1,287 @@
+// The quick scan for lost folders: every cluster of the data area that begins with a "." entry is taken
+// as a folder, named "Folder<n>", walked once with its sub-folders, and everything in it is kept.
+#include "common/quick_scan.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "common/fat_filesystem.h"
+#include "platform/devices.h"
+#include "platform/text.h"
+
+namespace kv::fat {
+
+namespace {
+// Clusters read per block: few large reads keep a scan of a big card fast.
+constexpr uint64_t kClustersPerBlock = 100;
+
+bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
+
+std::string trimRight(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+uint32_t clampToU32(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
+}  // namespace
+
+bool startsWithDotEntry(std::span<const uint8_t> cluster) {
+    return cluster.size() >= kDotEntryName.size() &&
+           std::memcmp(cluster.data(), kDotEntryName.data(), kDotEntryName.size()) == 0;
+}
+
+void findDotClusters(std::span<const uint8_t> block, uint32_t bytesPerCluster, std::vector<uint64_t>& indexes) {
+    if (bytesPerCluster == 0) return;
+    const uint64_t clusters = block.size() / bytesPerCluster;
+    for (uint64_t index = 0; index < clusters; ++index) {
+        // Only the first byte is tested before the whole name: most clusters fail at once.
+        const uint8_t* start = block.data() + index * bytesPerCluster;
+        if (*start == '.' && startsWithDotEntry(std::span<const uint8_t>(start, bytesPerCluster))) indexes.push_back(index);
+    }
+}
+
+void CFATFileSystem::ReportQuick(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
+    if (!m_pfnQuickScanReport) return;
+    QuickScanReport report;
+    report.kind = kind;
+    report.subKind = subKind;
+    report.path = path;
+    report.value = value;
+    m_pfnQuickScanReport(report);
+}
+
+bool CFATFileSystem::QuickScanStopRequested() {
+    // The state is set from the engine's thread by PauseQuickScan; a pause holds here until it changes.
+    while (m_nQuickScanState.load() == kPause) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_nQuickScanState.load() == kStop;
+}
+
+int CFATFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
+    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
+    m_csImagePath.clear();
+    m_nAccessMode = kAccessDrive;
+    AttachSource(std::make_shared<CDiskSource>(m_cDriveLetter));
+    if (m_SectorBuffer->Source().Open() != 0) return kReadError;
+    if (const int result = ReadBootSector(); result != 0) {
+        m_SectorBuffer->Source().Close();
+        return result;
+    }
+    const int result = RunQuickScan(report);
+    m_SectorBuffer->Source().Close();
+    return result;
+}
+
+int CFATFileSystem::RunQuickScan(QuickScanCallback report) {
+    // Everything of an earlier scan goes: the library stays loaded between scans, and a stop or a pause
+    // left behind must not end or hold this one.
+    m_pfnQuickScanReport = report;
+    m_nQuickScanState.store(kRun);
+    m_nAccessMode = kAccessDrive;
+    m_KeptEntries.clear();
+    m_nKeptFileCount = 0;
+    m_VisitedClusters.clear();
+    m_nLostFolderCount = 0;
+    m_bQuickReadFailed = false;
+    ClearLongName();
+    if (!m_bBootParsed || !m_SectorBuffer || m_Layout.sectorsPerCluster == 0) return kReadError;
+
+    // One bit per cluster number: a hostile volume cannot make the visited list grow beyond the volume.
+    m_VisitedClusters.assign(m_Layout.clusterCount + 2, false);
+    const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
+    m_nQuickRange = clampToU32(m_Layout.totalSectors / sectorsPerCluster);
+    ReportQuick(report::kSetRange, "", {}, m_nQuickRange);
+
+    const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
+    const uint64_t clustersPerBlock =
+        std::clamp<uint64_t>(CSectorBuffer::kMaxBufferSize / bytesPerCluster, 1, kClustersPerBlock);
+    const uint64_t lastCluster = m_Layout.clusterCount + 1;
+    int result = 0;
+    // Blocks run over the clusters of the volume only: the last one is cut where the clusters end, and
+    // sectors past the last whole cluster are no cluster.
+    for (uint64_t cluster = 2; cluster <= lastCluster;) {
+        if (QuickScanStopRequested()) break;
+        const uint64_t count = std::min(clustersPerBlock, lastCluster - cluster + 1);
+        bool stopped = false;
+        result = ScanQuickBlock(cluster, count, stopped);
+        if (result != 0 || stopped) break;
+        cluster += count;
+        ReportQuick(report::kSetStep, "", {}, clampToU32(ClusterToSector(cluster) / sectorsPerCluster));
+    }
+    m_SectorBuffer->SetBufferSize(m_Layout.bytesPerSector);
+    ClearLongName();
+    if (result != 0) {
+        ReportQuick(report::kDisconnected, "", {}, m_nQuickRange);
+        return result;
+    }
+    if (m_pfnQuickScanReport) {
+        QuickScanReport closing;
+        closing.kind = m_nFileSystemType == kFsFat12   ? report::kQuickFat12
+                       : m_nFileSystemType == kFsFat16 ? report::kQuickFat16
+                                                       : report::kQuickFat32;
+        closing.bytesPerSector = m_wBytesPerSector;
+        closing.fatEntries = &m_KeptEntries;
+        m_pfnQuickScanReport(closing);
+    }
+    // What could not be read was passed over; the scan delivered the rest and says it met a read error.
+    return m_bQuickReadFailed ? kReadError : 0;
+}
+
+int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped) {
+    const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
+    const uint32_t blockBytes = static_cast<uint32_t>(clusterCount * bytesPerCluster);
+    if (m_SectorBuffer->BufferSize() != blockBytes) m_SectorBuffer->SetBufferSize(blockBytes);
+    const uint64_t firstSector = ClusterToSector(firstCluster);
+
+    std::vector<uint64_t> indexes;
+    const int read = m_SectorBuffer->Read(firstSector);
+    if (read == 0) {
+        findDotClusters(m_SectorBuffer->Data(), static_cast<uint32_t>(bytesPerCluster), indexes);
+    } else {
+        if (deviceGone(read) && !platform::isDrivePresent(m_cDriveLetter)) return read;
+        // A bad sector costs only its cluster: the block is tried again one cluster start at a time.
+        std::vector<uint8_t> sector(m_Layout.bytesPerSector);
+        CDiskSource& source = m_SectorBuffer->Source();
+        for (uint64_t index = 0; index < clusterCount; ++index) {
+            const int result = source.ReadRun(ClusterToSector(firstCluster + index), sector);
+            if (result != 0) {
+                if (deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
+                m_bQuickReadFailed = true;
+                continue;
+            }
+            if (startsWithDotEntry(sector)) indexes.push_back(index);
+        }
+    }
+
+    for (const uint64_t index : indexes) {
+        if (QuickScanStopRequested()) {
+            stopped = true;
+            return 0;
+        }
+        const int result = WalkLostFolder(firstCluster + index);
+        if (deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
+        if (result == kCancelled) {
+            stopped = true;
+            return 0;
+        }
+        // Any other failure cost that folder only; the search goes on.
+    }
+    return 0;
+}
+
+int CFATFileSystem::WalkLostFolder(uint64_t cluster) {
+    const std::string name = "Folder" + std::to_string(m_nLostFolderCount) + "\\";
+    ++m_nLostFolderCount;  // also when the folder was walked already: the numbers then have a gap
+    // A folder met before, as a lost folder or below one, is listed once, under its first path.
+    if (m_VisitedClusters[cluster]) return 0;
+    m_VisitedClusters[cluster] = true;
+    DirectoryContext folder;
+    folder.firstCluster = cluster;
+    folder.path = RootPathText() + name;
+    folder.pathUtf16 = platform::utf8ToUtf16(folder.path);
+    folder.bitString = "1";
+    const int result = ScanLostDirectory(folder);
+    ClearLongName();
+    return result;
+}
+
+int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
+    ClearLongName();
+    ReportQuick(report::kProgress, report::kFolder, folder.path);
+    std::vector<uint8_t> bytes(m_Layout.bytesPerCluster());
+    CDiskSource& source = m_SectorBuffer->Source();
+    uint64_t cluster = folder.firstCluster;
+    // The folder's first cluster was marked by the caller; every later one is marked here, so a chain
+    // that loops or runs into another folder ends, and no cluster is read twice in one scan.
+    for (bool first = true;; first = false) {
+        if (!first) {
+            if (!m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster]) return 0;
+            m_VisitedClusters[cluster] = true;
+        }
+        if (QuickScanStopRequested()) return kCancelled;
+        const uint64_t sector = ClusterToSector(cluster);
+        if (const int result = source.ReadRun(sector, bytes); result != 0)
+            return deviceGone(result) ? result : kReadError;
+        EntryStep step = EntryStep::Next;
+        if (const int result = ScanLostEntries(folder, bytes, sector, first && !folder.isRoot(), step); result != 0)
+            return result;
+        if (step == EntryStep::EndOfDirectory) return 0;
+        uint32_t next = 0;
+        if (const int result = ReadFatEntry(cluster, &next); result != 0)
+            return deviceGone(result) ? result : kReadError;
+        if (next == 0 || next >= m_Variant.badCluster) return 0;
+        cluster = next;
+    }
+}
+
+int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes,
+                                    uint64_t firstSector, bool checkDots, EntryStep& step) {
+    step = EntryStep::Next;
+    const uint32_t bytesPerSector = m_Layout.bytesPerSector;
+    // Below a lost folder, a folder whose cluster does not start with "." and ".." was overwritten.
+    if (checkDots && (bytes.size() < 2 * kDirEntrySize || bytes[0] == 0 ||
+                      !isDotName(parseDirEntry(bytes.subspan(0, kDirEntrySize)).name, 1) ||
+                      !isDotName(parseDirEntry(bytes.subspan(kDirEntrySize, kDirEntrySize)).name, 2))) {
+        step = EntryStep::EndOfDirectory;
+        return 0;
+    }
+    for (size_t position = 0; position + kDirEntrySize <= bytes.size(); position += kDirEntrySize) {
+        if (m_nQuickScanState.load() == kStop) return kCancelled;
+        const std::span<const uint8_t> raw = bytes.subspan(position, kDirEntrySize);
+        if (raw[0] == 0) {
+            ClearLongName();
+            step = EntryStep::EndOfDirectory;
+            return 0;
+        }
+        LoadDirEntry(raw);
+        const uint64_t sector = firstSector + position / bytesPerSector;
+        const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
+        if (isLongNameEntry(m_CurEntry)) {
+            AppendLongNamePart(raw);
+            continue;
+        }
+        if (!isFolder(m_CurEntry)) {
+            // A live or deleted file, or the volume label.
+            KeepCurrentEntry(folder, sector, offset);
+            ++m_nKeptFileCount;
+            ReportQuick(report::kFileCount, "", {}, static_cast<uint32_t>(m_nKeptFileCount));
+            ClearLongName();
+            continue;
+        }
+        if (isDotName(m_CurEntry.name, 1) || isDotName(m_CurEntry.name, 2)) {
+            ClearLongName();
+            continue;
+        }
+        const bool hasLongName = !m_wszLongName.empty();
+        // A deleted folder's short name shows '~' for its lost first character.
+        const std::string name = hasLongName ? trimRight(LongNameUtf8()) : shortDisplayName(m_CurEntry.name, true);
+        if (folder.isRoot() && hasLongName && name == "Recycled") {
+            ClearLongName();
+            continue;
+        }
+        KeepCurrentEntry(folder, sector, offset);
+        ClearLongName();
+
+        // Control characters in the short name mark garbage rather than a folder.
+        const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
+        if (m_CurEntry.name[1] < 0x1F || !m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster] ||
+            folder.depth + 1 > kMaxFolderDepth)
+            continue;
+        m_VisitedClusters[cluster] = true;
+        DirectoryContext child;
+        child.firstCluster = cluster;
+        child.path = folder.path + name + "\\";
+        child.pathUtf16 = folder.pathUtf16 + platform::utf8ToUtf16(name) + u"\\";
+        child.bitString = folder.bitString + "1";
+        child.depth = folder.depth + 1;
+        const int result = ScanLostDirectory(child);
+        ClearLongName();
+        if (result == kCancelled || deviceGone(result)) return result;
+        // A sub-folder that could not be read costs itself only; its siblings are still walked.
+        if (result != 0) m_bQuickReadFailed = true;
+    }
+    return 0;
+}
+
+}  // namespace kv::fat

@@ -1,0 +1,44 @@
+// The recoverability check of one deleted file: how much of it the FAT still shows intact, as a
+// percentage, the sectors worth copying and the clusters examined.
+#include "common/fat_filesystem.h"
+
+namespace kv::fat {
+
+int CFATFileSystem::CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, uint16_t folderFlag, uint16_t* percent,
+                                    std::string* chainText, uint64_t* sectorsOut) {
+    const std::string typeText = std::to_string(m_nFileSystemType) + " ";
+    if (folderFlag == 1) {
+        // A folder's clusters say nothing about its files: nothing is estimated.
+        if (percent) *percent = 101;
+        if (chainText) *chainText = typeText;
+        return 0;
+    }
+    if (!m_bBootParsed || !m_SectorBuffer || m_Layout.sectorsPerCluster == 0) {
+        // No volume was attached: there is no FAT to look at and no cluster size to count with.
+        if (percent) *percent = 101;
+        if (chainText) *chainText = typeText;
+        if (sectorsOut) *sectorsOut = 0;
+        return kTargetNotOpened;
+    }
+    // The size is counted in 512-byte units whatever the volume's sector size; the volume's own sector
+    // size stays as it is, since later reads of this volume depend on it.
+    uint64_t sectorCount = sizeBytes / 512 + (sizeBytes % 512 != 0 ? 1 : 0);
+    uint16_t estimate = 101;
+    std::string estimateText;
+    int result = 0;
+    {
+        CancelScope cancel(*this);
+        result = EstimateRecoverability(startCluster, &sectorCount, &estimate, &estimateText);
+    }
+    if (chainText) *chainText = typeText + estimateText;
+    if (result != 0) {
+        if (sectorsOut) *sectorsOut = 0;
+        if (result == kCancelled && percent) *percent = 101;
+        return result;
+    }
+    if (percent) *percent = estimate;
+    if (sectorsOut) *sectorsOut = sectorCount;
+    return 0;
+}
+
+}  // namespace kv::fat

@@ -1,0 +1,260 @@
+// The quick scan for lost folders on FAT volumes made with mtools: what it finds and names, where its
+// blocks end, how it reports, and how it stops, pauses and survives unreadable or vanishing media.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "fat32/fat32_filesystem.h"
+#include "kelvane/blockrw.h"
+#include "plugin/fat/fake_source.h"
+#include "plugin/fat/fat32_fixture.h"
+#include "plugin/fat/fat_image.h"
+#include "plugin/fat/quick_recorder.h"
+
+namespace kv::fat {
+namespace {
+
+using test::QuickRecorder;
+
+// Writes a folder's first cluster: ".", ".." and one file entry named `name11`.
+void plantFolder(const test::FatImage& image, uint64_t cluster, const std::string& name11) {
+    std::vector<uint8_t> bytes(3 * kDirEntrySize, 0);
+    auto entry = [&](size_t index, const std::string& name, uint8_t attr, uint32_t firstCluster, uint32_t size) {
+        uint8_t* e = bytes.data() + index * kDirEntrySize;
+        std::copy(name.begin(), name.end(), e);
+        e[11] = attr;
+        e[20] = static_cast<uint8_t>(firstCluster >> 16);
+        e[21] = static_cast<uint8_t>(firstCluster >> 24);
+        e[26] = static_cast<uint8_t>(firstCluster);
+        e[27] = static_cast<uint8_t>(firstCluster >> 8);
+        for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+    };
+    entry(0, ".          ", kAttrDirectory, static_cast<uint32_t>(cluster), 0);
+    entry(1, "..         ", kAttrDirectory, 0, 0);
+    entry(2, name11, 0x20, 0, 10);
+    image.write(image.clusterOffset(cluster), bytes);
+}
+
+bool hasPathEnding(const std::vector<std::string>& paths, const std::string& tail) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::string& p) {
+        return p.size() >= tail.size() && p.compare(p.size() - tail.size(), tail.size(), tail) == 0;
+    });
+}
+
+class QuickScanTest : public test::Fat32ImageTest {
+protected:
+    void SetUp() override {
+        test::Fat32ImageTest::SetUp();
+        QuickRecorder::reset();
+    }
+    void TearDown() override {
+        QuickRecorder::reset();
+        test::Fat32ImageTest::TearDown();
+    }
+    int quickScan() {
+        QuickRecorder::reset();
+        return fs.QuickScan('E', &QuickRecorder::callback);
+    }
+    // Folders planted one per block, from cluster 1000 on, each holding one file "F<i>".
+    void plantFolders(int count) {
+        for (int i = 0; i < count; ++i) {
+            std::string name = "F" + std::to_string(i);
+            name.resize(11, ' ');
+            plantFolder(*image, 1000 + 100 * static_cast<uint64_t>(i), name);
+        }
+    }
+};
+
+TEST_F(QuickScanTest, FindsATreeRemovedWithMdeltreeWithItsFolderNamesAndFiles) {
+    ASSERT_TRUE(image->mkdir("::/Trip"));
+    ASSERT_TRUE(image->mkdir("::/Trip/Day one"));
+    ASSERT_TRUE(image->put("::/Trip/Beach photo.jpg", std::string(1500, 'b')));
+    ASSERT_TRUE(image->put("::/Trip/NOTES.TXT", "notes"));
+    ASSERT_TRUE(image->put("::/Trip/Day one/Sunset.jpg", std::string(700, 's')));
+    ASSERT_TRUE(image->mkdir("::/LIVE"));
+    ASSERT_TRUE(image->put("::/LIVE/KEEP.TXT", "kept"));
+    ASSERT_TRUE(image->deltree("::/Trip"));
+
+    ASSERT_EQ(quickScan(), 0);
+    const std::vector<std::string> paths = QuickRecorder::paths();
+    const std::set<std::string> found(paths.begin(), paths.end());
+    // The removed tree is the first lost folder; its sub-folder keeps its long name and is walked once.
+    EXPECT_TRUE(found.count("E\\Folder0\\Beach photo.jpg")) << ::testing::PrintToString(paths);
+    EXPECT_TRUE(found.count("E\\Folder0\\Day one"));
+    EXPECT_TRUE(found.count("E\\Folder0\\Day one\\Sunset.jpg"));
+    EXPECT_TRUE(found.count("E\\Folder0\\\xE5OTES   TXT"));  // a deleted short entry keeps its 0xE5
+    // A live folder begins with "." as well and is listed too, under its own number.
+    EXPECT_TRUE(hasPathEnding(paths, "\\KEEP    TXT"));
+    EXPECT_EQ(std::count_if(paths.begin(), paths.end(), [](const std::string& p) { return p.find("Sunset") != std::string::npos; }), 1);
+    EXPECT_GE(fs.LostFolderCount(), 3);
+
+    for (const FoundEntry& e : QuickRecorder::entries) {
+        // Every entry's position names its 32 bytes on the medium.
+        const std::vector<uint8_t> stored = image->read(e.uliDirSector * 512 + e.ulEntryOffset, 11);
+        EXPECT_EQ(std::string(stored.begin(), stored.end()), std::string(e.szShortName.data(), 11)) << e.csFolder;
+        EXPECT_EQ(e.csBitString, e.csFolder.find("Day one") != std::string::npos ? "11" : "1") << e.csFolder;
+    }
+
+    // Reports: the range first, each folder's announcement before its files, steps per block, the closing last.
+    const auto& reports = QuickRecorder::reports;
+    ASSERT_GE(reports.size(), 3u);
+    const test::ImageLayout l = image->layout();
+    EXPECT_EQ(reports.front().kind, report::kSetRange);
+    EXPECT_EQ(reports.front().value, l.totalSectors / l.sectorsPerCluster);
+    EXPECT_EQ(reports.back().kind, report::kQuickFat32);
+    EXPECT_EQ(reports.back().bytesPerSector, 512u);
+    const uint64_t clusters = (l.totalSectors - l.firstDataSector) / l.sectorsPerCluster;
+    EXPECT_EQ(QuickRecorder::count(report::kSetStep), (clusters + 99) / 100);
+    EXPECT_EQ(reports[1].kind, report::kProgress);
+    EXPECT_EQ(reports[1].subKind, report::kFolder);
+    EXPECT_EQ(reports[1].path, "E\\Folder0\\");
+    uint32_t lastCount = 0;
+    for (const QuickScanReport& r : reports) {
+        if (r.kind != report::kFileCount) continue;
+        EXPECT_EQ(r.value, lastCount + 1);
+        lastCount = r.value;
+    }
+    EXPECT_EQ(lastCount, fs.KeptFileCount());
+}
+
+TEST_F(QuickScanTest, BlocksEndWithTheVolumeAndFolderAtABlocksLastClusterIsFound) {
+    const test::ImageLayout l = image->layout();
+    const uint64_t clusters = (l.totalSectors - l.firstDataSector) / l.sectorsPerCluster;
+    // The volume is cut to end half-way through a block, and the image file with it.
+    const uint64_t keptClusters = clusters / 100 * 100 - 50;
+    ASSERT_GE(keptClusters, 65525u);
+    const uint64_t totalSectors = l.firstDataSector + keptClusters * l.sectorsPerCluster;
+    image->writeLe32(32, static_cast<uint32_t>(totalSectors));
+    plantFolder(*image, 101, "A       TXT");                // the last cluster of the first block
+    plantFolder(*image, 102, "B       TXT");                // the first of the second
+    plantFolder(*image, keptClusters + 1, "C       TXT");   // the volume's last cluster
+    plantFolder(*image, keptClusters + 5, "D       TXT");   // past the volume: not a cluster of it
+    const std::vector<std::string> expected = {"E\\Folder0\\A       TXT", "E\\Folder1\\B       TXT",
+                                               "E\\Folder2\\C       TXT"};
+    ASSERT_EQ(quickScan(), 0);
+    EXPECT_EQ(QuickRecorder::paths(), expected);
+    uint32_t lastStep = 0;
+    for (const QuickScanReport& r : QuickRecorder::reports)
+        if (r.kind == report::kSetStep) lastStep = r.value;
+    EXPECT_EQ(lastStep, totalSectors / l.sectorsPerCluster);
+
+    // With the image ending where the volume does, a last block read whole would fail.
+    std::filesystem::resize_file(image->path(), totalSectors * 512);
+    ASSERT_EQ(quickScan(), 0);
+    EXPECT_EQ(QuickRecorder::paths(), expected);
+}
+
+TEST_F(QuickScanTest, AnUnreadableBlockCostsOnlyItsUnreadableClusters) {
+    plantFolder(*image, 302, "LOST    TXT");  // first cluster of a block, on a bad sector
+    plantFolder(*image, 305, "FOUND   TXT");  // same block, readable
+    plantFolder(*image, 1000, "LATER   TXT");
+    std::ifstream in(image->path(), std::ios::binary);
+    std::vector<uint8_t> medium((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto source = std::make_shared<test::FakeSource>(std::move(medium));
+    source->failSectors.insert(image->layout().firstDataSector + 300);
+    fs.AttachSource(source);
+    ASSERT_EQ(fs.ReadBootSector(), 0);
+
+    EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), kReadError);
+    EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
+    EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"\\Folder0\\FOUND   TXT", "\\Folder1\\LATER   TXT"}));
+}
+
+TEST_F(QuickScanTest, StopDeliversWhatWasFoundAndTheNextScanRunsWhole) {
+    plantFolders(4);
+    QuickRecorder::reset();
+    int folders = 0;
+    QuickRecorder::hook = [&](const QuickScanReport& r) {
+        if (r.kind == report::kProgress && ++folders == 2) fs.PauseQuickScan(kStop);
+    };
+    EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
+    EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
+    EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\F0         "}));
+
+    // The stop belonged to that scan only.
+    ASSERT_EQ(quickScan(), 0);
+    EXPECT_EQ(QuickRecorder::entries.size(), 4u);
+}
+
+TEST_F(QuickScanTest, PauseHoldsTheScanUntilItIsResumed) {
+    plantFolders(3);
+    std::thread resumer;
+    std::atomic<int> duringPause[2] = {0, 0};
+    QuickRecorder::reset();
+    QuickRecorder::hook = [&](const QuickScanReport& r) {
+        if (r.kind != report::kProgress || resumer.joinable()) return;
+        fs.PauseQuickScan(kPause);
+        resumer = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            duringPause[0] = QuickRecorder::reportCount.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            duringPause[1] = QuickRecorder::reportCount.load();
+            fs.PauseQuickScan(kRun);
+        });
+    };
+    EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
+    resumer.join();
+    EXPECT_EQ(duringPause[0].load(), duringPause[1].load());
+    EXPECT_EQ(QuickRecorder::entries.size(), 3u);
+
+    // A pause then a stop ends the scan with what it found.
+    QuickRecorder::reset();
+    QuickRecorder::hook = [&](const QuickScanReport& r) {
+        if (r.kind != report::kProgress) return;
+        fs.PauseQuickScan(kPause);
+        std::thread([&] { fs.PauseQuickScan(kStop); }).detach();
+    };
+    EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
+    EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
+    EXPECT_TRUE(QuickRecorder::entries.empty());
+}
+
+TEST_F(QuickScanTest, AMediumThatGoesAwayReportsDisconnected) {
+    plantFolders(2);
+    QuickRecorder::reset();
+    QuickRecorder::hook = [&](const QuickScanReport& r) {
+        if (r.kind == report::kProgress) std::filesystem::remove(image->path());
+    };
+    const int result = fs.QuickScan('E', &QuickRecorder::callback);
+    EXPECT_TRUE(result == kDeviceGone || result == kDeviceRemoved) << result;
+    EXPECT_EQ(QuickRecorder::count(report::kDisconnected), 1u);
+    EXPECT_EQ(QuickRecorder::count(report::kQuickFat32), 0u);
+    EXPECT_EQ(QuickRecorder::reports.back().value, QuickRecorder::reports.front().value);
+}
+
+TEST_F(QuickScanTest, FailsBeforeAnyReportWithoutAVolume) {
+    EXPECT_EQ(fs.QuickScan('Q', &QuickRecorder::callback), kReadError);  // no such drive
+    image->writeLe16(11, 0);                                              // not a FAT volume
+    EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), kWrongFileSystem);
+    EXPECT_TRUE(QuickRecorder::reports.empty());
+}
+
+class VariantVolume : public CFATFileSystem {
+public:
+    explicit VariantVolume(const FatVariant& variant) : CFATFileSystem(variant) {}
+};
+
+TEST(QuickScanVariants, AFat16VolumeIsScannedByTheSameCodeAndClosesWithItsName) {
+    test::TempDir dir;
+    auto image = test::FatImage::make(dir.file("fat16.img"), 16, 20480);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->mkdir("::/Old"));
+    ASSERT_TRUE(image->put("::/Old/Letter to Anna.txt", "dear"));
+    ASSERT_TRUE(image->deltree("::/Old"));
+    setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
+    QuickRecorder::reset();
+    VariantVolume fs(kFat16Variant);
+    EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
+    EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat16);
+    EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\Letter to Anna.txt"}));
+    unsetenv("KELVANE_DRIVES");
+    SetSectorSize(512);
+}
+
+}  // namespace
+}  // namespace kv::fat
