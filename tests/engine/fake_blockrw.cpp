@@ -1,10 +1,12 @@
 // A small stand-in for blockrw.so in the test program folders: drive letters through the device table, image
-// files by path, 512-byte sectors. FAKE_OMIT_ReadSector builds one that lacks the drive read.
+// files by path, 512-byte sectors. FAKE_OMIT_ReadSector builds one that lacks the drive read. The sector
+// named by FAKE_BLOCKRW_BAD_SECTOR fails every read, as a damaged one does.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "kelvane/blockrw.h"
@@ -24,6 +26,8 @@ int openPath(const char* path, KvHandle* handle) {
 
 int readAt(KvHandle handle, uint64_t sector, void* buffer, size_t bufferSize) {
     if (handle <= 0 || bufferSize < 512) return 87;
+    if (const char* bad = std::getenv("FAKE_BLOCKRW_BAD_SECTOR"); bad && std::strtoull(bad, nullptr, 10) == sector)
+        return 23;
     const ssize_t n = ::pread(static_cast<int>(handle - 1), buffer, 512, static_cast<off_t>(sector * 512));
     return n == 512 ? 0 : 23;
 }
