@@ -1,7 +1,7 @@
 #!/bin/sh
 # kvbench end to end: a FAT32 image with live and deleted files (mkfs.fat, mcopy, mdel, mdeltree); the
-# deleted-file scan must find exactly what was deleted, a scan of an image that holds no file system must end
-# without results, and wrong arguments must be refused.
+# deleted-file scan must find exactly what was deleted, the quick and deep scans must end cleanly, a scan of
+# an image that holds no file system must end without results, and wrong arguments must be refused.
 set -u
 kvbench=$1
 for tool in mkfs.fat mcopy mdel mmd mdeltree; do
@@ -41,6 +41,14 @@ found=$(echo "$out" | cut -d' ' -f2)
 # A caller's own drive table names the image under its letter.
 out=$(KELVANE_DRIVES="G=$work/card.img" "$kvbench" scan card.img) || fail "kvbench with KELVANE_DRIVES ($out)"
 [ "$(echo "$out" | cut -d' ' -f2)" -eq 6 ] || fail "with KELVANE_DRIVES: $out"
+
+# The quick scan hands over what it kept; a deep scan ends cleanly whether or not this build can carve.
+out=$("$kvbench" quick card.img) || fail "kvbench quick answered $? ($out)"
+echo "$out" | grep -Eq '^found [0-9]+ saved 0 failed 0 bytes 0 ' || fail "quick output: $out"
+out=$("$kvbench" deep card.img 2>/dev/null)
+rc=$?
+[ "$rc" -le 1 ] || fail "kvbench deep answered $rc"
+echo "$out" | grep -Eq '^found [0-9]+ saved 0 failed 0 bytes 0 ' || fail "deep output: $out"
 
 # Zeros are no file system: the job ends, without results.
 head -c 1048576 /dev/zero > blank.img
