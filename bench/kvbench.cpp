@@ -19,10 +19,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
 #include "platform/windows.h"
+#include "recover/save_found.h"
 #include "salvor.h"
 
 namespace {
@@ -39,6 +41,11 @@ struct Outcome {
     bool results = false;       // the job's results message arrived
     bool disconnected = false;
     uint64_t found = 0;
+    int fsType = 0;             // announced by the scan, as the window learns it
+    // What the window would list, kept by the engine until the release exports after the save.
+    std::vector<const kv::FindFileStruct*> files;
+    std::vector<const kv::CarvedFile*> carved;
+    std::vector<const kv::QuickScanEntry*> quick;
 };
 
 struct SaveOutcome {
@@ -76,9 +83,40 @@ bool driveLetterFor(const std::string& image, char& letter) {
     return false;
 }
 
-// Saving the found files to OUTDIR: this build has no recovery exports yet, so nothing is saved. The save
-// goes here, file by file through the same exports the window's save uses, once they exist.
-SaveOutcome saveFound(Mode /*mode*/, const std::string& /*outDir*/) { return {}; }
+template <typename Record>
+void keep(std::vector<const Record*>& into, kv::platform::WParam count, kv::platform::LParam first) {
+    const auto* records = reinterpret_cast<const Record*>(first);
+    for (kv::platform::WParam i = 0; records != nullptr && i < count; ++i) into.push_back(records + i);
+}
+
+// Saves every found file below OUTDIR, file by file through the recovery exports the window's save uses.
+SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& outDir) {
+    SaveOutcome result;
+    const auto count = [&result](int rc, const std::string& target) {
+        if (target.empty()) return;  // a folder: nothing to save
+        if (rc != 0) {
+            ++result.failed;
+            return;
+        }
+        ++result.saved;
+        std::error_code ec;
+        const auto size = fs::file_size(target, ec);
+        if (!ec) result.bytes += size;
+    };
+    for (const kv::FindFileStruct* file : outcome.files) {
+        std::string target;
+        count(kv::engine::SaveDeletedFile(*file, outcome.fsType, outDir, &target), target);
+    }
+    for (const kv::QuickScanEntry* entry : outcome.quick) {
+        std::string target;
+        count(kv::engine::SaveQuickEntry(*entry, outcome.fsType, letter, outDir, &target), target);
+    }
+    for (const kv::CarvedFile* file : outcome.carved) {
+        std::string target;
+        count(kv::engine::SaveCarvedFile(*file, letter, outDir, &target), target);
+    }
+    return result;
+}
 
 }  // namespace
 
@@ -103,12 +141,29 @@ int main(int argc, char** argv) {
 
     Outcome outcome;
     const kv::platform::Hwnd window = kv::platform::registerWindow(
-        [&outcome](unsigned message, kv::platform::WParam wParam, kv::platform::LParam) -> kv::platform::LResult {
+        [&outcome](unsigned message, kv::platform::WParam wParam, kv::platform::LParam lParam) -> kv::platform::LResult {
             switch (message) {
-            case kv::WM_FOUND_ITEM: ++outcome.found; break;  // files an image scan sends one by one
+            case kv::WM_FOUND_ITEM:  // files an image scan sends one by one
+                ++outcome.found;
+                if (wParam == kv::kFoundFile) keep(outcome.files, 1, lParam);
+                break;
+            case kv::WM_SCAN_PROGRESS:
+                if ((lParam == kv::kProgressBootSector || lParam == kv::kProgressFsType) && wParam >= kv::kFsFat12 &&
+                    wParam <= kv::kFsExfat)
+                    outcome.fsType = static_cast<int>(wParam);
+                break;
             case kv::WM_SCAN_RESULTS:
+                keep(outcome.files, wParam, lParam);
+                outcome.found += wParam;
+                outcome.results = true;
+                break;
             case kv::WM_CARVE_RESULTS:
+                keep(outcome.carved, wParam, lParam);
+                outcome.found += wParam;
+                outcome.results = true;
+                break;
             case kv::WM_QUICK_RESULTS:
+                keep(outcome.quick, wParam, lParam);
                 outcome.found += wParam;
                 outcome.results = true;
                 break;
@@ -134,7 +189,7 @@ int main(int argc, char** argv) {
     const double scanSeconds = std::chrono::duration<double>(Clock::now() - scanStart).count();
 
     const auto saveStart = Clock::now();
-    const SaveOutcome saved = outDir.empty() ? SaveOutcome{} : saveFound(mode, outDir);
+    const SaveOutcome saved = outDir.empty() ? SaveOutcome{} : saveFound(outcome, letter, outDir);
     const double saveSeconds = std::chrono::duration<double>(Clock::now() - saveStart).count();
 
     std::printf("found %llu saved %llu failed %llu bytes %llu scan_s %.3f save_s %.3f\n",

@@ -33,7 +33,7 @@ mdeltree -i card.img ::/OLD || fail "mdeltree"
 # Four deleted files, the deleted folder and the file below it.
 out=$("$kvbench" scan card.img "$work/out") || fail "kvbench scan answered $? ($out)"
 echo "$out"
-echo "$out" | grep -Eq '^found [0-9]+ saved 0 failed 0 bytes 0 scan_s [0-9]+\.[0-9]{3} save_s [0-9]+\.[0-9]{3}$' \
+echo "$out" | grep -Eq '^found [0-9]+ saved [0-9]+ failed 0 bytes [0-9]+ scan_s [0-9]+\.[0-9]{3} save_s [0-9]+\.[0-9]{3}$' \
   || fail "output line: $out"
 found=$(echo "$out" | cut -d' ' -f2)
 [ "$found" -eq 6 ] || fail "found $found deleted entries, expected 6"

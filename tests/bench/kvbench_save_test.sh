@@ -1,0 +1,60 @@
+#!/bin/sh
+# kvbench OUTDIR end to end: the deleted files of an mtools-made FAT32 card are saved through the recovery
+# exports byte for byte, below OUTDIR only, and the card itself is not changed by the scan or the save.
+set -u
+kvbench=$1
+for tool in mkfs.fat mcopy mdel mmd mdeltree sha256sum cmp; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool missing"; exit 77; }
+done
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvbench_save.XXXXXX") || exit 1
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+export XDG_CONFIG_HOME="$work/config"
+unset KELVANE_DRIVES
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+mkfs.fat -F 32 -C card.img 40960 >/dev/null || fail "mkfs.fat"
+mkdir src
+i=0
+for name in DSC_0001.JPG "long file name.doc" notes.txt big.bin keep.bin; do
+  i=$((i + 1))
+  head -c $((i * 7001)) /dev/urandom > "src/$name"
+  mcopy -i card.img "src/$name" ::/ || fail "mcopy $name"
+done
+head -c 300000 /dev/urandom > src/big.bin
+mcopy -o -i card.img src/big.bin ::/big.bin || fail "mcopy big.bin"
+mmd -i card.img ::/DCIM ::/OLD || fail "mmd"
+mcopy -i card.img src/notes.txt ::/DCIM/IMG_0002.JPG || fail "mcopy into DCIM"
+mcopy -i card.img src/DSC_0001.JPG ::/OLD/inner.txt || fail "mcopy into OLD"
+mdel -i card.img ::/DSC_0001.JPG "::/long file name.doc" ::/big.bin ::/DCIM/IMG_0002.JPG || fail "mdel"
+mdeltree -i card.img ::/OLD || fail "mdeltree"
+
+before=$(sha256sum card.img | cut -d' ' -f1)
+out=$("$kvbench" scan card.img "$work/out") || fail "kvbench scan answered $? ($out)"
+echo "$out"
+after=$(sha256sum card.img | cut -d' ' -f1)
+[ "$before" = "$after" ] || fail "the card changed during the scan and save"
+
+# Five deleted files (one below the deleted folder) and the folder itself; the folder is not a file.
+echo "$out" | grep -Eq '^found 6 saved 5 failed 0 bytes [0-9]+ ' || fail "output line: $out"
+bytes=$(echo "$out" | cut -d' ' -f8)
+expected=$(( $(wc -c < src/DSC_0001.JPG) * 2 + $(wc -c < "src/long file name.doc") + $(wc -c < src/big.bin) \
+             + $(wc -c < src/notes.txt) ))
+[ "$bytes" -eq "$expected" ] || fail "saved $bytes bytes, expected $expected"
+
+# Every deleted file has a byte-identical copy below OUTDIR (deleted short names lose their first letter).
+for original in src/DSC_0001.JPG "src/long file name.doc" src/big.bin src/notes.txt; do
+  match=$(find out -type f -exec cmp -s "$original" {} \; -print | head -1)
+  [ -n "$match" ] || fail "no saved copy of $original"
+done
+[ -f "out/K/long file name.doc" ] || fail "the long name was not kept: $(find out -type f)"
+[ -f "out/K/DCIM/~MG_0002.JPG" ] || fail "the live folder's file is not below its folder: $(find out -type f)"
+outside=$(find "$work" -newer card.img -type f ! -path "$work/out/*" ! -path "$work/config/*" | head -1)
+[ -z "$outside" ] || fail "a file was written outside OUTDIR: $outside"
+
+# A second save into the same OUTDIR overwrites, and the card still does not change.
+out=$("$kvbench" scan card.img "$work/out") || fail "second kvbench scan answered $?"
+echo "$out" | grep -Eq '^found 6 saved 5 failed 0 ' || fail "second output line: $out"
+[ "$(sha256sum card.img | cut -d' ' -f1)" = "$before" ] || fail "the card changed during the second save"
+echo "PASS"
