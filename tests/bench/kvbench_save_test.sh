@@ -3,16 +3,8 @@
 # exports byte for byte, below OUTDIR only, and the card itself is not changed by the scan or the save.
 set -u
 kvbench=$1
-for tool in mkfs.fat mcopy mdel mmd mdeltree sha256sum cmp; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool missing"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvbench_save.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-export XDG_CONFIG_HOME="$work/config"
-unset KELVANE_DRIVES
-
-fail() { echo "FAIL: $*"; exit 1; }
+tools="mkfs.fat mcopy mdel mmd mdeltree sha256sum cmp"
+. "$(dirname "$0")/bench_env.sh"
 
 mkfs.fat -F 32 -C card.img 40960 >/dev/null || fail "mkfs.fat"
 mkdir src

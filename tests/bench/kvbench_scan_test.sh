@@ -4,17 +4,8 @@
 # an image that holds no file system must end without results, and wrong arguments must be refused.
 set -u
 kvbench=$1
-for tool in mkfs.fat mcopy mdel mmd mdeltree; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool missing"; exit 77; }
-done
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvbench_test.XXXXXX") || exit 1
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-# The key store and the drive table are the test's own.
-export XDG_CONFIG_HOME="$work/config"
-unset KELVANE_DRIVES
-
-fail() { echo "FAIL: $*"; exit 1; }
+tools="mkfs.fat mcopy mdel mmd mdeltree"
+. "$(dirname "$0")/bench_env.sh"
 
 mkfs.fat -F 32 -C card.img 40960 >/dev/null || fail "mkfs.fat"
 i=0
