@@ -70,6 +70,7 @@ int walkExtendedChain(uint64_t base, std::string prefix, const RecordReader& rea
         visited.insert(recordLba);
         record.fill(0);
         if (const int rc = read(recordLba, record); rc != 0) return rc;
+        if (!isPartitionRecord(record)) return 0;
         bool linked = false;
         for (const PartitionSlot& slot : parsePartitionRecord(record)) {
             if (slot.type == 0) return 0;
@@ -109,6 +110,15 @@ std::array<PartitionSlot, 4> parsePartitionRecord(std::span<const uint8_t> secto
     return slots;
 }
 
+bool isPartitionRecord(std::span<const uint8_t> sector) {
+    if (sector.size() < kPartitionRecordBytes || sector[510] != 0x55 || sector[511] != 0xAA) return false;
+    for (size_t i = 0; i < 4; ++i) {
+        const uint8_t bootFlag = sector[kPartitionTableOffset + i * 16];
+        if (bootFlag != 0x00 && bootFlag != 0x80) return false;
+    }
+    return true;
+}
+
 bool isExtendedType(uint8_t type) { return type == 0x05 || type == 0x0F; }
 
 const char* partitionTypeText(uint8_t type) {
@@ -131,7 +141,7 @@ int listDiskPartitions(int diskNumber, const RecordReader& read, std::vector<Par
     if (filler.full() || read(0, mbr) != 0) return 0;  // an unreadable disk contributes nothing
 
     const std::string diskName = diskPrefix(diskNumber);
-    if (!filler.add(diskName, 0, 0)) return 0;
+    if (!filler.add(diskName, 0, 0) || !isPartitionRecord(mbr)) return 0;
     int firstError = 0;
     int number = 1;
     for (const PartitionSlot& slot : parsePartitionRecord(mbr)) {

@@ -32,6 +32,11 @@ inline constexpr int kMaxExtendedRecords = 50;
 // The four entries of a record; a span shorter than 512 bytes yields four empty entries.
 KV_API std::array<PartitionSlot, 4> parsePartitionRecord(std::span<const uint8_t> sector);
 
+// True for a sector that can hold a partition table: the 0x55 0xAA signature at 510 and every entry's boot
+// flag 0x00 or 0x80. A volume boot sector written at the start of a disk (a card without partitions)
+// carries boot code where the entries would be, and fails the flags.
+KV_API bool isPartitionRecord(std::span<const uint8_t> sector);
+
 KV_API bool isExtendedType(uint8_t type);
 // "FAT12", "FAT16", "NTFS", "FAT32" or "Unknown" for a used, non-extended type.
 KV_API const char* partitionTypeText(uint8_t type);
@@ -42,7 +47,8 @@ using RecordReader = std::function<int(uint64_t lba, std::span<uint8_t> out)>;
 
 // Lists one disk: the whole disk, each primary, each extended partition and each logical drive, appended
 // to `table` until it holds `capacity` entries. A master boot record that cannot be read adds nothing and
-// answers 0. A failed read inside an extended chain ends that chain (the entries found stay) and is
+// answers 0; one that holds no partition table lists the whole disk alone, and an extended record that is
+// none ends its chain. A failed read inside an extended chain ends that chain (the entries found stay) and is
 // answered; a chain ends too at its 50th record or at a link back to a record already read.
 KV_API int listDiskPartitions(int diskNumber, const RecordReader& read, std::vector<PartitionEntry>& table,
                               size_t capacity = kMaxPartitionEntries);

@@ -172,6 +172,29 @@ TEST_F(PartitionListing, LongChainsStopAtFiftyRecordsAndTheTableAtTwoHundred) {
     EXPECT_EQ(drivesOfDisk0, 50);
 }
 
+TEST_F(PartitionListing, ADiskWithoutAPartitionTableIsListedAlone) {
+    if (!haveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat not installed";
+    // Cards formatted whole carry a volume boot sector, with boot code where the entries would be.
+    std::string table;
+    int n = 0;
+    for (const char* options : {"-F 32", "-F 16", "-F 12"}) {
+        const fs::path card = folder_.path() / ("card" + std::to_string(n) + ".img");
+        ASSERT_TRUE(run(std::string("mkfs.fat -C ") + options + " '" + card.string() + "' 40960")) << options;
+        // The messages a camera's or another system's boot code keeps near the end of the sector.
+        const std::string messages = "\r\nRemove disks or other media.\xff\r\nDisk error\xff\r\nPress any key to restart\r\n";
+        writeAt(card, 0x1AC, std::vector<uint8_t>(messages.begin(), messages.end()));
+        table += "PhysicalDrive" + std::to_string(n++) + "=" + card.string() + ";";
+    }
+    // A partition table whose signature is gone is no table either.
+    const fs::path unsigned_ = disk("unsigned.img", 4000, "start=100, size=1000, type=7\n");
+    writeAt(unsigned_, 510, {0, 0});
+    table += "PhysicalDrive3=" + unsigned_.string();
+    DriveTable drives(table);
+    EXPECT_EQ(GetPartitions(window_.handle()), 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{D0, "Physical Drives:\\PhysicalDrive1", "Physical Drives:\\PhysicalDrive2",
+                                                 "Physical Drives:\\PhysicalDrive3"}));
+}
+
 TEST_F(PartitionListing, NoDiskSendsNothing) {
     DriveTable drives("");
     EXPECT_EQ(GetPartitions(window_.handle()), 0);
