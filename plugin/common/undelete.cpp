@@ -175,8 +175,19 @@ private:
         m_shortName = entry.name;
         m_shortName[0] = m_firstByte;
 
+        if (const int result = CheckFolderLive(r.entrySector); result != 0) return result;
         if (const int result = CheckChain(); result != 0) return result;
         return CheckLongName(r.entrySector, r.entryOffset);
+    }
+
+    // An entry in a cluster the FAT calls free belongs to a deleted folder: brought back alone it would be
+    // a live entry nobody can reach, over a chain nothing owns. Its folder must come back first.
+    int CheckFolderLive(uint64_t entrySector) {
+        if (!m_variant.rootIsClusterChain && entrySector < m_layout.firstDataSector) return 0;   // fixed root
+        const uint64_t cluster = (entrySector - m_layout.firstDataSector) / m_layout.sectorsPerCluster + 2;
+        if (!m_layout.isValidCluster(cluster)) return kUndeleteRefused;
+        if (m_fat.Load(cluster, cluster) != 0) return kReadError;
+        return m_fat.Get(cluster) == 0 ? kUndeleteRefused : 0;
     }
 
     int CheckChain() {

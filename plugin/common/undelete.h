@@ -23,10 +23,10 @@ inline constexpr int kUndeleteRefused = kInvalidParameter;
 
 // Brings a deleted file or folder back on the attached volume: the FAT chain (contiguous from the start
 // cluster; one cluster for a folder), the long-name entries and the short entry's first character.
-// Everything is checked before the first write: the entry is still deleted and names that cluster, the
-// restored character is a valid first character, every cluster of the chain lies on the volume and is
-// free, and the long-name entries in front lie in the same folder, are deleted, carry the short name's
-// checksum and spell the long name. Otherwise the answer is 87 and the volume is unchanged. Answers 0,
+// Everything is checked before the first write: the entry is still deleted and names that cluster, its
+// folder is live (not itself a deleted folder's free cluster), the restored character is a valid first
+// character, every cluster of the chain lies on the volume and is free, and the long-name entries in
+// front lie in the same folder, are deleted, carry the short name's checksum and spell the long name. Otherwise the answer is 87 and the volume is unchanged. Answers 0,
 // 3 (read error), 6 (write error, e.g. the volume is mounted and so cannot be locked) or 87.
 int WriteDataToCluster(CFATFileSystem& fs, const UndeleteRequest& request);
 

@@ -189,6 +189,22 @@ TEST_F(Undelete, RefusesWhatTheVolumeNoLongerMatchesAndWritesNothing) {
     }
 }
 
+TEST_F(Undelete, AFileOfADeletedFolderWaitsForItsFolder) {
+    ASSERT_TRUE(image->mkdir("::/TRIP"));
+    ASSERT_TRUE(image->put("::/TRIP/BEACH.JPG", test::patternBytes(900, 6)));
+    const uint32_t folder = place(image->layout().rootCluster, "TRIP       ").cluster;
+    ASSERT_TRUE(image->deltree("::/TRIP"));
+    const EntryPlace file = place(folder, "\xE5" "EACH   JPG");
+    const std::vector<uint8_t> before = readFile(image->path());
+    EXPECT_EQ(undelete("BEACH.JPG", u"", false, file, 2), kInvalidParameter);
+    EXPECT_TRUE(readFile(image->path()) == before);
+    // The folder first, then the file.
+    ASSERT_EQ(undelete("TRIP", u"", true, place(image->layout().rootCluster, "\xE5RIP       "), 1), 0);
+    ASSERT_EQ(undelete("BEACH.JPG", u"", false, file, 2), 0);
+    EXPECT_TRUE(fsckClean(*image));
+    EXPECT_EQ(mtype(image->path(), "::/TRIP/BEACH.JPG", dir.file("out")).size(), 900u);
+}
+
 TEST_F(Undelete, AVolumeSomeoneElseHoldsIsNotWritten) {
     const std::vector<uint8_t> before = readFile(image->path());
     const int held = open(image->path().c_str(), O_RDONLY | O_CLOEXEC);
