@@ -193,6 +193,16 @@ TEST_F(PhysicalDisk, CarvedFilesCopyFromTheirSector) {
     }
     // Not attached: no source to read.
     EXPECT_EQ(recover('*', 0, 0, 512, dir.file("none").c_str(), 0, 0, 7, 0, 10), kTargetNotOpened);
+    // The disk goes away while attached: the read's code, since the disk is no longer there.
+    ASSERT_EQ(attach('*', 0, 0, nullptr), 0);
+    std::filesystem::rename(dir.file("disk0.img"), dir.file("unplugged.img"));
+    EXPECT_EQ(recover('*', 0, 0, 512, dir.file("unplugged").c_str(), 0, 0, 7, 0, 1000), kDeviceRemoved);
+    EXPECT_EQ(detach(), 0);
+    std::filesystem::rename(dir.file("unplugged.img"), dir.file("disk0.img"));
+    // A sector past the end of a present disk is a read error.
+    ASSERT_EQ(attach('*', 0, 0, nullptr), 0);
+    EXPECT_EQ(recover('*', 0, 0, 512, dir.file("past").c_str(), 0, 0, 1u << 20, 0, 1000), kReadError);
+    EXPECT_EQ(detach(), 0);
     // A disk that is not in the table.
     EXPECT_EQ(attach('*', 0, 5, nullptr), kDeviceGone);
 }
