@@ -63,6 +63,10 @@ int computeLayout(const BootSector& boot, const FatVariant& variant, VolumeLayou
     out.clusterCount = std::min(clusterCount, entriesInFat >= 2 ? entriesInFat - 2 : 0);
     out.rootCluster = boot.rootCluster;
     out.removable = boot.media != 0xF8;
+    // A named FAT that does not exist leaves FAT 0 in use, as a volume without the flag has it.
+    out.fatMirrored = !(variant.entryBits == 32 && (boot.extFlags & 0x80) != 0);
+    const uint64_t active = out.fatMirrored ? 0 : (boot.extFlags & 0x0F);
+    out.activeFat = active < out.numFats ? active : 0;
     return 0;
 }
 

@@ -78,6 +78,10 @@ struct VolumeLayout {
     uint64_t clusterCount = 0;        // usable clusters: numbers 2 .. clusterCount + 1
     uint32_t rootCluster = 0;         // FAT32 root directory's first cluster
     bool removable = false;           // media byte other than 0xF8
+    // FAT32 may turn mirroring off and name the one FAT in use; the others may be stale then.
+    uint64_t activeFat = 0;
+    bool fatMirrored = true;
+    uint64_t activeFatStart() const { return reservedSectors + activeFat * fatSizeSectors; }
     uint64_t bytesPerCluster() const { return uint64_t{bytesPerSector} * sectorsPerCluster; }
     bool isValidCluster(uint64_t cluster) const { return cluster >= 2 && cluster <= clusterCount + 1; }
 };

@@ -132,7 +132,7 @@ int CFATFileSystem::ReadFatEntry(uint64_t cluster, uint32_t* value) {
     // Entries beyond the FAT would be read out of the next FAT or the data area.
     if (cluster > m_Layout.clusterCount + 1) return kReadError;
     const uint64_t bytePosition = fatEntryByteOffset(cluster, m_Variant);
-    const uint64_t sector = m_Layout.reservedSectors + bytePosition / m_Layout.bytesPerSector;
+    const uint64_t sector = m_Layout.activeFatStart() + bytePosition / m_Layout.bytesPerSector;
     const uint32_t offset = static_cast<uint32_t>(bytePosition % m_Layout.bytesPerSector);
     const uint32_t width = m_Variant.entryBits == 32 ? 4 : 2;  // a FAT12 pair may straddle two sectors
     int result = kReadError;
@@ -178,12 +178,15 @@ int CFATFileSystem::WriteFatEntry(uint64_t cluster, uint32_t value) {
     if (m_Variant.entryBits == 12 && offset + 1 >= m_Layout.bytesPerSector) return kWriteError;  // split pair
     CSectorBuffer& buffer = *m_SectorBuffer;
     m_FatCache->Invalidate();
-    const uint64_t sector = m_Layout.reservedSectors + sectorInFat;
+    const uint64_t sector = m_Layout.activeFatStart() + sectorInFat;
     if (buffer.Read(sector) != 0) return kReadError;
     setFatEntryValue(buffer.Data(), offset, cluster, value, m_Variant);
-    // Every copy of the FAT gets the same sector, so the mirrors stay equal.
+    // Every copy of the FAT gets the same sector, so the mirrors stay equal; with mirroring off only the
+    // FAT in use is written, and the others keep what they hold.
     for (uint64_t copy = 0; copy < m_Layout.numFats; ++copy) {
-        if (buffer.Write(sector + copy * m_Layout.fatSizeSectors, kWriteFatData) != 0) return kWriteError;
+        if (!m_Layout.fatMirrored && copy != m_Layout.activeFat) continue;
+        if (buffer.Write(m_Layout.reservedSectors + copy * m_Layout.fatSizeSectors + sectorInFat, kWriteFatData) != 0)
+            return kWriteError;
     }
     return 0;
 }
