@@ -21,13 +21,14 @@ namespace {
 
 using test::QuickRecorder;
 
-// Writes a folder's first cluster: ".", ".." and one file entry named `name11`.
-void plantFolder(const test::FatImage& image, uint64_t cluster, const std::string& name11) {
+// Writes a folder's first cluster: ".", ".." and one entry named `name11` (a file, or of `attr` at `child`).
+void plantFolder(const test::FatImage& image, uint64_t cluster, const std::string& name11, uint8_t attr = 0x20,
+                 uint32_t child = 0) {
     std::vector<uint8_t> bytes(3 * kDirEntrySize, 0);
-    auto entry = [&](size_t index, const std::string& name, uint8_t attr, uint32_t firstCluster, uint32_t size) {
+    auto entry = [&](size_t index, const std::string& name, uint8_t entryAttr, uint32_t firstCluster, uint32_t size) {
         uint8_t* e = bytes.data() + index * kDirEntrySize;
         std::copy(name.begin(), name.end(), e);
-        e[11] = attr;
+        e[11] = entryAttr;
         e[20] = static_cast<uint8_t>(firstCluster >> 16);
         e[21] = static_cast<uint8_t>(firstCluster >> 24);
         e[26] = static_cast<uint8_t>(firstCluster);
@@ -36,7 +37,7 @@ void plantFolder(const test::FatImage& image, uint64_t cluster, const std::strin
     };
     entry(0, ".          ", kAttrDirectory, static_cast<uint32_t>(cluster), 0);
     entry(1, "..         ", kAttrDirectory, 0, 0);
-    entry(2, name11, 0x20, 0, 10);
+    entry(2, name11, attr, child, 10);
     image.write(image.clusterOffset(cluster), bytes);
 }
 
@@ -163,6 +164,27 @@ TEST_F(QuickScanTest, AnUnreadableBlockCostsOnlyItsUnreadableClusters) {
     EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), kReadError);
     EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
     EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"\\Folder0\\FOUND   TXT", "\\Folder1\\LATER   TXT"}));
+}
+
+TEST_F(QuickScanTest, DeletedSubFoldersAreWalkedUnderTildeAndOverwrittenOnesYieldNothing) {
+    plantFolder(*image, 1000, "\xE5UB        ", kAttrDirectory, 1300);  // a deleted sub-folder
+    plantFolder(*image, 1300, "INSIDE  TXT");
+    plantFolder(*image, 2000, "OVERWR     ", kAttrDirectory, 2100);   // its cluster was taken by a file
+    image->write(image->clusterOffset(2100), std::vector<uint8_t>(64, 'x'));
+    ASSERT_EQ(quickScan(), 0);
+    EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\\xE5UB        ",
+                                                                "E\\Folder0\\~UB\\INSIDE  TXT",
+                                                                "E\\Folder2\\OVERWR     "}));
+    EXPECT_EQ(fs.LostFolderCount(), 3);  // the sub-folder took a number when the search met it again
+}
+
+TEST_F(QuickScanTest, ATruncatedImageDeliversWhatLiesBeforeTheCut) {
+    plantFolder(*image, 1000, "BEFORE  TXT");
+    plantFolder(*image, 60000, "AFTER   TXT");
+    std::filesystem::resize_file(image->path(), image->clusterOffset(30000) + 100);
+    EXPECT_EQ(quickScan(), kReadError);
+    EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
+    EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\BEFORE  TXT"}));
 }
 
 TEST_F(QuickScanTest, StopDeliversWhatWasFoundAndTheNextScanRunsWhole) {
