@@ -83,6 +83,7 @@ int scanPartition(int disk, uint64_t startSector) {
         platform::debugOutput("salvor: the partition scan's plug-in failed\n");
     }
     tScanPlugIn = nullptr;
+    platform::debugOutput("salvor: the partition scan answered " + std::to_string(scanResult) + "\n");
     const int deinit = plugIn->deInitializePlugIn();
     return scanResult != 0 ? scanResult : deinit;
 }

@@ -446,3 +446,67 @@ TEST_F(PartitionScan, FailuresAreAnswered) {
 
 }  // namespace
 }  // namespace kv::test
+
+// ---- With the real fsfat32 ----
+
+namespace kv::test {
+namespace {
+
+// A partitioned disk whose FAT32 partition lost a folder and a file: the partition scan through the job
+// reports the folders the plug-in reports (with the partition's place on the disk), and the partition-file
+// recovery copies the deleted file back byte for byte. The disk is not changed by either.
+TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndRecoversAFileByteForByte) {
+    if (!fs::exists(std::string(KV_BIN_DIR) + "/fsfat32.so")) GTEST_SKIP() << "fsfat32 not built";
+    if (!haveTool("sfdisk") || !haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "tools missing";
+    TempFolder folder("kv_partscan_real");
+    const fs::path disk = folder.path() / "disk.img";
+    std::ofstream(disk).close();
+    fs::resize_file(disk, 80ull << 20);
+    ASSERT_TRUE(run("echo 'start=2048, type=c' | sfdisk -q '" + disk.string() + "'"));
+    ASSERT_TRUE(run("mkfs.fat -F 32 --offset 2048 '" + disk.string() + "' 79000"));
+    const fs::path data = folder.path() / "PHOTO.JPG";
+    std::vector<uint8_t> bytes(123457);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 97);
+    writeFile(data, bytes);
+    const std::string volume = "'" + disk.string() + "@@1048576'";
+    // The file takes the first clusters after the root's (cluster 2): from cluster 3 on.
+    ASSERT_TRUE(run("mcopy -i " + volume + " '" + data.string() + "' ::/PHOTO.JPG"));
+    ASSERT_TRUE(run("mmd -i " + volume + " ::/KEEP ::/OLD"));
+    ASSERT_TRUE(run("mdel -i " + volume + " ::/PHOTO.JPG"));
+    ASSERT_TRUE(run("mdeltree -i " + volume + " ::/OLD"));
+    const auto before = readAt(disk, 0, fs::file_size(disk));
+
+    ProgramFolder programs(KV_BIN_DIR);
+    DriveTable drives("PhysicalDrive0=" + disk.string());
+    RecordingWindow window;
+    std::vector<PartitionFileRecord> found;
+    window.onMessage = [&](const Message& m) {
+        if (m.message == WM_FOUND_ITEM && m.wParam == kFoundPartitionFile)
+            found.push_back(*reinterpret_cast<const PartitionFileRecord*>(m.lParam));
+    };
+    ASSERT_EQ(KV_ScanPartition(window.handle(), 0, 2048, 0, 0), 0);
+    ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_JOB_DONE) == 1; }, std::chrono::seconds(30)));
+    const auto named = [&](const char* part) {
+        return std::find_if(found.begin(), found.end(), [&](const PartitionFileRecord& r) {
+            return r.file.csFileName.find(part) != std::string::npos;
+        });
+    };
+    ASSERT_NE(named("KEEP"), found.end()) << found.size() << " records";
+    ASSERT_NE(named("LD"), found.end()) << found.size() << " records";
+    EXPECT_EQ(named("LD")->header.lba, 2048u);
+    EXPECT_EQ(named("LD")->file.bTypeOfFile, 1);
+    EXPECT_EQ(named("LD")->file.csFileName, "~LD");  // a deleted folder's name has lost its first letter
+
+    PartitionFileRecord photo = *named("KEEP");
+    photo.file.bTypeOfFile = 0;
+    photo.file.ulStartClustNo = 3;
+    photo.file.ulFileSize = bytes.size();
+    photo.file.ulTotSecOfFile = (bytes.size() + 511) / 512;
+    const fs::path target = folder.path() / "out" / "photo.jpg";
+    EXPECT_EQ(KV_RecoverFileFromPhysical(kFsFat32, target.c_str(), &photo), 0);
+    EXPECT_EQ(readAt(target, 0, bytes.size() + 1), bytes);
+    EXPECT_EQ(readAt(disk, 0, fs::file_size(disk)), before);
+}
+
+}  // namespace
+}  // namespace kv::test
