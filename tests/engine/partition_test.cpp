@@ -319,6 +319,22 @@ TEST_F(LostPartitionSearch, FailuresBeforeTheSearch) {
     EXPECT_TRUE(window_.messages().empty());
 }
 
+TEST_F(LostPartitionSearch, RunsAsAJobOfItsOwn) {
+    const fs::path path = folder_.path() / "small.img";
+    std::ofstream(path).close();
+    fs::resize_file(path, 8192 * 512);
+    ASSERT_TRUE(run("mkfs.fat -F 16 -s 1 --offset 63 '" + path.string() + "' 3000"));
+    DriveTable drives("PhysicalDrive0=" + path.string());
+    cancel_.reset();  // the job's worker makes its own event
+    ASSERT_EQ(KV_EnumeratePartitions(0, window_.handle(), ""), 0);
+    ASSERT_TRUE(window_.pumpUntil([&] { return window_.count(WM_JOB_DONE) == 1; }, std::chrono::seconds(60)));
+    EXPECT_EQ(window_.messages().back(), (Message{WM_JOB_DONE, kJobLostPartitions, 0}));
+    ASSERT_EQ(found_.size(), 1u);
+    EXPECT_EQ(found_[0].lba, 63u);
+    EXPECT_EQ(found_[0].fileSystem, "FAT16   ");
+    EXPECT_EQ(steps_, 8192u);
+}
+
 TEST(LostPartitionRecords, OnlyUsableBootSectorsBecomeRecords) {
     std::vector<uint8_t> fat = bootSector(false);
     ASSERT_TRUE(engine::looksLikeBootSector(fat));
