@@ -16,6 +16,9 @@ namespace kv::fat {
 namespace {
 // Clusters read per block: few large reads keep a scan of a big card fast.
 constexpr uint64_t kClustersPerBlock = 100;
+// Entries one scan keeps at most. A card holds far fewer files; a volume of garbage "folders" could
+// otherwise ask for more memory than there is. A full list ends the search as a stop does.
+constexpr size_t kMaxKeptEntries = size_t{1} << 21;
 
 bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
 
@@ -121,6 +124,7 @@ int CFATFileSystem::RunQuickScan(QuickScanCallback report) {
                        : m_nFileSystemType == kFsFat16 ? report::kQuickFat16
                                                        : report::kQuickFat32;
         closing.bytesPerSector = m_wBytesPerSector;
+        closing.startCluster = m_wBytesPerSector;  // the slot that carried it in the record's older form
         closing.fatEntries = &m_KeptEntries;
         m_pfnQuickScanReport(closing);
     }
@@ -234,6 +238,7 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
             step = EntryStep::EndOfDirectory;
             return 0;
         }
+        if (m_KeptEntries.size() >= kMaxKeptEntries) return kCancelled;
         LoadDirEntry(raw);
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
