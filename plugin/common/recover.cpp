@@ -35,10 +35,10 @@ KV_EXPORT int RecoverFile(const char* shortName, const char* longName, uint32_t 
     return guardedExport(kv::kReadError, [&] {
         kv::fat::UndeleteRequest request;
         request.shortName = shortName ? shortName : "";
-        if (longNameUtf16 != nullptr) {
-            request.longName = longNameUtf16;
-        } else if (longName != nullptr) {
-            request.longName = kv::platform::utf8ToUtf16(longName);
+        // The 8-bit long name says whether there is one; the UTF-16 form (the display name when there is
+        // none) is its exact spelling.
+        if (longName != nullptr && longName[0] != '\0') {
+            request.longName = longNameUtf16 != nullptr ? std::u16string(longNameUtf16) : kv::platform::utf8ToUtf16(longName);
         }
         request.folder = (folderFlag & 0xFF) != 0;
         request.entrySector = entrySector;

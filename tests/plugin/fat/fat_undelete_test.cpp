@@ -115,7 +115,11 @@ TEST_F(Undelete, RestoresTheFirstCharacterInUpperCase) {
     ASSERT_TRUE(image->put("::/B.TXT", "bee"));
     ASSERT_TRUE(image->del("::/B.TXT"));
     const EntryPlace at = place(image->layout().rootCluster, "\xE5       TXT");
-    ASSERT_EQ(undelete("b.txt", u"", false, at, 1), 0);
+    // No long name: the UTF-16 name the scan reports is then the short one, and no long-name entry is sought.
+    ASSERT_EQ(bind<plugin::InitialisePlugInD>("InitialisePlugInD")('E', nullptr), 0);
+    const std::u16string display = u"B.TXT";
+    ASSERT_EQ(recoverFile("b.txt", "", 0, 0, 0, "", "", at.sector, at.offset, 1, at.cluster, display.c_str()), 0);
+    bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")();
     EXPECT_TRUE(fsckClean(*image));
     EXPECT_EQ(mtype(image->path(), "::/B.TXT", dir.file("out")), (std::vector<uint8_t>{'b', 'e', 'e'}));
 }
