@@ -4,6 +4,7 @@
 //
 // A failed recovery is never answered 0: a missing library or export answers 100, a failed
 // initialisation its own code, otherwise the recovery's own error, else the de-initialisation's.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -59,9 +60,21 @@ int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& 
     return LoadPlugIn(type, out);
 }
 
-// The destination's folders; a path the platform cannot open is refused before anything is loaded.
-int prepareDestination(const std::string& destination) {
+// A destination the platform can open and that does not climb out of its folder ("..", which no name on a
+// medium becomes once it has passed through safepath): 0, or the code that refuses it.
+int checkDestination(const std::string& destination) {
     if (!pathFits(destination)) return kPathTooLong;
+    for (size_t start = 0; start <= destination.size();) {
+        const size_t end = std::min(destination.find('/', start), destination.size());
+        if (destination.compare(start, end - start, "..") == 0) return kInvalidParameter;
+        start = end + 1;
+    }
+    return kOk;
+}
+
+// The destination's folders, after the destination itself passed its checks.
+int prepareDestination(const std::string& destination) {
+    if (const int rc = checkDestination(destination); rc != 0) return rc;
     CreatePath(destination);  // a folder that cannot be made shows up as the plug-in's failure to create the file
     return kOk;
 }
@@ -77,7 +90,7 @@ int RecoverForPreviewBody(uint64_t startCluster, const std::string& destination,
 
 int RecoverFromKnownClusterBody(char driveLetter, const std::string& destination, uint32_t unused1, uint32_t unused2,
                                 uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
-    if (!pathFits(destination)) return kPathTooLong;
+    if (const int rc = checkDestination(destination); rc != 0) return rc;
     PlugInHandle p;
     if (const int rc = detectAndLoad(driveLetter, {}, p); rc != 0) return rc;
     // The caller creates the destination's folder; the plug-in reports nothing during the copy.
@@ -167,7 +180,7 @@ int RecoverabilityBody(uint64_t startCluster, uint64_t sizeBytes, int folderFlag
 int RecoverDeletedPhysicalFilesBody(int driveLetter, int modeFlag, int disk, int bytesPerSector,
                                     const std::string& destination, uint64_t embeddedOffset, uint32_t embeddedFlag,
                                     uint64_t startSector, uint64_t sectorCount, uint64_t sizeBytes) {
-    if (!pathFits(destination)) return kPathTooLong;
+    if (const int rc = checkDestination(destination); rc != 0) return rc;
     // A physical disk is always copied by fsfat32.
     PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat32));
     if (!p || !p->initialisePlugInPhy || !p->physicalDriveRecover || !p->deInitialisePlugInPhy) return kPluginMissing;

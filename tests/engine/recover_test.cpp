@@ -45,6 +45,12 @@ TEST_F(RecoverExports, DeletedFilesBindThePlugInOfTheGivenTypeAndCreateTheFolder
     EXPECT_EQ(KV_RecoverDeletedFiles(9, target.c_str(), 2, 3, 'E', "img", 1000), kReadError);
     EXPECT_TRUE(fs::is_directory(folder_.path() / "a" / "b"));
     EXPECT_EQ(fat32.log(), "RecoverForPreview(9," + target.string() + ",2,E,img,1000);");
+    // A destination that climbs out of its folder is refused before the plug-in is called.
+    const std::string climbing = (folder_.path() / "a" / ".." / ".." / "x.jpg").string();
+    EXPECT_EQ(KV_RecoverDeletedFiles(9, climbing.c_str(), 2, 3, 'E', "", 1000), kInvalidParameter);
+    EXPECT_EQ(KV_RecoverFileFromSector('E', climbing.c_str(), 0, 0, 0, 1, 0, 1), kInvalidParameter);
+    EXPECT_EQ(KV_RecoverDeletedPhysicalFiles('*', 1, 0, 512, climbing.c_str(), 0, 0, 1, 1, 1), kInvalidParameter);
+    EXPECT_EQ(fat32.log(), "RecoverForPreview(9," + target.string() + ",2,E,img,1000);");
     // The type's high half is not part of it.
     fat32.answer("RecoverForPreview", 0);
     EXPECT_EQ(RecoverForPreview(9, target.c_str(), 2, 0x10003, 'E', "", 1000), 0);
