@@ -335,6 +335,28 @@ TEST_F(LostPartitionSearch, RunsAsAJobOfItsOwn) {
     EXPECT_EQ(steps_, 8192u);
 }
 
+TEST_F(LostPartitionSearch, CountsInTheSectorSizeInUse) {
+    // A plug-in that parsed a 4096-byte volume left blockrw at that size: the search's blocks, steps and
+    // LBAs follow it.
+    const fs::path volume = folder_.path() / "big-sectors.img";
+    ASSERT_TRUE(run("mkfs.fat -C -S 4096 -s 1 -F 16 '" + volume.string() + "' 20000"));
+    const fs::path path = folder_.path() / "disk4k.img";
+    std::ofstream(path).close();
+    fs::resize_file(path, 6000 * 4096 + 512);  // a partial last 4096-byte sector is no sector
+    ASSERT_TRUE(run("dd if='" + volume.string() + "' of='" + path.string() + "' bs=4096 seek=10 conv=notrunc"));
+    auto blockrw = platform::Library::loadPath(programs_.path() / "blockrw.so");
+    ASSERT_TRUE(blockrw);
+    const auto setSectorSize = blockrw->get<int (*)(int)>("SetSectorSize");
+    ASSERT_EQ(setSectorSize(4096), 4096);
+    DriveTable drives("PhysicalDrive0=" + path.string());
+    const int rc = ScanDiskForPartitions(0, window_.handle());
+    setSectorSize(512);
+    EXPECT_EQ(rc, 0);
+    ASSERT_GE(found_.size(), 1u);
+    EXPECT_EQ(found_[0].lba, 10u);
+    EXPECT_EQ(steps_, 6000u);
+}
+
 TEST(LostPartitionRecords, OnlyUsableBootSectorsBecomeRecords) {
     std::vector<uint8_t> fat = bootSector(false);
     ASSERT_TRUE(engine::looksLikeBootSector(fat));
