@@ -225,13 +225,15 @@ TEST_F(QuickScanTest, PauseHoldsTheScanUntilItIsResumed) {
     EXPECT_EQ(QuickRecorder::entries.size(), 3u);
 
     // A pause then a stop ends the scan with what it found.
+    std::thread stopper;
     QuickRecorder::reset();
     QuickRecorder::hook = [&](const QuickScanReport& r) {
-        if (r.kind != report::kProgress) return;
+        if (r.kind != report::kProgress || stopper.joinable()) return;
         fs.PauseQuickScan(kPause);
-        std::thread([&] { fs.PauseQuickScan(kStop); }).detach();
+        stopper = std::thread([&] { fs.PauseQuickScan(kStop); });
     };
     EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
+    stopper.join();
     EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
     EXPECT_TRUE(QuickRecorder::entries.empty());
 }
