@@ -2,6 +2,7 @@
 // reported to the window as a LostPartitionRecord.
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "app.h"
@@ -21,19 +22,21 @@ constexpr uint32_t kSectorsPerBlock = 100;
 
 void debugLine(const std::string& text) { platform::debugOutput("--- --- --- --- " + text + " --- --- --- ---\n\n"); }
 
-// Where the disk ends, in sectors of the size in use: the medium's real size, else the geometry, else
-// 0 (no known end: the search runs until a read fails).
-uint64_t diskEnd(const BlockRwSession& blockrw, KvHandle handle, uint32_t sectorSize) {
-    if (const uint64_t sectors = blockrw.mediumSectors(handle, sectorSize); sectors != 0) return sectors;
+// Where the disk ends, in sectors of the size in use: the medium's real size, else the geometry; nothing
+// when neither is known (the search then runs until a read fails).
+std::optional<uint64_t> diskEnd(const BlockRwSession& blockrw, KvHandle handle, uint32_t sectorSize) {
+    if (blockrw.getMediumSize) {
+        if (const uint64_t bytes = blockrw.getMediumSize(handle); bytes != 0) return bytes / sectorSize;
+    }
     int64_t cylinders = 0;
     uint32_t tracks = 0;
     uint32_t sectorsPerTrack = 0;
     uint32_t bytesPerSector = 0;
     if (blockrw.readGeometry(handle, &cylinders, &tracks, &sectorsPerTrack, &bytesPerSector) != 0 || cylinders <= 0)
-        return 0;
+        return std::nullopt;
     const uint64_t perCylinder = uint64_t{tracks} * sectorsPerTrack;
-    if (perCylinder != 0 && static_cast<uint64_t>(cylinders) > std::numeric_limits<uint64_t>::max() / perCylinder)
-        return 0;
+    if (perCylinder == 0 || static_cast<uint64_t>(cylinders) > std::numeric_limits<uint64_t>::max() / perCylinder)
+        return std::nullopt;
     return static_cast<uint64_t>(cylinders) * perCylinder;
 }
 
@@ -71,10 +74,10 @@ int searchDisk(int disk, platform::Hwnd window) {
     const uint32_t sectorSize = blockrw.sectorSize();
     std::vector<uint8_t> block(size_t{kSectorsPerBlock} * sectorSize);
 
-    const uint64_t total = diskEnd(blockrw, handle.get(), sectorSize);
-    if (total != 0) {
-        debugLine("Total Sectors : " + std::to_string(total) + ".");
-        CSalvorApp::sendTo(window, WM_SCAN_RANGE, kRangeFat, static_cast<platform::LParam>(total));
+    const std::optional<uint64_t> end = diskEnd(blockrw, handle.get(), sectorSize);
+    if (end) {
+        debugLine("Total Sectors : " + std::to_string(*end) + ".");
+        CSalvorApp::sendTo(window, WM_SCAN_RANGE, kRangeFat, static_cast<platform::LParam>(*end));
     }
 
     ResultStore& results = CSalvorApp::instance().results();
@@ -82,10 +85,10 @@ int searchDisk(int disk, platform::Hwnd window) {
     uint64_t examined = 0;
     int found = 0;
     int lastRead = 0;
-    while (total == 0 || sector < total) {
+    while (!end || sector < *end) {
         // The last block stops at the end of the disk rather than reading past it.
-        const uint32_t count = total == 0 ? kSectorsPerBlock
-                                          : static_cast<uint32_t>(std::min<uint64_t>(kSectorsPerBlock, total - sector));
+        const uint32_t count =
+            end ? static_cast<uint32_t>(std::min<uint64_t>(kSectorsPerBlock, *end - sector)) : kSectorsPerBlock;
         std::fill(block.begin(), block.end(), 0);
         lastRead = blockrw.readPhysical(handle.get(), sector, block.data(), count, block.size());
         if (lastRead != 0) break;

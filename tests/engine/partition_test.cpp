@@ -335,6 +335,14 @@ TEST_F(LostPartitionSearch, RunsAsAJobOfItsOwn) {
     EXPECT_EQ(steps_, 8192u);
 }
 
+TEST_F(LostPartitionSearch, AMediumShorterThanASectorHasNothingToSearch) {
+    const fs::path path = folder_.path() / "tiny.img";
+    writeFile(path, std::vector<uint8_t>(100, 0xEB));
+    DriveTable drives("PhysicalDrive0=" + path.string());
+    EXPECT_EQ(ScanDiskForPartitions(0, window_.handle()), 0);
+    EXPECT_EQ(window_.messages(), (std::vector<Message>{{WM_SCAN_RANGE, kRangeFat, 0}, {WM_SCAN_PROGRESS, 0, 0}}));
+}
+
 TEST_F(LostPartitionSearch, CountsInTheSectorSizeInUse) {
     // A plug-in that parsed a 4096-byte volume left blockrw at that size: the search's blocks, steps and
     // LBAs follow it.
