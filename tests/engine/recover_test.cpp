@@ -8,6 +8,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
+#include "recover/save_found.h"
 #include "recover_test_util.h"
 #include "salvor.h"
 
@@ -198,6 +199,24 @@ TEST_F(RecoverExports, ClusterChainOfADrive) {
     EXPECT_EQ(fat16.log(), "GetClusterChain(E,E:\\DIR\\A.TXT);");
     EXPECT_EQ(GetClusterChain('Q', "x", &sector, &offset, &chain), kPluginMissing);
     EXPECT_STREQ(chain, "");
+}
+
+TEST(SaveTargets, NamesFromTheMediumStayBelowTheSaveFolder) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* target;
+    } cases[] = {
+        {"K\\DCIM\\", "IMG_0001.JPG", "/out/K/DCIM/IMG_0001.JPG"},
+        {"K:\\", "a.txt", "/out/a.txt"},
+        {"", "a.txt", "/out/a.txt"},
+        {"K\\..\\..\\etc\\", "passwd", "/out/K/_/_/etc/passwd"},
+        {"K\\", "../../x", "/out/K/____x"},
+        {"K\\", "..", "/out/K/_"},
+        {"K\\a/b\\", "c\nd", "/out/K/a/b/c_d"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(engine::SaveTargetPath("/out/", c.folder, c.name), c.target) << c.folder << c.name;
+    EXPECT_EQ(engine::SaveTargetPath("/out", "K\\", "a.jpg", "rec_"), "/out/K/rec_a.jpg");
 }
 
 // ---- Drive images ----
