@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -256,6 +257,79 @@ TEST_F(QuickScanTest, FailsBeforeAnyReportWithoutAVolume) {
     image->writeLe16(11, 0);                                              // not a FAT volume
     EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), kWrongFileSystem);
     EXPECT_TRUE(QuickRecorder::reports.empty());
+}
+
+// A FAT32 volume of 2.4 billion sectors (64 KiB clusters) that exists only as arithmetic: every cluster
+// start reads as 0 except one planted folder, and the FAT is all free.
+class HugeVolume : public CDiskSource {
+public:
+    static constexpr uint64_t kTotalSectors = 0x90000000;
+    static constexpr uint32_t kReserved = 32, kSectorsPerCluster = 128;
+    static constexpr uint32_t kFatSectors = (kTotalSectors - kReserved + 16384) / 16385;  // 256 * 128 / 2 + 1
+    static constexpr uint64_t kFirstData = kReserved + 2 * uint64_t{kFatSectors};
+    static constexpr uint64_t kClusters = (kTotalSectors - kFirstData) / kSectorsPerCluster;
+    static constexpr uint64_t kClusterBytes = 512 * kSectorsPerCluster;
+
+    explicit HugeVolume(uint64_t plantedCluster) : m_uPlanted(plantedCluster) {}
+    int Open() override { return 0; }
+    int Close() override { return 0; }
+    bool IsOpen() const override { return true; }
+    int ReadRun(uint64_t sector, std::span<uint8_t> out) override {
+        if (sector == 0) {
+            std::fill(out.begin(), out.end(), 0);
+            out[11] = 0x00, out[12] = 0x02, out[13] = kSectorsPerCluster, out[14] = kReserved, out[16] = 2, out[21] = 0xF8;
+            for (int i = 0; i < 4; ++i) {
+                out[32 + i] = static_cast<uint8_t>(kTotalSectors >> (8 * i));
+                out[36 + i] = static_cast<uint8_t>(kFatSectors >> (8 * i));
+            }
+            out[44] = 2;
+            return 0;
+        }
+        if (sector < kFirstData || out.size() <= kClusterBytes) {
+            std::memset(out.data(), 0, out.size());
+        } else {
+            // A whole block: only the cluster starts matter to the search, so only they are written.
+            for (size_t offset = 0; offset < out.size(); offset += kClusterBytes) out[offset] = 0;
+        }
+        const uint64_t plantedSector = kFirstData + (m_uPlanted - 2) * kSectorsPerCluster;
+        if (sector <= plantedSector && plantedSector < sector + out.size() / 512) {
+            uint8_t* e = out.data() + (plantedSector - sector) * 512;
+            std::memcpy(e, ".          ", 11), e[11] = kAttrDirectory;
+            std::memcpy(e + 32, "..         ", 11), e[43] = kAttrDirectory;
+            std::memcpy(e + 64, "FAR     TXT", 11), e[75] = 0x20;
+            e[96] = 0;
+        }
+        return 0;
+    }
+    int WriteSector(uint64_t, std::span<const uint8_t>, uint16_t) override { return 6; }
+
+private:
+    uint64_t m_uPlanted;
+};
+
+struct CountingRecorder {
+    static inline uint64_t steps = 0, lastStep = 0, files = 0;
+    static inline std::vector<FoundEntry> entries;
+    static void callback(const QuickScanReport& r) {
+        if (r.kind == report::kSetStep) ++steps, lastStep = r.value;
+        if (r.kind == report::kFileCount) ++files;
+        if (r.fatEntries) entries = *r.fatEntries;
+    }
+};
+
+TEST(QuickScanHugeVolume, AVolumeOfMoreThan2To31SectorsIsSearchedToItsLastCluster) {
+    const uint64_t last = HugeVolume::kClusters + 1;
+    CFAT32FileSystem fs;
+    fs.AttachSource(std::make_shared<HugeVolume>(last));
+    ASSERT_EQ(fs.ReadBootSector(), 0);
+    ASSERT_EQ(fs.Layout().clusterCount, HugeVolume::kClusters);
+    EXPECT_EQ(fs.RunQuickScan(&CountingRecorder::callback), 0);
+    ASSERT_EQ(CountingRecorder::entries.size(), 1u);
+    const FoundEntry& far = CountingRecorder::entries[0];
+    EXPECT_EQ(far.uliDirSector, HugeVolume::kFirstData + (last - 2) * HugeVolume::kSectorsPerCluster);
+    EXPECT_GT(far.uliDirSector, uint64_t{1} << 31);
+    EXPECT_EQ(CountingRecorder::lastStep, (HugeVolume::kFirstData + HugeVolume::kClusters * 128) / 128);
+    SetSectorSize(512);
 }
 
 class VariantVolume : public CFATFileSystem {
