@@ -2,7 +2,7 @@
 // mtools, through the volume object and through fsfat32's exports.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <filesystem>
 #include <unordered_set>
 
 #include "fat32/fat32_filesystem.h"
@@ -172,7 +172,6 @@ protected:
 };
 
 TEST_F(PathLookup, FindsFilesByTheirNamesAsTheTableSays) {
-    ASSERT_GT(fs.InitialiseDrive('E', nullptr), -1);
     ASSERT_NE(image->fatEntry(image->layout().rootCluster) & 0x0FFFFFFF, 0x0FFFFFFFu) << "root in one cluster";
     struct Case {
         const char* path;
@@ -218,9 +217,7 @@ TEST_F(PathLookup, AnUnknownDriveLeavesTheOutputsAndAReadErrorIsAnError) {
     EXPECT_EQ(chain, "untouched");
 
     // The root's second cluster cannot be read: the lookup of a name that lies beyond it fails.
-    std::ifstream in(image->path(), std::ios::binary);
-    std::vector<uint8_t> medium((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto source = std::make_shared<test::FakeSource>(std::move(medium));
+    auto source = std::make_shared<test::FakeSource>(image->read(0, std::filesystem::file_size(image->path())));
     const test::ImageLayout l = image->layout();
     const uint32_t second = image->fatEntry(l.rootCluster) & 0x0FFFFFFF;
     source->failSectors.insert(l.firstDataSector + (second - 2) * l.sectorsPerCluster);
@@ -231,6 +228,32 @@ TEST_F(PathLookup, AnUnknownDriveLeavesTheOutputsAndAReadErrorIsAnError) {
     chain.clear();
     EXPECT_EQ(fs.FindFileByPath("README", &sector, &offset, &chain), source->failCode);
     EXPECT_EQ(sector, 0u);
+}
+
+class VariantVolume : public CFATFileSystem {
+public:
+    explicit VariantVolume(const FatVariant& variant) : CFATFileSystem(variant) {}
+};
+
+TEST(PathLookupVariants, AFat16RootRegionIsSearchedByTheSameCode) {
+    test::TempDir dir;
+    auto image = test::FatImage::make(dir.file("fat16.img"), 16, 20480);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->put("::/Notes for today.txt", std::string(5000, 'n')));
+    ASSERT_TRUE(image->mkdir("::/Music"));
+    ASSERT_TRUE(image->put("::/Music/SONG.MP3", std::string(3000, 's')));
+    setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
+    VariantVolume fs(kFat16Variant);
+    for (const char* path : {"notes for today.txt", "MUSIC\\song.mp3"}) {
+        uint64_t sector = 0;
+        uint32_t offset = 0;
+        std::string chain;
+        EXPECT_EQ(fs.GetClusterChain('E', path, &sector, &offset, &chain), 0) << path;
+        EXPECT_NE(sector, 0u) << path;
+        EXPECT_FALSE(chain.empty()) << path;
+    }
+    unsetenv("KELVANE_DRIVES");
+    SetSectorSize(512);
 }
 
 // fsfat32 as the engine loads it: the three exports end to end.

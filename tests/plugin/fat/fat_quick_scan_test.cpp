@@ -6,7 +6,6 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <thread>
 
@@ -155,9 +154,7 @@ TEST_F(QuickScanTest, AnUnreadableBlockCostsOnlyItsUnreadableClusters) {
     plantFolder(*image, 302, "LOST    TXT");  // first cluster of a block, on a bad sector
     plantFolder(*image, 305, "FOUND   TXT");  // same block, readable
     plantFolder(*image, 1000, "LATER   TXT");
-    std::ifstream in(image->path(), std::ios::binary);
-    std::vector<uint8_t> medium((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto source = std::make_shared<test::FakeSource>(std::move(medium));
+    auto source = std::make_shared<test::FakeSource>(image->read(0, std::filesystem::file_size(image->path())));
     source->failSectors.insert(image->layout().firstDataSector + 300);
     fs.AttachSource(source);
     ASSERT_EQ(fs.ReadBootSector(), 0);
