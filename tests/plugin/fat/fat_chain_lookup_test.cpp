@@ -13,6 +13,7 @@
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"
+#include "plugin/fat/variant_volume.h"
 
 namespace kv::fat {
 namespace {
@@ -230,11 +231,6 @@ TEST_F(PathLookup, AnUnknownDriveLeavesTheOutputsAndAReadErrorIsAnError) {
     EXPECT_EQ(sector, 0u);
 }
 
-class VariantVolume : public CFATFileSystem {
-public:
-    explicit VariantVolume(const FatVariant& variant) : CFATFileSystem(variant) {}
-};
-
 TEST(PathLookupVariants, AFat16RootRegionIsSearchedByTheSameCode) {
     test::TempDir dir;
     auto image = test::FatImage::make(dir.file("fat16.img"), 16, 20480);
@@ -243,7 +239,7 @@ TEST(PathLookupVariants, AFat16RootRegionIsSearchedByTheSameCode) {
     ASSERT_TRUE(image->mkdir("::/Music"));
     ASSERT_TRUE(image->put("::/Music/SONG.MP3", std::string(3000, 's')));
     setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
-    VariantVolume fs(kFat16Variant);
+    test::VariantVolume fs(kFat16Variant);
     for (const char* path : {"notes for today.txt", "MUSIC\\song.mp3"}) {
         uint64_t sector = 0;
         uint32_t offset = 0;

@@ -15,6 +15,7 @@
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"
+#include "plugin/fat/variant_volume.h"
 
 namespace kv::fat {
 namespace {
@@ -329,11 +330,6 @@ TEST(QuickScanHugeVolume, AVolumeOfMoreThan2To31SectorsIsSearchedToItsLastCluste
     SetSectorSize(512);
 }
 
-class VariantVolume : public CFATFileSystem {
-public:
-    explicit VariantVolume(const FatVariant& variant) : CFATFileSystem(variant) {}
-};
-
 TEST(QuickScanVariants, AFat16VolumeIsScannedByTheSameCodeAndClosesWithItsName) {
     test::TempDir dir;
     auto image = test::FatImage::make(dir.file("fat16.img"), 16, 20480);
@@ -343,7 +339,7 @@ TEST(QuickScanVariants, AFat16VolumeIsScannedByTheSameCodeAndClosesWithItsName) 
     ASSERT_TRUE(image->deltree("::/Old"));
     setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
     QuickRecorder::reset();
-    VariantVolume fs(kFat16Variant);
+    test::VariantVolume fs(kFat16Variant);
     EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
     EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat16);
     EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\Letter to Anna.txt"}));
