@@ -38,9 +38,10 @@ int openResolved(MediumKind kind, const std::optional<platform::DeviceEntry>& en
 int closeMedium(KvHandle handle) {
     std::shared_ptr<Medium> medium = takeMedium(handle);
     if (!medium) return kErrorInvalidHandle;
-    // A transfer still running on another thread holds its own reference and closes the descriptor
-    // when it lets go; only the last owner closes here and reports how that went.
-    if (medium.use_count() == 1) return medium->device.close();
+    // A transfer still running on another thread holds its own reference; whoever lets go last closes
+    // the descriptor in the medium's destructor. use_count() is no synchronisation (a relaxed load), so
+    // closing here on its word would race with the reader's last use of the descriptor.
+    medium.reset();
     return 0;
 }
 
