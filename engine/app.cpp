@@ -127,15 +127,23 @@ const std::string* ResultStore::setCarvedName(std::string name) {
 
 // ---- CSalvorApp ----
 
-CSalvorApp& CSalvorApp::instance() {
-    static CSalvorApp app;
-    return app;
-}
+namespace {
 
-CSalvorApp::~CSalvorApp() {
-    // A worker still running at unload would run on in freed code: stop it and give it a moment to end.
-    cancelRunningJob();
-    waitIdle(std::chrono::seconds(2));
+// At unload a running worker is stopped and given a moment to end. One that does not end in time (a plug-in
+// stuck in a slow read) still reaches the application object, so that object is never destroyed.
+struct StopWorkersAtUnload {
+    ~StopWorkersAtUnload() {
+        cancelRunningJob();
+        waitIdle(std::chrono::seconds(2));
+    }
+};
+
+}  // namespace
+
+CSalvorApp& CSalvorApp::instance() {
+    static CSalvorApp* const app = new CSalvorApp;
+    static const StopWorkersAtUnload stopWorkers;
+    return *app;
 }
 
 void CSalvorApp::Initialise(platform::Hwnd window, std::string_view /*text*/) { setReportWindow(window); }

@@ -119,7 +119,7 @@ public:
 
 private:
     CSalvorApp() = default;
-    ~CSalvorApp();
+    ~CSalvorApp() = default;  // never called: the object outlives every worker (see instance())
 
     std::atomic<platform::Hwnd> m_hReportWnd{0};
     std::atomic<uint32_t> m_nFsType{0};
