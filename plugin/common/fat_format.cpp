@@ -2,6 +2,7 @@
 #include "common/fat_format.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -132,6 +133,46 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder) {
     if (!baseEnded && (!folder || !extension.empty())) text += "." + extension;
     if (deleted) return "~" + platform::cp437ToUtf8(std::string_view(text).substr(1));
     return platform::cp437ToUtf8(text);
+}
+
+uint8_t shortNameChecksum(std::span<const uint8_t> name11) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 11 && i < name11.size(); ++i)
+        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name11[i]);
+    return sum;
+}
+
+namespace {
+// A character a short name may start with (the first one a deleted entry no longer shows).
+bool legalFirstCharacter(uint8_t c) {
+    if (c < 0x20 || c == kDeletedMark || (c >= 'a' && c <= 'z')) return c == 0x05;
+    static constexpr std::string_view kForbidden = " \"*+,./:;<=>?[\\]|";
+    return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
+}
+}  // namespace
+
+bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry) {
+    const size_t count = parts.size() / kDirEntrySize;
+    if (count == 0 || count > totalParts || shortEntry.size() < 11) return count == 0;
+    const uint8_t checksum = parts[13];
+    for (size_t i = 0; i < count; ++i) {
+        const std::span<const uint8_t> part = parts.subspan(i * kDirEntrySize, kDirEntrySize);
+        if (part[13] != checksum) return false;
+        const uint8_t ordinal = part[0];
+        if (ordinal == kDeletedMark) continue;  // its number went with the deletion
+        const size_t expected = count - i;      // the last entries of the name count down to 1
+        const bool first = count == totalParts && i == 0;
+        if ((ordinal & 0x1F) != expected || ((ordinal & 0x40) != 0) != first || (ordinal & 0xA0) != 0) return false;
+    }
+    std::array<uint8_t, 11> name{};
+    std::copy_n(shortEntry.begin(), name.size(), name.begin());
+    if (name[0] != kDeletedMark) return shortNameChecksum(name) == checksum;
+    // The checksum follows the first character one to one: find the one that gives it and judge it.
+    for (int c = 0; c < 256; ++c) {
+        name[0] = static_cast<uint8_t>(c);
+        if (shortNameChecksum(name) == checksum) return legalFirstCharacter(name[0]);
+    }
+    return false;
 }
 
 uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64_t cluster, const FatVariant& variant) {

@@ -140,6 +140,17 @@ std::u16string longNamePart(std::span<const uint8_t> entry);
 // 0x05 stands for the character 0xE5.
 std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder);
 
+// The checksum of an 11-byte short name that each of its long-name entries carries at byte 13.
+uint8_t shortNameChecksum(std::span<const uint8_t> name11);
+
+// Whether the long-name entries that lie right before a short entry belong to it. `parts` holds the last
+// `parts.size() / 32` of the `totalParts` entries gathered for the name, in the order they lie on the medium,
+// and `shortEntry` the short entry's 32 bytes. They belong when each carries the short name's checksum and
+// the live ones count down to 1, the first one marked last; a deleted short name has lost its first
+// character, and deleted long-name entries their numbers, so for those the entries must agree with each
+// other on a checksum that a legal first character gives.
+bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry);
+
 // Reads the FAT entry at `byteOffset` of a FAT region (a span from the region's start). FAT12 packs two
 // entries in three bytes; the caller passes the byte at cluster * 3 / 2 and the cluster's parity.
 uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64_t cluster, const FatVariant& variant);

@@ -56,7 +56,9 @@ int CFATFileSystem::ScanDrive() {
             root.path = RootPathText();
             root.pathUtf16 = RootPathUtf16();
             root.bitString = "1";
-            result = ScanDirectory(root);
+            // A root cluster outside the volume is a root that cannot be read, not an empty one.
+            const bool rootLost = m_Variant.rootIsClusterChain && !m_Layout.isValidCluster(root.firstCluster);
+            result = rootLost ? kReadError : ScanDirectory(root);
             // Folders that could not be read were passed over; the scan still says it met a read error.
             if (result == 0 && m_nUnreadDirectories != 0) result = kReadError;
         }
@@ -149,6 +151,15 @@ int CFATFileSystem::ScanDirectoryBytes(const DirectoryContext& dir, std::span<co
             return 0;
         }
         LoadDirEntry(raw);
+        if (!isLongNameEntry(m_CurEntry) && m_nLongNameEntries > 0 && !m_bLongNameOverflow) {
+            // Long-name entries left by another file (an orphan sequence, entries out of order, damage)
+            // would put a wrong name on this one: it keeps its short name then. Those that lie in an
+            // earlier cluster are not held here and go unchecked.
+            const size_t held = std::min<size_t>(static_cast<size_t>(m_nLongNameEntries), position / kDirEntrySize);
+            if (!longNameBelongs(bytes.subspan(position - held * kDirEntrySize, held * kDirEntrySize),
+                                 static_cast<size_t>(m_nLongNameEntries), raw))
+                ClearLongName();
+        }
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
         if (isFolder(m_CurEntry)) {

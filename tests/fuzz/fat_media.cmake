@@ -1,0 +1,9 @@
+# Whole FAT images, from a mkfs.fat seed, through the plug-in's own drive path: scans, lookups and copy-outs.
+if(TARGET kvfat32)
+  kv_fuzzer(fuzz_fat_media ${CMAKE_CURRENT_LIST_DIR}/fuzz_fat_media.cpp kvfat32 kvfatcore)
+  if(TARGET fuzz_fat_media)
+    # The seeds are made with the tests' image helper (mkfs.fat and mtools run by argument list).
+    target_sources(fuzz_fat_media PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugin/fat/fat_image.cpp)
+    target_include_directories(fuzz_fat_media PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/plugin)
+  endif()
+endif()
