@@ -98,12 +98,18 @@ private:
     std::vector<uint8_t> bytes_;
 };
 
+// More strings than any filter dialog makes. Each empty string costs one byte in the file but a list node
+// in memory, and every found file is matched against every pattern: a damaged file of 16 MiB of zeros
+// would otherwise hold sixteen million patterns.
+constexpr int32_t kMaxListStrings = 65536;
+
 // Empties `list` and reads a signed count and that many strings into it. A count of 0 or less holds no
-// strings; every string takes at least its length byte, so a count is never trusted beyond the data.
+// strings; every string takes at least its length byte, so a count is never trusted beyond the data, and a
+// count above kMaxListStrings is damage.
 bool readStringList(ArchiveReader& in, std::list<std::string>& list) {
     list.clear();
     const auto count = in.i32();
-    if (!count)
+    if (!count || *count > kMaxListStrings)
         return false;
     for (int32_t i = 0; i < *count; ++i) {
         auto text = in.string();

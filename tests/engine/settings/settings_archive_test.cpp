@@ -180,6 +180,28 @@ TEST(SettingsArchive, LengthsAndCountsAreBoundedByTheBytesLeft) {
     EXPECT_TRUE(s.lstNamePatterns.empty());
 }
 
+// Empty strings cost one byte each in the file but a list node each in memory, and every found file is
+// matched against every pattern: a count beyond any real filter list is damage, even when the bytes are there.
+TEST(SettingsArchive, APatternCountBeyondAnyRealListIsDamage) {
+    std::vector<uint8_t> head = storeScanSettings(CScanPreserveSettings{});
+    head.resize(head.size() - 8);  // drop both empty counts
+    for (const uint32_t count : {65'536u, 65'537u, 200'000u}) {
+        std::vector<uint8_t> bytes = head;
+        putU32(bytes, count);
+        bytes.insert(bytes.end(), count, 0);  // that many empty patterns
+        putU32(bytes, 0);
+        CScanPreserveSettings s;
+        const ArchiveLoad load = loadScanSettings(bytes, s);
+        if (count <= 65'536u) {
+            EXPECT_EQ(load, ArchiveLoad::Loaded) << count;
+            EXPECT_EQ(s.lstNamePatterns.size(), count);
+        } else {
+            EXPECT_EQ(load, ArchiveLoad::Cut) << count;
+            EXPECT_TRUE(s.lstNamePatterns.empty()) << count;
+        }
+    }
+}
+
 TEST(SettingsArchive, AMissingFileChangesNothing) {
     CScanPreserveSettings s;
     s.iFilterKind = 1;
