@@ -27,6 +27,7 @@ extern char** environ;
 namespace kv {
 namespace {
 
+using test::FatImage;
 using test::Medium;
 using test::patternBytes;
 using test::ReportRecorder;
@@ -275,6 +276,137 @@ TEST_P(MediaCorpus, FindsAndCopiesTheDeletedFilesWithoutWritingTheMedium) {
         }
     }
     EXPECT_EQ(test::imageDigest(medium->path), before) << "the medium was written";
+}
+
+// Scans a drive-letter volume through the core and answers the results by path below the root.
+std::map<std::string, FindFileStruct> scanByPath(const std::string& imagePath, int bits) {
+    ReportRecorder::reset();
+    setenv("KELVANE_DRIVES", ("E=" + imagePath).c_str(), 1);
+    fat::CFATFileSystem fs(variantFor(bits));
+    std::map<std::string, FindFileStruct> found;
+    EXPECT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
+    EXPECT_EQ(fs.ScanDrive(), 0);
+    fs.DeInitialise();
+    for (const FindFileStruct& f : ReportRecorder::results) found[f.csFilePath.substr(2) + f.csFileName] = f;
+    return found;
+}
+
+// Copies a found file out through the core (the preview's loop): its bytes.
+std::vector<uint8_t> copyOut(const std::string& imagePath, int bits, const FindFileStruct& f, const std::string& target) {
+    setenv("KELVANE_DRIVES", ("E=" + imagePath).c_str(), 1);
+    fat::CFATFileSystem fs(variantFor(bits));
+    EXPECT_EQ(fs.InitialiseDrive('E', nullptr), 0);
+    auto bytes = test::copyThroughCore(fs, f.ulStartClustNo, f.ulFileSize, target);
+    fs.DeInitialise();
+    return bytes ? *bytes : std::vector<uint8_t>{};
+}
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+TEST_F(MediaCorpus, AFullVolumeGivesTheFilesDeletedFromIt) {
+    // A FAT12 floppy whose 16-entry root and whose data area are both filled, then three files deleted.
+    const Medium m{dir.file("full.img"), 0};
+    ASSERT_EQ(test::runTool({"mkfs.fat", "-F", "12", "-s", "1", "-r", "16", "-C", m.path, "1440"}), 0);
+    ASSERT_TRUE(m.mkdir("::/FILL"));
+    std::vector<std::string> argv = {"mcopy", "-i", m.path};
+    std::map<std::string, std::string> contents;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "F" + std::to_string(10 + i) + ".BIN";
+        contents[name] = patternBytes(3000 + 100 * i, 40 + i);
+        std::ofstream(dir.file(name), std::ios::binary) << contents[name];
+        argv.push_back(dir.file(name));
+    }
+    argv.push_back("::/");
+    test::runTool(argv);  // the root takes 15 of them, beside FILL
+    for (int i = 0; test::runTool({"mcopy", "-i", m.path, dir.file("F10.BIN"), "::/FILL/X" + std::to_string(i) + ".BIN"}) == 0;)
+        ASSERT_LT(++i, 1000);  // until the data area is full
+    for (const char* name : {"F11.BIN", "F17.BIN", "F24.BIN"}) ASSERT_TRUE(m.del(std::string("::/") + name));
+    const std::string before = test::imageDigest(m.path);
+    const auto found = scanByPath(m.path, 12);
+    for (const char* name : {"F11.BIN", "F17.BIN", "F24.BIN"}) {
+        const std::string shown = "~" + std::string(name + 1);
+        ASSERT_TRUE(found.count(shown)) << shown;
+        EXPECT_EQ(found.at(shown).ulFileSize, contents[name].size());
+        EXPECT_EQ(copyOut(m.path, 12, found.at(shown), dir.file("copy.bin")), bytesOf(contents[name])) << name;
+    }
+    // Anything else found is what mtools left of the copy that met the full disk, in FILL.
+    for (const auto& [path, f] : found) {
+        const bool mine = path == "~11.BIN" || path == "~17.BIN" || path == "~24.BIN";
+        EXPECT_TRUE(mine || path.rfind("FILL\\", 0) == 0) << path;
+    }
+    EXPECT_EQ(test::imageDigest(m.path), before);
+}
+
+TEST_F(MediaCorpus, DeepFoldersKeepTheirWholePath) {
+    auto made = FatImage::make(dir.file("deep.img"), 16, 8192, 1);
+    ASSERT_TRUE(made);
+    Medium m{made->path(), 0};
+    std::string dos = "::", shown;
+    for (int level = 1; level <= 40; ++level) {
+        const std::string name = "Level " + std::to_string(level);
+        dos += "/" + name;
+        shown += name + "\\";
+        ASSERT_TRUE(m.mkdir(dos)) << dos;
+    }
+    const std::string content = patternBytes(5000, 77);
+    ASSERT_TRUE(m.put(dos + "/bottom file.dat", content));
+    ASSERT_TRUE(m.put(dos + "/KEEP.DAT", "kept"));
+    ASSERT_TRUE(m.del(dos + "/bottom file.dat"));
+    const auto found = scanByPath(m.path, 16);
+    ASSERT_EQ(found.size(), 1u);
+    const std::string path = shown + "bottom file.dat";
+    ASSERT_TRUE(found.count(path)) << found.begin()->first;
+    EXPECT_EQ(copyOut(m.path, 16, found.at(path), dir.file("copy.bin")), bytesOf(content));
+    EXPECT_EQ(found.at(path).csBitString, std::string(41, '1'));
+}
+
+TEST_F(MediaCorpus, AFragmentedFileIsFoundAndItsFirstRunCopied) {
+    // Twenty two-cluster files, every other one deleted, then a large file that fills the holes and
+    // goes on past them, deleted in turn.
+    auto made = FatImage::make(dir.file("frag.img"), 32, 40960, 1);
+    ASSERT_TRUE(made);
+    Medium m{made->path(), 0};
+    std::map<std::string, std::string> small;
+    for (int i = 0; i < 20; ++i) {
+        const std::string name = "S" + std::to_string(10 + i) + ".BIN";
+        small[name] = patternBytes(1024, 100 + i);
+        ASSERT_TRUE(m.put("::/" + name, small[name]));
+    }
+    for (int i = 0; i < 20; i += 2) ASSERT_TRUE(m.del("::/S" + std::to_string(10 + i) + ".BIN"));
+    // mtools starts looking for free clusters where the FSInfo sector's hint says: from the start, so
+    // the holes are filled first, as a camera that searches the FAT from its start would.
+    m.writeLe32(uint64_t{m.le(48, 2)} * 512 + 492, 2);
+    const std::string large = patternBytes(30 * 512, 200);
+    ASSERT_TRUE(m.put("::/LARGE.BIN", large));
+    const uint32_t largeStart = made->entryCluster(*made->findEntry(made->layout().rootCluster, "LARGE   BIN"));
+    ASSERT_NE(made->fatEntry(largeStart + 1), largeStart + 2);  // its second cluster is not next to its third
+    ASSERT_TRUE(m.del("::/LARGE.BIN"));
+    const std::string before = test::imageDigest(m.path);
+
+    const auto found = scanByPath(m.path, 32);
+    std::set<std::string> names;
+    for (const auto& [path, f] : found) names.insert(path);
+    // LARGE.BIN took the first free slot of the root, S10.BIN's.
+    std::set<std::string> expected = {"~ARGE.BIN"};
+    for (int i = 2; i < 20; i += 2) expected.insert("~" + std::to_string(10 + i) + ".BIN");
+    EXPECT_EQ(names, expected);
+    for (int i = 2; i < 20; i += 2) {
+        const auto it = found.find("~" + std::to_string(10 + i) + ".BIN");
+        ASSERT_NE(it, found.end());
+        EXPECT_EQ(it->second.ulFileSize, 1024u);
+    }
+    ASSERT_TRUE(found.count("~ARGE.BIN"));
+    const FindFileStruct& f = found.at("~ARGE.BIN");
+    EXPECT_EQ(f.ulFileSize, large.size());
+    EXPECT_EQ(f.ulStartClustNo, largeStart);
+    // A deleted file's chain is gone: the copy takes the clusters that follow its first one, which are
+    // the file's own as far as its first run goes.
+    const auto copy = copyOut(m.path, 32, f, dir.file("copy.bin"));
+    ASSERT_EQ(copy.size(), large.size());
+    const std::vector<uint8_t> original = bytesOf(large);
+    EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + 1024, original.begin()));
+    EXPECT_FALSE(std::equal(copy.begin() + 1024, copy.begin() + 2048, original.begin() + 1024));  // S11.BIN's
+    EXPECT_EQ(test::imageDigest(m.path), before);
 }
 
 using T = Recipe::Tool;
