@@ -83,13 +83,19 @@ protected:
 
     // Scans, quick-scans, looks up, estimates and copies out; checks that the image was not written and
     // that every found file of the card that is found has its size and, copied, its bytes.
-    Outcome runAll(const std::string& imagePath, const std::map<std::string, std::string>& known, bool quick = true) {
+    // FAT12 and FAT16 volumes go through the core's volume object of their variant, and are copied out
+    // through the core's loop (fsfat32 takes FAT32 only).
+    Outcome runAll(const std::string& imagePath, const std::map<std::string, std::string>& known, bool quick = true,
+                   int bits = 32) {
         Outcome out;
         const std::string before = test::imageDigest(imagePath);
         setenv("KELVANE_DRIVES", ("E=" + imagePath).c_str(), 1);
         ReportRecorder::reset();
         {
-            fat::CFAT32FileSystem fs;
+            std::unique_ptr<fat::CFATFileSystem> volume;
+            if (bits == 32) volume = std::make_unique<fat::CFAT32FileSystem>();
+            else volume = std::make_unique<fat::CFATFileSystem>(bits == 16 ? fat::kFat16Variant : fat::kFat12Variant);
+            fat::CFATFileSystem& fs = *volume;
             out.init = fs.InitialiseDrive('E', &ReportRecorder::callback);
             EXPECT_TRUE(out.init == 0 || out.init == kReadError || out.init == kWrongFileSystem) << out.init;
             if (out.init == 0) {
@@ -120,7 +126,15 @@ protected:
         for (const auto& [path, f] : out.found) {
             if (f.bTypeOfFile != 0 || f.ulFileSize == 0) continue;
             const std::string target = dir.file("copy.bin");
-            const int result = recover(f.ulStartClustNo, target.c_str(), f.ulTotSecOfFile, 'E', "", f.ulFileSize);
+            int result = kReadError;
+            if (bits == 32) {
+                result = recover(f.ulStartClustNo, target.c_str(), f.ulTotSecOfFile, 'E', "", f.ulFileSize);
+            } else {
+                fat::CFATFileSystem fs(bits == 16 ? fat::kFat16Variant : fat::kFat12Variant);
+                if (fs.InitialiseDrive('E', nullptr) == 0 && fs.Layout().isValidCluster(f.ulStartClustNo))
+                    result = test::copyThroughCore(fs, f.ulStartClustNo, f.ulFileSize, target) ? 0 : kReadError;
+                fs.DeInitialise();
+            }
             EXPECT_TRUE(result == 0 || result == kReadError || result == kInvalidParameter) << path << " " << result;
             const auto it = known.find(path);
             if (it == known.end() || it->second.empty()) continue;
@@ -308,11 +322,12 @@ TEST_F(MediaDamage, AFileCutByTheImageEndIsAFailedCopyNotZeros) {
 }
 
 TEST_F(MediaDamage, BootSectorFieldsChangedOneByOne) {
-    // Each byte of the boot fields and the signature is inverted in turn, on FAT32 and on FAT12 (whose
-    // small size lets the quick scan run every time too).
-    for (const int bits : {32, 12}) {
-        Card card = makeCard(dir, "flip" + std::to_string(bits) + ".img", bits, bits == 32 ? 40960 : 1440);
+    // Each byte of the boot fields and the signature is inverted in turn, on FAT32, FAT16 and FAT12 (on
+    // the smaller two the quick scan runs every time too).
+    for (const int bits : {32, 16, 12}) {
+        Card card = makeCard(dir, "flip" + std::to_string(bits) + ".img", bits, bits == 32 ? 40960 : bits == 16 ? 8192 : 1440);
         ASSERT_TRUE(card.image);
+        const auto originalLayout = card.image->layout();
         std::vector<uint64_t> offsets;
         for (uint64_t at = 0; at < 90; ++at) offsets.push_back(at);
         offsets.insert(offsets.end(), {510, 511});
@@ -321,8 +336,15 @@ TEST_F(MediaDamage, BootSectorFieldsChangedOneByOne) {
             const uint8_t original = card.image->read(at, 1)[0];
             const uint8_t flipped = static_cast<uint8_t>(original ^ 0xFF);
             card.image->write(at, std::span(&flipped, 1));
-            const Outcome o = runAll(card.image->path(), bits == 32 ? card.deleted : std::map<std::string, std::string>{},
-                                     bits == 12 || at % 8 == 0);
+            // Where a changed field moves the data area, the clusters the entries name hold other bytes
+            // than the card's: that volume is read as its boot sector describes it, and only its names
+            // and sizes are the card's.
+            const auto l = card.image->layout();
+            const bool sameData = l.firstDataSector == originalLayout.firstDataSector &&
+                                  l.sectorsPerCluster == originalLayout.sectorsPerCluster &&
+                                  l.bytesPerSector == originalLayout.bytesPerSector;
+            runAll(card.image->path(), sameData ? card.deleted : std::map<std::string, std::string>{},
+                   bits != 32 || at % 8 == 0, bits);
             card.image->write(at, std::span(&original, 1));
         }
     }
