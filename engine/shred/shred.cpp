@@ -124,21 +124,31 @@ int renameAndDeleteAt(int dirFd, const std::string& name, bool isFolder, const s
     return ok ? 1 : 0;
 }
 
-int secureDeleteFileAt(int dirFd, const struct stat& dirStat, const std::string& name, const std::string& path,
-                       const ShredOptions& options) {
-    struct stat st {};
+// The entry `name` in the open folder, not followed if a link: true when it is a regular file (or, with
+// `folder`, a folder) on the folder's own file system; otherwise the reason is recorded.
+bool entryToShred(int dirFd, const struct stat& dirStat, const std::string& name, const std::string& path,
+                  const ShredOptions& options, bool folder, struct stat& st) {
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         fail(options, path, errno, "not found");
-        return -1;
+        return false;
     }
-    if (!S_ISREG(st.st_mode)) {
-        fail(options, path, 0, S_ISLNK(st.st_mode) ? "symbolic link not followed" : "not a regular file");
-        return -1;
+    if (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)) {
+        fail(options, path, 0,
+             S_ISLNK(st.st_mode) ? "symbolic link not followed" : folder ? "not a folder" : "not a regular file");
+        return false;
     }
     if (st.st_dev != dirStat.st_dev) {
         fail(options, path, 0, "on another file system");
-        return -1;
+        return false;
     }
+    return true;
+}
+
+int secureDeleteFileAt(int dirFd, const struct stat& dirStat, const std::string& name, const std::string& path,
+                       const ShredOptions& options) {
+    struct stat st {};
+    if (!entryToShred(dirFd, dirStat, name, path, options, false, st))
+        return -1;
     if ((st.st_mode & 0222) == 0) {
         fail(options, path, 0, "read-only");
         return -1;
@@ -204,18 +214,8 @@ int secureDeleteFolderAt(int parentFd, const struct stat& parentStat, const std:
                          const std::string& path, const ShredOptions& options, int depth) {
     platform::debugOutput("recursing " + path + "\n");
     struct stat st {};
-    if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        fail(options, path, errno, "not found");
+    if (!entryToShred(parentFd, parentStat, name, path, options, true, st))
         return -1;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        fail(options, path, 0, S_ISLNK(st.st_mode) ? "symbolic link not followed" : "not a folder");
-        return -1;
-    }
-    if (st.st_dev != parentStat.st_dev) {
-        fail(options, path, 0, "on another file system");
-        return -1;
-    }
     if (depth >= kMaxFolderDepth) {
         fail(options, path, 0, "folders nested too deep");
         return -1;
@@ -302,7 +302,11 @@ std::string shredRoundName(const std::string& name, int round) {
     return out;
 }
 
-int SecureDeleteFile(const std::string& path, const ShredOptions& options) {
+namespace {
+
+// Shreds path's last component inside its opened parent folder; -1 when that folder does not open.
+template <typename ShredAt>
+int shredInParent(const std::string& path, const ShredOptions& options, ShredAt shredAt) {
     std::string name;
     struct stat parentStat {};
     const Fd parent = openParent(path, name, parentStat);
@@ -310,18 +314,21 @@ int SecureDeleteFile(const std::string& path, const ShredOptions& options) {
         fail(options, path, errno, "folder cannot be opened");
         return -1;
     }
-    return secureDeleteFileAt(parent.get(), parentStat, name, path, options);
+    return shredAt(parent.get(), parentStat, name);
+}
+
+}  // namespace
+
+int SecureDeleteFile(const std::string& path, const ShredOptions& options) {
+    return shredInParent(path, options, [&](int parentFd, const struct stat& parentStat, const std::string& name) {
+        return secureDeleteFileAt(parentFd, parentStat, name, path, options);
+    });
 }
 
 int SecureDeleteFolder(const std::string& path, const ShredOptions& options) {
-    std::string name;
-    struct stat parentStat {};
-    const Fd parent = openParent(path, name, parentStat);
-    if (!parent.valid()) {
-        fail(options, path, errno, "folder cannot be opened");
-        return -1;
-    }
-    return secureDeleteFolderAt(parent.get(), parentStat, name, path, options, 0);
+    return shredInParent(path, options, [&](int parentFd, const struct stat& parentStat, const std::string& name) {
+        return secureDeleteFolderAt(parentFd, parentStat, name, path, options, 0);
+    });
 }
 
 int RenameAndDelete(const std::string& path, bool isFolder, std::vector<ShredFailure>* failures) {
