@@ -19,13 +19,13 @@ namespace {
 
 using kv::raw::thumbnailPath;
 
-// The limit the caller set (see runRawDecoder). Sanitizer builds reserve terabytes of shadow memory, so an
-// address-space limit would stop them from running at all.
+// The limit the caller set (see runRawDecoder). Sanitizer builds (address and thread) reserve terabytes of
+// shadow memory, so an address-space limit would stop them from running at all.
 void applyMemoryLimit() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return;
 #endif
 #endif
