@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include "app.h"
+#include "detect.h"
 #include "jobs.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
@@ -75,9 +76,11 @@ constexpr int kShFmtError = -1;     // 0xFFFFFFFF
 constexpr int kShFmtNoFormat = -3;  // 0xFFFFFFFD: the drive cannot be formatted
 constexpr unsigned kShFmtOptFull = 0x1;
 
-// The file system a format gives a drive: the one it holds now, else FAT32 up to 32 GiB and exFAT above.
+// The file system a format gives a drive: the one it holds now, else FAT32 up to 32 GiB and exFAT above. The
+// detection is the format's own: a format runs on the window's thread beside a scan, whose last error and
+// geometry it must not change.
 std::string formatFileSystemFor(char letter) {
-    switch (kv::engine::CSalvorApp::instance().GetFileSystem(letter, {})) {
+    switch (kv::engine::detectFileSystem(letter, {}).fsType) {
     case kv::kFsFat12:
     case kv::kFsFat16: return "FAT";
     case kv::kFsFat32: return "FAT32";

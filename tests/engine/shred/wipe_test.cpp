@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "app.h"
 #include "kelvane/codes.h"
 #include "platform/windows.h"
 #include "salvor.h"
@@ -246,7 +247,12 @@ TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
     EXPECT_EQ(KV_CallFormatDrive(0, 26, 0, 0), -3);
 
     env.keep("KELVANE_DRIVES", "W=" + image + ",removable");
+    // A format runs beside whatever the engine scanned last: it leaves the scan's type and last error alone.
+    CSalvorApp::instance().setFsType(kFsNtfs);
+    CSalvorApp::instance().SetLastErrorCode(1234);
     EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), 0xFFFF);
+    EXPECT_EQ(CSalvorApp::instance().fsType(), uint32_t{kFsNtfs});
+    EXPECT_EQ(CSalvorApp::instance().GetLastErrorCode(), 1234u);
     const std::string boot = test::readAll(image).substr(0, 512);
     EXPECT_NE(boot.substr(39, 4), "\x78\x56\x34\x12");  // a new volume
     EXPECT_EQ(boot.substr(54, 3), "FAT");
