@@ -162,7 +162,10 @@ int CFATFileSystem::ScanDirectoryBytes(const DirectoryContext& dir, std::span<co
         }
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
-        if (isFolder(m_CurEntry)) {
+        if (!isLongNameEntry(m_CurEntry) && raw[0] == ' ') {
+            // No short name starts with a blank: this is garbage, and would be a file without a name.
+            ClearLongName();
+        } else if (isFolder(m_CurEntry)) {
             if (const int result = ExamineFolderEntry(dir, sector, offset); result != 0) return result;
         } else if (isLongNameEntry(m_CurEntry)) {
             AppendLongNamePart(raw);
@@ -186,6 +189,8 @@ int CFATFileSystem::ExamineFolderEntry(const DirectoryContext& dir, uint64_t sec
         ClearLongName();
         return 0;
     }
+    // A long name of blanks only would leave the folder without a name: its short name stands then.
+    if (trimRight(m_wszLongName).empty()) ClearLongName();
     const bool hasLongName = !m_wszLongName.empty();
     std::string name;
     std::u16string nameUtf16;

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +35,7 @@ void keepResults(const kv::ScanReport& report) {
     if (report.kind == kv::report::kFinishedScan && report.results) g_Results = *report.results;
 }
 void ignoreQuick(const kv::QuickScanReport&) {}
+void ignorePartitionRecord(const kv::PartitionFileRecord&, uint32_t) {}
 
 // Reads up to `limit` bytes of a file with one system call (a stream iterator is a byte loop when
 // instrumented, and would cost more than the scans).
@@ -87,6 +89,12 @@ void exercise(kv::fat::CFATFileSystem& fs, bool quick) {
     fs.ScanDrive();
     size_t copies = 0;
     for (const kv::FindFileStruct& found : g_Results) {
+        // Every record names a file below the drive's root, one bit per folder level of its path.
+        const size_t levels = static_cast<size_t>(std::count(found.csFilePath.begin(), found.csFilePath.end(), '\\'));
+        if (found.csFileName.empty() || found.csFilePath.rfind("E\\", 0) != 0 || found.csBitString.size() != levels) {
+            if (getenv("KV_FUZZ_DEBUG")) fprintf(stderr, "name [%s] path [%s] bits [%s]\n", found.csFileName.c_str(), found.csFilePath.c_str(), found.csBitString.c_str());
+            __builtin_trap();
+        }
         uint16_t percent = 0;
         uint64_t sectors = 0;
         std::string chain;
@@ -109,13 +117,16 @@ void exercise(kv::fat::CFATFileSystem& fs, bool quick) {
     std::string chain;
     fs.GetClusterChain('E', "DCIM\\Holiday picture.jpg", &sector, &offset, &chain);
     fs.DeInitialise();
+    // The same volume as the first partition of a disk: every folder is reported as a record.
+    if (fs.InitialisePartition(7, 0, &ignorePartitionRecord) == 0) fs.ScanDrive();
+    fs.DeInitialise();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_ImagePath = "/dev/shm/kv_fuzz_fat_media." + std::to_string(::getpid()) + ".img";
-    setenv("KELVANE_DRIVES", ("E=" + g_ImagePath).c_str(), 1);
+    setenv("KELVANE_DRIVES", ("E=" + g_ImagePath + ";PhysicalDrive7=" + g_ImagePath).c_str(), 1);
     for (int i = 1; i < *argc; ++i) {
         const std::string arg = (*argv)[i];
         if (arg.empty() || arg[0] == '-') continue;

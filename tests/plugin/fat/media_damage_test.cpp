@@ -383,6 +383,26 @@ TEST_F(MediaDamage, NamesThatDoNotBelongToTheirEntryGiveWayToTheShortName) {
     EXPECT_EQ(o.found.at("E\\~OLIDA~1.JPG").csLongFileName, "");
 }
 
+TEST_F(MediaDamage, BlankNamesNameNothing) {
+    Card card = makeCard(dir, "blank.img");
+    ASSERT_TRUE(card.image);
+    const FatImage& image = *card.image;
+    // A live entry whose name starts with a blank and whose cluster is free: garbage, not a nameless file.
+    const uint64_t live = *image.findEntry(card.cluster.at("DCIM       "), "LIVE1   JPG");
+    image.write(live, std::vector<uint8_t>(11, ' '));
+    image.setFatEntry(image.entryCluster(live), 0);
+    // The deleted "Holiday picture.jpg" made a folder whose long name is blanks only: it keeps its short name.
+    const uint64_t holiday = *image.findEntry(card.rootCluster, "\xE5OLIDA~1JPG");
+    const uint8_t folderAttr = 0x10;
+    image.write(holiday + 11, std::span(&folderAttr, 1));
+    for (const uint64_t part : {holiday - 32, holiday - 64})
+        for (const uint64_t unit : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) image.writeLe16(part + unit, u' ');
+
+    const Outcome o = runAll(image.path(), {});
+    EXPECT_EQ(names(o), (std::set<std::string>{"E\\DCIM\\~ONE1.JPG", "E\\~OLIDA~1.JPG", "E\\~LD", "E\\~LD\\~NNER.TXT"}));
+    EXPECT_EQ(o.found.at("E\\~OLIDA~1.JPG").bTypeOfFile, 1);
+}
+
 TEST_F(MediaDamage, LongNamesThatBelongAreKept) {
     // The checks must not cost a real name: the deleted and the live long names of the card stand.
     Card card = makeCard(dir, "names.img");
