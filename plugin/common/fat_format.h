@@ -113,6 +113,7 @@ struct DirEntry {
 
 inline constexpr uint8_t kAttrDirectory = 0x10;
 inline constexpr uint8_t kAttrLongName = 0x0F;
+inline constexpr uint8_t kAttrVolumeId = 0x08;
 inline constexpr uint8_t kDeletedMark = 0xE5;
 
 // Parses one entry; the span holds at least 32 bytes.

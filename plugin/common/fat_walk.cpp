@@ -162,8 +162,10 @@ int CFATFileSystem::ScanDirectoryBytes(const DirectoryContext& dir, std::span<co
         }
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
-        if (!isLongNameEntry(m_CurEntry) && raw[0] == ' ') {
-            // No short name starts with a blank: this is garbage, and would be a file without a name.
+        const bool volumeLabel = (m_CurEntry.attr & (kAttrVolumeId | kAttrDirectory)) == kAttrVolumeId;
+        if (!isLongNameEntry(m_CurEntry) && (raw[0] == ' ' || volumeLabel)) {
+            // No short name starts with a blank: this is garbage, and would be a file without a name. A
+            // volume label (an old one is left deleted when the label changes) is no file either.
             ClearLongName();
         } else if (isFolder(m_CurEntry)) {
             if (const int result = ExamineFolderEntry(dir, sector, offset); result != 0) return result;

@@ -403,6 +403,24 @@ TEST_F(MediaDamage, BlankNamesNameNothing) {
     EXPECT_EQ(o.found.at("E\\~OLIDA~1.JPG").bTypeOfFile, 1);
 }
 
+TEST_F(MediaDamage, AnOldVolumeLabelIsNoDeletedFile) {
+    // mlabel -c leaves the label it clears as a deleted entry of the root.
+    auto image = FatImage::make(dir.file("label.img"), 32, 40960, 1);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->put("::/GONE.TXT", "gone"));
+    ASSERT_EQ(test::runTool({"mlabel", "-i", image->path(), "::CARD2026"}), 0);
+    ASSERT_TRUE(image->del("::/GONE.TXT"));
+    ASSERT_EQ(test::runTool({"mlabel", "-i", image->path(), "-c"}), 0);
+    // mtools clears the attribute of the label it deletes; a system that keeps it leaves a deleted entry
+    // with the volume-label bit, which names no file.
+    const auto label = image->findEntry(image->layout().rootCluster, "\xE5" "ARD2026   ");
+    ASSERT_TRUE(label);
+    const uint8_t volumeId = 0x08;
+    image->write(*label + 11, std::span(&volumeId, 1));
+    const Outcome o = runAll(image->path(), {{"E\\~ONE.TXT", "gone"}});
+    EXPECT_EQ(names(o), (std::set<std::string>{"E\\~ONE.TXT"}));
+}
+
 TEST_F(MediaDamage, LongNamesThatBelongAreKept) {
     // The checks must not cost a real name: the deleted and the live long names of the card stand.
     Card card = makeCard(dir, "names.img");
