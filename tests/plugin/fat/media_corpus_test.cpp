@@ -206,6 +206,14 @@ TEST_P(MediaCorpus, FindsAndCopiesTheDeletedFilesWithoutWritingTheMedium) {
         for (const auto& [path, f] : found) foundNames.insert(path);
         for (const auto& [path, e] : *deleted) expectedNames.insert(path);
         EXPECT_EQ(foundNames, expectedNames);
+        // The UTF-16 forms keep the characters above U+FFFF as their surrogate pairs.
+        if (const auto it = found.find("\xF0\x9F\x93\xB7 emoji photo.jpg"); it != found.end()) {
+            EXPECT_EQ(it->second->unicodeFileName, u"\U0001F4F7 emoji photo.jpg");
+        }
+        if (const auto it = found.find("Docs\\Résumé café.txt"); it != found.end()) {
+            EXPECT_EQ(it->second->unicodeFileName, u"Résumé café.txt");
+            EXPECT_EQ(it->second->unicodeFilePath, u"E\\Docs\\");
+        }
 
         int copies = 0;
         for (const auto& [path, e] : *deleted) {
