@@ -167,6 +167,16 @@ bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::spa
     std::array<uint8_t, 11> name{};
     std::copy_n(shortEntry.begin(), name.size(), name.begin());
     if (name[0] != kDeletedMark) return shortNameChecksum(name) == checksum;
+    // A new entry may have taken the slots of a deleted name's first entries (those holding its end),
+    // and what is left is the start of the name. A short name with an extension was made from a long name
+    // with one, so such a start is not taken for the whole name.
+    const bool shortExtension = name[8] != ' ' || name[9] != ' ' || name[10] != ' ';
+    if (shortExtension && count == totalParts) {
+        std::u16string text;
+        for (size_t i = count; i-- > 0;) text += longNamePart(parts.subspan(i * kDirEntrySize, kDirEntrySize));
+        const size_t dot = text.rfind(u'.');
+        if (dot == std::u16string::npos || dot == 0) return false;
+    }
     // The checksum follows the first character one to one: find the one that gives it and judge it.
     for (int c = 0; c < 256; ++c) {
         name[0] = static_cast<uint8_t>(c);

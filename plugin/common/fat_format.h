@@ -149,7 +149,8 @@ uint8_t shortNameChecksum(std::span<const uint8_t> name11);
 // and `shortEntry` the short entry's 32 bytes. They belong when each carries the short name's checksum and
 // the live ones count down to 1, the first one marked last; a deleted short name has lost its first
 // character, and deleted long-name entries their numbers, so for those the entries must agree with each
-// other on a checksum that a legal first character gives.
+// other on a checksum that a legal first character gives, and a short name with an extension needs a
+// long name with one (a name whose first entries were taken by a new file is only the name's start).
 bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry);
 
 // Reads the FAT entry at `byteOffset` of a FAT region (a span from the region's start). FAT12 packs two

@@ -421,6 +421,20 @@ TEST_F(MediaDamage, AnOldVolumeLabelIsNoDeletedFile) {
     EXPECT_EQ(names(o), (std::set<std::string>{"E\\~ONE.TXT"}));
 }
 
+TEST_F(MediaDamage, ADeletedNameWhoseFirstSlotWasTakenKeepsItsShortName) {
+    // mtools puts a new file in the first free slot: the entry that held the end of a deleted long name.
+    // What is left of the name ("A long name for a gone fil") is not the file's name.
+    auto image = FatImage::make(dir.file("reuse.img"), 32, 40960, 1);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->put("::/A long name for a gone file.txt", "gone"));
+    ASSERT_TRUE(image->put("::/Another deleted file.txt", "another"));
+    ASSERT_TRUE(image->del("::/A long name for a gone file.txt"));
+    ASSERT_TRUE(image->del("::/Another deleted file.txt"));
+    ASSERT_TRUE(image->put("::/NEW.TXT", "new"));
+    const Outcome o = runAll(image->path(), {{"E\\~LONGN~1.TXT", "gone"}, {"E\\Another deleted file.txt", "another"}});
+    EXPECT_EQ(names(o), (std::set<std::string>{"E\\~LONGN~1.TXT", "E\\Another deleted file.txt"}));
+}
+
 TEST_F(MediaDamage, LongNamesThatBelongAreKept) {
     // The checks must not cost a real name: the deleted and the live long names of the card stand.
     Card card = makeCard(dir, "names.img");
