@@ -44,18 +44,21 @@ int bindByType(int fsType, Slot PlugIn::*slot, PlugInHandle& out) {
 }
 
 // Detection of the drive (or image) and the plug-in of the type found. A detection that finds nothing
-// answers its own error, or a read error when it has none to give.
+// answers its own error, or a read error when it has none to give. Recoveries run on the window's thread
+// while a scan may run on a worker, so the detection is the recovery's own: it never touches the running
+// scan's type, last error or geometry.
 int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out) {
-    CSalvorApp& app = CSalvorApp::instance();
-    app.SetLastErrorCode(0);
     std::this_thread::sleep_for(100ms);
     const char detectLetter = imagePath.empty() ? driveLetter : 0;
-    const int type = app.GetFileSystemWithRetry(detectLetter, imagePath);
-    app.setFsType(static_cast<uint32_t>(type));
+    Detection detection = detectFileSystem(detectLetter, imagePath);
+    if (detection.fsType == kFsNone) {
+        std::this_thread::sleep_for(50ms);
+        detection = detectFileSystem(detectLetter, imagePath);
+    }
+    const int type = detection.fsType;
     if (type < kFsFat12 || type > kFsExfat) {
-        const uint32_t error = app.GetLastErrorCode();
-        platform::debugOutput("GetFileSystem failed. Last error " + std::to_string(error) + "\n");
-        return error != 0 ? static_cast<int>(error) : kReadError;
+        platform::debugOutput("GetFileSystem failed. Last error " + std::to_string(detection.lastError) + "\n");
+        return detection.lastError != 0 ? static_cast<int>(detection.lastError) : kReadError;
     }
     return LoadPlugIn(type, out);
 }
