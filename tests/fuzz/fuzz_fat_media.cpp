@@ -6,7 +6,8 @@
 //
 // Seeds: when the first corpus folder named on the command line is empty, it is filled at start with
 // images that mkfs.fat and mtools make (FAT12, FAT16 and the first 2 MiB of a FAT32 volume, each with live,
-// deleted and long-named files and a deleted folder tree).
+// deleted and long-named files and a deleted folder tree). Run as: fuzz_fat_media CORPUS_DIR -max_len=2300000.
+// A record that breaks the rules checked here stops the run; KV_FUZZ_DEBUG=1 prints it first.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
