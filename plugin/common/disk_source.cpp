@@ -2,6 +2,7 @@
 #include "common/disk_source.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kv::fat {
 
@@ -59,32 +60,36 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
     const uint32_t byteCount = static_cast<uint32_t>(out.size());
     // A run with sectors past the end of the medium (an image cut short) would come back padded with
     // zeros as if they had been read: a copy-out would put those zeros in the file, a walk would take
-    // them for entries. It is a failed read, as one that starts past the end is. Only the last sector of
-    // an image whose size is not whole sectors may be short: its missing bytes read as zeros.
-    auto pastTheEnd = [&](uint64_t mediumSector) {
-        const uint64_t mediumBytes = GetMediumSize(m_hDevice);
-        if (mediumBytes == 0) return false;  // size unknown: blockrw bounds the read itself
-        const uint64_t sectorsThere = mediumBytes / sectorSize + (mediumBytes % sectorSize != 0 ? 1 : 0);
-        if (mediumSector >= sectorsThere) return true;
-        const uint64_t sectorsAsked = (uint64_t{byteCount} + sectorSize - 1) / sectorSize;
-        return sectorsAsked > sectorsThere - mediumSector;
-    };
+    // them for entries. It is a failed read, as one that starts past the end is.
+    // A partition's start is counted in 512-byte sectors; it must fall on a volume sector.
+    const uint64_t startBytes = m_uStartSector * 512;
+    if (m_nMode == kAccessPhysical && (startBytes % sectorSize != 0 || byteCount % sectorSize != 0))
+        return kInvalidParameter;
+    const uint64_t sectorsAsked = (uint64_t{byteCount} + sectorSize - 1) / sectorSize;
+    if (const std::optional<uint64_t> there = MediumSectors(); there && (sector >= *there || sectorsAsked > *there - sector))
+        return kErrorCrc;
     switch (m_nMode) {
     case kAccessDrive:
     case kAccessImage:
-        if (pastTheEnd(sector)) return kErrorCrc;
         return ReadSector_Ext(m_hDevice, sector, out.data(), byteCount);
-    case kAccessPhysical: {
-        // The partition's start is counted in 512-byte sectors; it must fall on a volume sector.
-        const uint64_t startBytes = m_uStartSector * 512;
-        if (startBytes % sectorSize != 0 || byteCount % sectorSize != 0) return kInvalidParameter;
-        const uint64_t diskSector = sector + startBytes / sectorSize;
-        if (pastTheEnd(diskSector)) return kErrorCrc;
-        return ReadPhysicalSector(m_hDevice, diskSector, out.data(), byteCount / sectorSize, out.size());
-    }
+    case kAccessPhysical:
+        return ReadPhysicalSector(m_hDevice, sector + startBytes / sectorSize, out.data(), byteCount / sectorSize, out.size());
     default:
         return kInvalidParameter;
     }
+}
+
+std::optional<uint64_t> CDiskSource::MediumSectors() const {
+    if (m_hDevice == 0 || m_nMode < 0) return std::nullopt;
+    const uint64_t mediumBytes = GetMediumSize(m_hDevice);
+    if (mediumBytes == 0) return std::nullopt;  // size unknown: blockrw bounds a read itself
+    const uint32_t sectorSize = SectorSize();
+    // Only the last sector of an image whose size is not whole sectors may be short.
+    const uint64_t sectorsThere = mediumBytes / sectorSize + (mediumBytes % sectorSize != 0 ? 1 : 0);
+    if (m_nMode != kAccessPhysical) return sectorsThere;
+    // A partition's volume begins at its first sector (512-byte LBA) on the disk.
+    const uint64_t startSectors = m_uStartSector * 512 / sectorSize;
+    return sectorsThere > startSectors ? sectorsThere - startSectors : 0;
 }
 
 int CDiskSource::WriteSector(uint64_t sector, std::span<const uint8_t> data, uint16_t writeKind) {

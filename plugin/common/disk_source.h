@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ public:
     virtual int ReadRun(uint64_t sector, std::span<uint8_t> out);
     // Writes one sector. A physical disk is never written: it answers 0 and changes nothing.
     virtual int WriteSector(uint64_t sector, std::span<const uint8_t> data, uint16_t writeKind);
+    // How many of the volume's sectors the medium holds, from the volume's sector 0 on (a last sector the
+    // medium holds only in part counts: it reads with its missing bytes as zeros). Empty when the size is
+    // not known; a read past the sectors counted here fails.
+    virtual std::optional<uint64_t> MediumSectors() const;
 
     // Sets the volume's sector size here and as blockrw's process-wide size; 0 or 87 for a size blockrw
     // does not take.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "common/fat_filesystem.h"
@@ -99,7 +100,20 @@ int CFATFileSystem::RunQuickScan(QuickScanCallback report) {
     const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
     const uint64_t clustersPerBlock =
         std::clamp<uint64_t>(CSectorBuffer::kMaxBufferSize / bytesPerCluster, 1, kClustersPerBlock);
-    const uint64_t lastCluster = m_Layout.clusterCount + 1;
+    uint64_t lastCluster = m_Layout.clusterCount + 1;
+    // A medium shorter than its volume (an image cut short, or a boot sector that claims more than there
+    // is) ends the search where the medium ends: a block past it could only fail, and a failed block is
+    // tried again one cluster at a time, which on a large claimed volume is millions of failed reads. A
+    // cluster the medium holds only in part could not be walked as a folder, so the search ends before it.
+    if (const std::optional<uint64_t> mediumSectors = m_SectorBuffer->Source().MediumSectors()) {
+        const uint64_t firstData = ClusterToSector(2);
+        const uint64_t wholeClusters = *mediumSectors > firstData ? (*mediumSectors - firstData) / sectorsPerCluster : 0;
+        if (wholeClusters < m_Layout.clusterCount) {
+            lastCluster = wholeClusters + 1;
+            // The clusters past the end were not searched: the scan delivers what it found and says so.
+            m_bQuickReadFailed = true;
+        }
+    }
     int result = 0;
     // Blocks run over the clusters of the volume only: the last one is cut where the clusters end, and
     // sectors past the last whole cluster are no cluster.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -184,6 +185,77 @@ TEST_F(QuickScanTest, ATruncatedImageDeliversWhatLiesBeforeTheCut) {
     EXPECT_EQ(quickScan(), kReadError);
     EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
     EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\BEFORE  TXT"}));
+}
+
+// An image cut short that says where it ends, as the drive source does from the medium's size.
+class CutSource : public test::FakeSource {
+public:
+    using FakeSource::FakeSource;
+    std::optional<uint64_t> MediumSectors() const override { return sectors; }
+    int ReadRun(uint64_t sector, std::span<uint8_t> out) override {
+        furthest = std::max<uint64_t>(furthest, sector + out.size() / 512);
+        return FakeSource::ReadRun(sector, out);
+    }
+    std::optional<uint64_t> sectors;
+    uint64_t furthest = 0;  // the sector after the last one any read asked for
+};
+
+TEST_F(QuickScanTest, ACutMediumEndsTheSearchWhereItEnds) {
+    // Folders in the first block, in the last one the medium holds whole, and past the cut.
+    const test::ImageLayout l = image->layout();
+    plantFolder(*image, 2, "FIRST   TXT");
+    plantFolder(*image, 249, "LAST    TXT");
+    plantFolder(*image, 252, "GONE    TXT");
+    plantFolder(*image, 5000, "FAR     TXT");
+    // The medium ends with cluster 249.
+    const uint64_t mediumSectors = l.firstDataSector + 248 * l.sectorsPerCluster;
+    std::vector<uint8_t> bytes = image->read(0, mediumSectors * 512);
+    const uint64_t volumeClusters = (l.totalSectors - l.firstDataSector) / l.sectorsPerCluster;
+    ASSERT_GT(volumeClusters, 60000u);  // hundreds of blocks past the cut, tens of thousands of clusters
+
+    struct Case {
+        const char* what;
+        bool sizeKnown;
+        uint64_t failSector;  // 0: none
+        int result;
+        std::vector<std::string> paths;
+    };
+    const uint64_t block2 = l.firstDataSector + 100 * l.sectorsPerCluster;  // cluster 102 starts block 2
+    const Case cases[] = {
+        {"cut medium", true, 0, kReadError, {"\\Folder0\\FIRST   TXT", "\\Folder1\\LAST    TXT"}},
+        // A bad sector inside the medium still costs only its own cluster.
+        {"cut medium with a bad sector", true, block2, kReadError, {"\\Folder0\\FIRST   TXT", "\\Folder1\\LAST    TXT"}},
+        // A source that cannot tell its size is searched as before, to the end of the volume.
+        {"size unknown", false, 0, kReadError, {"\\Folder0\\FIRST   TXT", "\\Folder1\\LAST    TXT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto source = std::make_shared<CutSource>(bytes);
+        if (c.sizeKnown) source->sectors = mediumSectors;
+        if (c.failSector != 0) source->failSectors.insert(c.failSector);
+        fs.AttachSource(source);
+        ASSERT_EQ(fs.ReadBootSector(), 0);
+        QuickRecorder::reset();
+        source->reads = 0;
+        EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), c.result);
+        EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat32);
+        EXPECT_EQ(QuickRecorder::paths(), c.paths);
+        if (!c.sizeKnown) {
+            // Every block past the cut fails and is tried again cluster by cluster.
+            EXPECT_GT(static_cast<uint64_t>(source->reads), volumeClusters - 250);
+            continue;
+        }
+        // Three blocks (the last one cut at cluster 249), the two folders' clusters and FAT sectors, and
+        // the bad block's clusters one by one: nothing past the end is asked for.
+        const uint64_t retries = c.failSector != 0 ? 100 : 0;
+        EXPECT_LE(static_cast<uint64_t>(source->reads), 3 + 2 * 2 + retries);
+        EXPECT_LE(source->furthest, mediumSectors);
+        uint32_t lastStep = 0;
+        for (const QuickScanReport& r : QuickRecorder::reports)
+            if (r.kind == report::kSetStep) lastStep = r.value;
+        EXPECT_EQ(lastStep, (l.firstDataSector + 248 * l.sectorsPerCluster) / l.sectorsPerCluster);
+        EXPECT_EQ(QuickRecorder::count(report::kSetStep), 3u);
+    }
 }
 
 TEST_F(QuickScanTest, StopDeliversWhatWasFoundAndTheNextScanRunsWhole) {
