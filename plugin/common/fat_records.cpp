@@ -116,35 +116,34 @@ void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u
 }
 
 int CFATFileSystem::BuildScanResults() {
+    // A partition scan reports each entry as it is met and keeps none; a drive and an image keep theirs.
     std::vector<FindFileStruct> results(m_KeptEntries.size());
-    if (m_nAccessMode == kAccessDrive) {
-        for (size_t i = 0; i < m_KeptEntries.size(); ++i) {
-            const FoundEntry& kept = m_KeptEntries[i];
-            FindFileStruct& file = results[i];
-            std::array<uint8_t, 11> shortName{};
-            std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());
-            const bool folder = (kept.bAttr & kAttrDirectory) != 0;
-            file.csFileName = displayName(shortName, folder, kept.csLongName);
-            file.csBitString = kept.csBitString;
-            file.csFilePath = kept.csFolder;
-            // Unsigned: a high word of 0x8000 or more is a cluster beyond the volume, not a negative one.
-            file.ulStartClustNo = m_Variant.highClusterWord
-                                      ? (uint64_t{kept.wClusterHigh} << 16) | kept.wClusterLow
-                                      : uint64_t{kept.wClusterLow};
-            file.bTypeOfFile = folder ? 1 : 0;
-            file.tCreationTime = platform::fatTimeToTime(kept.wCrtDate, kept.wCrtTime);
-            file.uliSectorNo = kept.uliDirSector;
-            file.ulOffset = kept.ulEntryOffset;
-            file.csLongFileName = kept.csLongName;
-            file.tModificationTime = platform::fatTimeToTime(kept.wWrtDate, kept.wWrtTime);
-            file.ulFileSize = kept.ulFileSize;
-            file.cDriveLetter = m_cDriveLetter;
-            file.csImagePath = m_csImagePath;
-            file.ulTotSecOfFile = sectorsFor(kept.ulFileSize, m_wBytesPerSector);
-            file.unicodeFileName = platform::utf8ToUtf16(file.csFileName);
-            file.unicodeFilePath = kept.pwszFolder;
-            file.iAttr = attrCode(kept.bAttr);
-        }
+    for (size_t i = 0; i < m_KeptEntries.size(); ++i) {
+        const FoundEntry& kept = m_KeptEntries[i];
+        FindFileStruct& file = results[i];
+        std::array<uint8_t, 11> shortName{};
+        std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());
+        const bool folder = (kept.bAttr & kAttrDirectory) != 0;
+        file.csFileName = displayName(shortName, folder, kept.csLongName);
+        file.csBitString = kept.csBitString;
+        file.csFilePath = kept.csFolder;
+        // Unsigned: a high word of 0x8000 or more is a cluster beyond the volume, not a negative one.
+        file.ulStartClustNo = m_Variant.highClusterWord
+                                  ? (uint64_t{kept.wClusterHigh} << 16) | kept.wClusterLow
+                                  : uint64_t{kept.wClusterLow};
+        file.bTypeOfFile = folder ? 1 : 0;
+        file.tCreationTime = platform::fatTimeToTime(kept.wCrtDate, kept.wCrtTime);
+        file.uliSectorNo = kept.uliDirSector;
+        file.ulOffset = kept.ulEntryOffset;
+        file.csLongFileName = kept.csLongName;
+        file.tModificationTime = platform::fatTimeToTime(kept.wWrtDate, kept.wWrtTime);
+        file.ulFileSize = kept.ulFileSize;
+        file.cDriveLetter = m_cDriveLetter;
+        file.csImagePath = m_csImagePath;
+        file.ulTotSecOfFile = sectorsFor(kept.ulFileSize, m_wBytesPerSector);
+        file.unicodeFileName = platform::utf8ToUtf16(file.csFileName);
+        file.unicodeFilePath = kept.pwszFolder;
+        file.iAttr = attrCode(kept.bAttr);
     }
     if (m_pfnReport) {
         ScanReport report;

@@ -174,7 +174,11 @@ int CFATFileSystem::ScanDirectoryBytes(const DirectoryContext& dir, std::span<co
         } else {
             const bool keep = isDeleted(m_CurEntry) || dir.bitString.back() == '0' ||
                               FirstClusterIsFree(firstCluster(m_CurEntry, m_Variant));
-            if (keep && m_nAccessMode == kAccessDrive) {
+            if (keep && m_nAccessMode == kAccessPhysical) {
+                // A partition of a disk hands each file to the engine as it is met, as it does folders.
+                ReportFoundFile(dir.path, dir.pathUtf16, dir.bitString, sector, offset);
+            } else if (keep) {
+                // A drive and an image file keep the same entries: an image is scanned to get them back.
                 KeepCurrentEntry(dir, sector, offset);
                 ++m_nKeptFileCount;
                 ReportFoundFile(report::kFileCount, {}, {}, 0, static_cast<uint32_t>(m_nKeptFileCount));
@@ -210,7 +214,7 @@ int CFATFileSystem::ExamineFolderEntry(const DirectoryContext& dir, uint64_t sec
     const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
     const bool deleted = isDeleted(m_CurEntry);
     const bool belowDeleted = deleted || dir.bitString.back() == '0';
-    if ((belowDeleted || FirstClusterIsFree(cluster)) && m_nAccessMode == kAccessDrive)
+    if ((belowDeleted || FirstClusterIsFree(cluster)) && m_nAccessMode != kAccessPhysical)
         KeepCurrentEntry(dir, sector, offset);
     if (m_nAccessMode == kAccessPhysical) ReportFoundFile(dir.path, dir.pathUtf16, dir.bitString, sector, offset);
     ClearLongName();

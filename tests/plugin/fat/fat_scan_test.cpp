@@ -144,27 +144,67 @@ TEST_F(Fat32Scan, SkipsSystemVolumeInformationAtTheRootOnly) {
     EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\DCIM\\System Volume Information\\~RACK.DAT"}));
 }
 
-TEST_F(Fat32Scan, ImageModeWalksButKeepsNothing) {
+// An image file is scanned to get its deleted files back: it keeps what a drive keeps (an empty answer
+// while deleted files exist was a wrong result), named from the image's name instead of a drive letter.
+TEST_F(Fat32Scan, ImageModeKeepsWhatADriveKeeps) {
+    ASSERT_TRUE(image->mkdir("::/OLD"));
+    ASSERT_TRUE(image->put("::/OLD/Inner file.txt", "inner"));
     ASSERT_TRUE(image->put("::/GONE.TXT", "x"));
+    ASSERT_TRUE(image->put("::/LIVE.TXT", "y"));
     ASSERT_TRUE(image->del("::/GONE.TXT"));
+    ASSERT_TRUE(image->deltree("::/OLD"));
+    ASSERT_EQ(scanDrive(), 0);
+    const std::vector<FindFileStruct> drive = ReportRecorder::results;
+
+    ReportRecorder::reset();
     ASSERT_EQ(fs.InitialiseImage(image->path(), &ReportRecorder::callback), 0);
     ASSERT_EQ(fs.ScanDrive(), 0);
     EXPECT_EQ(ReportRecorder::finishedCount, 1);
-    EXPECT_TRUE(ReportRecorder::results.empty());
-    EXPECT_EQ(ReportRecorder::count(report::kProgress, report::kFolder), 1u);
     EXPECT_EQ(ReportRecorder::reports[1].path, "card.img\\");
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"card.img\\~ONE.TXT", "card.img\\~LD",
+                                                    "card.img\\~LD\\Inner file.txt"}));
+    EXPECT_EQ(ReportRecorder::count(report::kFileCount), 2u);
+    EXPECT_EQ(ReportRecorder::reports.back().value, 3u);
+    ASSERT_EQ(ReportRecorder::results.size(), drive.size());
+    for (size_t i = 0; i < drive.size(); ++i) {
+        const FindFileStruct& d = drive[i];
+        const FindFileStruct& f = ReportRecorder::results[i];
+        EXPECT_EQ(f.csFileName, d.csFileName);
+        EXPECT_EQ(f.csFilePath, "card.img" + d.csFilePath.substr(1));
+        EXPECT_EQ(f.csBitString, d.csBitString);
+        EXPECT_EQ(f.ulStartClustNo, d.ulStartClustNo);
+        EXPECT_EQ(f.bTypeOfFile, d.bTypeOfFile);
+        EXPECT_EQ(f.uliSectorNo, d.uliSectorNo);
+        EXPECT_EQ(f.ulOffset, d.ulOffset);
+        EXPECT_EQ(f.csLongFileName, d.csLongFileName);
+        EXPECT_EQ(f.ulFileSize, d.ulFileSize);
+        EXPECT_EQ(f.ulTotSecOfFile, d.ulTotSecOfFile);
+        EXPECT_EQ(f.iAttr, d.iAttr);
+        EXPECT_EQ(f.cDriveLetter, 0);
+        EXPECT_EQ(f.csImagePath, image->path());
+        EXPECT_EQ(f.unicodeFileName, d.unicodeFileName);
+        // Without a drive letter the UTF-16 folder path starts at the bare backslash.
+        EXPECT_EQ(f.unicodeFilePath, d.unicodeFilePath.substr(1));
+    }
 }
 
-TEST_F(Fat32Scan, PartitionModeReportsEachFolderAsAPartitionRecord) {
+// A partition of a disk reports every folder of the volume as it is met, and every file a drive would keep
+// (the deleted files are what the scan is for), each once, with the partition's place on the disk.
+TEST_F(Fat32Scan, PartitionModeReportsEachFolderAndEachKeptFileAsAPartitionRecord) {
     ASSERT_TRUE(image->mkdir("::/Holiday photos"));
     ASSERT_TRUE(image->mkdir("::/Holiday photos/DAY1"));
     ASSERT_TRUE(image->put("::/Holiday photos/DAY1/GONE.JPG", "x"));
+    ASSERT_TRUE(image->put("::/Holiday photos/DAY1/LIVE.JPG", "live"));
+    ASSERT_TRUE(image->put("::/Deleted at the root.txt", "root"));
     ASSERT_TRUE(image->del("::/Holiday photos/DAY1/GONE.JPG"));
+    ASSERT_TRUE(image->del("::/Deleted at the root.txt"));
+    const uint32_t rootFileCluster = image->entryCluster(*image->findEntry(rootCluster(), "\xE5" "ELETE~1TXT"));
     setenv("KELVANE_DRIVES", ("PhysicalDrive2=" + image->path()).c_str(), 1);
     ASSERT_EQ(fs.InitialisePartition(2, 0, &ReportRecorder::partitionCallback), 0);
     ASSERT_EQ(fs.ScanDrive(), 0);
-    std::vector<std::string> folders;
+    std::vector<std::string> entries;
     std::u16string firstFolderUtf16;
+    const PartitionFileRecord* rootFile = nullptr;
     size_t steps = 0;
     for (const PartitionFileRecord& r : ReportRecorder::partitionRecords) {
         EXPECT_EQ(r.file.iCondition, 101);
@@ -173,14 +213,27 @@ TEST_F(Fat32Scan, PartitionModeReportsEachFolderAsAPartitionRecord) {
             continue;
         }
         EXPECT_EQ(r.header.diskNumber, 2);
-        EXPECT_EQ(r.file.bTypeOfFile, 1);
-        if (folders.empty()) firstFolderUtf16 = r.file.unicodeFileName;
-        folders.push_back(r.file.csFilePath + r.file.csFileName);
+        if (r.file.bTypeOfFile == 1 && firstFolderUtf16.empty()) firstFolderUtf16 = r.file.unicodeFileName;
+        if (r.file.csLongFileName == "Deleted at the root.txt") rootFile = &r;
+        entries.push_back(r.file.csFilePath + r.file.csFileName);
     }
     // A disk has neither a drive letter nor an image path: the root's path is a bare backslash.
-    EXPECT_EQ(folders, (std::vector<std::string>{"\\Holiday photos", "\\Holiday photos\\DAY1"}));
-    EXPECT_EQ(steps, 4u);  // two long-name entries, the short entry, the end of the root
+    EXPECT_EQ(entries, (std::vector<std::string>{"\\Holiday photos", "\\Holiday photos\\DAY1",
+                                                 "\\Holiday photos\\DAY1\\~ONE.JPG", "\\Deleted at the root.txt"}));
+    EXPECT_EQ(steps, 7u);  // two long-name entries and a short entry each for the folder and the file, the end
     EXPECT_EQ(firstFolderUtf16, u"Holiday photos");
+    ASSERT_NE(rootFile, nullptr);
+    EXPECT_EQ(rootFile->file.bTypeOfFile, 0);
+    EXPECT_EQ(rootFile->file.csLongFileName, "Deleted at the root.txt");
+    EXPECT_EQ(rootFile->file.csBitString, "1");
+    EXPECT_EQ(rootFile->file.ulStartClustNo, rootFileCluster);
+    EXPECT_EQ(rootFile->file.ulFileSize, 4u);
+    EXPECT_EQ(rootFile->file.unicodeFileName, u"Deleted at the root.txt");
+    EXPECT_EQ(rootFile->file.unicodeFilePath, u"\\");
+    const std::vector<uint8_t> entry = image->read(rootFile->file.uliSectorNo * 512 + rootFile->file.ulOffset, 32);
+    EXPECT_EQ(entry[0], 0xE5);
+    // Nothing is kept for a result array: the records went out one by one.
+    EXPECT_TRUE(fs.KeptEntries().empty());
 }
 
 TEST_F(Fat32Scan, FatTimesConvertOverTheWholeRange) {

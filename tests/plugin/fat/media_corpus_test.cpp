@@ -251,25 +251,36 @@ TEST_P(MediaCorpus, FindsAndCopiesTheDeletedFilesWithoutWritingTheMedium) {
         }
     } else {
         // A volume inside a disk: the engine's detection of the partition, then the plug-in in partition
-        // mode, which lists every folder (live and deleted) of the volume.
+        // mode, which lists every folder (live and deleted) of the volume and every deleted file, each once
+        // (the files were left out before, so a partition scan never gave back what it is run for).
         setenv("KELVANE_DRIVES", ("PhysicalDrive3=" + medium->path).c_str(), 1);
         int fsType = 0;
         EXPECT_EQ(engine::GetFileSystemPhysical(3, r.startSector, fsType), 0);
         EXPECT_EQ(fsType, r.fatBits == 16 ? kFsFat16 : r.fatBits == 12 ? kFsFat12 : kFsFat32);
-        std::set<std::string> folders;
+        std::multiset<std::string> entries;
         auto collect = [&] {
-            folders.clear();
-            for (const PartitionFileRecord& rec : ReportRecorder::partitionRecords)
-                if (rec.file.csFileName != report::kStepUp) folders.insert(rec.file.csFilePath + rec.file.csFileName);
+            entries.clear();
+            for (const PartitionFileRecord& rec : ReportRecorder::partitionRecords) {
+                if (rec.file.csFileName == report::kStepUp) continue;
+                const std::string path = rec.file.csFilePath + rec.file.csFileName;
+                entries.insert(path);
+                const auto it = deleted->find(path.substr(1));
+                if (it == deleted->end()) continue;
+                EXPECT_EQ(rec.file.bTypeOfFile, it->second.folder ? 1 : 0) << path;
+                if (!it->second.folder) {
+                    EXPECT_EQ(rec.file.ulFileSize, it->second.content.size()) << path;
+                }
+            }
             ReportRecorder::partitionRecords.clear();
         };
-        const std::set<std::string> expected = {"\\DCIM", "\\DCIM\\100CANON", "\\Docs", "\\~LD", "\\~LD\\~UB"};
+        std::multiset<std::string> expected = {"\\DCIM", "\\DCIM\\100CANON", "\\Docs"};
+        for (const auto& [path, e] : *deleted) expected.insert("\\" + path);
         fat::CFATFileSystem fs(variantFor(r.fatBits));
         ASSERT_EQ(fs.InitialisePartition(3, r.startSector, &ReportRecorder::partitionCallback), 0);
         EXPECT_EQ(fs.ScanDrive(), 0);
         fs.DeInitialise();
         collect();
-        EXPECT_EQ(folders, expected);
+        EXPECT_EQ(entries, expected);
         if (r.fatBits == 32) {
             auto library = platform::Library::load("fsfat32");
             ASSERT_NE(library, nullptr);
@@ -280,7 +291,7 @@ TEST_P(MediaCorpus, FindsAndCopiesTheDeletedFilesWithoutWritingTheMedium) {
             EXPECT_EQ(scan(), 0);
             deinit();
             collect();
-            EXPECT_EQ(folders, expected);
+            EXPECT_EQ(entries, expected);
         }
     }
     EXPECT_EQ(test::imageDigest(medium->path), before) << "the medium was written";
