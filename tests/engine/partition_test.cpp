@@ -498,10 +498,11 @@ TEST_F(PartitionScan, FailuresAreAnswered) {
 namespace kv::test {
 namespace {
 
-// A partitioned disk whose FAT32 partition lost a folder and a file: the partition scan through the job
-// reports the folders the plug-in reports (with the partition's place on the disk), and the partition-file
-// recovery copies the deleted file back byte for byte. The disk is not changed by either.
-TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndRecoversAFileByteForByte) {
+// A partitioned disk whose FAT32 partition lost a folder tree and a file: the partition scan through the job
+// reports the folders and the deleted files the plug-in finds (with the partition's place on the disk), each
+// once, and the partition-file recovery copies each deleted file back byte for byte from the record as it
+// arrived. The disk is not changed by either.
+TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndDeletedFilesAndRecoversThemByteForByte) {
     if (!fs::exists(std::string(KV_BIN_DIR) + "/fsfat32.so")) GTEST_SKIP() << "fsfat32 not built";
     if (!haveTool("sfdisk") || !haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "tools missing";
     TempFolder folder("kv_partscan_real");
@@ -510,14 +511,20 @@ TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndRecoversAFileByteFo
     fs::resize_file(disk, 80ull << 20);
     ASSERT_TRUE(run("echo 'start=2048, type=c' | sfdisk -q '" + disk.string() + "'"));
     ASSERT_TRUE(run("mkfs.fat -F 32 --offset 2048 '" + disk.string() + "' 79000"));
-    const fs::path data = folder.path() / "PHOTO.JPG";
-    std::vector<uint8_t> bytes(123457);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 131 + i / 97);
-    writeFile(data, bytes);
+    const auto pattern = [](size_t size, unsigned seed) {
+        std::vector<uint8_t> bytes(size);
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * seed + i / 97);
+        return bytes;
+    };
+    // Below the root, and inside a folder deleted with everything in it.
+    const std::vector<uint8_t> photo = pattern(123457, 131), letter = pattern(5000, 7);
+    writeFile(folder.path() / "PHOTO.JPG", photo);
+    writeFile(folder.path() / "Letter to Anna.txt", letter);
     const std::string volume = "'" + disk.string() + "@@1048576'";
-    // The file takes the first clusters after the root's (cluster 2): from cluster 3 on.
-    ASSERT_TRUE(run("mcopy -i " + volume + " '" + data.string() + "' ::/PHOTO.JPG"));
+    ASSERT_TRUE(run("mcopy -i " + volume + " '" + (folder.path() / "PHOTO.JPG").string() + "' ::/PHOTO.JPG"));
     ASSERT_TRUE(run("mmd -i " + volume + " ::/KEEP ::/OLD"));
+    ASSERT_TRUE(run("mcopy -i " + volume + " '" + (folder.path() / "Letter to Anna.txt").string() +
+                    "' '::/OLD/Letter to Anna.txt'"));
     ASSERT_TRUE(run("mdel -i " + volume + " ::/PHOTO.JPG"));
     ASSERT_TRUE(run("mdeltree -i " + volume + " ::/OLD"));
     const auto before = readAt(disk, 0, fs::file_size(disk));
@@ -532,25 +539,32 @@ TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndRecoversAFileByteFo
     };
     ASSERT_EQ(KV_ScanPartition(window.handle(), 0, 2048, 0, 0), 0);
     ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_JOB_DONE) == 1; }, std::chrono::seconds(30)));
-    const auto named = [&](const char* part) {
-        return std::find_if(found.begin(), found.end(), [&](const PartitionFileRecord& r) {
-            return r.file.csFileName.find(part) != std::string::npos;
-        });
+    std::vector<std::string> names;
+    for (const PartitionFileRecord& r : found) names.push_back(r.file.csFilePath + r.file.csFileName);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"\\KEEP", "\\~HOTO.JPG", "\\~LD", "\\~LD\\Letter to Anna.txt"}));
+    const auto named = [&](const char* name) {
+        return std::find_if(found.begin(), found.end(),
+                            [&](const PartitionFileRecord& r) { return r.file.csFileName == name; });
     };
-    ASSERT_NE(named("KEEP"), found.end()) << found.size() << " records";
-    ASSERT_NE(named("LD"), found.end()) << found.size() << " records";
-    EXPECT_EQ(named("LD")->header.lba, 2048u);
-    EXPECT_EQ(named("LD")->file.bTypeOfFile, 1);
-    EXPECT_EQ(named("LD")->file.csFileName, "~LD");  // a deleted folder's name has lost its first letter
+    ASSERT_NE(named("~LD"), found.end()) << found.size() << " records";
+    EXPECT_EQ(named("~LD")->header.lba, 2048u);
+    EXPECT_EQ(named("~LD")->file.bTypeOfFile, 1);  // a deleted folder's name has lost its first letter
 
-    PartitionFileRecord photo = *named("KEEP");
-    photo.file.bTypeOfFile = 0;
-    photo.file.ulStartClustNo = 3;
-    photo.file.ulFileSize = bytes.size();
-    photo.file.ulTotSecOfFile = (bytes.size() + 511) / 512;
-    const fs::path target = folder.path() / "out" / "photo.jpg";
-    EXPECT_EQ(KV_RecoverFileFromPhysical(kFsFat32, target.c_str(), &photo), 0);
-    EXPECT_EQ(readAt(target, 0, bytes.size() + 1), bytes);
+    const std::vector<std::pair<const char*, const std::vector<uint8_t>*>> files = {
+        {"~HOTO.JPG", &photo}, {"Letter to Anna.txt", &letter}};
+    for (const auto& [name, bytes] : files) {
+        const auto record = named(name);
+        ASSERT_NE(record, found.end()) << name;
+        EXPECT_EQ(record->header.lba, 2048u) << name;
+        EXPECT_EQ(record->file.bTypeOfFile, 0) << name;
+        EXPECT_EQ(record->file.ulFileSize, bytes->size()) << name;
+        EXPECT_EQ(record->file.ulTotSecOfFile, (bytes->size() + 511) / 512) << name;
+        EXPECT_EQ(record->file.iCondition, 100) << name;  // nothing has taken its clusters
+        const fs::path target = folder.path() / "out" / name;
+        EXPECT_EQ(KV_RecoverFileFromPhysical(kFsFat32, target.c_str(), &*record), 0) << name;
+        EXPECT_EQ(readAt(target, 0, bytes->size() + 1), *bytes) << name;
+    }
     EXPECT_EQ(readAt(disk, 0, fs::file_size(disk)), before);
 }
 
