@@ -76,11 +76,9 @@ uint32_t le(const uint8_t* data, size_t size, size_t at, int width) {
     return v;
 }
 
-// Runs everything a user may do on a scanned volume of one variant. The quick scan reads every cluster
-// of the declared volume, and tries a failed block again one cluster at a time: on a volume that claims
-// gigabytes past the end of a cut image that is millions of failed reads, so it runs only where the
-// image holds the whole volume.
-void exercise(kv::fat::CFATFileSystem& fs, bool quick) {
+// Runs everything a user may do on a scanned volume of one variant. The quick scan runs on cut images
+// too: it searches only what the medium holds, however much the boot sector claims.
+void exercise(kv::fat::CFATFileSystem& fs) {
     g_Results.clear();
     if (fs.InitialiseDrive('E', &keepResults) != 0) {
         fs.DeInitialise();
@@ -109,10 +107,8 @@ void exercise(kv::fat::CFATFileSystem& fs, bool quick) {
         }
     }
     fs.DeInitialise();
-    if (quick) {
-        fs.QuickScan('E', &ignoreQuick);
-        fs.DeInitialise();
-    }
+    fs.QuickScan('E', &ignoreQuick);
+    fs.DeInitialise();
     uint64_t sector = 0;
     uint32_t offset = 0;
     std::string chain;
@@ -150,19 +146,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const uint64_t total = le(data, size, 19, 2) != 0 ? le(data, size, 19, 2) : le(data, size, 32, 4);
     const uint64_t declared = total * le(data, size, 11, 2);
-    bool whole = declared <= size;
     if (size % 2 == 0 && declared > size && declared <= kMaxVolumeBytes) {
         // The whole volume the boot sector declares, the part past the input a hole of zeros.
         ::truncate(g_ImagePath.c_str(), static_cast<off_t>(declared));
-        whole = true;
     }
     {
         kv::fat::CFATFileSystem fat12(kv::fat::kFat12Variant);
-        exercise(fat12, whole);
+        exercise(fat12);
         kv::fat::CFATFileSystem fat16(kv::fat::kFat16Variant);
-        exercise(fat16, whole);
+        exercise(fat16);
         kv::fat::CFAT32FileSystem fat32;
-        exercise(fat32, whole);
+        exercise(fat32);
     }
     // Nothing above may write: the file still holds the input.
     const std::vector<uint8_t> after = readAll(g_ImagePath, size);
