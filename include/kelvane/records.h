@@ -50,6 +50,7 @@ struct FoundEntry {
     uint16_t wClusterHigh = 0;
     uint16_t wClusterLow = 0;
     uint8_t bAttr = 0;
+    uint8_t bNtCase = 0;  // DIR_NTRes: 0x08 the short name's base, 0x10 its extension, is shown in lower case
     uint16_t wCrtTime = 0;
     uint16_t wWrtTime = 0;
     uint16_t wWrtDate = 0;

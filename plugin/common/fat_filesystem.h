@@ -21,6 +21,10 @@ namespace kv::fat {
 // The directory entry being examined, as loaded from the medium.
 struct CurrentEntry : DirEntry {};
 
+// The display form of a short name: its NAME.EXT with the lower-case marks of DIR_NTRes applied (0x08 the
+// base, 0x10 the extension), so a name written as "inner.txt" shows so. The '~' of a deleted name stays.
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase);
+
 class CFATFileSystem {
 public:
     explicit CFATFileSystem(const FatVariant& variant);

@@ -19,10 +19,22 @@ uint64_t sectorsFor(uint64_t bytes, uint32_t bytesPerSector) {
 }
 
 // The display name of a short entry, or its long name when one was gathered.
-std::string displayName(const std::array<uint8_t, 11>& name, bool folder, const std::string& longName) {
-    return longName.empty() ? shortDisplayName(name, folder) : longName;
+std::string displayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase, const std::string& longName) {
+    return longName.empty() ? shortDisplayName(name, folder, ntCase) : longName;
 }
 }  // namespace
+
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase) {
+    constexpr uint8_t kLowerBase = 0x08, kLowerExtension = 0x10;
+    std::array<uint8_t, 11> cased = name;
+    // Only ASCII letters have a case here; the deleted mark (and the 0x05 that stands for 0xE5) is kept.
+    const size_t first = (name[0] == kDeletedMark || name[0] == 0x05) ? 1 : 0;
+    for (size_t i = first; i < cased.size(); ++i) {
+        const uint8_t mark = i < 8 ? kLowerBase : kLowerExtension;
+        if ((ntCase & mark) != 0 && cased[i] >= 'A' && cased[i] <= 'Z') cased[i] = static_cast<uint8_t>(cased[i] + 32);
+    }
+    return shortDisplayName(cased, folder);
+}
 
 void CFATFileSystem::ReportEvent(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
     if (!m_pfnReport) return;
@@ -62,7 +74,7 @@ void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u
     // Anything else is the current entry, found in the folder `kindOrPath`.
     const bool folder = isFolder(m_CurEntry);
     const std::string longName = LongNameUtf8();
-    const std::string name = displayName(m_CurEntry.name, folder, longName);
+    const std::string name = displayName(m_CurEntry.name, folder, m_CurEntry.ntRes, longName);
     const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : m_wszLongName;
     const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
     const Time created = platform::fatTimeToTime(m_CurEntry.crtDate, m_CurEntry.crtTime);
@@ -124,7 +136,7 @@ int CFATFileSystem::BuildScanResults() {
         std::array<uint8_t, 11> shortName{};
         std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());
         const bool folder = (kept.bAttr & kAttrDirectory) != 0;
-        file.csFileName = displayName(shortName, folder, kept.csLongName);
+        file.csFileName = displayName(shortName, folder, kept.bNtCase, kept.csLongName);
         file.csBitString = kept.csBitString;
         file.csFilePath = kept.csFolder;
         // Unsigned: a high word of 0x8000 or more is a cluster beyond the volume, not a negative one.

@@ -204,7 +204,7 @@ int CFATFileSystem::ExamineFolderEntry(const DirectoryContext& dir, uint64_t sec
         name = trimRight(LongNameUtf8());
         nameUtf16 = trimRight(m_wszLongName);
     } else {
-        name = shortDisplayName(m_CurEntry.name, true);  // a deleted name already shows '~'
+        name = shortDisplayName(m_CurEntry.name, true, m_CurEntry.ntRes);  // a deleted name already shows '~'
         nameUtf16 = platform::utf8ToUtf16(name);
     }
     if (dir.isRoot() && hasLongName && (name == "Recycled" || name == "System Volume Information")) {
@@ -257,6 +257,7 @@ void CFATFileSystem::KeepCurrentEntry(const DirectoryContext& dir, uint64_t sect
     entry.wClusterHigh = m_CurEntry.fstClusHi;
     entry.wClusterLow = m_CurEntry.fstClusLo;
     entry.bAttr = m_CurEntry.attr;
+    entry.bNtCase = m_CurEntry.ntRes;
     entry.wCrtTime = m_CurEntry.crtTime;
     entry.wWrtTime = m_CurEntry.wrtTime;
     entry.wWrtDate = m_CurEntry.wrtDate;

@@ -144,6 +144,28 @@ TEST_F(Fat32Scan, SkipsSystemVolumeInformationAtTheRootOnly) {
     EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\DCIM\\System Volume Information\\~RACK.DAT"}));
 }
 
+// Short names written in lower case carry marks in byte 12 of their entry (0x08 the base, 0x10 the
+// extension) instead of a long name: they show as they were written, in file names and in folder paths.
+TEST_F(Fat32Scan, ShortNamesShowTheCaseTheirEntryRecords) {
+    ASSERT_TRUE(image->put("::/inner.txt", "a"));
+    ASSERT_TRUE(image->put("::/UPPER.txt", "b"));
+    ASSERT_TRUE(image->put("::/data.BIN", "c"));
+    ASSERT_TRUE(image->mkdir("::/lowdir"));
+    ASSERT_TRUE(image->put("::/lowdir/note.txt", "d"));
+    ASSERT_TRUE(image->put("::/free.bin", "e"));
+    const uint64_t inner = *image->findEntry(rootCluster(), "INNER   TXT");
+    ASSERT_EQ(image->read(inner + 12, 1)[0], 0x18) << "mtools no longer marks the case";
+    image->setFatEntry(image->entryCluster(*image->findEntry(rootCluster(), "FREE    BIN")), 0);
+    for (const char* path : {"::/inner.txt", "::/UPPER.txt", "::/data.BIN"}) ASSERT_TRUE(image->del(path));
+    ASSERT_TRUE(image->deltree("::/lowdir"));
+    ASSERT_EQ(scanDrive(), 0);
+    EXPECT_EQ(resultNames(), (std::set<std::string>{"E\\~nner.txt", "E\\~PPER.txt", "E\\~ata.BIN", "E\\~owdir",
+                                                    "E\\~owdir\\~ote.txt", "E\\free.bin"}));
+    EXPECT_EQ(ReportRecorder::result("~ote.txt")->unicodeFilePath, u"E\\~owdir\\");
+    EXPECT_EQ(ReportRecorder::result("free.bin")->unicodeFileName, u"free.bin");
+    EXPECT_EQ(ReportRecorder::result("~nner.txt")->csLongFileName, "");
+}
+
 // An image file is scanned to get its deleted files back: it keeps what a drive keeps (an empty answer
 // while deleted files exist was a wrong result), named from the image's name instead of a drive letter.
 TEST_F(Fat32Scan, ImageModeKeepsWhatADriveKeeps) {

@@ -57,7 +57,7 @@ Card makeCard(const test::TempDir& dir, const std::string& name, int bits = 32, 
     card.deleted = {{"E\\DCIM\\~ONE1.JPG", gone},
                     {"E\\Holiday picture.jpg", holiday},
                     {"E\\~LD", ""},
-                    {"E\\~LD\\~NNER.TXT", inner}};
+                    {"E\\~LD\\~nner.txt", inner}};
     return card;
 }
 
@@ -187,7 +187,7 @@ void fillRandom(const FatImage& image, uint64_t offset, size_t length, uint32_t 
     image.write(offset, bytes);
 }
 
-const std::set<std::string> kAll = {"E\\DCIM\\~ONE1.JPG", "E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~NNER.TXT"};
+const std::set<std::string> kAll = {"E\\DCIM\\~ONE1.JPG", "E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~nner.txt"};
 
 std::vector<Damage> damages() {
     return {
@@ -215,7 +215,7 @@ std::vector<Damage> damages() {
          0, kAll},
         {"RandomBytesInAFolder",
          [](const FatImage& i, const Card& c) { fillRandom(i, i.clusterOffset(c.cluster.at("DCIM       ")), 512, 7); },
-         0, {"E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~NNER.TXT"}},
+         0, {"E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~nner.txt"}},
         {"RandomBytesAtTheEndOfTheRoot",
          [](const FatImage& i, const Card& c) {
              // The root's first cluster keeps its first eight entries; its chain goes on into garbage.
@@ -238,7 +238,7 @@ std::vector<Damage> damages() {
              const uint64_t at = *i.findEntry(c.rootCluster, "DCIM       ");
              i.writeLe16(at + 26, static_cast<uint16_t>(c.rootCluster));
          },
-         0, {"E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~NNER.TXT"}},
+         0, {"E\\Holiday picture.jpg", "E\\~LD", "E\\~LD\\~nner.txt"}},
         {"RootClusterBeyondTheVolume",
          [](const FatImage& i, const Card&) { i.writeLe32(44, 0x0FFFFFF0); }, kReadError, {}},
         {"RootClusterZero", [](const FatImage& i, const Card&) { i.writeLe32(44, 0); }, kReadError, {}},
@@ -378,7 +378,7 @@ TEST_F(MediaDamage, NamesThatDoNotBelongToTheirEntryGiveWayToTheShortName) {
 
     const Outcome o = runAll(image.path(), {});
     EXPECT_EQ(names(o), (std::set<std::string>{"E\\DCIM\\~ONE1.JPG", "E\\~OLIDA~1.JPG", "E\\AMUCHL~1.JPG",
-                                               "E\\\xCF\x83" "EEP.TXT", "E\\~LD", "E\\~LD\\~NNER.TXT"}));
+                                               "E\\\xCF\x83" "EEP.TXT", "E\\~LD", "E\\~LD\\~nner.txt"}));
     EXPECT_EQ(o.found.at("E\\DCIM\\~ONE1.JPG").ulFileSize, 1500u);
     EXPECT_EQ(o.found.at("E\\~OLIDA~1.JPG").csLongFileName, "");
 }
@@ -399,7 +399,7 @@ TEST_F(MediaDamage, BlankNamesNameNothing) {
         for (const uint64_t unit : {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30}) image.writeLe16(part + unit, u' ');
 
     const Outcome o = runAll(image.path(), {});
-    EXPECT_EQ(names(o), (std::set<std::string>{"E\\DCIM\\~ONE1.JPG", "E\\~OLIDA~1.JPG", "E\\~LD", "E\\~LD\\~NNER.TXT"}));
+    EXPECT_EQ(names(o), (std::set<std::string>{"E\\DCIM\\~ONE1.JPG", "E\\~OLIDA~1.JPG", "E\\~LD", "E\\~LD\\~nner.txt"}));
     EXPECT_EQ(o.found.at("E\\~OLIDA~1.JPG").bTypeOfFile, 1);
 }
 
