@@ -123,6 +123,8 @@ void exercise(kv::fat::CFATFileSystem& fs) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     g_ImagePath = "/dev/shm/kv_fuzz_fat_media." + std::to_string(::getpid()) + ".img";
+    // The image of the last input goes with the run; a crash leaves it behind on purpose.
+    std::atexit([] { ::unlink(g_ImagePath.c_str()); });
     setenv("KELVANE_DRIVES", ("E=" + g_ImagePath + ";PhysicalDrive7=" + g_ImagePath).c_str(), 1);
     for (int i = 1; i < *argc; ++i) {
         const std::string arg = (*argv)[i];
