@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app.h"
+#include "kelvane/fat_short_name.h"
 #include "messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -163,7 +164,9 @@ QuickScanEntry quickEntryFromFat(const FoundEntry& entry, uint64_t bytesPerSecto
     const bool folder = (entry.bAttr & 0x10) != 0;
     size_t rawLength = 0;
     while (rawLength < 11 && entry.szShortName[rawLength] != 0) ++rawLength;
-    const std::string raw(entry.szShortName.data(), rawLength);
+    std::array<char, 12> cased = entry.szShortName;
+    applyNtCase(cased.data(), entry.bNtCase);
+    const std::string raw(cased.data(), rawLength);
     std::string name;
     if (folder) {
         name = raw;

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/fat_filesystem.h"
+#include "kelvane/fat_short_name.h"
 #include "platform/text.h"
 
 namespace kv::fat {
@@ -25,14 +26,8 @@ std::string displayName(const std::array<uint8_t, 11>& name, bool folder, uint8_
 }  // namespace
 
 std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase) {
-    constexpr uint8_t kLowerBase = 0x08, kLowerExtension = 0x10;
     std::array<uint8_t, 11> cased = name;
-    // Only ASCII letters have a case here; the deleted mark (and the 0x05 that stands for 0xE5) is kept.
-    const size_t first = (name[0] == kDeletedMark || name[0] == 0x05) ? 1 : 0;
-    for (size_t i = first; i < cased.size(); ++i) {
-        const uint8_t mark = i < 8 ? kLowerBase : kLowerExtension;
-        if ((ntCase & mark) != 0 && cased[i] >= 'A' && cased[i] <= 'Z') cased[i] = static_cast<uint8_t>(cased[i] + 32);
-    }
+    applyNtCase(cased.data(), ntCase);
     return shortDisplayName(cased, folder);
 }
 

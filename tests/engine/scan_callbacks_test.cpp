@@ -415,8 +415,9 @@ TEST_F(CallbackTest, QuickScanCallbackTurnsEachKindIntoItsMessages) {
 }
 
 FoundEntry kept(const std::string& shortName, uint8_t attr, uint16_t high, uint16_t low, uint32_t size,
-                const std::string& longName = "") {
+                const std::string& longName = "", uint8_t ntCase = 0) {
     FoundEntry e;
+    e.bNtCase = ntCase;
     std::copy(shortName.begin(), shortName.end(), e.szShortName.begin());
     e.bAttr = attr;
     e.wClusterHigh = high;
@@ -450,6 +451,9 @@ TEST(QuickEntryConversion, NamesStartsAndSectorCounts) {
         {"high word set", kept("BIG     BIN", 0x20, 0x8000, 1, 0), 512, true, "BIG.BIN", 0x80000001, 0, 0},
         {"FAT16 high word", kept("OLD     BIN", 0x20, 0x1234, 9, 0), 512, false, "OLD.BIN", 9, 0, 0},
         {"no sector size", kept("A       B  ", 0x20, 0, 2, 4096), 0, true, "A.B", 2, 0, 0},
+        // Names that Linux tools write in lower case are stored upper case with case marks.
+        {"lower-case name", kept("INNER   TXT", 0x20, 0, 4, 1, "", 0x18), 512, true, "inner.txt", 4, 0, 1},
+        {"lower-case base, deleted", kept("\xE5NNER   TXT", 0x20, 0, 4, 1, "", 0x08), 512, true, "~nner.TXT", 4, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
