@@ -259,6 +259,13 @@ bool isSameOrBelow(const std::string& folded, const std::string& foldedKey) {
             folded[foldedKey.size()] == '\\');
 }
 
+// A key exists when it was made or when a key below it was (its parents exist with it).
+bool keyInStore(const Store& store, const std::string& foldedKey) {
+    for (const auto& [name, entry] : store)
+        if (isSameOrBelow(name, foldedKey)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::optional<uint32_t> regReadDword(Hive hive, const std::string& key, const std::string& name) {
@@ -320,11 +327,21 @@ bool regDeleteKey(Hive hive, const std::string& key) {
 bool regKeyExists(Hive hive, const std::string& key) {
     const std::string folded = fold(normaliseKey(key));
     if (folded.empty()) return false;
-    const Store store = loadStore(storePath(hive));
-    // A key exists when it was made or when a key below it was (its parents exist with it).
-    for (const auto& [name, entry] : store)
-        if (isSameOrBelow(name, folded)) return true;
-    return false;
+    return keyInStore(loadStore(storePath(hive)), folded);
+}
+
+int regOpenKey(Hive hive, const std::string& key) {
+    const std::string folded = fold(normaliseKey(key));
+    if (folded.empty()) return 0;
+    const std::string path = storePath(hive);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? detail::kErrorFileNotFound : detail::kErrorAccessDenied;
+    std::string text;
+    // A store we cannot read (no permission, or not a file at all) hides its keys: the registry would
+    // refuse them, not report them missing.
+    if (!S_ISREG(st.st_mode) || !detail::readSmallFile(path, text, kMaxStoreBytes)) return detail::kErrorAccessDenied;
+    return keyInStore(parseStore(text), folded) ? 0 : detail::kErrorFileNotFound;
 }
 
 bool regCreateKey(Hive hive, const std::string& key) {

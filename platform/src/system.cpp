@@ -69,9 +69,9 @@ void removeTempFolder() {
 }
 
 // A private per-user folder below base for lock files: ours, a folder, writable by us alone.
-std::string privateUserFolder(const std::string& base) {
+std::string privateUserFolder(const std::string& base, bool create) {
     const std::string path = base + "/kelvane-" + std::to_string(::getuid());
-    ::mkdir(path.c_str(), 0700);
+    if (create) ::mkdir(path.c_str(), 0700);
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
         (st.st_mode & 0077) != 0)
@@ -79,12 +79,21 @@ std::string privateUserFolder(const std::string& base) {
     return path;
 }
 
-std::string lockFolder() {
+std::string lockFolder(bool create) {
     if (const char* runtime = detail::envOrNull("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
         struct stat st {};
         if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode)) return runtime;
     }
-    return privateUserFolder(tempBase());
+    return privateUserFolder(tempBase(), create);
+}
+
+// The lock file of a single-instance name; empty when there is no safe folder for it (made when asked).
+std::string singleInstancePath(const std::string& name, bool create) {
+    const std::string folder = lockFolder(create);
+    if (folder.empty()) return {};
+    std::string safeName;
+    for (const char c : name) safeName += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
+    return folder + "/kelvane-" + safeName + ".lock";
 }
 
 // True when a loop device is backed by the image file at imagePath.
@@ -236,11 +245,8 @@ std::string tempFolder() {
 }
 
 SingleInstance::SingleInstance(const std::string& name) {
-    const std::string folder = lockFolder();
-    if (folder.empty()) return;
-    std::string safeName;
-    for (const char c : name) safeName += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
-    const std::string path = folder + "/kelvane-" + safeName + ".lock";
+    const std::string path = singleInstancePath(name, true);
+    if (path.empty()) return;
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
     // flock belongs to the open file description, so a second object in this process also sees the lock.
@@ -253,6 +259,18 @@ SingleInstance::SingleInstance(const std::string& name) {
 
 SingleInstance::~SingleInstance() {
     if (fd_ >= 0) ::close(fd_);
+}
+
+bool singleInstanceHeld(const std::string& name) {
+    const std::string path = singleInstancePath(name, false);
+    if (path.empty()) return false;
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid()) return false;
+    // A shared lock is refused only by a holder's exclusive one, so two probes never see each other.
+    // Our own lock goes when the descriptor closes.
+    int result = 0;
+    while ((result = ::flock(fd.get(), LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+    return result != 0 && errno == EWOULDBLOCK;
 }
 
 int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick) {

@@ -121,6 +121,29 @@ TEST_F(KeyStore, KeysAndDeletion) {
     EXPECT_FALSE(regDeleteKey(Hive::CurrentUser, kKey));
 }
 
+TEST_F(KeyStore, OpenKeyTellsMissingFromRefused) {
+    const std::string machineFile = dir / "etc/kelvane/registry";
+    // No store yet: keys are missing, the hive's root still opens.
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, kKey), 2);
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, ""), 0);
+    ASSERT_TRUE(regWriteString(Hive::LocalMachine, kKey, "ApplicationPath", "/opt/kelvane/lib/kelvane/kelvane"));
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, "SOFTWARE\\kelvane"), 0);
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, "Software"), 0);
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, "Software\\Other"), 2);
+    EXPECT_EQ(regOpenKey(Hive::CurrentUser, kKey), 2);  // the other hive
+    // A store that is there but cannot be read refuses its keys (a folder in its place: root reads any file).
+    ASSERT_EQ(unlink(machineFile.c_str()), 0);
+    ASSERT_EQ(mkdir(machineFile.c_str(), 0700), 0);
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, kKey), 5);
+    EXPECT_EQ(regOpenKey(Hive::LocalMachine, "Software\\Other"), 5);
+    if (geteuid() != 0) {
+        ASSERT_EQ(rmdir(machineFile.c_str()), 0);
+        ASSERT_TRUE(regWriteString(Hive::LocalMachine, kKey, "ApplicationPath", "/opt"));
+        ASSERT_EQ(chmod(machineFile.c_str(), 0), 0);
+        EXPECT_EQ(regOpenKey(Hive::LocalMachine, kKey), 5);
+    }
+}
+
 TEST_F(KeyStore, DamagedLinesAreSkipped) {
     ASSERT_TRUE(regWriteDword(Hive::CurrentUser, kKey, "Good", 7));
     {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 
 #include "platform/rawio.h"
@@ -102,6 +103,58 @@ TEST(SingleInstance, SecondHolderSeesTheFirst) {
         }
         SingleInstance afterwards("ASingleInstanceMutex");
         EXPECT_FALSE(afterwards.alreadyRunning());
+    }
+}
+
+TEST(SingleInstance, ProbeSeesAHolderWithoutCreatingTheLock) {
+    TempDir dir;
+    for (const std::optional<std::string>& runtime : {std::optional<std::string>(dir / "run"), std::optional<std::string>()}) {
+        ScopedEnv env("XDG_RUNTIME_DIR", runtime);
+        ScopedEnv tmp("TMPDIR", dir / "tmp");
+        ASSERT_TRUE(mkdir((dir / "run").c_str(), 0700) == 0 || errno == EEXIST);
+        ASSERT_TRUE(mkdir((dir / "tmp").c_str(), 0700) == 0 || errno == EEXIST);
+        const std::string lock = runtime ? dir / "run/kelvane-ASingleInstanceMutex.lock"
+                                         : dir / ("tmp/kelvane-" + std::to_string(getuid()) + "/kelvane-ASingleInstanceMutex.lock");
+        // Nobody ever ran: the probe finds nothing and leaves nothing behind (not even the private folder).
+        EXPECT_FALSE(singleInstanceHeld("ASingleInstanceMutex"));
+        EXPECT_FALSE(exists(lock));
+        if (!runtime) {
+            EXPECT_FALSE(exists(dir / ("tmp/kelvane-" + std::to_string(getuid()))));
+        }
+
+        // Another process holds it: seen, and two probes at once do not see each other.
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            SingleInstance held("ASingleInstanceMutex");
+            const char byte = held.alreadyRunning() ? 'n' : 'y';
+            if (write(ready[1], &byte, 1) != 1) _exit(2);
+            char wait = 0;
+            if (read(release[0], &wait, 1) < 0) _exit(2);
+            _exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        EXPECT_EQ(byte, 'y');
+        EXPECT_TRUE(singleInstanceHeld("ASingleInstanceMutex"));
+        EXPECT_FALSE(singleInstanceHeld("First"));
+        {
+            SingleInstance mine("ASingleInstanceMutex");
+            EXPECT_TRUE(mine.alreadyRunning());
+        }
+        ASSERT_EQ(write(release[1], "x", 1), 1);
+        int status = -1;
+        waitpid(holder, &status, 0);
+        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+        // The holder ended: its lock file stays, the lock does not.
+        EXPECT_TRUE(exists(lock));
+        EXPECT_FALSE(singleInstanceHeld("ASingleInstanceMutex"));
+        SingleInstance after("ASingleInstanceMutex");
+        EXPECT_FALSE(after.alreadyRunning());
+        EXPECT_TRUE(singleInstanceHeld("ASingleInstanceMutex"));  // a holder in this process counts too
     }
 }
 

@@ -22,5 +22,8 @@ KV_API bool regDeleteValue(Hive hive, const std::string& key, const std::string&
 KV_API bool regDeleteKey(Hive hive, const std::string& key);  // with its subkeys
 KV_API bool regKeyExists(Hive hive, const std::string& key);
 KV_API bool regCreateKey(Hive hive, const std::string& key);
+// RegOpenKeyEx for reading: 0 when the key exists (an empty key is the hive's root, which always opens),
+// 2 when it does not, 5 when the hive's store exists but cannot be read (refused for lack of access rights).
+KV_API int regOpenKey(Hive hive, const std::string& key);
 
 }  // namespace kv::platform

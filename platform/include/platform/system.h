@@ -43,6 +43,10 @@ private:
     bool alreadyRunning_ = false;
 };
 
+// True when some process holds the single-instance lock of that name (in this user's lock folder).
+// The probe never creates the lock file and never waits: a missing file means nobody holds it.
+KV_API bool singleInstanceHeld(const std::string& name);
+
 // Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
 // (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". Returns 0 or a Windows code.
 KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);
