@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/copyout.h"
+#include "frame/copyout.h"
 #include "fat32/fat32_filesystem.h"
 #include "plugin/fat/fat_image.h"
 
@@ -80,15 +80,15 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         const std::string target = dir.file("copy.bin");
         int error = 0;
-        kv::fat::TargetFile file(kv::fat::openTargetFile(target, error));
+        kv::frame::TargetFile file(kv::frame::openTargetFile(target, error));
         ::sync();   // the last run's dirty pages must not be written back on this run's time
         const auto start = Clock::now();
-        const auto outcome = kv::fat::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(cluster), bytes,
+        const auto outcome = kv::frame::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(cluster), bytes,
                                                         fs.Layout().bytesPerSector, file.Get());
         file.Close();
         const double took = seconds(Clock::now() - start);
         best = std::min(best, took);
-        if (outcome.failure != kv::fat::CopyOutcome::Failure::None) {
+        if (outcome.failure != kv::frame::CopyOutcome::Failure::None) {
             std::printf("copy-out failed: %d\n", outcome.code);
             return 1;
         }

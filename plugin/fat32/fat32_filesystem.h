@@ -2,7 +2,7 @@
 // high cluster word in directory entries.
 #pragma once
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 
 namespace kv::fat {
 

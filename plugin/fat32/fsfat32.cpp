@@ -1,12 +1,12 @@
 // fsfat32's one application object, around a FAT32 volume.
-#include "common/plugin_app.h"
 #include "fat32/fat32_filesystem.h"
+#include "frame/plugin_app.h"
 
-namespace kv::fat {
+namespace kv::frame {
 
 CPlugInApp& theApp() {
-    static CPlugInApp app(std::make_unique<CFAT32FileSystem>());
+    static CPlugInApp app(std::make_unique<fat::CFAT32FileSystem>());
     return app;
 }
 
-}  // namespace kv::fat
+}  // namespace kv::frame

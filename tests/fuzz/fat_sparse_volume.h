@@ -16,7 +16,7 @@ constexpr uint32_t kFatSectors = 520;  // 65,600 + 2 entries of 4 bytes
 constexpr uint32_t kClusters = 65600;
 constexpr uint32_t kFirstData = kReserved + 2 * kFatSectors;
 
-class SparseSource : public kv::fat::CDiskSource {
+class SparseSource : public kv::frame::CDiskSource {
 public:
     SparseSource(std::vector<uint8_t> boot, std::vector<uint8_t> fat, std::vector<uint8_t> data)
         : m_Boot(std::move(boot)), m_Fat(std::move(fat)), m_Data(std::move(data)) {}

@@ -2,10 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/embedded_preview.h"
+#include "frame/embedded_preview.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    (void)kv::fat::findEmbeddedPreview([&](uint64_t offset, uint8_t& out) {
+    (void)kv::frame::findEmbeddedPreview([&](uint64_t offset, uint8_t& out) {
         if (offset >= size) return false;
         out = data[offset];
         return true;

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "common/fat_format.h"
+#include "fat/fat_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kv::fat;

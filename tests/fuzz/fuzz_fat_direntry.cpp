@@ -1,7 +1,7 @@
 // Fuzzes the directory-entry parsers: short entries, long-name parts and display names.
 #include <span>
 
-#include "common/fat_format.h"
+#include "fat/fat_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace kv::fat;

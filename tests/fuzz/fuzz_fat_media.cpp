@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "common/copyout.h"
+#include "frame/copyout.h"
 #include "fat32/fat32_filesystem.h"
 #include "kelvane/blockrw.h"
 #include "plugin/fat/fat_image.h"
@@ -100,7 +100,7 @@ void exercise(kv::fat::CFATFileSystem& fs) {
         fs.CheckCrossLinks(found.ulStartClustNo, found.ulFileSize, found.bTypeOfFile, &percent, &chain, &sectors);
         if (found.bTypeOfFile == 0 && fs.Layout().isValidCluster(found.ulStartClustNo) && copies++ < 4) {
             const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            kv::fat::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(found.ulStartClustNo),
+            kv::frame::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(found.ulStartClustNo),
                                        std::min<uint64_t>(found.ulFileSize, kMaxCopyBytes), fs.Layout().bytesPerSector,
                                        fd);
             ::close(fd);

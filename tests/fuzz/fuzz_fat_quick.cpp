@@ -1,7 +1,7 @@
 // Fuzzes the quick scan: the "." recogniser over the input as a block of clusters of any size, then the
 // whole scan and a lookup by path on a FAT32 volume of 65,600 one-sector clusters whose first data
 // clusters and first FAT sectors come from the input.
-#include "common/quick_scan.h"
+#include "fat/quick_scan.h"
 #include "fat_sparse_volume.h"
 
 namespace {

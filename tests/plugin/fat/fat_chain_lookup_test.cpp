@@ -9,7 +9,7 @@
 #include "kelvane/blockrw.h"
 #include "platform/events.h"
 #include "platform/library.h"
-#include "plugin/fat/fake_source.h"
+#include "plugin/frame/fake_source.h"
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "common/fat_format.h"
+#include "fat/fat_format.h"
 #include "plugin/fat/fat_image.h"
 
 namespace kv::fat {

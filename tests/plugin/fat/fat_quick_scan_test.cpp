@@ -12,7 +12,7 @@
 
 #include "fat32/fat32_filesystem.h"
 #include "kelvane/blockrw.h"
-#include "plugin/fat/fake_source.h"
+#include "plugin/frame/fake_source.h"
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "common/undelete.h"
+#include "fat/undelete.h"
 #include "kelvane/blockrw.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/recovery_fixture.h"

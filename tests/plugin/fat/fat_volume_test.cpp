@@ -1,4 +1,4 @@
-// The disk source, the sector cache and the FAT volume: boot sector, FAT entries and chains, attaching and
+// The FAT volume: boot sector, FAT entries and chains, attaching and
 // detaching, pause and cancel.
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "fat32/fat32_filesystem.h"
 #include "kelvane/blockrw.h"
 #include "platform/events.h"
-#include "plugin/fat/fake_source.h"
+#include "plugin/frame/fake_source.h"
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/report_recorder.h"
@@ -21,80 +21,8 @@ namespace kv::fat {
 namespace {
 
 using test::FakeSource;
+using test::numberedSectors;
 using test::ReportRecorder;
-
-std::vector<uint8_t> numberedSectors(size_t count, uint32_t sectorSize = 512) {
-    std::vector<uint8_t> medium(count * sectorSize);
-    for (size_t s = 0; s < count; ++s) std::fill_n(medium.begin() + s * sectorSize, sectorSize, static_cast<uint8_t>(s));
-    return medium;
-}
-
-TEST(SectorCache, RepeatedReadsOfTheHeldRunCostNoIo) {
-    auto source = std::make_shared<FakeSource>(numberedSectors(64));
-    CSectorBuffer cache(source, 512);
-    ASSERT_EQ(cache.Read(5), 0);
-    ASSERT_EQ(cache.Read(5), 0);
-    EXPECT_EQ(source->reads, 1);
-    EXPECT_EQ(cache.Data()[0], 5);
-    ASSERT_EQ(cache.Read(6), 0);
-    EXPECT_EQ(source->reads, 2);
-    ASSERT_EQ(cache.Read(0), 0);
-    EXPECT_EQ(cache.Data()[0], 0);
-}
-
-TEST(SectorCache, AFailedReadNeverLeavesOldBytesBehindAKey) {
-    auto source = std::make_shared<FakeSource>(numberedSectors(64));
-    CSectorBuffer cache(source, 512);
-    ASSERT_EQ(cache.Read(3), 0);
-    source->failSectors = {7};
-    EXPECT_EQ(cache.Read(7), 23);
-    EXPECT_FALSE(cache.HasCached());
-    // Sector 3 is read again: after the failure the buffer's bytes belong to nothing.
-    ASSERT_EQ(cache.Read(3), 0);
-    EXPECT_EQ(source->reads, 3);
-    EXPECT_EQ(cache.Data()[0], 3);
-}
-
-TEST(SectorCache, RunsAreReadWholeAndServeEverySectorInThem) {
-    auto source = std::make_shared<FakeSource>(numberedSectors(64));
-    CSectorBuffer cache(source, 512);
-    ASSERT_EQ(cache.SetBufferSize(8 * 512), 0);
-    std::span<const uint8_t> bytes;
-    ASSERT_EQ(cache.Fetch(10, 0, 4, bytes), 0);
-    EXPECT_EQ(source->lastReadBytes, 8u * 512);
-    for (uint64_t s = 10; s < 18; ++s) {
-        ASSERT_EQ(cache.Fetch(s, 508, 4, bytes), 0);
-        EXPECT_EQ(bytes[0], s);
-    }
-    EXPECT_EQ(source->reads, 1);
-    ASSERT_EQ(cache.Fetch(18, 0, 4, bytes), 0);
-    EXPECT_EQ(source->reads, 2);
-    // A request larger than the buffer is refused instead of overrunning it.
-    EXPECT_NE(cache.Fetch(18, 0, 8 * 512 + 1, bytes), 0);
-    EXPECT_NE(cache.SetBufferSize(CSectorBuffer::kMaxBufferSize + 1), 0);
-}
-
-TEST(SectorCache, SectorSizeGivesAZeroedBufferOfOneSector) {
-    auto source = std::make_shared<FakeSource>(numberedSectors(16, 4096), 4096);
-    CSectorBuffer cache(source, 512);
-    ASSERT_EQ(cache.SetSectorSize(4096), 0);
-    EXPECT_EQ(cache.BufferSize(), 4096u);
-    EXPECT_TRUE(std::all_of(cache.Data().begin(), cache.Data().end(), [](uint8_t b) { return b == 0; }));
-    ASSERT_EQ(cache.Read(2), 0);
-    EXPECT_EQ(source->lastReadBytes, 4096u);
-    EXPECT_NE(cache.SetSectorSize(0), 0);
-    EXPECT_NE(cache.SetSectorSize(3000), 0);
-    EXPECT_EQ(cache.BufferSize(), 4096u);
-    SetSectorSize(512);
-}
-
-TEST(DiskSource, ClosingWhatWasNeverOpenedAnswersZero) {
-    CDiskSource none;
-    EXPECT_EQ(none.Close(), 0);
-    EXPECT_NE(none.Open(), 0);
-    std::vector<uint8_t> buffer(512);
-    EXPECT_NE(none.ReadRun(0, buffer), 0);
-}
 
 using Fat32Volume = test::Fat32ImageTest;
 

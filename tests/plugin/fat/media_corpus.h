@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/copyout.h"
-#include "common/fat_filesystem.h"
+#include "frame/copyout.h"
+#include "fat/fat_filesystem.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/recovery_fixture.h"
 
@@ -153,10 +153,10 @@ inline std::optional<std::vector<uint8_t>> copyThroughCore(fat::CFATFileSystem& 
                                                            uint64_t sizeBytes, const std::string& target) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
-    const fat::CopyOutcome outcome = fat::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(startCluster),
+    const frame::CopyOutcome outcome = frame::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(startCluster),
                                                             sizeBytes, fs.Layout().bytesPerSector, fd);
     ::close(fd);
-    if (outcome.failure != fat::CopyOutcome::Failure::None) return std::nullopt;
+    if (outcome.failure != frame::CopyOutcome::Failure::None) return std::nullopt;
     return readFile(target);
 }
 

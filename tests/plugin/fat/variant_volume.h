@@ -1,7 +1,7 @@
 // A FAT volume of any variant built straight from the core, as fsfat16 and fsfat12 will be.
 #pragma once
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 
 namespace kv::test {
 

@@ -1,9 +1,9 @@
 // The IFD walk that finds a camera file's embedded JPEG preview.
-#include "common/embedded_preview.h"
+#include "frame/embedded_preview.h"
 
 #include <unordered_set>
 
-namespace kv::fat {
+namespace kv::frame {
 
 namespace {
 constexpr int kMaxIfds = 1000;
@@ -49,4 +49,4 @@ EmbeddedPreview findEmbeddedPreview(const ByteReader& byteAt) {
     return found;
 }
 
-}  // namespace kv::fat
+}  // namespace kv::frame

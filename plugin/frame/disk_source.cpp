@@ -1,10 +1,10 @@
 // Disk sources over blockrw and the run cache over a source.
-#include "common/disk_source.h"
+#include "frame/disk_source.h"
 
 #include <algorithm>
 #include <optional>
 
-namespace kv::fat {
+namespace kv::frame {
 
 CDiskSource::CDiskSource(char driveLetter) : m_nMode(kAccessDrive), m_cLetter(driveLetter) {}
 
@@ -169,4 +169,4 @@ int CSectorBuffer::SetBufferSize(uint32_t size) {
     return 0;
 }
 
-}  // namespace kv::fat
+}  // namespace kv::frame

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace kv::fat {
+namespace kv::frame {
 
 struct EmbeddedPreview {
     uint32_t offset = 0;   // JPEGInterchangeFormat
@@ -19,4 +19,4 @@ using ByteReader = std::function<bool(uint64_t offset, uint8_t& out)>;
 // earlier values; a file without "II" or "MM" at its start, or a walk cut short, keeps what was found.
 EmbeddedPreview findEmbeddedPreview(const ByteReader& byteAt);
 
-}  // namespace kv::fat
+}  // namespace kv::frame

@@ -4,17 +4,17 @@
 
 #include <memory>
 
-#include "common/fat_filesystem.h"
+#include "frame/file_system.h"
 
-namespace kv::fat {
+namespace kv::frame {
 
 class CPlugInApp {
 public:
-    explicit CPlugInApp(std::unique_ptr<CFATFileSystem> fileSystem) : m_pFileSystem(std::move(fileSystem)) {}
-    CFATFileSystem& FileSystem() { return *m_pFileSystem; }
+    explicit CPlugInApp(std::unique_ptr<CFileSystem> fileSystem) : m_pFileSystem(std::move(fileSystem)) {}
+    CFileSystem& FileSystem() { return *m_pFileSystem; }
 
 private:
-    std::unique_ptr<CFATFileSystem> m_pFileSystem;
+    std::unique_ptr<CFileSystem> m_pFileSystem;
 };
 
 // Each plug-in module defines its one application object (fsfat32 around a CFAT32FileSystem).
@@ -31,4 +31,4 @@ auto guardedExport(int onError, Body&& body) noexcept -> decltype(body()) {
     }
 }
 
-}  // namespace kv::fat
+}  // namespace kv::frame

@@ -1,6 +1,6 @@
 // The recoverability check of one deleted file: how much of it the FAT still shows intact, as a
 // percentage, the sectors worth copying and the clusters examined.
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 
 namespace kv::fat {
 

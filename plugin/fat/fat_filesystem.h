@@ -2,7 +2,6 @@
 // layout, FAT entries and chains, the deleted-file walk and the records it hands to the engine.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,13 +9,16 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/disk_source.h"
-#include "common/fat_format.h"
+#include "fat/fat_format.h"
+#include "frame/file_system.h"
 #include "kelvane/plugin_api.h"
 #include "kelvane/records.h"
-#include "platform/events.h"
 
 namespace kv::fat {
+
+// The FAT core reads through the frame's source and sector cache.
+using frame::CDiskSource;
+using frame::CSectorBuffer;
 
 // The directory entry being examined, as loaded from the medium.
 struct CurrentEntry : DirEntry {};
@@ -25,12 +27,10 @@ struct CurrentEntry : DirEntry {};
 // base, 0x10 the extension), so a name written as "inner.txt" shows so. The '~' of a deleted name stays.
 std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase);
 
-class CFATFileSystem {
+class CFATFileSystem : public frame::CFileSystem {
 public:
     explicit CFATFileSystem(const FatVariant& variant);
-    virtual ~CFATFileSystem();
-    CFATFileSystem(const CFATFileSystem&) = delete;
-    CFATFileSystem& operator=(const CFATFileSystem&) = delete;
+    ~CFATFileSystem() override;
 
     // --- The volume operations each variant may refine.
     // Appends "- %u " for each cluster of the chain from `cluster`; 0 or a read error.
@@ -46,35 +46,23 @@ public:
     virtual void ComputeLayout();
     // Checks the boot sector held in the cache; 0 or 4.
     virtual int ParseBootSector();
+    uint32_t BytesPerSector() const override;
+    bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const override;
 
-    // --- The frame: what the exports forward to.
-    int InitialiseDrive(int driveLetter, ReportCallback report);
-    int InitialiseImage(const std::string& imagePath, ReportCallback report);
-    int InitialisePartition(int diskNumber, uint64_t startSector, PartitionScanCallback report);
-    int InitialisePhysical(int driveLetter, int flag, int diskNumber, ReportCallback report);
-    int DeInitialise();
-    int CallPauseScan(int pause);
-    int PauseQuickScan(int state);
-    uint32_t GetNumRootDirEntries();
+    uint32_t GetNumRootDirEntries() override;
     // The deleted-file scan of the attached volume.
-    virtual int ScanDrive();
+    int ScanDrive() override;
     virtual int BuildScanResults();
 
     // Replaces the medium: the earlier source is closed, both caches start empty. Tests attach fakes here.
-    void AttachSource(std::shared_ptr<CDiskSource> source);
+    void AttachSource(std::shared_ptr<CDiskSource> source) override;
     // Reads sector 0 and parses it: 0, 3 unreadable, 4 not a volume of this variant.
-    int ReadBootSector();
+    int ReadBootSector() override;
     // Forgets what both caches hold (after the volume was written past them).
     void InvalidateCaches() {
         if (m_SectorBuffer) m_SectorBuffer->Invalidate();
         if (m_FatCache) m_FatCache->Invalidate();
     }
-    // The raw preview's announcement: no image, and reports go to `report`.
-    void PrepareRawPreview(ReportCallback report) {
-        m_csImagePath.clear();
-        m_pfnReport = report;
-    }
-
     // --- Lost folders, the recoverability estimate and lookup by path.
     // The quick scan of a drive letter: opens it, reads its boot sector and runs RunQuickScan.
     int QuickScan(int driveLetter, QuickScanCallback report);
@@ -104,14 +92,8 @@ public:
     const VolumeLayout& Layout() const { return m_Layout; }
     const BootSector& Boot() const { return m_BootSector; }
     const FatVariant& Variant() const { return m_Variant; }
-    int16_t FileSystemType() const { return m_nFileSystemType; }
-    int16_t AccessMode() const { return m_nAccessMode; }
-    int32_t ScanPaused() const { return m_bScanPaused.load(); }
-    int32_t QuickScanState() const { return m_nQuickScanState.load(); }
     const std::vector<FoundEntry>& KeptEntries() const { return m_KeptEntries; }
     int32_t KeptFileCount() const { return m_nKeptFileCount; }
-    CSectorBuffer& SectorBuffer() { return *m_SectorBuffer; }
-    bool HasSource() const { return m_SectorBuffer != nullptr; }
 
     // The deepest folder level the walk enters; deeper trees are hostile or broken.
     static constexpr int kMaxFolderDepth = 128;
@@ -138,19 +120,7 @@ protected:
     int ExamineFolderEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
     void KeepCurrentEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
     bool FirstClusterIsFree(uint64_t cluster);
-    void ReportEvent(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
     void ResetScanState();
-    // Opens the engine's cancel event for one operation and closes it when the operation ends.
-    class CancelScope {
-    public:
-        explicit CancelScope(CFATFileSystem& fs);
-        ~CancelScope();
-    private:
-        CFATFileSystem& m_Fs;
-    };
-    bool CancelRequested() const;
-    // Holds while the pause flag is set; a cancel ends the wait. Sleeps between looks.
-    void WaitWhilePaused() const;
     std::string RootPathText() const;
     // The quick scan's pieces (quick_scan.cpp) and the lookup's directory search (chain_lookup.cpp).
     int ScanLostDirectory(const DirectoryContext& folder);
@@ -170,23 +140,11 @@ protected:
     std::u16string m_wszLongName;        // pending long name, lossless
     int m_nLongNameEntries = 0;          // entries gathered for it
     bool m_bLongNameOverflow = false;    // more entries than a name may have: the name is dropped
-    std::atomic<int32_t> m_bScanPaused{0};
-    std::atomic<int32_t> m_nQuickScanState{kRun};
     uint64_t m_uRootDirSector = 0;
-    PartitionScanCallback m_pfnPartitionReport = nullptr;
     bool m_bRemovable = false;
-    platform::Event::Handle m_hCancelEvent;
     uint16_t m_wBytesPerSector = 0;
-    ReportCallback m_pfnReport = nullptr;
-    QuickScanCallback m_pfnQuickScanReport = nullptr;
-    SectorScanCallback m_pfnSectorScanReport = nullptr;
     CurrentEntry m_CurEntry;
-    std::unique_ptr<CSectorBuffer> m_SectorBuffer;  // general cache: one sector, or runs for copy-outs
     std::unique_ptr<CSectorBuffer> m_FatCache;      // runs of FAT sectors, so a walk does not reread them
-    char m_cDriveLetter = 0;
-    std::string m_csImagePath;
-    int16_t m_nFileSystemType = 0;
-    int16_t m_nAccessMode = kAccessDrive;
     bool m_bBootParsed = false;
 
     // Per-scan state; ResetScanState clears it when a scan starts, since the library may stay loaded.

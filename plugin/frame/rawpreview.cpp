@@ -8,8 +8,8 @@
 #include <sstream>
 #include <type_traits>
 
-#include "common/copyout.h"
-#include "common/plugin_app.h"
+#include "frame/copyout.h"
+#include "frame/plugin_app.h"
 #include "kelvane/export.h"
 #include "picconv/rawdecoder.h"
 #include "platform/devices.h"
@@ -17,9 +17,9 @@
 #include "platform/safepath.h"
 #include "platform/system.h"
 
-using kv::fat::CopyOutcome;
-using kv::fat::guardedExport;
-using kv::fat::theApp;
+using kv::frame::CopyOutcome;
+using kv::frame::guardedExport;
+using kv::frame::theApp;
 
 namespace {
 
@@ -78,24 +78,23 @@ int convert(const std::string& copyPath) {
 }
 
 // Attaches the plug-in to the file's medium and finds the file's first sector; 0 or the error.
-int attach(kv::fat::CFATFileSystem& fs, int driveLetter, int diskNumber, uint64_t start, int startKind,
+int attach(kv::frame::CFileSystem& fs, int driveLetter, int diskNumber, uint64_t start, int startKind,
            uint64_t& firstSector, uint32_t& bytesPerSector) {
     if (static_cast<char>(driveLetter & 0xFF) == '*') {
-        fs.AttachSource(std::make_shared<kv::fat::CDiskSource>(diskNumber, uint64_t{0}));
+        fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(diskNumber, uint64_t{0}));
         fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
         firstSector = start;
         bytesPerSector = kPreviewSectorSize;
         return 0;
     }
-    fs.AttachSource(std::make_shared<kv::fat::CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
+    fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
     if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
     if (const int result = fs.ReadBootSector(); result != 0) return result;
-    bytesPerSector = fs.Layout().bytesPerSector;
+    bytesPerSector = fs.BytesPerSector();
     firstSector = start;
     if ((startKind & 0xFFFF) == kStartIsCluster) {
-        if (!fs.Layout().isValidCluster(start)) return kv::kInvalidParameter;
-        firstSector = fs.ClusterToSector(start);
+        if (!fs.ClusterFirstSector(start, firstSector)) return kv::kInvalidParameter;
     }
     return 0;
 }
@@ -151,9 +150,9 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
         if (created.error != 0 || created.fd < 0) return 0;
         const std::string copyPath = created.path;
         ScopeExit removeCopy([&copyPath] { unlink(copyPath.c_str()); });
-        kv::fat::TargetFile copy(created.fd);
+        kv::frame::TargetFile copy(created.fd);
 
-        kv::fat::CFATFileSystem& fs = theApp().FileSystem();
+        kv::frame::CFileSystem& fs = theApp().FileSystem();
         ScopeExit detach([&fs] { fs.DeInitialise(); });
         uint64_t firstSector = 0;
         uint32_t bytesPerSector = 0;
@@ -161,13 +160,13 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
             result != 0)
             return result;
 
-        kv::fat::CopyOptions options;
+        kv::frame::CopyOptions options;
         options.retryDataError = true;
         const CopyOutcome outcome =
-            kv::fat::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, bytesPerSector, copy.Get(), options);
+            kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, bytesPerSector, copy.Get(), options);
         if (outcome.failure == CopyOutcome::Failure::Read) return outcome.code;
-        if (outcome.failure == CopyOutcome::Failure::Write) return kv::fat::targetWriteResult(outcome.code, copyPath);
-        if (const int error = copy.Close(); error != 0) return kv::fat::targetWriteResult(error, copyPath);
+        if (outcome.failure == CopyOutcome::Failure::Write) return kv::frame::targetWriteResult(outcome.code, copyPath);
+        if (const int error = copy.Close(); error != 0) return kv::frame::targetWriteResult(error, copyPath);
 
         const int result = convert(copyPath);
         unlink(copyPath.c_str());
@@ -203,18 +202,18 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
         const std::string mountPoint = mountPointOf(target->path);
         if (mountPoint.empty()) return int{kv::kTargetNotOpened};
 
-        kv::fat::CFATFileSystem& fs = theApp().FileSystem();
+        kv::frame::CFileSystem& fs = theApp().FileSystem();
         ScopeExit detach([&fs] { fs.DeInitialise(); });
-        fs.AttachSource(std::make_shared<kv::fat::CDiskSource>('P'));
+        fs.AttachSource(std::make_shared<kv::frame::CDiskSource>('P'));
         fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
         kv::platform::debugOutput(std::string("\nCFATFileSystem::RecoverFromKnownCluster, File name: ") +
                                   (fileName ? fileName : "") + "\n");
         const auto created = kv::platform::createFileBelow(mountPoint, "abc.jpg", false);
         if (created.error != 0 || created.fd < 0) return int{kv::kTargetNotOpened};
-        kv::fat::TargetFile file(created.fd);
+        kv::frame::TargetFile file(created.fd);
 
-        kv::fat::CSectorBuffer& cache = fs.SectorBuffer();
+        kv::frame::CSectorBuffer& cache = fs.SectorBuffer();
         for (uint64_t i = 0; i <= kWholeSectors; ++i) {
             const uint64_t sector = startSector + kSkipSectors + i;
             int result = cache.Read(sector);
@@ -223,9 +222,9 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
             if (result != 0) return result;
             const size_t bytes = i < kWholeSectors ? kPreviewSectorSize : kTailBytes;
             if (write(file.Get(), cache.Data().data(), bytes) != static_cast<ssize_t>(bytes))
-                return kv::fat::targetWriteResult(errno, created.path);
+                return kv::frame::targetWriteResult(errno, created.path);
         }
-        if (const int error = file.Close(); error != 0) return kv::fat::targetWriteResult(error, created.path);
+        if (const int error = file.Close(); error != 0) return kv::frame::targetWriteResult(error, created.path);
         return 0;
     });
 }

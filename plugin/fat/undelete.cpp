@@ -1,5 +1,5 @@
 // In-place undelete: every check first, then the FAT chain, the long-name entries and the short entry.
-#include "common/undelete.h"
+#include "fat/undelete.h"
 
 #include <algorithm>
 #include <optional>

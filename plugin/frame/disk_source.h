@@ -12,7 +12,7 @@
 #include "kelvane/blockrw.h"
 #include "kelvane/codes.h"
 
-namespace kv::fat {
+namespace kv::frame {
 
 // A medium opened through blockrw. The handle is owned: closing happens in Close() or on destruction, so
 // a source that is replaced never leaks its handle. Sector numbers are the volume's; a physical-disk
@@ -102,4 +102,4 @@ private:
     bool m_bCached = false;
 };
 
-}  // namespace kv::fat
+}  // namespace kv::frame

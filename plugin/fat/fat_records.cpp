@@ -1,7 +1,7 @@
 // The records a FAT scan hands to the engine: reports during the walk and the result array at its end.
 #include <algorithm>
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 #include "kelvane/fat_short_name.h"
 #include "platform/text.h"
 
@@ -29,16 +29,6 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, u
     std::array<uint8_t, 11> cased = name;
     applyNtCase(cased.data(), ntCase);
     return shortDisplayName(cased, folder);
-}
-
-void CFATFileSystem::ReportEvent(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
-    if (!m_pfnReport) return;
-    ScanReport report;
-    report.kind = kind;
-    report.subKind = subKind;
-    report.path = path;
-    report.value = value;
-    m_pfnReport(report);
 }
 
 void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u16string& pathUtf16,

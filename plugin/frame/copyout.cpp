@@ -1,5 +1,5 @@
 // The shared copy-out loop and the result codes of its failures.
-#include "common/copyout.h"
+#include "frame/copyout.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include "platform/devices.h"
 #include "platform/rawio.h"
 
-namespace kv::fat {
+namespace kv::frame {
 
 namespace {
 
@@ -115,4 +115,4 @@ int TargetFile::Close() {
     return result != 0 && errno != EINTR ? errno : 0;
 }
 
-}  // namespace kv::fat
+}  // namespace kv::frame

@@ -1,8 +1,5 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
-#include <chrono>
-#include <thread>
-
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 #include "platform/system.h"
 
 namespace kv::fat {
@@ -13,79 +10,18 @@ constexpr uint32_t kFatRunBytes = 64 * 1024;
 }  // namespace
 
 CFATFileSystem::CFATFileSystem(const FatVariant& variant)
-    : m_Variant(variant), m_nFileSystemType(static_cast<int16_t>(variant.fileSystemType)) {}
+    : frame::CFileSystem(static_cast<int16_t>(variant.fileSystemType)), m_Variant(variant) {}
 
 CFATFileSystem::~CFATFileSystem() = default;
 
 void CFATFileSystem::AttachSource(std::shared_ptr<CDiskSource> source) {
-    // The earlier medium is closed here: a later initialisation must not leave its handle open.
-    if (m_SectorBuffer) m_SectorBuffer->Source().Close();
-    m_SectorBuffer = std::make_unique<CSectorBuffer>(source, 512);
-    m_FatCache = std::make_unique<CSectorBuffer>(source, kFatRunBytes);
+    frame::CFileSystem::AttachSource(source);
+    m_FatCache = std::make_unique<CSectorBuffer>(std::move(source), kFatRunBytes);
     m_Layout = VolumeLayout{};
     m_BootSector = BootSector{};
     m_bBootParsed = false;
     m_uRootDirSector = 0;
     m_wBytesPerSector = 0;
-}
-
-int CFATFileSystem::InitialiseDrive(int driveLetter, ReportCallback report) {
-    m_nAccessMode = kAccessDrive;
-    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
-    m_csImagePath.clear();
-    m_pfnReport = report;
-    AttachSource(std::make_shared<CDiskSource>(m_cDriveLetter));
-    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
-    if (m_pfnReport) ReportEvent(report::kProgress, report::kBootSector);
-    return ReadBootSector();
-}
-
-int CFATFileSystem::InitialiseImage(const std::string& imagePath, ReportCallback report) {
-    m_nAccessMode = kAccessImage;
-    m_cDriveLetter = 0;
-    m_csImagePath = imagePath;
-    m_pfnReport = report;
-    AttachSource(std::make_shared<CDiskSource>(imagePath));
-    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
-    return ReadBootSector();
-}
-
-int CFATFileSystem::InitialisePartition(int diskNumber, uint64_t startSector, PartitionScanCallback report) {
-    m_nAccessMode = kAccessPhysical;
-    m_cDriveLetter = 0;
-    m_csImagePath.clear();
-    m_pfnPartitionReport = report;
-    AttachSource(std::make_shared<CDiskSource>(diskNumber, startSector));
-    if (const int result = m_SectorBuffer->Source().Open(); result != 0) return result;
-    return ReadBootSector();
-}
-
-int CFATFileSystem::InitialisePhysical(int driveLetter, int flag, int diskNumber, ReportCallback report) {
-    m_csImagePath.clear();
-    m_pfnReport = report;
-    // Carved files of a disk name absolute disk sectors, so the whole-disk source starts at sector 0.
-    if (flag != 0 && driveLetter != '*')
-        AttachSource(std::make_shared<CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
-    else
-        AttachSource(std::make_shared<CDiskSource>(diskNumber, uint64_t{0}));
-    return m_SectorBuffer->Source().Open();
-}
-
-int CFATFileSystem::DeInitialise() {
-    if (!m_SectorBuffer) return 0;
-    return m_SectorBuffer->Source().Close();
-}
-
-int CFATFileSystem::CallPauseScan(int pause) {
-    std::this_thread::yield();
-    m_bScanPaused.store(pause != 0 ? 1 : 0);
-    return 0;
-}
-
-int CFATFileSystem::PauseQuickScan(int state) {
-    std::this_thread::yield();
-    m_nQuickScanState.store(state);
-    return 0;
 }
 
 int CFATFileSystem::ReadBootSector() {
@@ -211,17 +147,12 @@ uint32_t CFATFileSystem::GetNumRootDirEntries() {
     return total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
 }
 
-CFATFileSystem::CancelScope::CancelScope(CFATFileSystem& fs) : m_Fs(fs) {
-    m_Fs.m_hCancelEvent = platform::Event::open(kCancelEventName);
-}
+uint32_t CFATFileSystem::BytesPerSector() const { return m_bBootParsed ? m_Layout.bytesPerSector : 0; }
 
-CFATFileSystem::CancelScope::~CancelScope() { m_Fs.m_hCancelEvent.reset(); }
-
-bool CFATFileSystem::CancelRequested() const { return m_hCancelEvent && m_hCancelEvent->isSet(); }
-
-void CFATFileSystem::WaitWhilePaused() const {
-    while (m_bScanPaused.load() == 1 && !CancelRequested())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+bool CFATFileSystem::ClusterFirstSector(uint64_t cluster, uint64_t& sector) const {
+    if (!m_Layout.isValidCluster(cluster)) return false;
+    sector = ClusterToSector(cluster);
+    return true;
 }
 
 }  // namespace kv::fat

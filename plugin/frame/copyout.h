@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "common/disk_source.h"
+#include "frame/disk_source.h"
 
-namespace kv::fat {
+namespace kv::frame {
 
 // How a copy ended. A failed read is reported as such and nothing of that run reaches the file.
 struct CopyOutcome {
@@ -61,4 +61,4 @@ private:
     int m_fd;
 };
 
-}  // namespace kv::fat
+}  // namespace kv::frame

@@ -2,7 +2,7 @@
 // folder and entries whose first cluster is free.
 #include <algorithm>
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 #include "platform/devices.h"
 #include "platform/text.h"
 

@@ -2,7 +2,7 @@
 // the file's entry position and cluster chain are answered.
 #include <unordered_set>
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 #include "platform/text.h"
 
 namespace kv::fat {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 
 namespace kv::fat {
 

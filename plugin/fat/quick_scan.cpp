@@ -1,6 +1,6 @@
 // The quick scan for lost folders: every cluster of the data area that begins with a "." entry is taken
 // as a folder, named "Folder<n>", walked once with its sub-folders, and everything in it is kept.
-#include "common/quick_scan.h"
+#include "fat/quick_scan.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/fat_filesystem.h"
+#include "fat/fat_filesystem.h"
 #include "platform/devices.h"
 #include "platform/text.h"
 

@@ -6,11 +6,11 @@
 #include <set>
 #include <vector>
 
-#include "common/disk_source.h"
+#include "frame/disk_source.h"
 
 namespace kv::test {
 
-class FakeSource : public fat::CDiskSource {
+class FakeSource : public frame::CDiskSource {
 public:
     explicit FakeSource(std::vector<uint8_t> medium, uint32_t sectorSize = 512)
         : m_Medium(std::move(medium)), m_SectorBytes(sectorSize) {}
@@ -49,5 +49,12 @@ private:
     uint32_t m_SectorBytes;
     bool m_bOpen = false;
 };
+
+// A medium of `count` sectors, each filled with its own number.
+inline std::vector<uint8_t> numberedSectors(size_t count, uint32_t sectorSize = 512) {
+    std::vector<uint8_t> medium(count * sectorSize);
+    for (size_t s = 0; s < count; ++s) std::fill_n(medium.begin() + s * sectorSize, sectorSize, static_cast<uint8_t>(s));
+    return medium;
+}
 
 }  // namespace kv::test

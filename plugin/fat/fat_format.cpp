@@ -1,5 +1,5 @@
 // Pure FAT parsers: boot-sector checks and layout, directory entries, long-name parts, short display names.
-#include "common/fat_format.h"
+#include "fat/fat_format.h"
 
 #include <algorithm>
 #include <string_view>

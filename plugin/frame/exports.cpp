@@ -1,11 +1,12 @@
-// The exported interface of the FAT plug-ins: each export forwards to the application's file-system object.
+// The exports every plug-in shares (attach, detach, scan, pause); each forwards to the application's
+// file-system object.
 #include <type_traits>
 
-#include "common/plugin_app.h"
+#include "frame/plugin_app.h"
 #include "kelvane/export.h"
 
-using kv::fat::guardedExport;
-using kv::fat::theApp;
+using kv::frame::guardedExport;
+using kv::frame::theApp;
 
 KV_EXPORT int InitialisePlugInD(int driveLetter, kv::ReportCallback report) {
     return guardedExport(kv::kReadError, [&] { return theApp().FileSystem().InitialiseDrive(driveLetter, report); });
@@ -49,8 +50,6 @@ KV_EXPORT int CallPauseScan(int pause) { return theApp().FileSystem().CallPauseS
 
 KV_EXPORT int PauseQuickScan(int state) { return theApp().FileSystem().PauseQuickScan(state); }
 
-KV_EXPORT int CheckFileInFAT(int, int, const char*, int, int) { return 0; }
-
 // The engine binds these by name with the types of plugin_api.h; a drifted signature fails here.
 static_assert(std::is_same_v<decltype(&InitialisePlugInD), kv::plugin::InitialisePlugInD>);
 static_assert(std::is_same_v<decltype(&InitialisePlugInI), kv::plugin::InitialisePlugInI>);
@@ -63,4 +62,3 @@ static_assert(std::is_same_v<decltype(&ScanDisk), kv::plugin::ScanDisk>);
 static_assert(std::is_same_v<decltype(&GetNumRootDirEntries), kv::plugin::GetNumRootDirEntries>);
 static_assert(std::is_same_v<decltype(&CallPauseScan), kv::plugin::CallPauseScan>);
 static_assert(std::is_same_v<decltype(&PauseQuickScan), kv::plugin::PauseQuickScan>);
-static_assert(std::is_same_v<decltype(&CheckFileInFAT), kv::plugin::CheckFileInFAT>);

@@ -1,0 +1,79 @@
+// Recovery exports that copy a run of the attached volume out: a found file for its preview, and a carved file.
+#include <type_traits>
+
+#include "frame/copyout.h"
+#include "frame/plugin_app.h"
+#include "kelvane/export.h"
+
+using kv::frame::CopyOutcome;
+using kv::frame::guardedExport;
+using kv::frame::theApp;
+
+namespace {
+
+// Copies sizeBytes from firstSector of the attached volume into the target and answers the copy-out code.
+// The target is closed on every path; a partly written file stays where it is.
+int copyOut(kv::frame::CFileSystem& fs, int targetFd, const std::string& targetPath, uint64_t firstSector,
+            uint64_t sizeBytes) {
+    kv::frame::TargetFile target(targetFd);
+    const CopyOutcome outcome = kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes,
+                                                           fs.BytesPerSector(), target.Get());
+    if (outcome.failure == CopyOutcome::Failure::Read)
+        return kv::frame::sourceReadResult(outcome.code, fs.SectorBuffer().Source().DriveLetter());
+    if (outcome.failure == CopyOutcome::Failure::Write) return kv::frame::targetWriteResult(outcome.code, targetPath);
+    if (const int error = target.Close(); error != 0) return kv::frame::targetWriteResult(error, targetPath);
+    return kv::kOk;
+}
+
+}  // namespace
+
+KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* targetPath, uint64_t, int driveLetter,
+                                const char* imagePath, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        if (sizeBytes == 0) return int{kv::kTargetNotOpened};
+        kv::frame::CFileSystem& fs = theApp().FileSystem();
+        const std::string image = imagePath ? imagePath : "";
+        const std::string target = targetPath ? targetPath : "";
+        int result = image.empty() ? fs.InitialiseDrive(driveLetter, nullptr) : fs.InitialiseImage(image, nullptr);
+        if (result != 0) {
+            fs.DeInitialise();
+            return result == kv::kDeviceGone || result == kv::kDeviceRemoved ? result : int{kv::kTargetNotOpened};
+        }
+        // A deleted file's clusters follow its start cluster; one outside the volume names no file here.
+        uint64_t firstSector = 0;
+        if (!fs.ClusterFirstSector(startCluster, firstSector)) {
+            fs.DeInitialise();
+            return int{kv::kInvalidParameter};
+        }
+        int error = 0;
+        const int fd = kv::frame::openTargetFile(target, error);
+        if (fd < 0) {
+            fs.DeInitialise();
+            return kv::frame::targetOpenResult(error, target);
+        }
+        result = copyOut(fs, fd, target, firstSector, sizeBytes);
+        fs.DeInitialise();
+        return result;
+    });
+}
+
+KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t, uint32_t, uint32_t, uint64_t startSector,
+                                      uint32_t, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        if (sizeBytes == 0) return int{kv::kTargetNotOpened};
+        kv::frame::CFileSystem& fs = theApp().FileSystem();
+        if (!fs.HasSource() || !fs.SectorBuffer().Source().IsOpen() || fs.BytesPerSector() == 0)
+            return int{kv::kTargetNotOpened};   // not initialised on a volume
+        const std::string target = targetPath ? targetPath : "";
+        int error = 0;
+        const int fd = kv::frame::openTargetFile(target, error);
+        if (fd < 0) {
+            fs.DeInitialise();
+            return kv::frame::targetOpenResult(error, target);
+        }
+        return copyOut(fs, fd, target, startSector, sizeBytes);
+    });
+}
+
+static_assert(std::is_same_v<decltype(&RecoverForPreview), kv::plugin::RecoverForPreview>);
+static_assert(std::is_same_v<decltype(&RecoverFromKnownCluster), kv::plugin::RecoverFromKnownCluster>);
