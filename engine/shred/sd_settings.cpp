@@ -49,8 +49,10 @@ bool writeFileAtomically(const std::string& path, const std::string& content, mo
 }  // namespace
 
 int readSecureDeletePasses() {
+    // Switching secure delete off writes 0, and a hand-edited store may hold anything: a secure delete never
+    // ends as a bare rename and delete, nor runs for billions of passes.
     const auto value = platform::regReadDword(Hive::CurrentUser, kKelvaneKey, kSDNumPasses);
-    return value ? static_cast<int>(*value) : kDefaultSDNumPasses;
+    return value && *value >= 1 && *value <= 255 ? static_cast<int>(*value) : kDefaultSDNumPasses;
 }
 
 bool secureDeleteMenuEnabled() {

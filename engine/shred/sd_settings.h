@@ -26,7 +26,7 @@ inline constexpr const char* kShredHost = "kvshred";
 inline constexpr const char* kClassesKey = "Software\\Classes";
 inline constexpr const char* kApprovedKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Shell Extensions\\Approved";
 
-// "SDNumPasses", or 3 when it cannot be read.
+// "SDNumPasses", or 3 when it cannot be read or lies outside 1 to 255.
 int readSecureDeletePasses();
 // "EnableSDExtension": the menu entry is shown unless the value is there and 0.
 bool secureDeleteMenuEnabled();

@@ -49,6 +49,15 @@ TEST_F(SecureDeleteSettings, DefaultsWhenNothingIsStored) {
     EXPECT_FALSE(secureDeleteMenuEnabled());
 }
 
+TEST_F(SecureDeleteSettings, APassCountOutsideOneTo255CountsAsThree) {
+    // 0 is what switching off writes: a secure delete must still overwrite, never only rename and delete.
+    for (const auto& [stored, used] : {std::pair<uint32_t, int>{1, 1}, {255, 255}, {7, 7}, {0, 3}, {256, 3},
+                                       {0xFFFFFFFFu, 3}}) {
+        platform::regWriteDword(Hive::CurrentUser, kKelvaneKey, kSDNumPasses, stored);
+        EXPECT_EQ(readSecureDeletePasses(), used) << stored;
+    }
+}
+
 TEST_F(SecureDeleteSettings, TheFourSettingsExports) {
     EXPECT_EQ(KV_WriteToRegistry(1), 1);
     EXPECT_EQ(KV_ReadFromRegistry(), 1);
