@@ -179,39 +179,32 @@ void QtShredDialog::close() {
     }
 }
 
+// Calls (dialog->*set)(value) on the dialog's thread while the dialog lives.
+template <typename Value>
+void QtShredDialog::post(void (ProgressDialog::*set)(Value), Value value) {
+    onWidgetThread(progress_, [dialog = progress_, set, value] {
+        if (dialog)
+            (dialog.data()->*set)(value);
+    });
+}
+
+// A bar is sent its value only when the scaled value moved, or when a count starts anew.
+void QtShredDialog::postBar(std::atomic<int>& last, void (ProgressDialog::*set)(int), uint64_t done,
+                            uint64_t total) {
+    const int value = scaledProgress(done, total);
+    if (last.exchange(value) == value && done != 0)
+        return;
+    post(set, value);
+}
+
 void QtShredDialog::showPath(const std::string& path) {
-    onWidgetThread(progress_, [dialog = progress_, text = fromUtf8(path)] {
-        if (dialog)
-            dialog->showPath(text);
-    });
+    post<const QString&>(&ProgressDialog::showPath, fromUtf8(path));
 }
-
 void QtShredDialog::setOverall(uint64_t done, uint64_t total) {
-    const int value = scaledProgress(done, total);
-    if (lastOverall_.exchange(value) == value && done != 0)
-        return;
-    onWidgetThread(progress_, [dialog = progress_, value] {
-        if (dialog)
-            dialog->setOverall(value);
-    });
+    postBar(lastOverall_, &ProgressDialog::setOverall, done, total);
 }
-
-void QtShredDialog::showPass(int pass) {
-    onWidgetThread(progress_, [dialog = progress_, pass] {
-        if (dialog)
-            dialog->showPass(pass);
-    });
-}
-
-void QtShredDialog::setFile(uint64_t done, uint64_t total) {
-    const int value = scaledProgress(done, total);
-    if (lastFile_.exchange(value) == value && done != 0)
-        return;
-    onWidgetThread(progress_, [dialog = progress_, value] {
-        if (dialog)
-            dialog->setFile(value);
-    });
-}
+void QtShredDialog::showPass(int pass) { post(&ProgressDialog::showPass, pass); }
+void QtShredDialog::setFile(uint64_t done, uint64_t total) { postBar(lastFile_, &ProgressDialog::setFile, done, total); }
 
 int QtShredDialog::askError(const std::string& path, const std::string& reason) {
     int result = shredmenu::kErrorContinue;

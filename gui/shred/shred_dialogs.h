@@ -120,6 +120,10 @@ public:
     ProgressDialog* progress() const { return progress_; }
 
 private:
+    template <typename Value>
+    void post(void (ProgressDialog::*set)(Value), Value value);
+    void postBar(std::atomic<int>& last, void (ProgressDialog::*set)(int), uint64_t done, uint64_t total);
+
     QWidget* owner_;
     QPointer<ProgressDialog> progress_;
     QEventLoop loop_;

@@ -38,30 +38,17 @@ void copyTruncated(Char* buffer, UINT size, std::string_view text) {
     buffer[copied] = Char(0);
 }
 
-class ShredContextMenu final : public IContextMenu, public IShellExtInit {
+class ShredContextMenu final : public ComObject<ShredContextMenu, IContextMenu, IShellExtInit> {
 public:
-    ShredContextMenu() { ++g_objects; }
+    ShredContextMenu() : ComObject(0) { ++g_objects; }
 
-    // IUnknown of IContextMenu; the IShellExtInit table's three forward here through the same object.
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out)
-            return E_INVALIDARG;
-        *out = nullptr;
+    // IUnknown is the IShellExtInit table; both tables' IUnknown entries reach the same count.
+    void* interfaceFor(const IID& iid) {
         if (iid == IID_IShellExtInit || iid == IID_IUnknown)
-            *out = static_cast<IShellExtInit*>(this);
-        else if (iid == IID_IContextMenu)
-            *out = static_cast<IContextMenu*>(this);
-        else
-            return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+            return static_cast<IShellExtInit*>(this);
+        if (iid == IID_IContextMenu)
+            return static_cast<IContextMenu*>(this);
+        return nullptr;
     }
 
     HRESULT Initialize(const ITEMIDLIST*, IDataObject* data, HKEY) override {
@@ -120,38 +107,24 @@ public:
     }
 
 private:
+    friend class ComObject<ShredContextMenu, IContextMenu, IShellExtInit>;
     ~ShredContextMenu() {
         if (data_)
             data_->Release();
         --g_objects;
     }
 
-    ULONG refs_ = 0;
     IDataObject* data_ = nullptr;
     bool ran_ = false;
     ShredRun run_;
 };
 
-class ShredClassFactory final : public IClassFactory {
+class ShredClassFactory final : public ComObject<ShredClassFactory, IClassFactory> {
 public:
-    ShredClassFactory() { ++g_objects; }
+    ShredClassFactory() : ComObject(0) { ++g_objects; }
 
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out)
-            return E_INVALIDARG;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IClassFactory)
-            return E_NOINTERFACE;
-        *out = static_cast<IClassFactory*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+    void* interfaceFor(const IID& iid) {
+        return iid == IID_IUnknown || iid == IID_IClassFactory ? static_cast<IClassFactory*>(this) : nullptr;
     }
 
     HRESULT CreateInstance(IUnknown* outer, const IID& iid, void** out) override {
@@ -167,15 +140,15 @@ public:
         // one reference around it.
         menu->AddRef();
         const HRESULT hr = menu->QueryInterface(iid, out);
-        static_cast<IContextMenu*>(menu)->Release();
+        menu->Release();
         return hr;
     }
 
     HRESULT LockServer(bool) override { return S_OK; }
 
 private:
+    friend class ComObject<ShredClassFactory, IClassFactory>;
     ~ShredClassFactory() { --g_objects; }
-    ULONG refs_ = 0;
 };
 
 // The library entry: load and unload stand where a process attach and detach were.

@@ -4,6 +4,7 @@
 // virtual tables are the interface tables; objects count their own references and delete themselves.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -193,6 +194,37 @@ public:
 
 protected:
     ~IContextMenu() = default;
+};
+
+// The IUnknown part of an object behind one or more interfaces: the reference count (deleting the object
+// when it reaches 0) and QueryInterface over the object's own interfaceFor(iid), which answers the
+// interface pointer or null. Self befriends ComObject so that only Release deletes it.
+template <typename Self, typename... Interfaces>
+class ComObject : public Interfaces... {
+public:
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        if (!out)
+            return E_INVALIDARG;
+        *out = static_cast<Self*>(this)->interfaceFor(iid);
+        if (!*out)
+            return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete static_cast<Self*>(this);
+        return left;
+    }
+
+protected:
+    explicit ComObject(ULONG initialReferences) : refs_(initialReferences) {}
+    ~ComObject() = default;
+
+private:
+    std::atomic<ULONG> refs_;
 };
 
 // The two exports of an in-process server.

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -12,26 +11,13 @@
 
 namespace kv::shellext {
 
-class PathListDataObject final : public IDataObject {
+class PathListDataObject final : public ComObject<PathListDataObject, IDataObject> {
 public:
-    explicit PathListDataObject(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+    // The creator holds the first reference.
+    explicit PathListDataObject(std::vector<std::string> paths) : ComObject(1), paths_(std::move(paths)) {}
 
-    HRESULT QueryInterface(const IID& iid, void** out) override {
-        if (!out)
-            return E_INVALIDARG;
-        *out = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDataObject)
-            return E_NOINTERFACE;
-        *out = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+    void* interfaceFor(const IID& iid) {
+        return iid == IID_IUnknown || iid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr;
     }
     UINT QueryDroppedFile(UINT index, char* buffer, UINT size) override {
         if (index == kCount)
@@ -50,8 +36,8 @@ public:
     }
 
 private:
+    friend class ComObject<PathListDataObject, IDataObject>;
     ~PathListDataObject() = default;
-    std::atomic<ULONG> refs_{1};
     std::vector<std::string> paths_;
 };
 
