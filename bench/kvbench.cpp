@@ -23,7 +23,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 #include "recover/save_found.h"
 #include "salvor.h"
 

@@ -19,7 +19,7 @@
 #include "kelvane/codes.h"
 #include "kelvane/export.h"
 #include "kelvane/records.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 

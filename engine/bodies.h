@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 

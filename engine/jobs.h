@@ -23,7 +23,7 @@
 #include "kelvane/codes.h"
 #include "kelvane/export.h"
 #include "platform/events.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 

@@ -10,7 +10,7 @@
 
 #include "kelvane/export.h"
 #include "kelvane/records.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 using KvHwnd = kv::platform::Hwnd;
 

@@ -1,6 +1,4 @@
 // blockrw's exports: opening drives, disks and images, sector transfers, the sector size and the geometry.
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <span>
 
@@ -8,6 +6,7 @@
 #include "kelvane/codes.h"
 #include "media.h"
 #include "oldsystem.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/legacy.h"
 
@@ -45,15 +44,6 @@ int closeMedium(KvHandle handle) {
     return 0;
 }
 
-// True when both descriptors designate the same device or image file.
-bool sameMedium(int firstFd, int secondFd) {
-    struct stat first {};
-    struct stat second {};
-    if (::fstat(firstFd, &first) != 0 || ::fstat(secondFd, &second) != 0) return false;
-    if (S_ISBLK(first.st_mode) && S_ISBLK(second.st_mode)) return first.st_rdev == second.st_rdev;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 int readTransfer(KvHandle handle, uint64_t sector, void* buffer, size_t bufferSize, Amount amount) {
     if (buffer == nullptr) return kInvalidParameter;
     const auto medium = findMedium(handle);
@@ -82,7 +72,7 @@ int writeTransfer(KvHandle handle, uint64_t sector, const void* buffer, size_t b
     platform::VolumeLock lock;
     if (const int rc = lock.acquire(medium->path); rc != 0) return rc;
     // The path was looked up when the medium was opened; what stands there now must still be it.
-    if (!sameMedium(lock.device().fd(), medium->device.fd())) return kDeviceRemoved;
+    if (!platform::sameMedium(lock.device().fd(), medium->device.fd())) return kDeviceRemoved;
     return lock.writeWithin(byteOffset, std::span(static_cast<const uint8_t*>(buffer), sectorSize));
 }
 

@@ -17,6 +17,7 @@
 #include "partition/blockrw_session.h"
 #include "platform/devices.h"
 #include "platform/system.h"
+#include "platform/unique_fd.h"
 #include "salvor.h"
 
 namespace kv::engine {
@@ -115,14 +116,8 @@ int createImage(char driveLetter, const std::string& imagePath) {
         return kTargetNotOpened;
     }
 
-    const int fd = ::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return kTargetNotOpened;
-    struct FdCloser {
-        int fd;
-        ~FdCloser() {
-            if (fd >= 0) ::close(fd);
-        }
-    } image{fd};
+    platform::UniqueFd image(::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!image.valid()) return kTargetNotOpened;
 
     const uint64_t imageBytes = total * bytesPerSector;
     uint64_t freeBytes = 0;
@@ -150,11 +145,10 @@ int createImage(char driveLetter, const std::string& imagePath) {
                 if (lastRead != 0) std::fill(at, at + bytesPerSector, 0);  // an unreadable sector is zeros
             }
         }
-        if (!writeAll(fd, run.data(), bytes)) return kTargetNotOpened;
+        if (!writeAll(image.get(), run.data(), bytes)) return kTargetNotOpened;
         s += count;
     }
-    image.fd = -1;
-    if (::close(fd) != 0) return kTargetNotOpened;
+    if (image.close() != 0) return kTargetNotOpened;
     return lastRead;
 }
 

@@ -11,7 +11,7 @@
 #include "kelvane/export.h"
 #include "kelvane/records.h"
 #include "plugins.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <unistd.h>
 
+#include "platform/unique_fd.h"
+
 namespace kv {
 namespace {
 
@@ -179,19 +181,18 @@ std::vector<uint8_t> storeScanSettings(const CScanPreserveSettings& s) {
 
 bool readSmallFile(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
     out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid())
         return false;
     uint8_t chunk[8192];
     while (out.size() < maxBytes) {
-        const ssize_t got = ::read(fd, chunk, std::min(sizeof chunk, maxBytes - out.size()));
+        const ssize_t got = ::read(fd.get(), chunk, std::min(sizeof chunk, maxBytes - out.size()));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;  // a read error ends the data like the end of the file
         out.insert(out.end(), chunk, chunk + got);
     }
-    ::close(fd);
     return true;
 }
 

@@ -6,31 +6,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/unique_fd.h"
+
 namespace kv::shredio {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(Fd&& other) noexcept : fd_(other.release()) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
+using Fd = platform::UniqueFd;
 
 // The names in an open folder but "." and "..", read whole before the caller renames or removes any of them
 // (a listing that is still walking would see the folder change). False when it cannot be listed.

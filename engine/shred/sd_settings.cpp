@@ -11,6 +11,7 @@
 #include "platform/library.h"
 #include "platform/registry.h"
 #include "platform/system.h"
+#include "platform/unique_fd.h"
 #include "settings/create_path.h"
 
 namespace kv {
@@ -34,12 +35,12 @@ bool writeFileAtomically(const std::string& path, const std::string& content, mo
     if (!CreatePath(path))
         return false;
     const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid())
         return false;
-    bool ok = ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size());
-    ok = ::fchmod(fd, mode) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
+    bool ok = ::write(fd.get(), content.data(), content.size()) == static_cast<ssize_t>(content.size());
+    ok = ::fchmod(fd.get(), mode) == 0 && ok;
+    ok = fd.close() == 0 && ok;
     if (ok && ::rename(temporary.c_str(), path.c_str()) == 0)
         return true;
     ::unlink(temporary.c_str());

@@ -23,6 +23,7 @@ using kv::shredio::listFolderNames;
 #include <unistd.h>
 
 #include "kelvane/codes.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
@@ -35,8 +36,6 @@ constexpr int kMaxTreeDepth = 256;
 constexpr uint64_t kFatFileLimitBytes = (uint64_t(1) << 32) - 1;  // a FAT file's size field is 32 bits
 constexpr size_t kWriteBatchBytes = 1 << 20;
 
-
-bool deviceGone(int code) { return code == kDeviceGone || code == kDeviceRemoved; }
 
 std::vector<std::string> listFolder(int folderFd) {
     std::vector<std::string> names;
@@ -115,60 +114,7 @@ void deleteFillFiles(int rootFd, uint64_t lastIndex) {
     ::unlinkat(rootFd, fillFileName(0).c_str(), 0);
 }
 
-std::string unescapeMountField(std::string_view field) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() &&
-            std::all_of(field.begin() + i + 1, field.begin() + i + 4, [](char c) { return c >= '0' && c <= '7'; })) {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
-}
-
-std::vector<std::string_view> splitFields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t start = 0;
-    while (start < line.size()) {
-        const size_t end = std::min(line.find(' ', start), line.size());
-        if (end > start)
-            fields.push_back(line.substr(start, end - start));
-        start = end + 1;
-    }
-    return fields;
-}
-
 }  // namespace
-
-bool backsLoopDevice(const std::string& imagePath) {
-    char resolved[PATH_MAX];
-    if (!::realpath(imagePath.c_str(), resolved))
-        return false;
-    std::vector<uint8_t> bytes;
-    DIR* dir = ::opendir("/sys/block");
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("loop", 0) != 0)
-            continue;
-        if (!readSmallFile("/sys/block/" + name + "/loop/backing_file", PATH_MAX + 64, bytes))
-            continue;
-        std::string backing(bytes.begin(), bytes.end());
-        while (!backing.empty() && backing.back() == '\n')
-            backing.pop_back();
-        if (backing == resolved || backing == std::string(resolved) + " (deleted)") {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
 
 bool readFreeSpace(const std::string& folder, FreeSpace& space) {
     struct statvfs info {};
@@ -241,7 +187,7 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
         const int err = writeZeros(fill.get(), zeros.data(), static_cast<size_t>(count * clusterBytes));
         if (err != 0) {
             // A full volume ends the filling as planned; a medium that went away is told to the window.
-            if (err != ENOSPC && deviceGone(platform::winErrorFromErrno(err, rootFolder)))
+            if (err != ENOSPC && platform::deviceGone(platform::winErrorFromErrno(err, rootFolder)))
                 send(WM_DRIVE_DISCONNECTED, 0, 0);
             break;
         }
@@ -282,45 +228,17 @@ int RawWipe(const std::string& devicePath, const WipeSend& send) {
         const size_t length = static_cast<size_t>(std::min<uint64_t>(kWriteBatchBytes, sizeBytes - offset));
         const int code = device.writeAt(offset, std::span<const uint8_t>(zeros.data(), length));
         if (code != 0) {
-            if (deviceGone(code))
+            if (platform::deviceGone(code))
                 send(WM_DRIVE_DISCONNECTED, 0, 0);
             return 1;
         }
         send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(unit));
     }
-    if (deviceGone(device.flush()))
+    if (platform::deviceGone(device.flush()))
         send(WM_DRIVE_DISCONNECTED, 0, 0);
     send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(units));
     device.close();
     return 1;
-}
-
-std::vector<MountEntry> parseMountInfo(std::string_view text) {
-    std::vector<MountEntry> mounts;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        const std::vector<std::string_view> fields = splitFields(text.substr(start, end - start));
-        start = end + 1;
-        // id parent major:minor root mount-point options [optional...] - type source super-options
-        const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
-        if (fields.size() < 6 || separator == fields.end() || separator - fields.begin() < 6 ||
-            fields.end() - separator < 3)
-            continue;
-        MountEntry mount;
-        const std::string_view device = fields[2];
-        const size_t colon = device.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        mount.major = static_cast<unsigned>(std::strtoul(std::string(device.substr(0, colon)).c_str(), nullptr, 10));
-        mount.minor = static_cast<unsigned>(std::strtoul(std::string(device.substr(colon + 1)).c_str(), nullptr, 10));
-        mount.root = unescapeMountField(fields[3]);
-        mount.mountPoint = unescapeMountField(fields[4]);
-        mount.fsType = std::string(separator[1]);
-        mount.source = unescapeMountField(separator[2]);
-        mounts.push_back(std::move(mount));
-    }
-    return mounts;
 }
 
 bool isSystemMountPoint(std::string_view mountPoint) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 
@@ -45,18 +45,6 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
 // its size is unknown.
 int RawWipe(const std::string& devicePath, const WipeSend& send);
 
-// One line of /proc/self/mountinfo.
-struct MountEntry {
-    unsigned major = 0;
-    unsigned minor = 0;
-    std::string root;        // the folder of the file system that is mounted there ("/" for all of it)
-    std::string mountPoint;
-    std::string fsType;
-    std::string source;
-};
-std::vector<MountEntry> parseMountInfo(std::string_view text);
-// Whether an image file backs a loop device (then a file system may be mounted from it).
-bool backsLoopDevice(const std::string& imagePath);
 // Folders whose file system the running system needs: a device mounted there is never wiped.
 bool isSystemMountPoint(std::string_view mountPoint);
 

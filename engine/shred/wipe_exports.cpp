@@ -8,6 +8,7 @@
 #include "detect.h"
 #include "jobs.h"
 #include "platform/devices.h"
+#include "platform/mounts.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
 #include "salvor.h"
@@ -29,21 +30,20 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
 
     if (S_ISREG(st.st_mode)) {
         // An image behind a loop device may carry a mounted file system: writing under it is refused.
-        if (backsLoopDevice(entry->path))
+        if (platform::backsLoopDevice(entry->path))
             return 0;
         return RawWipe(entry->path, send);
     }
     if (!S_ISBLK(st.st_mode))
         return 0;
 
-    std::vector<uint8_t> mountInfo;
-    readSmallFile("/proc/self/mountinfo", 16u << 20, mountInfo);
-    std::vector<MountEntry> mounts;
-    for (MountEntry& mount : parseMountInfo(std::string_view(reinterpret_cast<const char*>(mountInfo.data()),
-                                                             mountInfo.size())))
+    std::vector<platform::MountEntry> table;
+    platform::readMountTable(table);  // unreadable: treated as unmounted, and the volume lock decides
+    std::vector<platform::MountEntry> mounts;
+    for (platform::MountEntry& mount : table)
         if (makedev(mount.major, mount.minor) == st.st_rdev)
             mounts.push_back(std::move(mount));
-    for (const MountEntry& mount : mounts)
+    for (const platform::MountEntry& mount : mounts)
         if (isSystemMountPoint(mount.mountPoint))
             return 0;
     if (mounts.empty())
@@ -51,7 +51,7 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
 
     // Mounted: the volume stays usable; its files go and its free space is filled. Only a mount of the
     // whole file system shows its root; a bind mount of a folder inside it does not.
-    const auto whole = std::find_if(mounts.begin(), mounts.end(), [](const MountEntry& m) { return m.root == "/"; });
+    const auto whole = std::find_if(mounts.begin(), mounts.end(), [](const platform::MountEntry& m) { return m.root == "/"; });
     if (whole == mounts.end())
         return 0;
     const std::string root = whole->mountPoint;

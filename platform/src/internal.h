@@ -1,10 +1,11 @@
-// Helpers shared by the platform layer's sources: an owned file descriptor and the folders we use.
+// Helpers shared by the platform layer's sources: Windows error codes, the environment and the folders we use.
 #pragma once
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <string>
-#include <utility>
+
+#include "platform/unique_fd.h"
 
 namespace kv::platform::detail {
 
@@ -25,34 +26,11 @@ constexpr int kErrorFilenameTooLong = 206;
 constexpr int kErrorFileInvalid = 1006;
 constexpr int kErrorCantResolveFilename = 1921;
 
-// One owned file descriptor, closed on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd() { reset(); }
-    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept {
-        if (this != &other) {
-            reset();
-            fd_ = std::exchange(other.fd_, -1);
-        }
-        return *this;
-    }
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
+// The sources of this layer name the owned descriptor without the namespace.
+using kv::platform::UniqueFd;
 
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_ = -1;
-};
+// mediumGone for a descriptor whose fstat the caller holds already (the sector reads stat once).
+bool heldMediumGone(const struct stat& held, const std::string& path);
 
 // The value of an environment variable, or nullptr when unset. Empty counts as set.
 const char* envOrNull(const char* name);

@@ -13,17 +13,12 @@
 #include <utility>
 
 #include "internal.h"
+#include "platform/device_gone.h"
 
 namespace kv::platform {
 namespace {
 
 using namespace detail;
-
-bool nodeGone(const std::string& path) {
-    if (path.empty()) return false;
-    struct stat st {};
-    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
-}
 
 uint64_t sizeOf(int fd, const struct stat& st) {
     if (S_ISBLK(st.st_mode)) {
@@ -33,22 +28,10 @@ uint64_t sizeOf(int fd, const struct stat& st) {
     return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Checks the medium before a transfer and gives its size. A removed image keeps its data alive through
-// our descriptor, yet it is gone for the user: so is a node whose path no longer exists.
+// Checks the medium before a transfer and gives its size.
 int checkMedium(int fd, const std::string& path, uint64_t& size) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return kErrorFileInvalid;
-    if (S_ISREG(st.st_mode) && st.st_nlink == 0) return kErrorFileInvalid;
-    // The path must still name this very node: an image replaced under the same name, or a device
-    // node that came back for another card, is not the medium this handle was opened on.
-    struct stat now {};
-    if (!path.empty() && ::stat(path.c_str(), &now) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return kErrorFileInvalid;
-    } else if (!path.empty()) {
-        const bool same = S_ISBLK(st.st_mode) ? now.st_rdev == st.st_rdev
-                                              : now.st_dev == st.st_dev && now.st_ino == st.st_ino;
-        if (!same) return kErrorFileInvalid;
-    }
+    if (::fstat(fd, &st) != 0 || heldMediumGone(st, path)) return kErrorFileInvalid;
     size = sizeOf(fd, st);
     return 0;
 }
@@ -66,7 +49,7 @@ int winErrorFromErrno(int err, const std::string& path) {
     case EBUSY: return kErrorSharingViolation;
     case ENOSPC:
     case EDQUOT: return kErrorDiskFull;
-    case EIO: return nodeGone(path) ? kErrorFileInvalid : kErrorCrc;
+    case EIO: return errnoMeansDeviceGone(err, path) ? kErrorFileInvalid : kErrorCrc;
     case ENODEV:
     case ENXIO:
     case ENOMEDIUM: return kErrorFileInvalid;
@@ -86,14 +69,13 @@ int winErrorFromErrno(int err, const std::string& path) {
 RawDevice::~RawDevice() { close(); }
 
 RawDevice::RawDevice(RawDevice&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)),
+    : fd_(std::move(other.fd_)),
       writable_(std::exchange(other.writable_, false)),
       path_(std::move(other.path_)) {}
 
 RawDevice& RawDevice::operator=(RawDevice&& other) noexcept {
     if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::move(other.fd_);
         writable_ = std::exchange(other.writable_, false);
         path_ = std::move(other.path_);
     }
@@ -115,29 +97,28 @@ int RawDevice::open(const std::string& path, Access access) {
         fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return winErrorFromErrno(errno, path);
-    fd_ = fd;
+    fd_.reset(fd);
     writable_ = access == Access::ReadWrite;
     path_ = path;
     return 0;
 }
 
 int RawDevice::close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    fd_.reset();
     writable_ = false;
     path_.clear();
     return 0;
 }
 
 int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
-    if (fd_ < 0) return kErrorInvalidParameter;
+    if (!fd_.valid()) return kErrorInvalidParameter;
     uint64_t size = 0;
-    if (const int error = checkMedium(fd_, path_, size); error != 0) return error;
+    if (const int error = checkMedium(fd_.get(), path_, size); error != 0) return error;
     if (byteOffset >= size) return buffer.empty() ? 0 : kErrorCrc;
     if (byteOffset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
     size_t done = 0;
     while (done < buffer.size()) {
-        const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+        const ssize_t got = ::pread(fd_.get(), buffer.data() + done, buffer.size() - done,
                                     static_cast<off_t>(byteOffset + done));
         if (got < 0) {
             if (errno == EINTR) continue;
@@ -151,15 +132,15 @@ int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
 }
 
 int RawDevice::writeAt(uint64_t byteOffset, std::span<const uint8_t> data) {
-    if (fd_ < 0) return kErrorInvalidParameter;
+    if (!fd_.valid()) return kErrorInvalidParameter;
     if (!writable_) return kErrorAccessDenied;
     uint64_t size = 0;
-    if (const int error = checkMedium(fd_, path_, size); error != 0) return error;
+    if (const int error = checkMedium(fd_.get(), path_, size); error != 0) return error;
     // A write never grows an image past the medium it stands for.
     if (byteOffset >= size || data.size() > size - byteOffset) return data.empty() ? 0 : kErrorCrc;
     size_t done = 0;
     while (done < data.size()) {
-        const ssize_t put = ::pwrite(fd_, data.data() + done, data.size() - done,
+        const ssize_t put = ::pwrite(fd_.get(), data.data() + done, data.size() - done,
                                      static_cast<off_t>(byteOffset + done));
         if (put < 0) {
             if (errno == EINTR) continue;
@@ -172,28 +153,28 @@ int RawDevice::writeAt(uint64_t byteOffset, std::span<const uint8_t> data) {
 }
 
 int RawDevice::flush() {
-    if (fd_ < 0) return kErrorInvalidParameter;
+    if (!fd_.valid()) return kErrorInvalidParameter;
     if (!writable_) return 0;
-    return ::fsync(fd_) == 0 ? 0 : winErrorFromErrno(errno, path_);
+    return ::fsync(fd_.get()) == 0 ? 0 : winErrorFromErrno(errno, path_);
 }
 
 uint64_t RawDevice::sizeBytes() const {
-    if (fd_ < 0) return 0;
+    if (!fd_.valid()) return 0;
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? sizeOf(fd_, st) : 0;
+    return ::fstat(fd_.get(), &st) == 0 ? sizeOf(fd_.get(), st) : 0;
 }
 
 Geometry RawDevice::geometry() const {
     Geometry geometry;
     geometry.totalBytes = sizeBytes();
     struct stat st {};
-    if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISBLK(st.st_mode)) {
+    if (fd_.valid() && ::fstat(fd_.get(), &st) == 0 && S_ISBLK(st.st_mode)) {
         int sectorSize = 0;
-        if (::ioctl(fd_, BLKSSZGET, &sectorSize) == 0 && sectorSize >= 512 && sectorSize <= 65536)
+        if (::ioctl(fd_.get(), BLKSSZGET, &sectorSize) == 0 && sectorSize >= 512 && sectorSize <= 65536)
             geometry.bytesPerSector = static_cast<uint32_t>(sectorSize);
         hd_geometry hd {};
         // Many devices (NVMe, loop, USB readers) have no CHS geometry; keep the made-up one for them.
-        if (::ioctl(fd_, HDIO_GETGEO, &hd) == 0 && hd.heads != 0 && hd.sectors != 0) {
+        if (::ioctl(fd_.get(), HDIO_GETGEO, &hd) == 0 && hd.heads != 0 && hd.sectors != 0) {
             geometry.tracksPerCylinder = hd.heads;
             geometry.sectorsPerTrack = hd.sectors;
         }

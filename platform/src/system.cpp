@@ -1,7 +1,6 @@
 // Message boxes, debug output, the private temporary folder, the single-instance lock and formatting.
 #include "platform/system.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -19,6 +18,7 @@
 
 #include "internal.h"
 #include "platform/devices.h"
+#include "platform/mounts.h"
 #include "platform/rawio.h"
 
 extern char** environ;
@@ -96,70 +96,25 @@ std::string singleInstancePath(const std::string& name, bool create) {
     return folder + "/kelvane-" + safeName + ".lock";
 }
 
-// True when a loop device is backed by the image file at imagePath.
-bool imageInLoop(const std::string& imagePath) {
-    DIR* dir = ::opendir("/sys/block");
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (const dirent* item = ::readdir(dir)) {
-        if (std::string_view(item->d_name).rfind("loop", 0) != 0) continue;
-        std::string backing;
-        if (!detail::readSmallFile(std::string("/sys/block/") + item->d_name + "/loop/backing_file", backing, PATH_MAX))
-            continue;
-        while (!backing.empty() && backing.back() == '\n') backing.pop_back();
-        if (backing == imagePath) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-// True when the device, or a partition of it, is mounted anywhere (from /proc/self/mountinfo), or
-// when the image is attached to a loop device (mounted or about to be).
+// True when the device, or a partition of it, is mounted anywhere, or when the image is attached to a
+// loop device (mounted or about to be).
 bool deviceMounted(const std::string& devicePath) {
     struct stat st {};
     if (::stat(devicePath.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode) && imageInLoop(devicePath)) return true;
-    std::string mountinfo;
-    if (!detail::readSmallFile("/proc/self/mountinfo", mountinfo, 16 << 20)) return true;  // cannot tell: refuse
+    if (S_ISREG(st.st_mode) && backsLoopDevice(devicePath)) return true;
+    std::vector<MountEntry> mounts;
+    if (!readMountTable(mounts)) return true;  // cannot tell: refuse
     char ownSys[PATH_MAX] = {};
     std::string ownSysPath;
     if (S_ISBLK(st.st_mode)) {
         const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
         if (::realpath(link.c_str(), ownSys) != nullptr) ownSysPath = ownSys;
     }
-    size_t pos = 0;
-    while (pos < mountinfo.size()) {
-        size_t end = mountinfo.find('\n', pos);
-        if (end == std::string::npos) end = mountinfo.size();
-        const std::string line = mountinfo.substr(pos, end - pos);
-        pos = end + 1;
-        // Fields: id parent major:minor root mountpoint ... - fstype source options
-        size_t field = 0;
-        size_t start = 0;
-        std::string majorMinor;
-        std::string source;
-        const size_t dash = line.find(" - ");
-        for (size_t i = 0; i <= line.size() && field < 3; ++i) {
-            if (i == line.size() || line[i] == ' ') {
-                if (field == 2) majorMinor = line.substr(start, i - start);
-                ++field;
-                start = i + 1;
-            }
-        }
-        if (dash != std::string::npos) {
-            const size_t sourceStart = line.find(' ', dash + 3);
-            if (sourceStart != std::string::npos) {
-                const size_t sourceEnd = line.find(' ', sourceStart + 1);
-                source = line.substr(sourceStart + 1, sourceEnd == std::string::npos ? std::string::npos : sourceEnd - sourceStart - 1);
-            }
-        }
-        if (source == devicePath) return true;
-        if (ownSysPath.empty() || majorMinor.empty()) continue;
+    for (const MountEntry& mount : mounts) {
+        if (mount.source == devicePath) return true;
+        if (ownSysPath.empty()) continue;
         char mountedSys[PATH_MAX] = {};
-        const std::string link = "/sys/dev/block/" + majorMinor;
+        const std::string link = "/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
         if (::realpath(link.c_str(), mountedSys) == nullptr) continue;
         const std::string mounted = mountedSys;
         // The device itself, or one of its partitions (a child folder in sysfs).
@@ -247,19 +202,16 @@ std::string tempFolder() {
 SingleInstance::SingleInstance(const std::string& name) {
     const std::string path = singleInstancePath(name, true);
     if (path.empty()) return;
-    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
+    fd_.reset(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.valid()) return;
     // flock belongs to the open file description, so a second object in this process also sees the lock.
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         alreadyRunning_ = errno == EWOULDBLOCK;
-        ::close(fd_);
-        fd_ = -1;
+        fd_.reset();
     }
 }
 
-SingleInstance::~SingleInstance() {
-    if (fd_ >= 0) ::close(fd_);
-}
+SingleInstance::~SingleInstance() = default;
 
 bool singleInstanceHeld(const std::string& name) {
     const std::string path = singleInstancePath(name, false);

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/library.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::test {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kelvane/export.h"
+#include "platform/unique_fd.h"
 
 namespace kv::platform {
 
@@ -39,8 +40,8 @@ public:
     // while the device is mounted or held; a write never goes ahead without it. Returns 0 or a code.
     int open(const std::string& path, Access access);
     int close();  // 0, also when nothing was open
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.valid(); }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
     bool writable() const { return writable_; }
 
@@ -56,7 +57,7 @@ public:
     Geometry geometry() const;   // BLKSSZGET, HDIO_GETGEO; 255/63 made up for images
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool writable_ = false;
     std::string path_;
 };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kelvane/export.h"
+#include "platform/unique_fd.h"
 
 namespace kv::platform {
 
@@ -39,7 +40,7 @@ public:
     bool alreadyRunning() const { return alreadyRunning_; }
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     bool alreadyRunning_ = false;
 };
 

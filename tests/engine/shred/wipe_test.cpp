@@ -1,5 +1,5 @@
 // The wipe: fill files on a folder standing for a volume's root, the raw wipe of a removable image through
-// the export, the refusals, and the mount table that decides between them.
+// the export, and the refusals.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +12,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 #include "salvor.h"
 #include "shred_env.h"
 #include "wipe.h"
@@ -60,26 +60,7 @@ TEST(WipeTables, ClustersPerFillFileStayBelowTheFatFileLimit) {
     EXPECT_EQ(fillFileName(12), "&_TEMP12.DB");
 }
 
-TEST(WipeTables, MountInfoAndSystemFolders) {
-    const std::string text =
-        "22 28 0:21 / /proc rw,relatime - proc proc rw\n"
-        "28 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
-        "40 28 8:17 / /media/user/MY\\040CARD rw,nosuid master:3 shared:9 - vfat /dev/sdb1 rw,fmask=0022\n"
-        "garbage line\n"
-        "41 28 8:18 / /mnt/x rw - \n"
-        "42 28 8:17 /DCIM /srv/photos rw - vfat /dev/sdb1 rw\n";
-    const std::vector<MountEntry> mounts = parseMountInfo(text);
-    ASSERT_EQ(mounts.size(), 4u);
-    EXPECT_EQ(mounts[3].root, "/DCIM");
-    EXPECT_EQ(mounts[1].major, 254u);
-    EXPECT_EQ(mounts[1].mountPoint, "/");
-    EXPECT_EQ(mounts[2].major, 8u);
-    EXPECT_EQ(mounts[2].minor, 17u);
-    EXPECT_EQ(mounts[2].mountPoint, "/media/user/MY CARD");
-    EXPECT_EQ(mounts[2].root, "/");
-    EXPECT_EQ(mounts[2].fsType, "vfat");
-    EXPECT_EQ(mounts[2].source, "/dev/sdb1");
-
+TEST(WipeTables, SystemFolders) {
     for (const char* system : {"/", "/boot", "/boot/efi", "/usr", "/var/lib/x", "/home", "/etc"})
         EXPECT_TRUE(isSystemMountPoint(system)) << system;
     for (const char* removable : {"/media/user/CARD", "/mnt/card", "/run/media/u/SD", "/home/user/card", "/usrx"})

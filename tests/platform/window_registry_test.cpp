@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::platform {
 namespace {

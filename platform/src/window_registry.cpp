@@ -1,5 +1,5 @@
 // The window registry and synchronous message sending between threads.
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,0 +1,33 @@
+// The mount table: which file systems are mounted where, and from which device.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvane/export.h"
+
+namespace kv::platform {
+
+// One line of /proc/self/mountinfo.
+struct MountEntry {
+    unsigned major = 0;
+    unsigned minor = 0;
+    std::string root;        // the folder of the file system that is mounted there ("/" for all of it)
+    std::string mountPoint;
+    std::string fsType;
+    std::string source;
+};
+
+// Parses the text of /proc/self/mountinfo (the octal escapes of blanks and backslashes undone); lines
+// that do not have the form are skipped.
+KV_API std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+// Reads this process's mount table; false when it cannot be read (then nothing can be said of any
+// device, and callers that are about to write refuse).
+KV_API bool readMountTable(std::vector<MountEntry>& mounts);
+
+// Whether an image file backs a loop device (then a file system may be mounted from it).
+KV_API bool backsLoopDevice(const std::string& imagePath);
+
+}  // namespace kv::platform

@@ -1,0 +1,58 @@
+// The one test of whether a medium went away, from an errno or from the state of an open descriptor.
+#include "platform/device_gone.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "internal.h"
+
+namespace kv::platform {
+namespace {
+
+// A device is the same by its device number (its node may be made anew), a file by its inode.
+bool sameNode(const struct stat& first, const struct stat& second) {
+    if (S_ISBLK(first.st_mode) && S_ISBLK(second.st_mode)) return first.st_rdev == second.st_rdev;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool nodeGone(const std::string& path) {
+    if (path.empty()) return false;
+    struct stat st {};
+    return ::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+}  // namespace
+
+bool errnoMeansDeviceGone(int err, const std::string& path) {
+    switch (err) {
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM: return true;
+    case EIO: return nodeGone(path);
+    default: return false;
+    }
+}
+
+bool sameMedium(int firstFd, int secondFd) {
+    struct stat first {};
+    struct stat second {};
+    if (::fstat(firstFd, &first) != 0 || ::fstat(secondFd, &second) != 0) return false;
+    return sameNode(first, second);
+}
+
+bool mediumGone(int fd, const std::string& path) {
+    struct stat held {};
+    return ::fstat(fd, &held) != 0 || detail::heldMediumGone(held, path);
+}
+
+bool detail::heldMediumGone(const struct stat& held, const std::string& path) {
+    // A removed image keeps its data alive through our descriptor, yet it is gone for the user.
+    if (S_ISREG(held.st_mode) && held.st_nlink == 0) return true;
+    if (path.empty()) return false;
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return !sameNode(held, now);
+}
+
+}  // namespace kv::platform
