@@ -287,6 +287,31 @@ TEST_F(SecureDeleteRun, AFolderThatCannotBeListedIsReportedAndKeepsItsName) {
     fs::remove_all(parent);
 }
 
+TEST_F(SecureDeleteRun, AFailedRenameIsPutToTheUserAndTheFileStays) {
+    std::string parent = (fs::temp_directory_path() / "kv-norename-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(parent.data()), nullptr);
+    ::chmod(parent.c_str(), 0755);
+    const std::string tree = parent + "/tree";
+    fs::create_directories(tree);
+    std::ofstream(tree + "/stays.txt") << "data";
+    ::chmod(tree.c_str(), 0555);  // the file can be written, but not renamed or removed
+
+    const bool ok = asUnprivileged(tree, [&] {
+        ScriptedDialog dialog;
+        auto* data = new shellext::PathListDataObject({tree + "/stays.txt", tree});
+        shredmenu::ShredRun state;
+        shredmenu::RunSecureDelete(state, data, dialog);
+        data->Release();
+        return dialog.questions.size() == 2 && dialog.questions[0].reason == "Rename failed (access denied)" &&
+               dialog.questions[1].path == tree + "/stays.txt" && dialog.overallSteps == 1 &&
+               fs::exists(tree + "/stays.txt");
+    });
+    ::chmod(tree.c_str(), 0755);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(fs::exists(tree + "/stays.txt"));
+    fs::remove_all(parent);
+}
+
 TEST(ShredProblemText, ThePartsThreeReasonsAndTheOthers) {
     const std::tuple<const char*, int, const char*> cases[] = {
         {"read-only", 0, "Read-only file"},
