@@ -1,6 +1,9 @@
 // Loading the file-system plug-ins by name from the program folder and binding their exports.
 #include "plugins.h"
 
+#include <map>
+#include <mutex>
+
 #include "kelvane/codes.h"
 #include "platform/system.h"
 
@@ -8,41 +11,18 @@ namespace kv::engine {
 
 namespace {
 
-template <typename Fn>
-void bind(const platform::Library& library, Fn& slot, const char* name) {
-    slot = library.get<Fn>(name);
-}
-
 void bindAll(PlugIn& p) {
     const platform::Library& lib = *p.library;
-    bind(lib, p.recoverFilePhysical, "RecoverFilePhysical");
-    bind(lib, p.recoverFromKnownCluster, "RecoverFromKnownCluster");
-    bind(lib, p.sectorScan, "SectorScan");
-    bind(lib, p.quickScan, "QuickScan");
-    bind(lib, p.physicalSectorScan, "PhysicalSectorScan");
-    bind(lib, p.physicalDriveRecover, "PhysicalDriveRecover");
-    bind(lib, p.initialisePlugInPhy, "InitialisePlugInPhy");
-    bind(lib, p.deInitialisePlugInPhy, "DeInitialisePlugInPhy");
-    bind(lib, p.initRawPreview, "InitRawPreview");
-    bind(lib, p.rawPreviewRecovers, "RawPreviewRecovers");
-    bind(lib, p.callPauseScan, "CallPauseScan");
-    bind(lib, p.pauseQuickScan, "PauseQuickScan");
-    bind(lib, p.scanDisk, "ScanDisk");
-    bind(lib, p.initialisePlugInP, "InitialisePlugInP");
-    bind(lib, p.recoverForPreview, "RecoverForPreview");
-    bind(lib, p.recoverFile, "RecoverFile");
-    bind(lib, p.checkCrossLinks, "CheckCrossLinks");
-    bind(lib, p.checkFileInFAT, "CheckFileInFAT");
-    bind(lib, p.scanDrive, "ScanDrive");
-    bind(lib, p.deInitializePlugIn, "DeInitializePlugIn");
-    bind(lib, p.initialisePlugInD, "InitialisePlugInD");
-    bind(lib, p.initialisePlugInDU, "InitialisePlugInDU");
-    bind(lib, p.initialisePlugInI, "InitialisePlugInI");
-    bind(lib, p.getNumRootDirEntries, "GetNumRootDirEntries");
-    bind(lib, p.ntfsGetNumMftRecords, "NTFSGetNumMFTRecords");
-    bind(lib, p.rawFilePreview, "RawFilePreview");
-    bind(lib, p.recoverUnicodeForPreview, "RecoverUnicodeForPreview");
-    bind(lib, p.getClusterChain, "GetClusterChain");
+#define KV_PLUGIN_BIND(name, slot, result, parameters) p.slot = lib.get<plugin::name>(#name);
+    KV_PLUGIN_EXPORTS(KV_PLUGIN_BIND)
+#undef KV_PLUGIN_BIND
+}
+
+// The file-system type a library name stands for; 0 for none.
+int fsTypeOfName(const std::string& name) {
+    for (const int type : {kFsFat12, kFsFat16, kFsFat32, kFsNtfs, kFsExfat})
+        if (plugInName(type) == name) return type;
+    return 0;
 }
 
 // The exports without which a scan or recovery of that type cannot go ahead.
@@ -67,19 +47,26 @@ std::string plugInName(int fsType) {
 
 PlugInHandle loadPlugInLibrary(const std::string& name) {
     if (name.empty()) return nullptr;
+    // Never destroyed, so no module is unloaded at exit under a worker that still runs in it.
+    static auto* const loaded = new std::map<std::string, PlugInHandle>();
+    static std::mutex mutex;
+    const std::string key = platform::programDir() + "/" + name;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = loaded->find(key); found != loaded->end()) return found->second;
     auto library = platform::Library::load(name);
     if (!library) return nullptr;
     auto p = std::make_shared<PlugIn>();
     p->library = std::move(library);
     p->name = name;
+    p->fsType = fsTypeOfName(name);
     bindAll(*p);
+    loaded->emplace(key, p);
     return p;
 }
 
 int LoadPlugIn(int fsType, PlugInHandle& out) {
     PlugInHandle p = loadPlugInLibrary(plugInName(fsType));
     if (!p) return kPluginMissing;
-    p->fsType = fsType;
     if (!hasRequiredExports(*p)) {
         platform::debugOutput("salvor: " + p->name + " lacks a required export\n");
         return kPluginMissing;
@@ -91,7 +78,6 @@ int LoadPlugIn(int fsType, PlugInHandle& out) {
 int LoadQuickScanPlugIn(int fsType, PlugInHandle& out) {
     PlugInHandle p = loadPlugInLibrary(plugInName(fsType));
     if (!p) return kPluginMissing;
-    p->fsType = fsType;
     out = std::move(p);
     return kOk;
 }

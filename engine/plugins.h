@@ -1,7 +1,9 @@
 // Plug-in bindings: a file-system plug-in loaded by name from the program folder and its exports.
 //
-// A binding owns its library: the library stays loaded while any holder (the job's worker, a pause export
-// in progress) keeps the binding, so no slot outlives its module.
+// A plug-in once loaded stays loaded for the process: its binding is made once per library path and never
+// released, so a save does not pay for loading and unloading the module for every file, and no slot ever
+// outlives its module. Each operation still starts from a reset state: the plug-in's initialisations
+// reset what the previous operation left.
 #pragma once
 
 #include <memory>
@@ -16,36 +18,12 @@ namespace kv::engine {
 struct KV_API PlugIn {
     std::unique_ptr<platform::Library> library;
     std::string name;  // "fsfat32" ...
-    int fsType = 0;    // the type it was loaded for; 0 for a fixed choice
+    int fsType = 0;    // the type its name stands for (plugInName); 0 for a name of no type
 
-    plugin::RecoverFilePhysical recoverFilePhysical = nullptr;
-    plugin::RecoverFromKnownCluster recoverFromKnownCluster = nullptr;
-    plugin::SectorScan sectorScan = nullptr;
-    plugin::QuickScan quickScan = nullptr;
-    plugin::PhysicalSectorScan physicalSectorScan = nullptr;
-    plugin::PhysicalDriveRecover physicalDriveRecover = nullptr;
-    plugin::InitialisePlugInPhy initialisePlugInPhy = nullptr;
-    plugin::DeInitialisePlugInPhy deInitialisePlugInPhy = nullptr;
-    plugin::InitRawPreview initRawPreview = nullptr;
-    plugin::RawPreviewRecovers rawPreviewRecovers = nullptr;
-    plugin::CallPauseScan callPauseScan = nullptr;
-    plugin::PauseQuickScan pauseQuickScan = nullptr;
-    plugin::ScanDisk scanDisk = nullptr;
-    plugin::InitialisePlugInP initialisePlugInP = nullptr;
-    plugin::RecoverForPreview recoverForPreview = nullptr;
-    plugin::RecoverFile recoverFile = nullptr;
-    plugin::CheckCrossLinks checkCrossLinks = nullptr;
-    plugin::CheckFileInFAT checkFileInFAT = nullptr;
-    plugin::ScanDrive scanDrive = nullptr;
-    plugin::DeInitializePlugIn deInitializePlugIn = nullptr;
-    plugin::InitialisePlugInD initialisePlugInD = nullptr;
-    plugin::InitialisePlugInDU initialisePlugInDU = nullptr;
-    plugin::InitialisePlugInI initialisePlugInI = nullptr;
-    plugin::GetNumRootDirEntries getNumRootDirEntries = nullptr;
-    plugin::NTFSGetNumMFTRecords ntfsGetNumMftRecords = nullptr;
-    plugin::RawFilePreview rawFilePreview = nullptr;
-    plugin::RecoverUnicodeForPreview recoverUnicodeForPreview = nullptr;
-    plugin::GetClusterChain getClusterChain = nullptr;
+    // One slot per row of the export list; an export the library lacks stays null.
+#define KV_PLUGIN_SLOT(name, slot, result, parameters) plugin::name slot = nullptr;
+    KV_PLUGIN_EXPORTS(KV_PLUGIN_SLOT)
+#undef KV_PLUGIN_SLOT
 };
 
 using PlugInHandle = std::shared_ptr<PlugIn>;
@@ -54,8 +32,9 @@ using PlugInHandle = std::shared_ptr<PlugIn>;
 // outside 1 to 5.
 KV_API std::string plugInName(int fsType);
 
-// Loads "<program folder>/<name>.so" and binds every known export by name (a missing one stays null);
-// null when the library does not load.
+// Loads "<program folder>/<name>.so" and binds every known export by name (a missing one stays null), once
+// per process; later calls answer the same binding. Null when the library does not load (looked for again
+// next time).
 KV_API PlugInHandle loadPlugInLibrary(const std::string& name);
 
 // The plug-in of a file-system type with its full export set: 0, or kPluginMissing (100) when the library

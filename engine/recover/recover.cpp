@@ -38,7 +38,6 @@ int bindByType(int fsType, Slot PlugIn::*slot, PlugInHandle& out) {
     if (name.empty()) return kPluginMissing;
     PlugInHandle p = loadPlugInLibrary(name);
     if (!p || !((*p).*slot)) return kPluginMissing;
-    p->fsType = fsType & 0xFFFF;
     out = std::move(p);
     return kOk;
 }

@@ -1,8 +1,14 @@
 // Loading the plug-ins by name: 0 with the full export set, 100 for a missing library or a missing export.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <set>
+#include <string>
 
 #include "engine_test_util.h"
 #include "kelvane/codes.h"
+#include "platform/library.h"
 #include "plugins.h"
 
 namespace kv::test {
@@ -71,6 +77,45 @@ TEST(LoaderBinding, BindsTheExportsByNameAndLeavesMissingOnesEmpty) {
     ASSERT_EQ(engine::LoadPlugIn(kFsNtfs, n), kOk);
     EXPECT_EQ(n->checkFileInFAT, nullptr);
     EXPECT_NE(n->initialisePlugInDU, nullptr);
+}
+
+// A save loads the plug-in for every file it saves; the module is loaded once and stays loaded, and every
+// load answers the same binding.
+TEST(LoaderBinding, APlugInLoadedOnceStaysLoadedForTheProcess) {
+    ProgramFolder folder("full");
+    const std::string path = platform::programDir() + "/fsfat32.so";
+    engine::PlugInHandle first;
+    ASSERT_EQ(engine::LoadPlugIn(kFsFat32, first), kOk);
+    const engine::PlugIn* binding = first.get();
+    EXPECT_EQ(first->fsType, kFsFat32);
+    first.reset();
+    void* stillLoaded = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(stillLoaded, nullptr) << "released bindings unloaded the module";
+    dlclose(stillLoaded);
+    engine::PlugInHandle again;
+    ASSERT_EQ(engine::LoadQuickScanPlugIn(kFsFat32, again), kOk);
+    EXPECT_EQ(again.get(), binding);
+    // Another program folder is another library, bound on its own.
+    ProgramFolder other("no-QuickScan");
+    engine::PlugInHandle elsewhere;
+    ASSERT_EQ(engine::LoadQuickScanPlugIn(kFsFat32, elsewhere), kOk);
+    EXPECT_NE(elsewhere.get(), binding);
+    EXPECT_EQ(elsewhere->quickScan, nullptr);
+}
+
+// Every row of the export list has a slot that binding fills: the real fsfat32 leaves only the NTFS rows null.
+TEST(LoaderBinding, EveryNameOfTheExportListFillsItsSlot) {
+    ProgramFolder folder(KV_BIN_DIR);
+    engine::PlugInHandle fat;
+    ASSERT_EQ(engine::LoadPlugIn(kFsFat32, fat), kOk);
+    const std::set<std::string> ntfsOnly = {"InitialisePlugInDU", "NTFSGetNumMFTRecords", "RecoverUnicodeForPreview"};
+    size_t index = 0;
+#define KV_CHECK_SLOT(name, slot, result, parameters)                                                        \
+    EXPECT_EQ(fat->slot != nullptr, ntfsOnly.count(#name) == 0) << #name;                                    \
+    EXPECT_STREQ(plugin::kExportNames[index++], #name);
+    KV_PLUGIN_EXPORTS(KV_CHECK_SLOT)
+#undef KV_CHECK_SLOT
+    EXPECT_EQ(index, std::size(plugin::kExportNames));
 }
 
 }  // namespace
