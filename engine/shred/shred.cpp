@@ -153,7 +153,9 @@ int secureDeleteFileAt(int dirFd, const struct stat& dirStat, const std::string&
     // Overwriting a file that has other names would destroy the data under names nobody chose.
     if (st.st_nlink > 1)
         return problem(options, path, 0, "other hard links");
-    Fd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+    // Write-through: each of a chunk's three patterns reaches the medium before the next one overwrites it
+    // (in the cache only the last would), and the progress shown follows the medium, not the cache.
+    Fd fd(::openat(dirFd, name.c_str(), O_WRONLY | O_DSYNC | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
     if (!fd.valid()) {
         const int err = errno;
         platform::debugOutput("file open error: " + std::to_string(platform::winErrorFromErrno(err, path)) + "\n");
