@@ -11,6 +11,7 @@
 #include "platform/rawio.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
+#include "single_instance_holder.h"
 
 namespace kv::platform {
 namespace {
@@ -122,33 +123,15 @@ TEST(SingleInstance, ProbeSeesAHolderWithoutCreatingTheLock) {
             EXPECT_FALSE(exists(dir / ("tmp/kelvane-" + std::to_string(getuid()))));
         }
 
-        // Another process holds it: seen, and two probes at once do not see each other.
-        int ready[2];
-        int release[2];
-        ASSERT_EQ(pipe(ready), 0);
-        ASSERT_EQ(pipe(release), 0);
-        const pid_t holder = fork();
-        if (holder == 0) {
-            SingleInstance held("ASingleInstanceMutex");
-            const char byte = held.alreadyRunning() ? 'n' : 'y';
-            if (write(ready[1], &byte, 1) != 1) _exit(2);
-            char wait = 0;
-            if (read(release[0], &wait, 1) < 0) _exit(2);
-            _exit(0);
-        }
-        char byte = 0;
-        ASSERT_EQ(read(ready[0], &byte, 1), 1);
-        EXPECT_EQ(byte, 'y');
-        EXPECT_TRUE(singleInstanceHeld("ASingleInstanceMutex"));
-        EXPECT_FALSE(singleInstanceHeld("First"));
         {
+            // Another process holds it: seen, and two probes at once do not see each other.
+            const test::SingleInstanceHolder holder("ASingleInstanceMutex");
+            ASSERT_TRUE(holder.holding());
+            EXPECT_TRUE(singleInstanceHeld("ASingleInstanceMutex"));
+            EXPECT_FALSE(singleInstanceHeld("First"));
             SingleInstance mine("ASingleInstanceMutex");
             EXPECT_TRUE(mine.alreadyRunning());
         }
-        ASSERT_EQ(write(release[1], "x", 1), 1);
-        int status = -1;
-        waitpid(holder, &status, 0);
-        for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
         // The holder ended: its lock file stays, the lock does not.
         EXPECT_TRUE(exists(lock));
         EXPECT_FALSE(singleInstanceHeld("ASingleInstanceMutex"));
