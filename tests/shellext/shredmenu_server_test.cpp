@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/shred/shred_env.h"
+#include "exported_symbols.h"
 #include "platform/library.h"
 #include "platform/registry.h"
 #include "sd_settings.h"
@@ -57,6 +59,11 @@ protected:
     static inline DllCanUnloadNowFn canUnloadNow_ = nullptr;
     test::ScratchEnvironment env_;
 };
+
+TEST(ShredMenuLibrary, ExportsOnlyTheTwoEntriesOfAServer) {
+    EXPECT_EQ(test::exportedSymbols(platform::programDir() + "/shredmenu.so"),
+              (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject"}));
+}
 
 TEST_F(ShredMenuServer, OnlyItsOwnClassIsServed) {
     void* out = reinterpret_cast<void*>(0x1);
