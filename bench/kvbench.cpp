@@ -24,8 +24,8 @@
 #include "kelvane/codes.h"
 #include "platform/devices.h"
 #include "platform/window_registry.h"
-#include "recover/save_found.h"
-#include "salvor.h"
+#include "salvor/save_found.h"
+#include "salvor/salvor.h"
 
 namespace {
 

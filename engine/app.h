@@ -17,7 +17,6 @@
 #include "detect.h"
 #include "jobs.h"
 #include "kelvane/codes.h"
-#include "kelvane/export.h"
 #include "kelvane/records.h"
 #include "platform/window_registry.h"
 
@@ -31,7 +30,7 @@ inline bool pathFits(std::string_view path) { return path.size() <= kMaxPathByte
 // The engine-owned result arrays. A published array lives until its release export, or until a new scan
 // of the same kind replaces it (then the old one is freed). A send in progress holds its own reference, so
 // a release from the window's thread never pulls an array from under a message being handled.
-class KV_API ResultStore {
+class ResultStore {
 public:
     using FatArray = std::shared_ptr<const std::vector<FindFileStruct>>;
     using CarvedArray = std::shared_ptr<const std::vector<CarvedFile>>;
@@ -83,7 +82,7 @@ struct VolumeGeometry {
     bool noFatData = false;
 };
 
-class KV_API CSalvorApp {
+class CSalvorApp {
 public:
     static CSalvorApp& instance();
 

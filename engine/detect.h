@@ -7,7 +7,6 @@
 #include <span>
 #include <string_view>
 
-#include "kelvane/export.h"
 
 namespace kv::engine {
 
@@ -31,7 +30,7 @@ struct BootSectorInfo {
 
 // Classifies a boot sector: "NTFS" or "EXFAT" at byte 3 name the type, otherwise the cluster count
 // decides: below 4085 FAT12, below 65525 FAT16, else FAT32.
-KV_API BootSectorInfo parseBootSector(std::span<const uint8_t> sector);
+BootSectorInfo parseBootSector(std::span<const uint8_t> sector);
 
 // One detection of a drive letter or an image file.
 struct Detection {
@@ -43,6 +42,6 @@ struct Detection {
 // A drive letter of 0 or ' ' selects the image file. blockrw missing or lacking its exports: type 0,
 // error 1. An open failing with 32 is tried three more times, 50 ms apart; a failed open gives its code,
 // a failed read error 0. An image path longer than the platform allows gives 206 without an open.
-KV_API Detection detectFileSystem(char driveLetter, std::string_view imagePath);
+Detection detectFileSystem(char driveLetter, std::string_view imagePath);
 
 }  // namespace kv::engine

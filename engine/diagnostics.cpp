@@ -12,7 +12,7 @@
 #include "platform/library.h"
 #include "platform/system.h"
 #include "platform/text.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace {
 

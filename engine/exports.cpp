@@ -7,7 +7,7 @@
 #include "bodies.h"
 #include "jobs.h"
 #include "plugins.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 using kv::engine::CSalvorApp;
 using kv::engine::JobContext;

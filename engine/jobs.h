@@ -21,7 +21,6 @@
 #include <string>
 
 #include "kelvane/codes.h"
-#include "kelvane/export.h"
 #include "platform/events.h"
 #include "platform/window_registry.h"
 
@@ -53,7 +52,7 @@ struct JobOptions {
     bool startsScan = true;       // found-item records of the previous scan are released when it starts
 };
 
-class KV_API Job {
+class Job {
 public:
     Job(JobContext context, JobBody body, JobOptions options);
     Job(const Job&) = delete;
@@ -96,15 +95,15 @@ private:
 };
 
 // Starts a job and answers 0 at once.
-KV_API int startJob(JobContext context, JobBody body, JobOptions options);
+int startJob(JobContext context, JobBody body, JobOptions options);
 
 // The job whose worker runs on the calling thread; null on any other thread.
-KV_API Job* currentJob();
+Job* currentJob();
 // The latest job while its worker has not ended; null when idle.
-KV_API std::shared_ptr<Job> runningJob();
+std::shared_ptr<Job> runningJob();
 // Cancels the running job (KV_CancelEvent); nothing when idle.
-KV_API void cancelRunningJob();
+void cancelRunningJob();
 // Waits until every worker has ended; false on timeout. Used at unload and by tests.
-KV_API bool waitIdle(std::chrono::milliseconds timeout);
+bool waitIdle(std::chrono::milliseconds timeout);
 
 }  // namespace kv::engine

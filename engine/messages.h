@@ -11,43 +11,42 @@
 #include <vector>
 
 #include "kelvane/codes.h"
-#include "kelvane/export.h"
 #include "kelvane/records.h"
 #include "platform/window_registry.h"
 
 namespace kv::engine {
 
 // WM_FOUND_ITEM: the record is kept by the engine and its address sent (wParam 0, 2 or 3).
-KV_API void reportFoundFile(FindFileStruct record);
-KV_API void reportLostPartition(LostPartitionRecord record);
-KV_API void reportPartitionFile(PartitionFileRecord record);
+void reportFoundFile(FindFileStruct record);
+void reportLostPartition(LostPartitionRecord record);
+void reportPartitionFile(PartitionFileRecord record);
 
 // WM_SCAN_RANGE: the total of a progress range.
-KV_API void reportRange(RangeKind kind, uint64_t total);
+void reportRange(RangeKind kind, uint64_t total);
 
 // WM_SCAN_PROGRESS events.
-KV_API void reportFsType(int fsType);         // (type, 191), at the start of a carving or quick scan
-KV_API void reportBootSectorRead(int fsType); // (type, 1)
-KV_API void reportDirTable();                 // (0, 2)
+void reportFsType(int fsType);         // (type, 191), at the start of a carving or quick scan
+void reportBootSectorRead(int fsType); // (type, 1)
+void reportDirTable();                 // (0, 2)
 // (address of a temporary FindFileStruct, 3): the folder in csFilePath, or in csFileName for a quick scan.
-KV_API void reportFolder(const std::string& folder, bool quickScan);
-KV_API void reportNtfsPassEnd();              // (0, 4)
+void reportFolder(const std::string& folder, bool quickScan);
+void reportNtfsPassEnd();              // (0, 4)
 // A step of a deleted-file scan, a carving, the lost-partition search or the wipe: (step, 0).
-KV_API void reportStep(uint64_t step);
+void reportStep(uint64_t step);
 // A quick-scan step: (kQuickStepTag, step); see CSalvorApp::reportQuickStep.
-KV_API void reportQuickStep(uint64_t step);
+void reportQuickStep(uint64_t step);
 
 // Result arrays: each replaces (and frees) the array of its kind, then sends (count, first element).
-KV_API void publishFatResults(std::vector<FindFileStruct> results);   // WM_SCAN_RESULTS
-KV_API void publishNtfsResults(std::vector<FindFileStruct> results);  // WM_SCAN_RESULTS
-KV_API void publishCarvedResults(std::vector<CarvedFile> results);    // WM_CARVE_RESULTS
-KV_API void publishQuickResults(std::vector<QuickScanEntry> results); // WM_QUICK_RESULTS
+void publishFatResults(std::vector<FindFileStruct> results);   // WM_SCAN_RESULTS
+void publishNtfsResults(std::vector<FindFileStruct> results);  // WM_SCAN_RESULTS
+void publishCarvedResults(std::vector<CarvedFile> results);    // WM_CARVE_RESULTS
+void publishQuickResults(std::vector<QuickScanEntry> results); // WM_QUICK_RESULTS
 
-KV_API void reportFileCount(uint64_t count);  // WM_FILE_COUNT (count, 0)
-KV_API void reportDisconnected();             // WM_DRIVE_DISCONNECTED (0, 0)
+void reportFileCount(uint64_t count);  // WM_FILE_COUNT (count, 0)
+void reportDisconnected();             // WM_DRIVE_DISCONNECTED (0, 0)
 // WM_CARVED_FILE_NAME (0, address of the engine's std::string), valid for the send.
-KV_API void reportCarvedName(std::string name);
+void reportCarvedName(std::string name);
 // WM_PREVIEW_INFO (0, the plug-in's record): the one send whose answer goes back (to the plug-in).
-KV_API platform::LResult reportPreviewInfo(PreviewResult* result);
+platform::LResult reportPreviewInfo(PreviewResult* result);
 
 }  // namespace kv::engine

@@ -2,4 +2,4 @@
 // file, delete its stub here; nothing else refers to this file.
 #include "bodies.h"
 #include "kelvane/codes.h"
-#include "salvor.h"
+#include "salvor/salvor.h"

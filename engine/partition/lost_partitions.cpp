@@ -12,7 +12,7 @@
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::engine {
 

@@ -11,7 +11,7 @@
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::engine {
 

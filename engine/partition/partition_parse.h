@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "kelvane/export.h"
 #include "kelvane/records.h"
 
 namespace kv::engine {
@@ -30,16 +29,16 @@ inline constexpr size_t kMaxPartitionEntries = 200;
 inline constexpr int kMaxExtendedRecords = 50;
 
 // The four entries of a record; a span shorter than 512 bytes yields four empty entries.
-KV_API std::array<PartitionSlot, 4> parsePartitionRecord(std::span<const uint8_t> sector);
+std::array<PartitionSlot, 4> parsePartitionRecord(std::span<const uint8_t> sector);
 
 // True for a sector that can hold a partition table: the 0x55 0xAA signature at 510 and every entry's boot
 // flag 0x00 or 0x80. A volume boot sector written at the start of a disk (a card without partitions)
 // carries boot code where the entries would be, and fails the flags.
-KV_API bool isPartitionRecord(std::span<const uint8_t> sector);
+bool isPartitionRecord(std::span<const uint8_t> sector);
 
-KV_API bool isExtendedType(uint8_t type);
+bool isExtendedType(uint8_t type);
 // "FAT12", "FAT16", "NTFS", "FAT32" or "Unknown" for a used, non-extended type.
-KV_API const char* partitionTypeText(uint8_t type);
+const char* partitionTypeText(uint8_t type);
 
 // Reads the 512-byte record at an LBA of the disk into `out` (512 bytes): 0, or a Windows code (30 for a
 // read cut short by the end of the disk).
@@ -50,15 +49,15 @@ using RecordReader = std::function<int(uint64_t lba, std::span<uint8_t> out)>;
 // answers 0; one that holds no partition table lists the whole disk alone, and an extended record that is
 // none ends its chain. A failed read inside an extended chain ends that chain (the entries found stay) and is
 // answered; a chain ends too at its 50th record or at a link back to a record already read.
-KV_API int listDiskPartitions(int diskNumber, const RecordReader& read, std::vector<PartitionEntry>& table,
-                              size_t capacity = kMaxPartitionEntries);
+int listDiskPartitions(int diskNumber, const RecordReader& read, std::vector<PartitionEntry>& table,
+                       size_t capacity = kMaxPartitionEntries);
 
 // True for a sector that ends in 0x55 0xAA at byte 510 and begins with a jump (0xEB or 0xE9).
-KV_API bool looksLikeBootSector(std::span<const uint8_t> sector);
+bool looksLikeBootSector(std::span<const uint8_t> sector);
 
 // The record of a boot sector found at `lba` of a disk: FAT12/16/32 and NTFS with 512, 1024, 2048 or
 // 4096 bytes per sector; nothing for any other sector (exFAT included).
-KV_API std::optional<LostPartitionRecord> makeLostPartitionRecord(std::span<const uint8_t> sector, uint8_t diskNumber,
-                                                                  uint64_t lba, int16_t index);
+std::optional<LostPartitionRecord> makeLostPartitionRecord(std::span<const uint8_t> sector, uint8_t diskNumber,
+                                                           uint64_t lba, int16_t index);
 
 }  // namespace kv::engine

@@ -4,16 +4,15 @@
 
 #include <cstdint>
 
-#include "kelvane/export.h"
 #include "kelvane/records.h"
 
 namespace kv::engine {
 
 // Reads the partition's first sector through blockrw and classifies it: 0 with the type (1 to 5), or an
 // error with type 0 (1 for blockrw missing or incomplete, the open's or the read's code otherwise).
-KV_API int GetFileSystemPhysical(int disk, uint64_t startSector, int& fsType);
+int GetFileSystemPhysical(int disk, uint64_t startSector, int& fsType);
 
 // The plug-ins' callback during a partition scan (runs on the job's worker).
-KV_API void PartitionScanCallback(const PartitionFileRecord& record, uint32_t reserved);
+void PartitionScanCallback(const PartitionFileRecord& record, uint32_t reserved);
 
 }  // namespace kv::engine

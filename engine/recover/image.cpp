@@ -18,7 +18,7 @@
 #include "platform/devices.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::engine {
 

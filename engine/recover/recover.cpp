@@ -13,7 +13,7 @@
 #include "kelvane/codes.h"
 #include "platform/system.h"
 #include "plugins.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "scan/report_callbacks.h"
 #include "settings/create_path.h"
 

@@ -1,12 +1,12 @@
 // Found files saved below a folder through the recovery exports, as the window's save does it.
-#include "save_found.h"
+#include "salvor/save_found.h"
 
 #include <string_view>
 
 #include "kelvane/codes.h"
 #include "platform/safepath.h"
-#include "salvor.h"
-#include "settings/create_path.h"
+#include "salvor/salvor.h"
+#include "create_path.h"
 
 namespace kv::engine {
 

@@ -6,7 +6,7 @@
 #include "detect.h"
 #include "plugins.h"
 #include "report_callbacks.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 KV_EXPORT int KV_RawFilePreview(uint64_t start, const char* tempPath, uint32_t unused, int startKind,
                                 char driveLetter, const char* /*text*/, uint64_t sizeBytes, int disk,

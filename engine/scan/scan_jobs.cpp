@@ -10,7 +10,7 @@
 #include "plugins.h"
 #include "platform/system.h"
 #include "report_callbacks.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "scan_session.h"
 #include "settings/scan_filters.h"
 
@@ -124,7 +124,7 @@ int SectorScanBody(char driveLetter, platform::Hwnd window) {
 
 }  // namespace
 
-KV_API int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, platform::Hwnd window,
+int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, platform::Hwnd window,
                           const std::string& partitionName, uint64_t startSector) {
     CSalvorApp::instance().setReportWindow(window);
     // A physical disk is always carved by fsfat32; without it nothing was scanned, which is no success.
@@ -136,7 +136,7 @@ KV_API int PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSec
                                       &SectorScanCallback);
 }
 
-KV_API int QuickScanDrive(char driveLetter, platform::Hwnd window) {
+int QuickScanDrive(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
     reportFsType(fsType);

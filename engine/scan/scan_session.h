@@ -8,7 +8,6 @@
 #include <functional>
 #include <string>
 
-#include "kelvane/export.h"
 #include "kelvane/records.h"
 #include "plugins.h"
 #include "platform/window_registry.h"
@@ -23,7 +22,7 @@ namespace kv::engine {
 // Every other message (a status, a range, a found file, the results) first sends what waits, and so does the
 // end of the scan, so the window always sees the last step and count before the results and the done message.
 // Each step carries the position it reaches, so dropping the steps in between leaves the bar where it would be.
-class KV_API ProgressGate {
+class ProgressGate {
 public:
     enum Kind : size_t { kStep, kCount, kFolder, kCarvedName, kKindCount };
     using Clock = std::chrono::steady_clock;
@@ -70,13 +69,13 @@ private:
 
 // The interval of the gates of scans started from now on (default 50 ms: at most about twenty batches a
 // second). 0 lets every message through at once.
-KV_API void setProgressInterval(std::chrono::milliseconds interval);
-KV_API std::chrono::milliseconds progressInterval();
+void setProgressInterval(std::chrono::milliseconds interval);
+std::chrono::milliseconds progressInterval();
 
 // One scan on the calling thread: the report callbacks that run on this thread while the session lives send
 // through its gate and call back into its plug-in. A session ends by sending what its gate still holds.
 // Without a session (a callback called on a thread that runs no scan) messages go out one by one.
-class KV_API ScanSession {
+class ScanSession {
 public:
     ScanSession();
     ~ScanSession();

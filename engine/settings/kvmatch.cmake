@@ -1,5 +1,5 @@
 # The wildcard matcher and CreatePath as one static library, so the utility library and the tests build
-# the engine's own code rather than a copy. (The engine compiles the same sources into salvor.)
+# the engine's own code rather than a copy; the engine links the same library.
 if(NOT TARGET kvmatch)
   add_library(kvmatch STATIC ${CMAKE_CURRENT_LIST_DIR}/match.cpp ${CMAKE_CURRENT_LIST_DIR}/create_path.cpp)
   kv_target_defaults(kvmatch)

@@ -4,7 +4,7 @@
 
 #include "platform/registry.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "sd_settings.h"
 #include "shred.h"
 

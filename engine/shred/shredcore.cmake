@@ -1,5 +1,5 @@
 # The secure-delete routines and settings as one static library, so the shell extension and the tests build
-# the engine's own code rather than a copy. (The engine compiles the same sources into salvor.)
+# the engine's own code rather than a copy; the engine links the same library.
 include(${CMAKE_CURRENT_LIST_DIR}/../settings/kvmatch.cmake)
 if(NOT TARGET kvshredcore)
   add_library(kvshredcore STATIC ${CMAKE_CURRENT_LIST_DIR}/shred.cpp ${CMAKE_CURRENT_LIST_DIR}/sd_settings.cpp)

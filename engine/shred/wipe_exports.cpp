@@ -11,7 +11,7 @@
 #include "platform/mounts.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "settings/scan_settings.h"
 #include "wipe.h"
 

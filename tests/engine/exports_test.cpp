@@ -12,7 +12,7 @@
 #include "app.h"
 #include "engine_test_util.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::test {
 namespace {

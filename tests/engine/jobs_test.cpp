@@ -8,7 +8,7 @@
 #include "engine_test_util.h"
 #include "jobs.h"
 #include "plugins.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::test {
 namespace {

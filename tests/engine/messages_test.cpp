@@ -5,7 +5,7 @@
 #include "engine_test_util.h"
 #include "jobs.h"
 #include "messages.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::test {
 namespace {

@@ -8,7 +8,7 @@
 #include "partition/partition_parse.h"
 #include "platform/events.h"
 #include "recover_test_util.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::test {
 namespace {

@@ -8,7 +8,7 @@ kv_fake_module(recover fsntfs fake_recover_plugin.cpp FAKE_NTFS)
 
 kv_test(engine_recover_tests
   SOURCES partition_test.cpp recover_test.cpp
-  LIBS salvor kvplatform)
+  LIBS kvengine salvorsave)
 target_compile_definitions(engine_recover_tests PRIVATE KV_FAKE_PROGRAMS="${kv_fake_programs}"
                                                         KV_BIN_DIR="${KV_BIN_DIR}")
 target_include_directories(engine_recover_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine)

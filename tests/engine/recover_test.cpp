@@ -8,9 +8,9 @@
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
-#include "recover/save_found.h"
+#include "salvor/save_found.h"
 #include "recover_test_util.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 
 namespace kv::test {
 namespace {

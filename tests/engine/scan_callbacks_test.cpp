@@ -11,7 +11,7 @@
 #include "engine_test_util.h"
 #include "platform/registry.h"
 #include "report_callbacks.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "scan_session.h"
 
 namespace kv::test {

@@ -12,7 +12,7 @@
 #include "bodies.h"
 #include "engine_test_util.h"
 #include "jobs.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "settings/scan_settings.h"
 #include "scan_session.h"
 

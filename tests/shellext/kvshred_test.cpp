@@ -20,7 +20,7 @@
 #include "engine/shred/shred_env.h"
 #include "platform/registry.h"
 #include "qt_test_app.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "sd_settings.h"
 #include "shred_host.h"
 

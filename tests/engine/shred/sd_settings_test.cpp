@@ -10,7 +10,7 @@
 #include "platform/library.h"
 #include "platform/registry.h"
 #include "platform/system.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "sd_settings.h"
 #include "shred_env.h"
 

@@ -13,7 +13,7 @@
 #include "app.h"
 #include "kelvane/codes.h"
 #include "platform/window_registry.h"
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "shred_env.h"
 #include "wipe.h"
 

@@ -1,0 +1,27 @@
+// Saving found files below a save folder as the window's save does, through the recovery exports only: for
+// hosts without a window (kvbench's OUTDIR) and for tests. Built as the static library salvorsave, which a
+// host links beside libsalvor.so.
+#pragma once
+
+#include <string>
+
+#include "kelvane/records.h"
+
+namespace kv::engine {
+
+// The file a found item is saved to: `saveFolder`, then the item's folder path from the medium and
+// `prefix` + its name, every component made safe (platform::safeComponents), so the result stays below
+// `saveFolder`. A leading drive ("E:") and separators that enclose no name add no folder.
+std::string SaveTargetPath(const std::string& saveFolder, const std::string& mediumFolder,
+                           const std::string& name, const std::string& prefix = {});
+
+// One item, saved as the window saves it; the answer is the recovery export's (0 saved). Folders of a
+// deleted-file or quick scan are not files and answer 0 without a call. `target` receives the file written.
+int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder,
+                    std::string* target = nullptr);
+int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& saveFolder,
+                   std::string* target = nullptr);
+int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder,
+                   std::string* target = nullptr);
+
+}  // namespace kv::engine
