@@ -3,23 +3,12 @@
 #include <cstring>
 
 #include "detect.h"
+#include "kelvane/bytes.h"
 #include "kelvane/codes.h"
 
 namespace kv::engine {
 
 namespace {
-
-// The caller has checked that offset + width lies inside the span.
-uint16_t le16(std::span<const uint8_t> b, size_t offset) {
-    return static_cast<uint16_t>(b[offset] | (b[offset + 1] << 8));
-}
-uint32_t le32(std::span<const uint8_t> b, size_t offset) {
-    return static_cast<uint32_t>(b[offset]) | (static_cast<uint32_t>(b[offset + 1]) << 8) |
-           (static_cast<uint32_t>(b[offset + 2]) << 16) | (static_cast<uint32_t>(b[offset + 3]) << 24);
-}
-uint64_t le64(std::span<const uint8_t> b, size_t offset) {
-    return static_cast<uint64_t>(le32(b, offset)) | (static_cast<uint64_t>(le32(b, offset + 4)) << 32);
-}
 
 bool startsWith(std::span<const uint8_t> b, size_t offset, const char* text) {
     const size_t length = std::strlen(text);

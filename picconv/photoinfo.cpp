@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "kelvane/bytes.h"
+#include "kelvane/tiff.h"
+
 namespace kv::raw {
 namespace {
 
@@ -10,19 +13,13 @@ constexpr size_t kMaxSegments = 4096;      // a JPEG header never has more marke
 constexpr size_t kMaxIfdEntries = 1024;    // IFD0 and the EXIF IFD of a photo hold a few dozen
 constexpr size_t kMaxText = 256;           // longer EXIF texts are cut
 
-uint16_t be16(std::span<const uint8_t> b, size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
-
 struct TiffReader {
     std::span<const uint8_t> bytes;
     bool bigEndian = false;
 
     bool has(size_t offset, size_t length) const { return offset <= bytes.size() && length <= bytes.size() - offset; }
-    uint16_t u16(size_t at) const {
-        return bigEndian ? uint16_t((bytes[at] << 8) | bytes[at + 1]) : uint16_t(bytes[at] | (bytes[at + 1] << 8));
-    }
-    uint32_t u32(size_t at) const {
-        return bigEndian ? (uint32_t(u16(at)) << 16) | u16(at + 2) : uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16);
-    }
+    uint16_t u16(size_t at) const { return load16(bytes, at, bigEndian); }
+    uint32_t u32(size_t at) const { return load32(bytes, at, bigEndian); }
     // An ASCII value: inline when it fits in 4 bytes, else at the offset the entry names.
     std::string text(size_t entry, uint32_t count) const {
         size_t at = entry + 8;
@@ -52,37 +49,29 @@ constexpr uint16_t kTagDateTimeOriginal = 0x9003;
 constexpr uint16_t kTypeAscii = 2;
 constexpr uint16_t kTypeLong = 4;
 
-// Visits the entries of the IFD at offset; false when the IFD lies outside the bytes.
+// Visits the entries of the IFD at offset, as many as lie inside the bytes (at most kMaxIfdEntries).
 template <typename Visit>
-bool walkIfd(const TiffReader& tiff, uint32_t offset, Visit visit) {
-    if (!tiff.has(offset, 2)) {
-        return false;
-    }
-    const size_t count = std::min<size_t>({tiff.u16(offset), (tiff.bytes.size() - offset - 2) / 12, kMaxIfdEntries});
-    for (size_t i = 0; i < count; ++i) {
-        const size_t entry = offset + 2 + i * 12;
-        visit(entry, tiff.u16(entry), tiff.u16(entry + 2), tiff.u32(entry + 4));
-    }
-    return true;
+void walkIfd(tiff::Walker& walker, uint32_t offset, Visit visit) {
+    walker.walkIfd(
+        offset,
+        [&](const tiff::Entry& entry) {
+            visit(static_cast<size_t>(entry.at), entry.tag, entry.type, entry.count);
+            return true;
+        },
+        kMaxIfdEntries);
 }
 
 }  // namespace
 
 bool parseExifTiff(std::span<const uint8_t> bytes, PhotoInfo& info) {
-    if (bytes.size() < 8) {
+    tiff::Walker walker(tiff::spanSource(bytes));
+    if (!walker.readHeader() || walker.magic() != 42) {
         return false;
     }
-    TiffReader tiff{bytes};
-    if (bytes[0] == 'I' && bytes[1] == 'I' && bytes[2] == 42 && bytes[3] == 0) {
-        tiff.bigEndian = false;
-    } else if (bytes[0] == 'M' && bytes[1] == 'M' && bytes[2] == 0 && bytes[3] == 42) {
-        tiff.bigEndian = true;
-    } else {
-        return false;
-    }
+    const TiffReader tiff{bytes, walker.bigEndian()};
     std::string dateTime;
     uint32_t exifIfd = 0;
-    walkIfd(tiff, tiff.u32(4), [&](size_t entry, uint16_t tag, uint16_t type, uint32_t count) {
+    walkIfd(walker, walker.firstIfd(), [&](size_t entry, uint16_t tag, uint16_t type, uint32_t count) {
         if (type == kTypeAscii && tag == kTagMake) {
             info.maker = tiff.text(entry, count);
         } else if (type == kTypeAscii && tag == kTagModel) {
@@ -94,7 +83,7 @@ bool parseExifTiff(std::span<const uint8_t> bytes, PhotoInfo& info) {
         }
     });
     if (exifIfd != 0) {
-        walkIfd(tiff, exifIfd, [&](size_t entry, uint16_t tag, uint16_t type, uint32_t count) {
+        walkIfd(walker, exifIfd, [&](size_t entry, uint16_t tag, uint16_t type, uint32_t count) {
             if (type == kTypeAscii && tag == kTagDateTimeOriginal) {
                 info.dateTaken = tiff.text(entry, count);
             }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "kelvane/bytes.h"
 #include "platform/unique_fd.h"
 
 namespace kv {
@@ -24,11 +25,10 @@ public:
     size_t left() const { return data_.size() - pos_; }
 
     std::optional<uint32_t> u32() {
-        if (left() < 4)
-            return std::nullopt;
-        const uint8_t* p = data_.data() + pos_;
-        pos_ += 4;
-        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        const auto value = checkedLe32(data_, pos_);
+        if (value)
+            pos_ += 4;
+        return value;
     }
     std::optional<int32_t> i32() {
         const auto v = u32();
@@ -42,9 +42,10 @@ public:
             return std::nullopt;
         uint32_t length = data_[pos_++];
         if (length == 0xFF) {
-            if (left() < 2)
+            const auto length16 = checkedLe16(data_, pos_);
+            if (!length16)
                 return std::nullopt;
-            length = uint32_t(data_[pos_]) | uint32_t(data_[pos_ + 1]) << 8;
+            length = *length16;
             pos_ += 2;
             if (length == 0xFFFF) {
                 const auto wide = u32();
@@ -204,7 +205,7 @@ ArchiveLoad loadScanSettingsFile(const std::string& path, CScanPreserveSettings&
 }
 
 uint32_t FileTypeRecord::value() const {
-    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return le32(bytes, 0);
 }
 
 std::string FileTypeRecord::extension() const {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "kelvane/tiff.h"
+
 namespace kv::frame {
 
 struct EmbeddedPreview {
@@ -13,7 +15,7 @@ struct EmbeddedPreview {
 };
 
 // Serves the byte at `offset` of the file; false past its end or when it cannot be read.
-using ByteReader = std::function<bool(uint64_t offset, uint8_t& out)>;
+using ByteReader = tiff::ByteSource;
 
 // Walks the chain of IFDs from the header's first IFD: at most 1000 IFDs, none twice. Later IFDs override
 // earlier values; a file without "II" or "MM" at its start, or a walk cut short, keeps what was found.

@@ -10,6 +10,7 @@
 
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
+#include "kelvane/bytes.h"
 #include "kelvane/export.h"
 #include "picconv/rawdecoder.h"
 #include "platform/devices.h"
@@ -45,10 +46,7 @@ private:
     Fn m_fn;
 };
 
-int32_t loadInt(const uint8_t* info, size_t offset) {
-    return static_cast<int32_t>(uint32_t{info[offset]} | (uint32_t{info[offset + 1]} << 8) |
-                                (uint32_t{info[offset + 2]} << 16) | (uint32_t{info[offset + 3]} << 24));
-}
+int32_t loadInt(std::span<const uint8_t> info, size_t offset) { return static_cast<int32_t>(kv::le32(info, offset)); }
 
 // A text of ImageInfo: at most its field's width, whether or not picconv closed it with a zero.
 std::string loadText(const uint8_t* info, size_t offset) {
