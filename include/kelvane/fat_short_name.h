@@ -1,9 +1,12 @@
-// The case of a FAT short name as Windows shows it: byte 12 of a directory entry marks the base name
-// and the extension as lower case (names such as "inner.txt" are stored upper case with these marks).
+// The rules of FAT short names that the plug-ins and the engine share: the case marks of byte 12, the
+// checksum long-name entries carry, where a long-name entry keeps its characters, which bytes may start a
+// short name, and which names a walk takes for folders.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace kv {
 
@@ -20,6 +23,35 @@ void applyNtCase(Byte* name11, uint8_t ntCase) {
         const auto c = static_cast<uint8_t>(name11[i]);
         if ((ntCase & mark) != 0 && c >= 'A' && c <= 'Z') name11[i] = static_cast<Byte>(c + 32);
     }
+}
+
+// The checksum every long-name entry of a name carries (byte 13): over the 11 bytes of its short name.
+template <typename Byte>
+uint8_t shortNameChecksum(const Byte* name11) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < 11; ++i)
+        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + static_cast<uint8_t>(name11[i]));
+    return sum;
+}
+
+// Where the 13 UTF-16 units of a long-name entry lie in its 32 bytes.
+inline constexpr std::array<size_t, 13> kLongNameUnitOffsets = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+
+// Whether a stored short name may start with `c`: not a control character (0x05 stands in for a real
+// 0xE5), not the deleted mark, no lower-case letter and none of the characters short names forbid.
+inline bool shortNameMayStartWith(uint8_t c) {
+    if (c == 0x05) return true;
+    if (c < 0x20 || c == 0xE5 || (c >= 'a' && c <= 'z')) return false;
+    constexpr std::string_view kForbidden = " \"*+,./:;<=>?[\\]|";
+    return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
+}
+
+// Whether a walk enters a folder entry of this short name. A control character in its second place marks
+// garbage, not a folder; a blank (a one-character name) and every byte from 0x80 on (accented letters of
+// the OEM code page, as in "ÉTÉ") are a folder's.
+template <typename Byte>
+bool shortNameMayBeFolder(const Byte* name11) {
+    return static_cast<uint8_t>(name11[1]) >= 0x20;
 }
 
 }  // namespace kv

@@ -97,9 +97,8 @@ bool isDotName(const std::array<uint8_t, 11>& name, int dots) {
 }
 
 std::u16string longNamePart(std::span<const uint8_t> entry) {
-    static constexpr size_t kUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     std::u16string part;
-    for (size_t offset : kUnitOffsets) {
+    for (size_t offset : kLongNameUnitOffsets) {
         const char16_t unit = static_cast<char16_t>(le16(entry, offset));
         if (unit == 0) break;
         part.push_back(unit);
@@ -135,22 +134,6 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder) {
     return platform::cp437ToUtf8(text);
 }
 
-uint8_t shortNameChecksum(std::span<const uint8_t> name11) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < 11 && i < name11.size(); ++i)
-        sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name11[i]);
-    return sum;
-}
-
-namespace {
-// A character a short name may start with (the first one a deleted entry no longer shows).
-bool legalFirstCharacter(uint8_t c) {
-    if (c < 0x20 || c == kDeletedMark || (c >= 'a' && c <= 'z')) return c == 0x05;
-    static constexpr std::string_view kForbidden = " \"*+,./:;<=>?[\\]|";
-    return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
-}
-}  // namespace
-
 bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry) {
     const size_t count = parts.size() / kDirEntrySize;
     if (count == 0 || count > totalParts || shortEntry.size() < 11) return count == 0;
@@ -166,7 +149,7 @@ bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::spa
     }
     std::array<uint8_t, 11> name{};
     std::copy_n(shortEntry.begin(), name.size(), name.begin());
-    if (name[0] != kDeletedMark) return shortNameChecksum(name) == checksum;
+    if (name[0] != kDeletedMark) return shortNameChecksum(name.data()) == checksum;
     // A new entry may have taken the slots of a deleted name's first entries (those holding its end),
     // and what is left is the start of the name. A short name with an extension was made from a long name
     // with one, so such a start is not taken for the whole name.
@@ -180,7 +163,7 @@ bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::spa
     // The checksum follows the first character one to one: find the one that gives it and judge it.
     for (int c = 0; c < 256; ++c) {
         name[0] = static_cast<uint8_t>(c);
-        if (shortNameChecksum(name) == checksum) return legalFirstCharacter(name[0]);
+        if (shortNameChecksum(name.data()) == checksum) return shortNameMayStartWith(name[0]);
     }
     return false;
 }

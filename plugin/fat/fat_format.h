@@ -9,19 +9,10 @@
 #include <span>
 #include <string>
 
-namespace kv::fat {
+#include "kelvane/bytes.h"
+#include "kelvane/fat_short_name.h"
 
-// Little-endian loads; the caller has checked that offset + width fits the span.
-inline uint16_t le16(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-}
-inline uint32_t le32(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
-           (static_cast<uint32_t>(bytes[offset + 2]) << 16) | (static_cast<uint32_t>(bytes[offset + 3]) << 24);
-}
-inline void storeLe32(std::span<uint8_t> bytes, size_t offset, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+namespace kv::fat {
 
 // What sets FAT12, FAT16 and FAT32 apart. The volume classes differ only in the variant they hand the core.
 struct FatVariant {
@@ -140,9 +131,6 @@ std::u16string longNamePart(std::span<const uint8_t> entry);
 // blank keeps a final dot ("MAKEFILE."), a folder does not. A deleted entry's 0xE5 shows as '~'; a stored
 // 0x05 stands for the character 0xE5.
 std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder);
-
-// The checksum of an 11-byte short name that each of its long-name entries carries at byte 13.
-uint8_t shortNameChecksum(std::span<const uint8_t> name11);
 
 // Whether the long-name entries that lie right before a short entry belong to it. `parts` holds the last
 // `parts.size() / 32` of the `totalParts` entries gathered for the name, in the order they lie on the medium,

@@ -219,9 +219,7 @@ int CFATFileSystem::ExamineFolderEntry(const DirectoryContext& dir, uint64_t sec
     if (m_nAccessMode == kAccessPhysical) ReportFoundFile(dir.path, dir.pathUtf16, dir.bitString, sector, offset);
     ClearLongName();
 
-    // Control characters in the short name mark garbage rather than a folder.
-    const bool plausibleName = m_CurEntry.name[1] >= 0x20;
-    if (!plausibleName || !m_Layout.isValidCluster(cluster) || m_VisitedDirClusters.count(cluster) != 0 ||
+    if (!shortNameMayBeFolder(m_CurEntry.name.data()) || !m_Layout.isValidCluster(cluster) || m_VisitedDirClusters.count(cluster) != 0 ||
         dir.depth + 1 > kMaxFolderDepth)
         return CancelRequested() ? kCancelled : 0;
 

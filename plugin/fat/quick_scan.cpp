@@ -273,8 +273,9 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
             continue;
         }
         const bool hasLongName = !m_wszLongName.empty();
-        // A deleted folder's short name shows '~' for its lost first character.
-        const std::string name = hasLongName ? trimRight(LongNameUtf8()) : shortDisplayName(m_CurEntry.name, true);
+        // A deleted folder's short name shows '~' for its lost first character, and the case its entry marks.
+        const std::string name =
+            hasLongName ? trimRight(LongNameUtf8()) : shortDisplayName(m_CurEntry.name, true, m_CurEntry.ntRes);
         if (folder.isRoot() && hasLongName && name == "Recycled") {
             ClearLongName();
             continue;
@@ -282,9 +283,8 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
         KeepCurrentEntry(folder, sector, offset);
         ClearLongName();
 
-        // Control characters in the short name mark garbage rather than a folder.
         const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
-        if (m_CurEntry.name[1] < 0x1F || !m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster] ||
+        if (!shortNameMayBeFolder(m_CurEntry.name.data()) || !m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster] ||
             folder.depth + 1 > kMaxFolderDepth)
             continue;
         m_VisitedClusters[cluster] = true;

@@ -26,23 +26,15 @@ std::optional<uint8_t> restoredFirstByte(const std::string& shortName) {
     uint8_t c = static_cast<uint8_t>(oem[0]);
     if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
     if (c == kDeletedMark) return uint8_t{0x05};
-    // 0x00 would end the folder; these can never start a short name.
-    static constexpr std::string_view kInvalid = " \"*+,./:;<=>?[\\]|";
-    if (c < 0x20 || kInvalid.find(static_cast<char>(c)) != std::string_view::npos) return std::nullopt;
+    // 0x00 would end the folder; a stored 0x05 is not a character of the name.
+    if (c == 0x05 || !shortNameMayStartWith(c)) return std::nullopt;
     return c;
-}
-
-uint8_t shortNameChecksum(const std::array<uint8_t, 11>& name) {
-    uint8_t sum = 0;
-    for (uint8_t c : name) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + c);
-    return sum;
 }
 
 // The 13 UTF-16 units of one long-name entry, as stored (padding included).
 std::array<char16_t, 13> longNameUnits(std::span<const uint8_t> entry) {
-    static constexpr size_t kOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
     std::array<char16_t, 13> units{};
-    for (size_t i = 0; i < 13; ++i) units[i] = static_cast<char16_t>(le16(entry, kOffsets[i]));
+    for (size_t i = 0; i < 13; ++i) units[i] = static_cast<char16_t>(le16(entry, kLongNameUnitOffsets[i]));
     return units;
 }
 
@@ -240,7 +232,7 @@ private:
         if (name.empty()) return 0;
         const size_t count = (name.size() + 12) / 13;
         if (count > static_cast<size_t>(CFATFileSystem::kMaxLongNameEntries)) return kUndeleteRefused;
-        const uint8_t checksum = shortNameChecksum(m_shortName);
+        const uint8_t checksum = shortNameChecksum(m_shortName.data());
         std::vector<uint8_t> bytes;
         for (size_t ordinal = 1; ordinal <= count; ++ordinal) {
             if (const int result = StepBack(sector, offset); result != 0) return result;

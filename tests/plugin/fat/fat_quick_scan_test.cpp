@@ -125,6 +125,43 @@ TEST_F(QuickScanTest, FindsATreeRemovedWithMdeltreeWithItsFolderNamesAndFiles) {
     EXPECT_EQ(lastCount, fs.KeptFileCount());
 }
 
+// The quick scan enters a folder entry unless its short name's second character is a control character
+// (the deleted-file walk keeps the same rule); a one-character name and OEM letters from 0x80 on are
+// folders. A folder's short name shows the lower case its entry marks, as in the deleted-file scan.
+TEST_F(QuickScanTest, SubFoldersAreEnteredByTheWalksRuleAndShowTheirCase) {
+    struct Case {
+        std::string name11;
+        uint8_t ntCase;
+        std::string shownAs;   // the folder's part of the file's path; empty when it is not entered
+    };
+    const Case cases[] = {
+        {std::string("A\x1F") + std::string(9, ' '), 0, ""},
+        {std::string("B") + std::string(10, ' '), 0, "B"},
+        {std::string("C\x90") + std::string(9, ' '), 0, "C\xC3\x89"},   // code page 437: E acute
+        {"INNER      ", 0x08, "inner"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const uint64_t parent = 1000 + 200 * i;
+        const uint64_t child = parent + 100;
+        plantFolder(*image, parent, cases[i].name11, kAttrDirectory, static_cast<uint32_t>(child));
+        const uint8_t ntCase[1] = {cases[i].ntCase};
+        image->write(image->clusterOffset(parent) + 2 * kDirEntrySize + 12, ntCase);
+        plantFolder(*image, child, "FILE" + std::to_string(i) + "      ");
+    }
+    ASSERT_EQ(quickScan(), 0);
+    const std::vector<std::string> paths = QuickRecorder::paths();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string file = "FILE" + std::to_string(i) + "      ";
+        if (cases[i].shownAs.empty()) {
+            // Not entered from its parent: its cluster is found as a lost folder of its own.
+            EXPECT_FALSE(hasPathEnding(paths, cases[i].name11.substr(0, 2) + "\\" + file)) << i;
+        } else {
+            EXPECT_TRUE(hasPathEnding(paths, "\\" + cases[i].shownAs + "\\" + file))
+                << i << ::testing::PrintToString(paths);
+        }
+    }
+}
+
 TEST_F(QuickScanTest, BlocksEndWithTheVolumeAndFolderAtABlocksLastClusterIsFound) {
     const test::ImageLayout l = image->layout();
     const uint64_t clusters = (l.totalSectors - l.firstDataSector) / l.sectorsPerCluster;

@@ -296,6 +296,37 @@ TEST_F(Fat32Scan, ASecondScanStartsFromNothing) {
     EXPECT_EQ(fs.KeptFileCount(), 1);
 }
 
+// The deleted-file walk enters a folder unless its short name's second character is a control character
+// (the quick scan keeps the same rule): a one-character name and OEM letters from 0x80 on are folders.
+TEST_F(Fat32Scan, FoldersAreEnteredUnlessTheSecondCharacterIsAControlCharacter) {
+    struct Case {
+        const char* folder;   // as made with mtools
+        uint8_t second;       // then written as the name's second byte
+        const char* path;     // where its deleted file shows; null when the folder is not entered
+    };
+    const Case cases[] = {{"AX", 0x1F, nullptr}, {"B", ' ', "E\\B\\"}, {"CX", 0x90, "E\\C\xC3\x89\\"},
+                          {"EX", 0x01, nullptr}};
+    for (const Case& c : cases) {
+        const std::string folder = std::string("::/") + c.folder;
+        ASSERT_TRUE(image->mkdir(folder));
+        ASSERT_TRUE(image->put(folder + "/GONE.TXT", "x"));
+        ASSERT_TRUE(image->del(folder + "/GONE.TXT"));
+        std::string name11 = c.folder;
+        name11.resize(11, ' ');
+        const uint8_t second[1] = {c.second};
+        image->write(*image->findEntry(rootCluster(), name11) + 1, second);
+    }
+    ASSERT_EQ(scanDrive(), 0);
+    const std::set<std::string> names = resultNames();
+    for (const Case& c : cases) {
+        if (c.path != nullptr) {
+            EXPECT_TRUE(names.count(std::string(c.path) + "~ONE.TXT")) << c.folder << ::testing::PrintToString(names);
+        } else {
+            for (const std::string& name : names) EXPECT_EQ(name.find(std::string("E\\") + c.folder[0]), std::string::npos) << name;
+        }
+    }
+}
+
 TEST_F(Fat32Scan, LongAndShortNamesConvertWithoutLoss) {
     ASSERT_TRUE(image->put("::/NOLONG.TXT", "x"));
     ASSERT_TRUE(image->put("::/Été à Kyoto 京都.jpg", "x"));
