@@ -51,6 +51,7 @@ std::optional<BootSector> parseBootSector(std::span<const uint8_t> sector) {
     boot.clusterBytes = static_cast<uint32_t>(clusterBytes);
 
     boot.totalSectors = le64(sector, 40);
+    if (boot.totalSectors > UINT64_MAX / boot.bytesPerSector) return std::nullopt;
     boot.clusterCount = boot.totalSectors / boot.sectorsPerCluster;
     if (boot.clusterCount == 0) return std::nullopt;
     boot.mftLcn = le64(sector, 48);
@@ -169,8 +170,9 @@ bool decodeRuns(std::span<const uint8_t> runList, uint64_t startVcn, uint64_t vo
         if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes > 8) return false;
         if (!fits(pos + 1, lengthBytes + offsetBytes, runList.size())) return false;
         const uint64_t clusters = leBytes(runList, pos + 1, lengthBytes);
-        // A length whose top bit is set reads as negative: damage, as is an empty run.
-        if (clusters == 0 || (clusters >> (8 * lengthBytes - 1)) != 0 || clusters > volumeClusters) return false;
+        // A length whose top bit is set reads as negative: damage, as is an empty run. A sparse run has no
+        // clusters on the volume, so only a run with an offset must fit the volume.
+        if (clusters == 0 || (clusters >> (8 * lengthBytes - 1)) != 0) return false;
         if (vcn > UINT64_MAX - clusters) return false;
 
         DataRun run;

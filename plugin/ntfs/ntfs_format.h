@@ -150,8 +150,8 @@ struct DataRun {
 };
 
 // Decodes a run list whose first run begins at `startVcn`. Length fields are 1-8 bytes and positive,
-// offset fields 0-8 bytes of signed deltas (0 bytes: a sparse run); every run must lie inside the
-// volume's `volumeClusters`. A damaged list answers false with the runs before the damage appended.
+// offset fields 0-8 bytes of signed deltas (0 bytes: a sparse run); every run that is not sparse must lie
+// inside the volume's `volumeClusters`. A damaged list answers false with the runs before the damage appended.
 bool decodeRuns(std::span<const uint8_t> runList, uint64_t startVcn, uint64_t volumeClusters,
                 std::vector<DataRun>& runs);
 

@@ -217,11 +217,13 @@ TEST(NtfsRuns, DecodesLengthsOffsetsAndSparseRuns) {
         {"64-bit LCN", {0x81, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 0x00}, {{0, 1ull << 32, 1, false}}},
         {"8-byte length", {0x08, 1, 0, 0, 0, 0, 0, 0, 0, 0x00}, {{0, 0, 1, true}}},
         {"list without a terminator", {0x11, 0x04, 0x40}, {{0, 0x40, 4, false}}},
+        {"sparse run longer than the volume", {0x05, 0, 0, 0, 0, 0x10, 0x11, 1, 5, 0x00},
+         {{0, 0, 1ull << 36, true}, {1ull << 36, 5, 1, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<DataRun> runs;
-        ASSERT_TRUE(decodeRuns(c.list, 0, 1ull << 40, runs));
+        ASSERT_TRUE(decodeRuns(c.list, 0, 1ull << 33, runs));
         ASSERT_EQ(runs.size(), c.runs.size());
         for (size_t i = 0; i < runs.size(); ++i) {
             EXPECT_EQ(runs[i].vcn, c.runs[i].vcn);

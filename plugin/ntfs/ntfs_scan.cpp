@@ -1,0 +1,160 @@
+// The deleted-file scan over the MFT and the check that a found record is still the file it was.
+#include "ntfs/ntfs_scan.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kelvane/codes.h"
+#include "platform/text.h"
+
+namespace kv::ntfs {
+
+namespace {
+
+constexpr size_t kScanReadBytes = 1u << 20;
+
+bool deviceGone(int rc) { return rc == kDeviceGone || rc == kDeviceRemoved; }
+
+struct Candidate {
+    FoundFile file;
+    uint64_t parentReference = 0;
+};
+
+void namesOf(std::span<const uint8_t> record, const RecordHeader& header, std::vector<FileName>& names) {
+    std::vector<Attribute> attrs;
+    walkAttributes(record, header, attrs);
+    for (const Attribute& a : attrs)
+        if (a.type == kAttrFileName && !a.nonResident)
+            if (auto name = parseFileName(a.value)) names.push_back(std::move(*name));
+}
+
+// A deleted file worth listing: a name, and data that says where its bytes are.
+bool describe(const FileRecord& rec, Candidate& out) {
+    if (!rec.data.present || rec.data.dataSize == 0) return false;
+    if (!rec.data.resident && rec.data.runs.empty()) return false;
+    FoundFile& f = out.file;
+    f.record = rec.record;
+    f.sequence = rec.header.sequence;
+    f.size = rec.data.dataSize;
+    if (const FileName* name = preferredName(rec.names)) {
+        f.name = name->name;
+        f.created = fileTimeToUnix(name->creationTime);
+        f.modified = fileTimeToUnix(name->modificationTime);
+        out.parentReference = name->parentReference;
+    } else {
+        // The name lay in an extension record that was wiped when the file was deleted; the data is still
+        // there, so the file is listed by its record in the root.
+        char text[32];
+        std::snprintf(text, sizeof text, "Record%llx", static_cast<unsigned long long>(rec.record));
+        f.name = platform::utf8ToUtf16(text);
+        out.parentReference = makeReference(kRootRecord, 0);
+    }
+    f.nameUtf8 = platform::utf16ToUtf8(f.name);
+    f.resident = rec.data.resident;
+    f.compressed = rec.data.compressed;
+    f.encrypted = rec.data.encrypted;
+    if (!rec.data.resident) {
+        const auto first = std::find_if(rec.data.runs.begin(), rec.data.runs.end(), [](const DataRun& r) { return !r.sparse; });
+        f.firstLcn = first != rec.data.runs.end() ? first->lcn : 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks) {
+    ScanOutcome outcome;
+    const uint32_t recordBytes = volume.Boot().recordBytes;
+    const uint64_t count = volume.MftRecordCount();
+    const uint64_t perRead = std::max<uint64_t>(1, kScanReadBytes / recordBytes);
+    FolderPaths folders(root);
+    std::vector<Candidate> candidates;
+    std::vector<uint8_t> chunk;
+    std::vector<uint8_t> one(recordBytes);
+
+    const auto visit = [&](uint64_t number, std::span<uint8_t> bytes) {
+        RecordHeader header;
+        const RecordState state = fixRecord(bytes, header);
+        if (state != RecordState::Good) {
+            if (state != RecordState::NotRecord) ++outcome.damaged;
+            return;
+        }
+        if (header.baseReference != 0) return;  // an extension record, read through its base
+        if (header.isDirectory()) {
+            if (number == kRootRecord) return;
+            std::vector<FileName> names;
+            namesOf(bytes, header, names);
+            const FileName* name = preferredName(names);
+            if (name == nullptr) return;
+            FolderRecord folder{number, header.sequence, header.inUse(), name->parentReference,
+                                platform::utf16ToUtf8(name->name)};
+            if (hooks.folder) hooks.folder(folder.name);
+            folders.add(std::move(folder));
+            return;
+        }
+        if (header.inUse() || number < kFirstUserRecord) return;
+        FileRecord rec;
+        if (volume.GatherFile(number, bytes, header, rec) != 0) return;
+        Candidate c;
+        if (!describe(rec, c)) return;
+        candidates.push_back(std::move(c));
+        if (hooks.fileCount) hooks.fileCount(candidates.size());
+    };
+
+    for (uint64_t first = 0; first < count; first += perRead) {
+        if (hooks.waitWhilePaused) hooks.waitWhilePaused();
+        if (hooks.cancelled && hooks.cancelled()) {
+            outcome.result = kCancelled;
+            break;
+        }
+        const uint64_t n = std::min(perRead, count - first);
+        chunk.resize(static_cast<size_t>(n * recordBytes));
+        const int rc = volume.ReadMftRecords(first, n, chunk);
+        if (deviceGone(rc)) {
+            outcome.result = rc;
+            break;
+        }
+        if (rc == 0) {
+            for (uint64_t i = 0; i < n; ++i) visit(first + i, std::span(chunk).subspan(i * recordBytes, recordBytes));
+        } else {
+            // One bad sector in a read: every record of it alone, so the damage costs only its own records.
+            for (uint64_t i = 0; i < n; ++i) {
+                const int one_rc = volume.ReadMftRecords(first + i, 1, one);
+                if (deviceGone(one_rc)) {
+                    outcome.result = one_rc;
+                    break;
+                }
+                if (one_rc != 0) {
+                    ++outcome.unreadable;
+                    continue;
+                }
+                visit(first + i, one);
+            }
+            if (outcome.result != 0) break;
+        }
+        if (hooks.progress) hooks.progress(n);
+    }
+    if (outcome.result == 0 && outcome.unreadable != 0) outcome.result = kReadError;
+
+    outcome.files.reserve(candidates.size());
+    for (Candidate& c : candidates) {
+        c.file.folder = folders.folderOf(c.parentReference);
+        outcome.files.push_back(std::move(c.file));
+    }
+    return outcome;
+}
+
+bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file) {
+    const uint64_t number = recordOf(reference);
+    if (number < kFirstUserRecord) return false;
+    std::vector<uint8_t> bytes;
+    RecordHeader header;
+    RecordState state = RecordState::NotRecord;
+    if (volume.FindMftRecord(number, bytes, header, state) != 0 || state != RecordState::Good) return false;
+    if (header.inUse() || header.isDirectory() || header.baseReference != 0) return false;
+    if (sequenceOf(reference) != 0 && header.sequence != sequenceOf(reference)) return false;
+    if (volume.GatherFile(number, bytes, header, file) != 0) return false;
+    return file.data.present && file.data.dataSize == size;
+}
+
+}  // namespace kv::ntfs

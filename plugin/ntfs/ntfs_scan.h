@@ -1,0 +1,51 @@
+// The deleted-file scan of an NTFS volume: one pass over the MFT in large reads, every folder record kept
+// for the paths, every deleted file record that still names its data kept; paths rebuilt after the pass.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ntfs/ntfs_volume.h"
+
+namespace kv::ntfs {
+
+struct FoundFile {
+    uint64_t record = 0;
+    uint16_t sequence = 0;
+    std::u16string name;
+    std::string nameUtf8;
+    std::string folder;  // without a closing backslash: "E", "E\Photos"
+    uint64_t size = 0;
+    int64_t created = 0;
+    int64_t modified = 0;
+    uint64_t firstLcn = 0;  // 0 for resident data
+    bool resident = false;
+    bool compressed = false;
+    bool encrypted = false;
+};
+
+struct ScanHooks {
+    std::function<void(uint64_t records)> progress;        // records walked since the last call
+    std::function<void(const std::string& name)> folder;   // a folder record met
+    std::function<void(uint64_t files)> fileCount;         // deleted files kept so far
+    std::function<bool()> cancelled;                        // tested between reads
+    std::function<void()> waitWhilePaused;                  // called between reads
+};
+
+struct ScanOutcome {
+    int result = 0;            // 0; 102 cancelled; 3 some records could not be read; 2 or 1006 the medium went away
+    uint64_t unreadable = 0;   // records whose read failed
+    uint64_t damaged = 0;      // records whose fix-ups or header did not check out
+    std::vector<FoundFile> files;
+};
+
+// Walks the whole MFT of an opened volume. The files found are returned whatever the result.
+ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks);
+
+// Whether a record still holds the deleted file a scan found (same sequence number, not in use, no folder,
+// a base record) and its data of `size` bytes; fills `file` when it does.
+bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file);
+
+}  // namespace kv::ntfs

@@ -1,0 +1,312 @@
+// Reading an NTFS volume: boot sector, MFT map, records, streams through their runs, the $Bitmap, and the
+// gathering of one file's names and data.
+#include "ntfs/ntfs_volume.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "kelvane/codes.h"
+
+namespace kv::ntfs {
+
+namespace {
+
+constexpr size_t kReadPieceBytes = 1u << 20;  // the most one read asks of the source
+constexpr size_t kBitmapWindowBytes = 1u << 20;
+
+// The run that holds virtual cluster `vcn`, or null. Runs are in VCN order and do not overlap.
+const DataRun* runAt(const std::vector<DataRun>& runs, uint64_t vcn) {
+    auto it = std::upper_bound(runs.begin(), runs.end(), vcn, [](uint64_t v, const DataRun& r) { return v < r.vcn; });
+    if (it == runs.begin()) return nullptr;
+    --it;
+    return vcn - it->vcn < it->clusterCount ? &*it : nullptr;
+}
+
+// Sorts runs by VCN and drops any that overlaps one before it: a damaged list never describes a byte twice.
+void orderRuns(std::vector<DataRun>& runs) {
+    std::stable_sort(runs.begin(), runs.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
+    std::vector<DataRun> kept;
+    uint64_t end = 0;
+    for (const DataRun& r : runs) {
+        if (!kept.empty() && r.vcn < end) continue;
+        kept.push_back(r);
+        end = r.vcn + r.clusterCount;
+    }
+    runs = std::move(kept);
+}
+
+bool isUnnamedData(const Attribute& a) { return a.type == kAttrData && a.name.empty(); }
+
+}  // namespace
+
+int NtfsVolume::ReadBytes(uint64_t byteOffset, std::span<uint8_t> out) {
+    const uint32_t sectorBytes = boot_.bytesPerSector != 0 ? boot_.bytesPerSector : 512;
+    const uint64_t volumeBytes = boot_.totalSectors * sectorBytes;
+    if (boot_.totalSectors != 0 && (byteOffset > volumeBytes || out.size() > volumeBytes - byteOffset))
+        return kReadError;
+    const uint64_t lead = byteOffset % sectorBytes;
+    if (lead == 0 && out.size() % sectorBytes == 0) {
+        for (size_t done = 0; done < out.size();) {
+            const size_t piece = std::min(out.size() - done, kReadPieceBytes);
+            if (const int rc = read_(byteOffset + done, out.subspan(done, piece)); rc != 0) return rc;
+            done += piece;
+        }
+        return 0;
+    }
+    // Not on sector bounds: through a buffer of the sectors that hold the range.
+    std::vector<uint8_t> sectors(((lead + out.size() + sectorBytes - 1) / sectorBytes) * sectorBytes);
+    if (const int rc = ReadBytes(byteOffset - lead, sectors); rc != 0) return rc;
+    std::copy_n(sectors.begin() + static_cast<ptrdiff_t>(lead), out.size(), out.begin());
+    return 0;
+}
+
+int NtfsVolume::ReadStream(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out) {
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    size_t done = 0;
+    while (done < out.size()) {
+        const uint64_t at = offset + done;
+        const DataRun* run = runAt(runs, at / clusterBytes);
+        if (run == nullptr) return kLostRun;
+        const uint64_t inRun = at - run->vcn * clusterBytes;
+        const uint64_t runBytes = run->clusterCount * clusterBytes;
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(out.size() - done, runBytes - inRun));
+        auto piece = out.subspan(done, take);
+        if (run->sparse) {
+            std::fill(piece.begin(), piece.end(), uint8_t{0});
+        } else if (const int rc = ReadBytes(run->lcn * clusterBytes + inRun, piece); rc != 0) {
+            return rc;
+        }
+        done += take;
+    }
+    return 0;
+}
+
+int NtfsVolume::ReadBoot() {
+    boot_ = {};
+    recordCount_ = 0;
+    mftRuns_.clear();
+    bitmapRuns_.clear();
+    bitmapBytes_ = 0;
+    bitmapWindow_.clear();
+    bitmapWindowStart_ = UINT64_MAX;
+    std::vector<uint8_t> sector(kBootSectorSize);
+    if (const int rc = read_(0, sector); rc != 0) return rc;
+    const auto boot = parseBootSector(sector);
+    if (!boot) return kWrongFileSystem;
+    boot_ = *boot;
+    return 0;
+}
+
+int NtfsVolume::LoadLayout() {
+    if (boot_.clusterBytes == 0) return kWrongFileSystem;
+    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is damaged.
+    std::vector<uint8_t> bytes(boot_.recordBytes);
+    RecordHeader header;
+    RecordState state = RecordState::NotRecord;
+    int lastRead = 0;
+    for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
+        lastRead = ReadBytes(lcn * boot_.clusterBytes, bytes);
+        if (lastRead != 0) continue;
+        state = fixRecord(bytes, header);
+        if (state == RecordState::Good) break;
+    }
+    if (state != RecordState::Good) return lastRead != 0 && lastRead != kReadError ? lastRead : kWrongFileSystem;
+
+    // The base record's own runs first: they hold the extension records of a fragmented MFT.
+    std::vector<Attribute> attrs;
+    walkAttributes(bytes, header, attrs);
+    for (const Attribute& a : attrs) {
+        if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
+            decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
+            break;
+        }
+    }
+    orderRuns(mftRuns_);
+    recordCount_ = RecordsCovered(mftRuns_);  // the extension records lie in these runs
+    FileRecord mft;
+    if (const int rc = GatherFile(kMftRecord, bytes, header, mft); rc != 0) return rc;
+    if (!mft.data.present || mft.data.resident || mft.data.runs.empty()) return kWrongFileSystem;
+    mftRuns_ = mft.data.runs;
+
+    // Records the runs hold, no more than the MFT's size names.
+    recordCount_ = std::min(mft.data.dataSize / boot_.recordBytes, RecordsCovered(mftRuns_));
+    if (recordCount_ <= kBitmapRecord) {
+        recordCount_ = 0;
+        return kWrongFileSystem;
+    }
+
+    // The $Bitmap; without it every cluster counts as in use.
+    std::vector<uint8_t> bitmap;
+    RecordState bitmapState = RecordState::NotRecord;
+    if (FindMftRecord(kBitmapRecord, bitmap, header, bitmapState) == 0 && bitmapState == RecordState::Good) {
+        FileRecord file;
+        if (GatherFile(kBitmapRecord, bitmap, header, file) == 0 && file.data.present && !file.data.resident) {
+            bitmapRuns_ = file.data.runs;
+            bitmapBytes_ = std::min(file.data.dataSize, file.data.initializedSize);
+        }
+    }
+    return 0;
+}
+
+uint64_t NtfsVolume::RecordsCovered(const std::vector<DataRun>& runs) const {
+    // Only the runs that follow on from VCN 0 without a gap can be read.
+    uint64_t clusters = 0;
+    for (const DataRun& r : runs) {
+        if (r.vcn != clusters || r.sparse) break;
+        clusters += r.clusterCount;
+    }
+    clusters = std::min(clusters, UINT64_MAX / boot_.clusterBytes);
+    return clusters * boot_.clusterBytes / boot_.recordBytes;
+}
+
+int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out) {
+    if (first >= recordCount_ || count > recordCount_ - first || out.size() != count * boot_.recordBytes)
+        return kLostRun;
+    return ReadStream(mftRuns_, first * boot_.recordBytes, out);
+}
+
+int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state) {
+    state = RecordState::NotRecord;
+    out.assign(boot_.recordBytes, 0);
+    if (const int rc = ReadMftRecords(record, 1, out); rc != 0) return rc;
+    state = fixRecord(out, header);
+    return 0;
+}
+
+bool NtfsVolume::IsClusterInUse(uint64_t cluster) {
+    const uint64_t byte = cluster / 8;
+    if (bitmapRuns_.empty() || byte >= bitmapBytes_) return true;
+    const uint64_t start = byte - byte % kBitmapWindowBytes;
+    if (start != bitmapWindowStart_) {
+        bitmapWindow_.assign(static_cast<size_t>(std::min<uint64_t>(kBitmapWindowBytes, bitmapBytes_ - start)), 0);
+        if (ReadStream(bitmapRuns_, start, bitmapWindow_) != 0) std::fill(bitmapWindow_.begin(), bitmapWindow_.end(), 0xFF);
+        bitmapWindowStart_ = start;
+    }
+    return (bitmapWindow_[byte - start] >> (cluster % 8)) & 1;
+}
+
+int NtfsVolume::GatherFile(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header,
+                           FileRecord& out) {
+    out = {};
+    out.record = record;
+    out.header = header;
+    return ReadDataOf(record, bytes, header, out, true);
+}
+
+int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header,
+                           FileRecord& out, bool followList) {
+    std::vector<Attribute> attrs;
+    walkAttributes(bytes, header, attrs);  // a damaged record gives what lies before the damage
+
+    std::vector<Attribute> pieces;
+    std::vector<uint8_t> listBytes;
+    bool hasList = false;
+    for (const Attribute& a : attrs) {
+        if (a.type == kAttrFileName && !a.nonResident) {
+            if (auto name = parseFileName(a.value)) out.names.push_back(std::move(*name));
+        } else if (isUnnamedData(a)) {
+            pieces.push_back(a);
+        } else if (a.type == kAttrList && followList && !hasList) {
+            hasList = true;
+            if (!a.nonResident) {
+                listBytes.assign(a.value.begin(), a.value.end());
+            } else if (a.dataSize <= kMaxAttributeListBytes && a.lowestVcn == 0) {
+                std::vector<DataRun> runs;
+                decodeRuns(a.runList, 0, boot_.clusterCount, runs);
+                listBytes.assign(static_cast<size_t>(a.dataSize), 0);
+                if (ReadStream(runs, 0, listBytes) != 0) listBytes.clear();
+            }
+        }
+    }
+
+    // The records of the list that hold a name or a piece of the data; each read once, and only one that
+    // names this record as its base counts (a reused record belongs to another file now).
+    std::vector<std::vector<uint8_t>> extensionBytes;
+    if (hasList && !listBytes.empty()) {
+        std::vector<AttributeListEntry> entries;
+        parseAttributeList(listBytes, entries);
+        std::unordered_set<uint64_t> seen{record};
+        for (const AttributeListEntry& e : entries) {
+            if (e.type != kAttrFileName && !(e.type == kAttrData && e.name.empty())) continue;
+            const uint64_t other = recordOf(e.reference);
+            if (seen.count(other) != 0 || seen.size() > kMaxExtensionRecords) continue;
+            seen.insert(other);
+            std::vector<uint8_t> ext;
+            RecordHeader extHeader;
+            RecordState state = RecordState::NotRecord;
+            if (FindMftRecord(other, ext, extHeader, state) != 0 || state != RecordState::Good) continue;
+            if (recordOf(extHeader.baseReference) != record) continue;
+            extensionBytes.push_back(std::move(ext));
+            const auto& kept = extensionBytes.back();
+            std::vector<Attribute> keptAttrs;
+            walkAttributes(kept, extHeader, keptAttrs);
+            for (const Attribute& a : keptAttrs) {
+                if (a.type == kAttrFileName && !a.nonResident) {
+                    if (auto name = parseFileName(a.value)) out.names.push_back(std::move(*name));
+                } else if (isUnnamedData(a)) {
+                    pieces.push_back(a);
+                }
+            }
+        }
+    }
+
+    std::stable_sort(pieces.begin(), pieces.end(),
+                     [](const Attribute& a, const Attribute& b) { return a.lowestVcn < b.lowestVcn; });
+    if (pieces.empty()) return 0;
+    const Attribute& first = pieces.front();
+    FileData& data = out.data;
+    data.present = true;
+    data.compressed = first.compressed();
+    data.encrypted = first.encrypted();
+    if (!first.nonResident) {
+        data.resident = true;
+        data.value.assign(first.value.begin(), first.value.end());
+        data.dataSize = data.initializedSize = first.value.size();
+        return 0;
+    }
+    if (first.lowestVcn != 0) {
+        data.present = false;  // the piece that carries the sizes is gone
+        return 0;
+    }
+    data.dataSize = first.dataSize;
+    data.initializedSize = std::min(first.initializedSize, first.dataSize);
+    for (const Attribute& p : pieces)
+        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot_.clusterCount, data.runs);
+    orderRuns(data.runs);
+    return 0;
+}
+
+int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const PieceWriter& write,
+                 const std::function<bool()>& cancelled) {
+    if (!data.present || size > data.dataSize) return kLostRun;
+    if (data.resident) return write(std::span(data.value).first(static_cast<size_t>(size)), 0);
+
+    const uint64_t clusterBytes = volume.Boot().clusterBytes;
+    std::vector<uint8_t> buffer;
+    uint64_t offset = 0;
+    while (offset < size) {
+        if (cancelled && cancelled()) return kCancelled;
+        uint64_t want = std::min<uint64_t>(size - offset, kReadPieceBytes);
+        if (offset >= data.initializedSize) {
+            // Never written: reads as zeros.
+            if (const int rc = write({}, size - offset); rc != 0) return rc;
+            return 0;
+        }
+        want = std::min(want, data.initializedSize - offset);
+        const DataRun* run = runAt(data.runs, offset / clusterBytes);
+        if (run == nullptr) return kLostRun;
+        const uint64_t inRun = offset - run->vcn * clusterBytes;
+        want = std::min(want, run->clusterCount * clusterBytes - inRun);
+        if (run->sparse) {
+            if (const int rc = write({}, want); rc != 0) return rc;
+        } else {
+            buffer.resize(static_cast<size_t>(want));
+            if (const int rc = volume.ReadBytes(run->lcn * clusterBytes + inRun, buffer); rc != 0) return rc;
+            if (const int rc = write(buffer, 0); rc != 0) return rc;
+        }
+        offset += want;
+    }
+    return 0;
+}
+
+}  // namespace kv::ntfs

@@ -1,0 +1,103 @@
+// The NTFS volume read through a sector source: boot sector, the MFT's extents, records by number,
+// non-resident streams through their runs, the $Bitmap, and the data of one file gathered from its base
+// record and the extension records its attribute list names.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "ntfs/ntfs_format.h"
+
+namespace kv::ntfs {
+
+// Reads the volume: (byte offset, bytes), both whole sectors of the size the source was given -> 0 or a
+// result code (2 and 1006: the medium went away).
+using ByteReader = std::function<int(uint64_t byteOffset, std::span<uint8_t> out)>;
+
+// Answers of the reads below besides the source's own codes.
+inline constexpr int kLostRun = -1;  // a stream's bytes have no run on the volume (damaged run list)
+
+// The data of one file: its unnamed $DATA gathered from every record that holds a piece of it.
+struct FileData {
+    bool present = false;
+    bool resident = false;
+    std::vector<uint8_t> value;  // resident data
+    std::vector<DataRun> runs;   // non-resident data, in VCN order
+    uint64_t dataSize = 0;
+    uint64_t initializedSize = 0;
+    bool compressed = false;
+    bool encrypted = false;
+};
+
+// What the scan and the recovery need of one base record.
+struct FileRecord {
+    uint64_t record = 0;
+    RecordHeader header;
+    std::vector<FileName> names;
+    FileData data;
+};
+
+class NtfsVolume {
+public:
+    explicit NtfsVolume(ByteReader reader) : read_(std::move(reader)) {}
+
+    // Reads the first 512 bytes and checks them as an NTFS boot sector: 0, 4 when they are none, or the
+    // source's code. The source takes the volume's sector size before LoadLayout.
+    int ReadBoot();
+    // Reads $MFT's record 0 (from the mirror when the first copy is damaged) and maps the MFT's runs,
+    // extension records of a fragmented MFT included, and those of the $Bitmap. 0; 4 when the MFT cannot
+    // be mapped; the source's code when a read fails.
+    int LoadLayout();
+
+    const BootSector& Boot() const { return boot_; }
+    uint64_t MftRecordCount() const { return recordCount_; }
+    const std::vector<DataRun>& MftRuns() const { return mftRuns_; }
+
+    // Reads `count` consecutive records as they lie on the medium (fix-ups not applied).
+    int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
+    // One record with its fix-ups applied; `state` tells whether its bytes may be used.
+    int FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state);
+
+    // Reads bytes [offset, offset + out.size()) of a stream through its runs; sparse runs read as zeros.
+    // kLostRun when a byte has no run.
+    int ReadStream(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out);
+    // Reads bytes at a byte offset of the volume.
+    int ReadBytes(uint64_t byteOffset, std::span<uint8_t> out);
+
+    // Whether the $Bitmap marks the cluster in use; a cluster it cannot say anything about counts as used.
+    bool IsClusterInUse(uint64_t cluster);
+
+    // Names and data of a base record (fixed, Good) and of the extension records its attribute list names.
+    // Answers 0, or a read failure's code.
+    int GatherFile(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out);
+
+    static constexpr size_t kMaxAttributeListBytes = 1u << 20;
+    static constexpr size_t kMaxExtensionRecords = 4096;
+
+private:
+    uint64_t RecordsCovered(const std::vector<DataRun>& runs) const;
+    int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
+                   bool followList);
+
+    ByteReader read_;
+    BootSector boot_;
+    uint64_t recordCount_ = 0;
+    std::vector<DataRun> mftRuns_;
+    std::vector<DataRun> bitmapRuns_;
+    uint64_t bitmapBytes_ = 0;
+    // One window of the $Bitmap; the last one is kept, so the clusters of one file cost one read.
+    std::vector<uint8_t> bitmapWindow_;
+    uint64_t bitmapWindowStart_ = UINT64_MAX;  // first bitmap byte held
+};
+
+// Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for
+// sparse runs and past the initialized size, never padded. `write` answers 0 or its own code; a hole
+// (a zero piece) is passed with an empty span and its length, so the target can seek over it.
+using PieceWriter = std::function<int(std::span<const uint8_t> bytes, uint64_t holeBytes)>;
+int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const PieceWriter& write,
+                 const std::function<bool()>& cancelled = {});
+
+}  // namespace kv::ntfs

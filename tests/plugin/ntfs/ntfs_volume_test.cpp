@@ -1,0 +1,260 @@
+// The NTFS volume and its deleted-file scan on images made by mkntfs and libntfs-3g: what the scan finds,
+// where it places it, and the bytes a copy of its data gives; damaged images end the scan cleanly.
+#include "ntfs/ntfs_scan.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "kelvane/codes.h"
+#include "plugin/ntfs/ntfs_image.h"
+
+namespace kv::ntfs {
+namespace {
+
+using test::ExpectedFile;
+using test::NtfsCorpus;
+
+// An image read with pread, as the disk source reads it.
+class ImageReader {
+public:
+    explicit ImageReader(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY)) {}
+    ~ImageReader() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ByteReader reader() {
+        return [this](uint64_t offset, std::span<uint8_t> out) {
+            ++reads;
+            const ssize_t n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+            return n == static_cast<ssize_t>(out.size()) ? 0 : kErrorCrc;
+        };
+    }
+    int reads = 0;
+
+private:
+    int fd_;
+};
+
+struct Opened {
+    std::unique_ptr<ImageReader> image;
+    std::unique_ptr<NtfsVolume> volume;
+    int result = 0;
+};
+
+Opened open(const std::string& path) {
+    Opened o;
+    o.image = std::make_unique<ImageReader>(path);
+    o.volume = std::make_unique<NtfsVolume>(o.image->reader());
+    o.result = o.volume->ReadBoot();
+    if (o.result == 0) o.result = o.volume->LoadLayout();
+    return o;
+}
+
+std::map<std::string, FoundFile> byPath(const ScanOutcome& outcome) {
+    std::map<std::string, FoundFile> files;
+    for (const FoundFile& f : outcome.files) files[f.folder + "\\" + f.nameUtf8] = f;
+    return files;
+}
+
+// The saved bytes of a found file compared with what was written, without holding 4 GiB.
+void expectSavesAs(NtfsVolume& volume, const FoundFile& found, const ExpectedFile& expected) {
+    FileRecord rec;
+    ASSERT_TRUE(isSameDeletedFile(volume, makeReference(found.record, found.sequence), found.size, rec));
+    const std::vector<uint8_t> content = test::readFile(expected.content);
+    uint64_t at = 0;
+    bool same = true;
+    const int rc = CopyFileData(volume, rec.data, found.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+        for (uint64_t i = 0; i < hole && same; ++i, ++at) same = at < expected.leadingZeros;
+        for (size_t i = 0; i < bytes.size() && same; ++i, ++at)
+            same = at < expected.leadingZeros ? bytes[i] == 0 : bytes[i] == content.at(at - expected.leadingZeros);
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(same) << "first difference before byte " << at;
+    EXPECT_EQ(at, expected.size);
+}
+
+class NtfsCorpusTest : public testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
+
+TEST_P(NtfsCorpusTest, ScanFindsEveryDeletedFileInItsFolderAndCopiesItsBytes) {
+    const auto [sectorBytes, clusterBytes] = GetParam();
+    test::TempDir dir;
+    const auto corpus = test::makeNtfsCorpus(dir, "c", sectorBytes, clusterBytes);
+    ASSERT_TRUE(corpus) << "mkntfs or the fixture tool failed";
+    Opened o = open(corpus->image);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(o.volume->Boot().bytesPerSector, sectorBytes);
+    EXPECT_EQ(o.volume->Boot().clusterBytes, clusterBytes);
+
+    const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+    EXPECT_EQ(outcome.result, 0);
+    const auto files = byPath(outcome);
+    for (const ExpectedFile& e : corpus->saved) {
+        SCOPED_TRACE(e.name);
+        const std::string path = (e.folder.empty() ? "E" : "E\\" + e.folder) + "\\" + e.name;
+        const auto it = files.find(path);
+        if (it == files.end()) {
+            for (const auto& [p, f] : files) ADD_FAILURE() << "found " << p << " record " << f.record;
+        }
+        ASSERT_NE(it, files.end()) << path;
+        EXPECT_EQ(it->second.size, e.size);
+        expectSavesAs(*o.volume, it->second, e);
+    }
+    // NTFS compresses only on clusters of 4 KiB and less.
+    const auto packed = files.find("E\\Comp\\" + corpus->compressedName);
+    ASSERT_NE(packed, files.end());
+    EXPECT_EQ(packed->second.compressed, clusterBytes <= 4096);
+    // Folders are no files, and files in use are not listed.
+    EXPECT_EQ(files.count("E\\Gone"), 0u);
+    EXPECT_EQ(files.count("E\\Late\\a2"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, NtfsCorpusTest,
+                         testing::Values(std::pair{512u, 4096u}, std::pair{4096u, 4096u},
+                                         std::pair{4096u, 2u << 20}));
+
+class NtfsDamageTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        corpus_ = new std::optional<NtfsCorpus>(test::makeNtfsCorpus(*dir_, "d"));
+    }
+    static void TearDownTestSuite() {
+        delete corpus_;
+        delete dir_;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(*corpus_);
+        image_ = dir_->file("patched.img");
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", (*corpus_)->image, image_}), 0);
+        Opened o = open(image_);
+        ASSERT_EQ(o.result, 0);
+        boot_ = o.volume->Boot();
+        baseline_ = scanDeletedFiles(*o.volume, "E", {});
+    }
+    uint64_t recordOffset(uint64_t record) const { return boot_.mftLcn * boot_.clusterBytes + record * boot_.recordBytes; }
+    const FoundFile& found(const std::string& name) const {
+        for (const FoundFile& f : baseline_.files)
+            if (f.nameUtf8 == name) return f;
+        throw std::runtime_error("not found: " + name);
+    }
+
+    static test::TempDir* dir_;
+    static std::optional<NtfsCorpus>* corpus_;
+    std::string image_;
+    BootSector boot_;
+    ScanOutcome baseline_;
+};
+test::TempDir* NtfsDamageTest::dir_ = nullptr;
+std::optional<NtfsCorpus>* NtfsDamageTest::corpus_ = nullptr;
+
+TEST_F(NtfsDamageTest, TornRecordCostsOnlyItself) {
+    const FoundFile& victim = found("root.bin");
+    // The second sector of the record written, the first not: its tail no longer carries the sequence number.
+    test::patchImage(image_, recordOffset(victim.record) + 1022, {0x12, 0x34});
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.files.size() + 1, baseline_.files.size());
+    EXPECT_GE(outcome.damaged, 1u);
+    FileRecord rec;
+    EXPECT_FALSE(isSameDeletedFile(*o.volume, makeReference(victim.record, victim.sequence), victim.size, rec));
+}
+
+TEST_F(NtfsDamageTest, FolderLoopIsCut) {
+    // Photos' parent becomes 2006, which lies below Photos.
+    uint64_t photosRecord = 0, yearRecord = 0;
+    for (uint64_t r = kFirstUserRecord; r < 200 && (photosRecord == 0 || yearRecord == 0); ++r) {
+        auto bytes = test::readImage(image_, recordOffset(r), boot_.recordBytes);
+        RecordHeader h;
+        if (fixRecord(bytes, h) != RecordState::Good || !h.isDirectory()) continue;
+        std::vector<Attribute> attrs;
+        walkAttributes(bytes, h, attrs);
+        for (const Attribute& at : attrs)
+            if (at.type == kAttrFileName)
+                if (auto n = parseFileName(at.value)) {
+                    if (n->name == u"Photos") photosRecord = r;
+                    if (n->name == u"2006") yearRecord = r;
+                }
+    }
+    ASSERT_NE(photosRecord, 0u);
+    ASSERT_NE(yearRecord, 0u);
+    // The parent reference lies at the start of the $FILE_NAME value; find it by its current value.
+    auto raw = test::readImage(image_, recordOffset(photosRecord), boot_.recordBytes);
+    const uint64_t rootRef = makeReference(kRootRecord, kRootRecord);
+    bool patched = false;
+    for (size_t i = 0; i + 8 <= raw.size() && !patched; i += 8) {
+        if (le64(raw, i) != rootRef) continue;
+        std::vector<uint8_t> ref(8);
+        auto yearRaw = test::readImage(image_, recordOffset(yearRecord), boot_.recordBytes);
+        RecordHeader yh;
+        fixRecord(yearRaw, yh);
+        for (int b = 0; b < 8; ++b) ref[b] = static_cast<uint8_t>(makeReference(yearRecord, yh.sequence) >> (8 * b));
+        test::patchImage(image_, recordOffset(photosRecord) + i, ref);
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+    EXPECT_EQ(outcome.files.size(), baseline_.files.size());
+    for (const FoundFile& f : outcome.files)
+        if (f.nameUtf8 == "a.jpg") {
+            EXPECT_EQ(f.folder.rfind("E\\Folder", 0), 0u) << f.folder;
+        }
+}
+
+TEST_F(NtfsDamageTest, BadBootFieldsRefuseTheVolume) {
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"sector size 0", 11, {0, 0}},
+        {"cluster byte 3", 13, {3}},
+        {"MFT beyond the volume", 48, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+        {"record size byte 0", 64, {0}},
+        {"OEM name", 3, {'X'}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", (*corpus_)->image, image_}), 0);
+        test::patchImage(image_, c.offset, c.bytes);
+        EXPECT_EQ(open(image_).result, kWrongFileSystem);
+    }
+}
+
+TEST_F(NtfsDamageTest, MftRecordZeroFromTheMirror) {
+    test::patchImage(image_, recordOffset(0), std::vector<uint8_t>(boot_.recordBytes, 0));
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(scanDeletedFiles(*o.volume, "E", {}).files.size(), baseline_.files.size());
+}
+
+TEST_F(NtfsDamageTest, CutMftEndsWithTheRecordsThatCanBeRead) {
+    // The image ends a little into the MFT: the records past the end cannot be read.
+    ASSERT_EQ(::truncate(image_.c_str(), static_cast<off_t>(recordOffset(40))), 0);
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+    EXPECT_EQ(outcome.result, kReadError);
+    EXPECT_GT(outcome.unreadable, 0u);
+}
+
+TEST_F(NtfsDamageTest, CancelEndsTheWalkWithWhatWasFound) {
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    int asked = 0;
+    ScanHooks hooks;
+    hooks.cancelled = [&] { return ++asked > 1; };
+    const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", hooks);
+    EXPECT_EQ(outcome.result, kCancelled);
+}
+
+}  // namespace
+}  // namespace kv::ntfs
