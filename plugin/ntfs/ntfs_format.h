@@ -130,7 +130,8 @@ struct Attribute {
     uint16_t compressionUnit = 0;
     std::span<const uint8_t> runList;
 
-    bool compressed() const { return (flags & kAttrFlagCompressionMask) != 0 || compressionUnit != 0; }
+    // Sparse files carry a compression unit too; only the flags say that the data is compressed.
+    bool compressed() const { return (flags & kAttrFlagCompressionMask) != 0; }
     bool encrypted() const { return (flags & kAttrFlagEncrypted) != 0; }
     // The length of the stream: a resident value's length or a non-resident attribute's data size.
     uint64_t streamSize() const { return nonResident ? dataSize : value.size(); }

@@ -1,0 +1,108 @@
+// fsntfs.so: the NTFS plug-in's exports, each forwarding to the one CNTFSFileSystem. The exports of work
+// this plug-in does not do yet answer 50 (not supported).
+#include <string>
+#include <type_traits>
+
+#include "frame/plugin_app.h"
+#include "kelvane/export.h"
+#include "ntfs/ntfs_filesystem.h"
+
+namespace kv::frame {
+CPlugInApp& theApp() {
+    static CPlugInApp app(std::make_unique<ntfs::CNTFSFileSystem>());
+    return app;
+}
+}  // namespace kv::frame
+
+namespace {
+
+using kv::frame::guardedExport;
+
+kv::ntfs::CNTFSFileSystem& ntfs() { return static_cast<kv::ntfs::CNTFSFileSystem&>(kv::frame::theApp().FileSystem()); }
+
+std::string text(const char* value) { return value ? value : ""; }
+
+}  // namespace
+
+KV_EXPORT int InitialisePlugInD(int driveLetter, kv::ReportCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().AttachDrive(driveLetter, report); });
+}
+
+KV_EXPORT int InitialisePlugInDU(int driveLetter, kv::NtfsReportCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().AttachDriveForScan(driveLetter, report); });
+}
+
+KV_EXPORT int InitialisePlugInI(const char* imagePath, kv::ReportCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().AttachImage(text(imagePath), report); });
+}
+
+KV_EXPORT int InitialisePlugInP(int diskNumber, uint64_t startSector, kv::PartitionScanCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().AttachPartition(diskNumber, startSector, report); });
+}
+
+KV_EXPORT int DeInitializePlugIn() {
+    return guardedExport(kv::kReadError, [] { return ntfs().DeInitialise(); });
+}
+
+KV_EXPORT int ScanDrive() {
+    return guardedExport(kv::kReadError, [] { return ntfs().ScanDrive(); });
+}
+
+KV_EXPORT int ScanDisk() { return ScanDrive(); }
+
+KV_EXPORT uint64_t NTFSGetNumMFTRecords() {
+    return guardedExport(0, [] { return ntfs().GetMftRecordCount(); });
+}
+
+KV_EXPORT int CallPauseScan(int pause) { return ntfs().CallPauseScan(pause); }
+
+KV_EXPORT int PauseQuickScan(int state) { return ntfs().PauseQuickScan(state); }
+
+KV_EXPORT int RecoverForPreview(uint64_t reference, const char* targetPath, uint64_t /*sectorCount*/, int driveLetter,
+                                const char* imagePath, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        return ntfs().RecoverForPreview(reference, text(targetPath), driveLetter, text(imagePath), sizeBytes);
+    });
+}
+
+// Kept for the callers that bind it; it reads and writes nothing.
+KV_EXPORT int RecoverForPreviewNTFS(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) { return 0; }
+
+// The quick scan, the carving, the recoverability estimate, the raw preview and the copies by sector and
+// from a physical disk come with the plug-in's next part.
+KV_EXPORT int QuickScan(int, kv::QuickScanCallback) { return kv::kNotDone; }
+KV_EXPORT int SectorScan(int, kv::SectorScanCallback) { return kv::kNotDone; }
+KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
+    return kv::kNotDone;
+}
+KV_EXPORT int RecoverFromKnownCluster(const char*, uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t) {
+    return kv::kNotDone;
+}
+KV_EXPORT int RecoverFilePhysical(const char*, const kv::PartitionFileRecord*) { return kv::kNotDone; }
+KV_EXPORT int RecoverUnicodeForPreview(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) {
+    return kv::kNotDone;
+}
+KV_EXPORT int RawFilePreview(uint64_t, const char*, uint32_t, int, int, uint32_t, uint64_t, int, kv::PreviewCallback) {
+    return kv::kNotDone;
+}
+
+// The engine binds these by name with the types of plugin_api.h; a drifted signature fails here.
+static_assert(std::is_same_v<decltype(&InitialisePlugInD), kv::plugin::InitialisePlugInD>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInDU), kv::plugin::InitialisePlugInDU>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInI), kv::plugin::InitialisePlugInI>);
+static_assert(std::is_same_v<decltype(&InitialisePlugInP), kv::plugin::InitialisePlugInP>);
+static_assert(std::is_same_v<decltype(&DeInitializePlugIn), kv::plugin::DeInitializePlugIn>);
+static_assert(std::is_same_v<decltype(&ScanDrive), kv::plugin::ScanDrive>);
+static_assert(std::is_same_v<decltype(&ScanDisk), kv::plugin::ScanDisk>);
+static_assert(std::is_same_v<decltype(&NTFSGetNumMFTRecords), kv::plugin::NTFSGetNumMFTRecords>);
+static_assert(std::is_same_v<decltype(&CallPauseScan), kv::plugin::CallPauseScan>);
+static_assert(std::is_same_v<decltype(&PauseQuickScan), kv::plugin::PauseQuickScan>);
+static_assert(std::is_same_v<decltype(&RecoverForPreview), kv::plugin::RecoverForPreview>);
+static_assert(std::is_same_v<decltype(&RecoverForPreviewNTFS), kv::plugin::RecoverForPreviewNTFS>);
+static_assert(std::is_same_v<decltype(&QuickScan), kv::plugin::QuickScan>);
+static_assert(std::is_same_v<decltype(&SectorScan), kv::plugin::SectorScan>);
+static_assert(std::is_same_v<decltype(&CheckCrossLinks), kv::plugin::CheckCrossLinks>);
+static_assert(std::is_same_v<decltype(&RecoverFromKnownCluster), kv::plugin::RecoverFromKnownCluster>);
+static_assert(std::is_same_v<decltype(&RecoverFilePhysical), kv::plugin::RecoverFilePhysical>);
+static_assert(std::is_same_v<decltype(&RecoverUnicodeForPreview), kv::plugin::RecoverUnicodeForPreview>);
+static_assert(std::is_same_v<decltype(&RawFilePreview), kv::plugin::RawFilePreview>);

@@ -1,0 +1,55 @@
+// fsntfs's one file-system object: the NTFS volume on the medium the plug-in frame attached, the
+// deleted-file scan with its reports to the engine, and the save of a found file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/file_system.h"
+#include "kelvane/plugin_api.h"
+#include "kelvane/records.h"
+#include "ntfs/ntfs_scan.h"
+
+namespace kv::ntfs {
+
+class CNTFSFileSystem : public frame::CFileSystem {
+public:
+    CNTFSFileSystem();
+
+    // Attaching: each starts from a clean state (volume, lists, callbacks, run state) and answers 0, the
+    // open's code, 4 when the medium holds no NTFS volume or 3 when its MFT cannot be read.
+    int AttachDrive(int driveLetter, ReportCallback report);
+    int AttachDriveForScan(int driveLetter, NtfsReportCallback report);
+    int AttachImage(const std::string& imagePath, ReportCallback report);
+    int AttachPartition(int diskNumber, uint64_t startSector, PartitionScanCallback report);
+
+    // The frame's hooks.
+    int ReadBootSector() override;
+    int ScanDrive() override;
+    uint32_t GetNumRootDirEntries() override { return 0; }
+    uint32_t BytesPerSector() const override;
+    bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const override;
+
+    uint64_t GetMftRecordCount() const;
+    // Copies the deleted file with MFT reference `reference` to `targetPath`: exactly `sizeBytes` bytes.
+    int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
+                          const std::string& imagePath, uint64_t sizeBytes);
+
+    NtfsVolume* Volume() { return m_pVolume.get(); }
+    // The entries of the last drive scan until the engine takes them ("finished scan").
+    std::vector<NtfsScanEntry>& Results() { return m_Results; }
+
+private:
+    void Reset();
+    std::string RootName() const;
+    void ReportNtfs(NtfsScanReport& report);
+    void PostResults(const ScanOutcome& outcome);
+
+    std::unique_ptr<NtfsVolume> m_pVolume;
+    NtfsReportCallback m_pfnNtfsReport = nullptr;
+    std::vector<NtfsScanEntry> m_Results;
+};
+
+}  // namespace kv::ntfs

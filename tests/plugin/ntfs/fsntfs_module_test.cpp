@@ -1,0 +1,238 @@
+// fsntfs.so as the engine sees it: loaded by name, bound by export name, scanned and saved through its
+// exports: reports, results, two images in one process, pause, cancel, and the saves it refuses.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "kelvane/codes.h"
+#include "kelvane/plugin_api.h"
+#include "platform/events.h"
+#include "platform/library.h"
+#include "platform/registry.h"
+#include "plugin/ntfs/ntfs_image.h"
+
+namespace kv {
+namespace {
+
+// What the NTFS scan reported, kept by the callbacks.
+struct Recorder {
+    static inline std::mutex lock;
+    static inline std::vector<std::string> kinds;
+    static inline std::vector<NtfsScanEntry> entries;
+    static inline std::vector<FindFileStruct> imageFiles;
+    static inline std::atomic<uint64_t> steps{0};
+    static inline std::atomic<bool> finished{false};
+    static void reset() {
+        std::lock_guard guard(lock);
+        kinds.clear();
+        entries.clear();
+        imageFiles.clear();
+        steps = 0;
+        finished = false;
+    }
+    static void ntfs(const NtfsScanReport& r) {
+        if (r.kind == report::kStepUp) {
+            ++steps;
+            return;
+        }
+        std::lock_guard guard(lock);
+        kinds.push_back(r.kind + "/" + r.subKind);
+        if (r.kind == report::kFinishedScan && r.results) {
+            entries = *r.results;
+            r.results->clear();
+            finished = true;
+        }
+    }
+    static void fat(const ScanReport& r) {
+        if (r.kind == report::kStepUp) return;
+        std::lock_guard guard(lock);
+        kinds.push_back(r.kind);
+        if (r.kind == report::kFinishedScan && r.results) imageFiles = std::move(*r.results);
+    }
+};
+
+class FsntfsModule : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = new test::TempDir;
+        corpus_ = new std::optional<test::NtfsCorpus>(test::makeNtfsCorpus(*dir_, "m"));
+    }
+    static void TearDownTestSuite() {
+        delete corpus_;
+        delete dir_;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(*corpus_) << "mkntfs or the fixture tool failed";
+        Recorder::reset();
+        library = platform::Library::load("fsntfs");
+        ASSERT_NE(library, nullptr) << "fsntfs.so not found in the program folder";
+        setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image).c_str(), 1);
+    }
+    void TearDown() override { unsetenv("KELVANE_DRIVES"); }
+    template <typename Fn>
+    Fn bind(const char* name) {
+        Fn fn = library->get<Fn>(name);
+        EXPECT_NE(fn, nullptr) << name;
+        return fn;
+    }
+    const NtfsScanEntry* entry(const std::string& name) const {
+        for (const NtfsScanEntry& e : Recorder::entries)
+            if (e.name == name) return &e;
+        return nullptr;
+    }
+    int scanDrive() {
+        EXPECT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('E', &Recorder::ntfs), 0);
+        const int rc = bind<plugin::ScanDrive>("ScanDrive")();
+        EXPECT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+        return rc;
+    }
+    int save(const NtfsScanEntry& e, const std::string& target, uint64_t size) {
+        return bind<plugin::RecoverForPreview>("RecoverForPreview")(e.mftReference, target.c_str(), 0, 'E', "", size);
+    }
+
+    static test::TempDir* dir_;
+    static std::optional<test::NtfsCorpus>* corpus_;
+    std::unique_ptr<platform::Library> library;
+};
+test::TempDir* FsntfsModule::dir_ = nullptr;
+std::optional<test::NtfsCorpus>* FsntfsModule::corpus_ = nullptr;
+
+TEST_F(FsntfsModule, ExportsExactlyThePlugInNames) {
+    for (const char* name :
+         {"InitialisePlugInD", "InitialisePlugInDU", "InitialisePlugInI", "InitialisePlugInP", "DeInitializePlugIn",
+          "ScanDrive", "ScanDisk", "NTFSGetNumMFTRecords", "CallPauseScan", "PauseQuickScan", "RecoverForPreview",
+          "RecoverForPreviewNTFS", "QuickScan", "SectorScan", "CheckCrossLinks", "RecoverFromKnownCluster",
+          "RecoverFilePhysical", "RecoverUnicodeForPreview", "RawFilePreview"})
+        EXPECT_NE(library->symbol(name), nullptr) << name;
+    for (const char* name : {"RecoverFile", "CheckFileInFAT", "GetClusterChain", "GetNumRootDirEntries",
+                             "InitialisePlugInPhy", "PhysicalSectorScan", "_ZN2kv5frame6theAppEv"})
+        EXPECT_EQ(library->symbol(name), nullptr) << name;
+    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kNotDone);
+    EXPECT_EQ(bind<plugin::SectorScan>("SectorScan")('E', nullptr), kNotDone);
+}
+
+TEST_F(FsntfsModule, DriveScanReportsAndHandsOverItsFiles) {
+    EXPECT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('F', &Recorder::ntfs), kDeviceGone);
+    ASSERT_EQ(Recorder::kinds.size(), 1u);  // the start report comes before the open
+    EXPECT_EQ(Recorder::kinds[0], "Progress_Message/RBS");
+    Recorder::reset();
+
+    ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('E', &Recorder::ntfs), 0);
+    const uint64_t records = bind<plugin::NTFSGetNumMFTRecords>("NTFSGetNumMFTRecords")();
+    EXPECT_GT(records, 1000u);
+    EXPECT_EQ(platform::regReadDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec"), 512u);
+    EXPECT_EQ(bind<plugin::ScanDrive>("ScanDrive")(), 0);
+    EXPECT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+    EXPECT_EQ(Recorder::steps.load(), records);
+    EXPECT_EQ(Recorder::kinds.back(), "finished scan/END");
+    const NtfsScanEntry* nested = entry("a.jpg");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_EQ(nested->folderPath, "E\\Photos\\2006\\");
+    EXPECT_EQ(nested->driveLetter, 'E');
+    EXPECT_EQ(nested->size, 70000u);
+    const NtfsScanEntry* root = entry("root.bin");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->folderPath, "E\\");
+    const NtfsScanEntry* accented = entry("\xc3\xa9t\xc3\xa9 \xc3\xbcn\xc3\xaf \xf0\x9f\x98\x80.txt");
+    ASSERT_NE(accented, nullptr);
+    EXPECT_EQ(accented->unicodeName, u"\u00e9t\u00e9 \u00fcn\u00ef \U0001F600.txt");
+}
+
+TEST_F(FsntfsModule, SavesRefuseWhatTheyCannotCopyWhole) {
+    scanDrive();
+    const NtfsScanEntry* packed = entry((*corpus_)->compressedName);
+    const NtfsScanEntry* root = entry("root.bin");
+    ASSERT_TRUE(packed && root);
+    struct Case {
+        const char* what;
+        uint64_t reference;
+        uint64_t size;
+        int result;
+    };
+    const Case cases[] = {
+        {"compressed data", packed->mftReference, packed->size, kNotDone},
+        {"size 0", root->mftReference, 0, kTargetNotOpened},
+        {"another size than the record's", root->mftReference, root->size + 1, kTargetNotOpened},
+        {"another sequence number", root->mftReference + (uint64_t{1} << 48), root->size, kTargetNotOpened},
+        {"a record in use", 5, root->size, kTargetNotOpened},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir_->file("refused");
+        EXPECT_EQ(bind<plugin::RecoverForPreview>("RecoverForPreview")(c.reference, target.c_str(), 0, 'E', "", c.size),
+                  c.result);
+        struct stat st {};
+        EXPECT_NE(::stat(target.c_str(), &st), 0) << "a target was created";
+    }
+    const std::string target = dir_->file("root.bin");
+    ASSERT_EQ(save(*root, target, root->size), 0);
+    EXPECT_EQ(test::readFile(target), test::readFile((*corpus_)->saved.at(0).content));
+}
+
+TEST_F(FsntfsModule, TwoImagesInOneProcess) {
+    test::TempDir other;
+    const std::string second = other.file("second.img");
+    ASSERT_TRUE(test::makeNtfs(second, 16 << 20, 4096, 4096));
+    const std::string content = other.file("content");
+    test::writeFile(content, test::patternBytes(12345, 77));
+    ASSERT_EQ(test::ntfsTool(second, {"put", "/only.bin", content, "delete", "/only.bin"}), 0);
+
+    const auto initImage = bind<plugin::InitialisePlugInI>("InitialisePlugInI");
+    const auto scan = bind<plugin::ScanDrive>("ScanDrive");
+    ASSERT_EQ(initImage((*corpus_)->image.c_str(), &Recorder::fat), 0);
+    ASSERT_EQ(scan(), 0);
+    const std::vector<FindFileStruct> first = Recorder::imageFiles;
+    ASSERT_EQ(initImage(second.c_str(), &Recorder::fat), 0);
+    EXPECT_EQ(platform::regReadDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec"), 4096u);
+    ASSERT_EQ(scan(), 0);
+    ASSERT_EQ(Recorder::imageFiles.size(), 1u);
+    const FindFileStruct only = Recorder::imageFiles[0];
+    EXPECT_EQ(only.csFilePath, "second.img\\");
+    EXPECT_EQ(only.csImagePath, second);
+    EXPECT_EQ(only.ulTotSecOfFile, 4u);
+    EXPECT_GT(first.size(), 5u);
+
+    // Each save reads the image it is given, whichever was attached last.
+    const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
+    const std::string a = other.file("a"), b = other.file("b");
+    ASSERT_EQ(recover(only.ulStartClustNo, a.c_str(), 0, 0, second.c_str(), only.ulFileSize), 0);
+    for (const FindFileStruct& f : first) {
+        if (f.csFileName == "root.bin") {
+            ASSERT_EQ(recover(f.ulStartClustNo, b.c_str(), 0, 0, (*corpus_)->image.c_str(), f.ulFileSize), 0);
+        }
+    }
+    EXPECT_EQ(test::readFile(a), test::readFile(content));
+    EXPECT_EQ(test::readFile(b), test::readFile((*corpus_)->saved.at(0).content));
+}
+
+TEST_F(FsntfsModule, PauseHoldsTheScanAndCancelEndsItWithItsResults) {
+    // The engine makes the cancel event before it starts a scan.
+    const auto cancel = platform::Event::create(kCancelEventName, true, false);
+    ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('E', &Recorder::ntfs), 0);
+    const auto pause = bind<plugin::PauseQuickScan>("PauseQuickScan");
+    EXPECT_EQ(pause(kPause), 0);
+    int result = -1;
+    std::thread scan([&] { result = bind<plugin::ScanDrive>("ScanDrive")(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(Recorder::finished.load());
+    EXPECT_EQ(Recorder::steps.load(), 0u);
+    cancel->set();
+    scan.join();
+    EXPECT_EQ(result, kCancelled);
+    EXPECT_TRUE(Recorder::finished.load());
+    EXPECT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+
+    // The next attach runs again, whatever state the last scan was left in.
+    cancel->reset();
+    Recorder::reset();
+    EXPECT_EQ(scanDrive(), 0);
+    EXPECT_NE(entry("root.bin"), nullptr);
+}
+
+}  // namespace
+}  // namespace kv
