@@ -22,6 +22,14 @@ const DataRun* runAt(const std::vector<DataRun>& runs, uint64_t vcn) {
     return vcn - it->vcn < it->clusterCount ? &*it : nullptr;
 }
 
+// Bytes from `offset` to the end of the run that holds it, saturated: a sparse run may be longer than
+// 64 bits of bytes.
+uint64_t bytesLeftInRun(const DataRun& run, uint64_t offset, uint64_t clusterBytes) {
+    const uint64_t clustersLeft = run.vcn + run.clusterCount - offset / clusterBytes;
+    if (clustersLeft > UINT64_MAX / clusterBytes) return UINT64_MAX;
+    return clustersLeft * clusterBytes - offset % clusterBytes;
+}
+
 // Sorts runs by VCN and drops any that overlaps one before it: a damaged list never describes a byte twice.
 void orderRuns(std::vector<DataRun>& runs) {
     std::stable_sort(runs.begin(), runs.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
@@ -68,8 +76,7 @@ int NtfsVolume::ReadStream(const std::vector<DataRun>& runs, uint64_t offset, st
         const DataRun* run = runAt(runs, at / clusterBytes);
         if (run == nullptr) return kLostRun;
         const uint64_t inRun = at - run->vcn * clusterBytes;
-        const uint64_t runBytes = run->clusterCount * clusterBytes;
-        const size_t take = static_cast<size_t>(std::min<uint64_t>(out.size() - done, runBytes - inRun));
+        const size_t take = static_cast<size_t>(std::min<uint64_t>(out.size() - done, bytesLeftInRun(*run, at, clusterBytes)));
         auto piece = out.subspan(done, take);
         if (run->sparse) {
             std::fill(piece.begin(), piece.end(), uint8_t{0});
@@ -286,20 +293,21 @@ int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const 
     uint64_t offset = 0;
     while (offset < size) {
         if (cancelled && cancelled()) return kCancelled;
-        uint64_t want = std::min<uint64_t>(size - offset, kReadPieceBytes);
         if (offset >= data.initializedSize) {
             // Never written: reads as zeros.
             if (const int rc = write({}, size - offset); rc != 0) return rc;
             return 0;
         }
-        want = std::min(want, data.initializedSize - offset);
+        uint64_t want = std::min(size, data.initializedSize) - offset;
         const DataRun* run = runAt(data.runs, offset / clusterBytes);
         if (run == nullptr) return kLostRun;
         const uint64_t inRun = offset - run->vcn * clusterBytes;
-        want = std::min(want, run->clusterCount * clusterBytes - inRun);
+        want = std::min(want, bytesLeftInRun(*run, offset, clusterBytes));
         if (run->sparse) {
+            // A hole of any length is one step: a medium that claims an exabyte of zeros costs nothing.
             if (const int rc = write({}, want); rc != 0) return rc;
         } else {
+            want = std::min<uint64_t>(want, kReadPieceBytes);
             buffer.resize(static_cast<size_t>(want));
             if (const int rc = volume.ReadBytes(run->lcn * clusterBytes + inRun, buffer); rc != 0) return rc;
             if (const int rc = write(buffer, 0); rc != 0) return rc;

@@ -74,7 +74,7 @@ public:
     // Answers 0, or a read failure's code.
     int GatherFile(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out);
 
-    static constexpr size_t kMaxAttributeListBytes = 1u << 20;
+    static constexpr size_t kMaxAttributeListBytes = 256u << 10;  // some 8000 entries
     static constexpr size_t kMaxExtensionRecords = 4096;
 
 private:

@@ -36,6 +36,21 @@ inline std::vector<uint8_t> bootSector(uint16_t bytesPerSector = 512, uint8_t cl
     return s;
 }
 
+// Writes a record's update-sequence array as a writer does: each 512-byte stride's last two bytes are saved
+// in the array and replaced by the sequence number. The header's array offset 0x30 and count are set.
+inline void protectRecord(std::vector<uint8_t>& r, uint16_t usn) {
+    const size_t strides = r.size() / 512;
+    put(r, 4, 0x30, 2);
+    put(r, 6, strides + 1, 2);
+    put(r, 0x30, usn, 2);
+    for (size_t i = 0; i < strides; ++i) {
+        const size_t tail = (i + 1) * 512 - 2;
+        r[0x32 + 2 * i] = r[tail];
+        r[0x33 + 2 * i] = r[tail + 1];
+        put(r, tail, usn, 2);
+    }
+}
+
 class RecordBuilder {
 public:
     explicit RecordBuilder(uint32_t size = 1024) : size_(size) {}
@@ -107,13 +122,7 @@ public:
         }
         put(r, pos, 0xFFFFFFFF, 4);
         put(r, 24, pos + 8, 4);
-        put(r, 0x30, usn, 2);
-        for (size_t i = 0; i < strides; ++i) {
-            const size_t tail = (i + 1) * 512 - 2;
-            r[0x32 + 2 * i] = r[tail];
-            r[0x33 + 2 * i] = r[tail + 1];
-            put(r, tail, usn, 2);
-        }
+        protectRecord(r, usn);
         return r;
     }
 

@@ -67,7 +67,10 @@ void expectSavesAs(NtfsVolume& volume, const FoundFile& found, const ExpectedFil
     uint64_t at = 0;
     bool same = true;
     const int rc = CopyFileData(volume, rec.data, found.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
-        for (uint64_t i = 0; i < hole && same; ++i, ++at) same = at < expected.leadingZeros;
+        if (hole != 0) {
+            same = same && at + hole <= expected.leadingZeros;
+            at += hole;
+        }
         for (size_t i = 0; i < bytes.size() && same; ++i, ++at)
             same = at < expected.leadingZeros ? bytes[i] == 0 : bytes[i] == content.at(at - expected.leadingZeros);
         return 0;

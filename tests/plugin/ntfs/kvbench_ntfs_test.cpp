@@ -1,0 +1,83 @@
+// kvbench end to end on NTFS images: the engine scans them through fsntfs as the window does, and every
+// deleted file of the corpus is saved below OUTDIR in its folder, byte for byte; the image is not changed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "plugin/ntfs/ntfs_image.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Compares a saved file with the expected zeros and content. A hole of the saved file reads as zeros by
+// definition, so the zeros are read from where its data starts.
+bool savedAs(const fs::path& saved, const test::ExpectedFile& expected) {
+    if (!fs::exists(saved) || fs::file_size(saved) != expected.size) return false;
+    const int fd = ::open(saved.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const off_t data = ::lseek(fd, 0, SEEK_DATA);
+    ::close(fd);
+    uint64_t from = data < 0 ? expected.size : std::min<uint64_t>(static_cast<uint64_t>(data), expected.leadingZeros);
+    std::ifstream in(saved, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    std::vector<char> chunk(1 << 20);
+    const std::vector<char> zeros(chunk.size(), 0);
+    while (from < expected.leadingZeros) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(expected.leadingZeros - from, chunk.size()));
+        in.read(chunk.data(), static_cast<std::streamsize>(n));
+        if (in.gcount() != static_cast<std::streamsize>(n) || std::memcmp(chunk.data(), zeros.data(), n) != 0)
+            return false;
+        from += n;
+    }
+    const std::vector<uint8_t> content = test::readFile(expected.content);
+    std::vector<char> rest(content.size());
+    in.read(rest.data(), static_cast<std::streamsize>(rest.size()));
+    return in.gcount() == static_cast<std::streamsize>(rest.size()) &&
+           std::equal(rest.begin(), rest.end(), content.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
+}
+
+class KvbenchNtfs : public testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
+
+TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
+    const auto [sectorBytes, clusterBytes] = GetParam();
+    test::TempDir dir;
+    const auto corpus = test::makeNtfsCorpus(dir, "k", sectorBytes, clusterBytes);
+    ASSERT_TRUE(corpus) << "mkntfs or the fixture tool failed";
+    const std::string before = dir.file("before.img");
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", corpus->image, before}), 0);
+
+    const std::string out = dir.file("out");
+    unsetenv("KELVANE_DRIVES");
+    ASSERT_EQ(test::runTool({KV_KVBENCH, "scan", corpus->image, out}), 0);
+    // The one folder below OUTDIR is the drive the image was scanned as.
+    std::vector<fs::path> drives;
+    for (const auto& e : fs::directory_iterator(out)) drives.push_back(e.path());
+    ASSERT_EQ(drives.size(), 1u);
+    for (const test::ExpectedFile& e : corpus->saved) {
+        SCOPED_TRACE(e.name);
+        fs::path saved = drives[0];
+        for (size_t start = 0; start < e.folder.size();) {
+            const size_t end = std::min(e.folder.find('\\', start), e.folder.size());
+            saved /= e.folder.substr(start, end - start);
+            start = end + 1;
+        }
+        saved /= fs::u8path(e.name);
+        EXPECT_TRUE(savedAs(saved, e)) << saved;
+    }
+    // Compressed data is listed but not saved; NTFS compresses only on clusters of 4 KiB and less.
+    EXPECT_EQ(fs::exists(drives[0] / "Comp" / corpus->compressedName), clusterBytes > 4096);
+    EXPECT_EQ(test::runTool({"cmp", "-s", before, corpus->image}), 0) << "the scan or a save wrote to the image";
+}
+
+INSTANTIATE_TEST_SUITE_P(Geometries, KvbenchNtfs,
+                         testing::Values(std::pair{512u, 4096u}, std::pair{4096u, 2u << 20}));
+
+}  // namespace
+}  // namespace kv
