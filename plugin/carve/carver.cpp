@@ -1,0 +1,273 @@
+// The carving engine's run loop, sector match and the close of a pending candidate.
+#include "carve/carver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "carve/validator_table.h"
+#include "kelvane/codes.h"
+
+namespace kv::carve {
+
+// ---- SignatureIndex ----
+
+SignatureIndex::SignatureIndex(const SignatureList& signatures) : m_Signatures(signatures) {
+    for (uint32_t i = 0; i < signatures.size(); ++i) {
+        const SignatureRecord& record = signatures[i];
+        if (record.pSignature.empty()) continue;  // the reader never keeps one; it would match every sector
+        auto group = std::find_if(m_Groups.begin(), m_Groups.end(),
+                                  [&](const OffsetGroup& g) { return g.offset == static_cast<uint16_t>(record.sSigOffset); });
+        if (group == m_Groups.end()) {
+            m_Groups.emplace_back();
+            m_Groups.back().offset = static_cast<uint16_t>(record.sSigOffset);
+            group = m_Groups.end() - 1;
+        }
+        group->byFirst[record.pSignature[0]].push_back(i);
+    }
+}
+
+void SignatureIndex::Matches(std::span<const uint8_t> sector, std::vector<uint32_t>& out) const {
+    out.clear();
+    for (const OffsetGroup& group : m_Groups) {
+        if (group.offset >= sector.size()) continue;
+        for (const uint32_t i : group.byFirst[sector[group.offset]]) {
+            const std::vector<uint8_t>& signature = m_Signatures[i].pSignature;
+            if (signature.size() <= sector.size() - group.offset &&
+                std::memcmp(sector.data() + group.offset, signature.data(), signature.size()) == 0)
+                out.push_back(i);
+        }
+    }
+    if (m_Groups.size() > 1) std::sort(out.begin(), out.end());
+}
+
+// ---- The match of one sector ----
+
+SectorStart MatchSector(std::span<const uint8_t> sector, const SignatureList& signatures, const SignatureIndex& index,
+                        const BuiltinIndex& builtins, FollowingSectors& following) {
+    thread_local std::vector<uint32_t> hits;
+    index.Matches(sector, hits);
+    for (const uint32_t i : hits) {
+        const std::string_view code = signatures[i].csTypeCode;
+        const ValidatorRow* row = FindValidatorRow(code);
+        if (row != nullptr && row->startTest != nullptr) {
+            const StartVerdict verdict = row->startTest(sector);
+            if (verdict == StartVerdict::TryNext) continue;
+            if (verdict == StartVerdict::NoStart) return {};
+        }
+        uint64_t headerSize = 0;
+        if (row != nullptr && row->form == Form::Header) {
+            // A header-rule type is a start only with the size its header states.
+            if (row->headerSize == nullptr) return {};
+            headerSize = row->headerSize(sector);
+            if (headerSize == 0) return {};
+        }
+        return {code, headerSize, 0};
+    }
+    const BuiltinMatch builtin = builtins.Match(sector, following);
+    return {builtin.code, 0, builtin.readError};
+}
+
+namespace {
+
+// The sectors after the one examined: from the run while it holds them, else from the device.
+class RunFollowing : public FollowingSectors {
+public:
+    RunFollowing(SectorDevice& device, std::span<const uint8_t> run, const std::vector<bool>& unread, uint64_t runFirst,
+                 uint64_t rangeEnd, uint32_t sectorSize)
+        : m_Device(device), m_Run(run), m_Unread(unread), m_uRunFirst(runFirst), m_uRangeEnd(rangeEnd),
+          m_nSectorSize(sectorSize), m_Scratch(sectorSize) {}
+    void At(uint64_t index) { m_uIndex = index; }
+    int Read(unsigned ahead, std::span<const uint8_t>& out) override {
+        const uint64_t index = m_uIndex + ahead;
+        const uint64_t runSectors = m_Run.size() / m_nSectorSize;
+        if (index < runSectors && (m_Unread.empty() || !m_Unread[index])) {
+            out = m_Run.subspan(index * m_nSectorSize, m_nSectorSize);
+            return 0;
+        }
+        const uint64_t sector = m_uRunFirst + index;
+        if (sector >= m_uRangeEnd) return kErrorCrc;  // past the medium: there is nothing to classify by
+        if (const int error = m_Device.Read(sector, m_Scratch); error != 0) return error;
+        out = m_Scratch;
+        return 0;
+    }
+
+private:
+    SectorDevice& m_Device;
+    std::span<const uint8_t> m_Run;
+    const std::vector<bool>& m_Unread;
+    uint64_t m_uRunFirst, m_uRangeEnd;
+    uint32_t m_nSectorSize;
+    std::vector<uint8_t> m_Scratch;
+    uint64_t m_uIndex = 0;
+};
+
+struct Pending {
+    std::string code;
+    const ValidatorRow* row = nullptr;
+    uint64_t startSector = 0;
+    uint64_t headerSize = 0;
+};
+
+class Carver {
+public:
+    Carver(SectorDevice& device, const SignatureList& signatures, const CarveParameters& parameters,
+           std::vector<CarvedFile>& carved)
+        : m_Device(device), m_Signatures(signatures), m_P(parameters), m_Carved(carved), m_Index(signatures),
+          m_Builtins(parameters.builtinOrder), m_nSectorSize(device.SectorSize()) {}
+
+    int Run() {
+        if (m_nSectorSize == 0) return kInvalidParameter;
+        const uint64_t rangeEnd = m_P.sectorCount <= UINT64_MAX - m_P.firstSector ? m_P.firstSector + m_P.sectorCount
+                                                                                 : UINT64_MAX;
+        m_uRangeEnd = rangeEnd;
+        const uint64_t runSectors = std::max<uint64_t>(1, m_P.runBytes / m_nSectorSize);
+        std::vector<uint8_t> buffer(runSectors * m_nSectorSize);
+        std::vector<bool> unread;
+        bool passedOver = false;
+        uint64_t position = m_P.firstSector;
+        while (position < rangeEnd) {
+            if (const int held = WaitWhilePaused(); held != 0) return held;
+            if (Cancelled()) return kCancelled;
+            const uint64_t sectors = std::min(runSectors, rangeEnd - position);
+            const std::span<uint8_t> run(buffer.data(), sectors * m_nSectorSize);
+            unread.clear();
+            if (const int error = m_Device.Read(position, run); error != 0) {
+                if (isMediumGone(error)) return error;
+                if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
+                passedOver = true;
+            }
+            RunFollowing following(m_Device, run, unread, position, rangeEnd, m_nSectorSize);
+            for (uint64_t i = 0; i < sectors; ++i) {
+                if (!unread.empty() && unread[i]) continue;
+                following.At(i);
+                const SectorStart start = MatchSector(run.subspan(i * m_nSectorSize, m_nSectorSize), m_Signatures,
+                                                      m_Index, m_Builtins, following);
+                // A following sector that cannot be read is passed over when the loop reaches it.
+                if (isMediumGone(start.readError)) return start.readError;
+                if (start.code.empty()) continue;
+                if (m_Pending) {
+                    if (Cancelled()) return kCancelled;
+                    Close(*m_Pending, position + i, false);
+                }
+                m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code), position + i, start.headerSize};
+            }
+            position += sectors;
+            Step(position - m_P.firstSector);
+        }
+        if (m_Pending) {
+            Close(*m_Pending, rangeEnd, true);
+            m_Pending.reset();
+        }
+        Step(m_P.sectorCount);
+        return passedOver ? kReadError : kOk;
+    }
+
+private:
+    bool Cancelled() const { return m_P.cancelled && m_P.cancelled(); }
+
+    // A pause holds the scan before its next run; it sleeps between looks and still obeys a cancel.
+    int WaitWhilePaused() const {
+        while (m_P.paused && m_P.paused()) {
+            if (Cancelled()) return kCancelled;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return 0;
+    }
+
+    void Report(const char* kind, uint32_t number, uint64_t value) const {
+        if (!m_P.report) return;
+        SectorScanReport report;
+        report.kind = kind;
+        report.number = number;
+        report.value = value;
+        m_P.report(report);
+    }
+    void Step(uint64_t examined) const { Report(report::kSetStep, 0, examined); }
+
+    // A run that failed is read again in pieces, and the sectors of a piece that still fails one by one;
+    // what cannot be read is marked and passed over. Only a medium that went away ends the scan.
+    int ReadInPieces(uint64_t first, std::span<uint8_t> run, std::vector<bool>& unread) {
+        constexpr uint64_t kPieceSectors = 64;
+        const uint64_t sectors = run.size() / m_nSectorSize;
+        unread.assign(sectors, false);
+        for (uint64_t piece = 0; piece < sectors; piece += kPieceSectors) {
+            const uint64_t count = std::min(kPieceSectors, sectors - piece);
+            const int error = m_Device.Read(first + piece, run.subspan(piece * m_nSectorSize, count * m_nSectorSize));
+            if (error == 0) continue;
+            if (isMediumGone(error)) return error;
+            for (uint64_t s = piece; s < piece + count; ++s) {
+                const std::span<uint8_t> one = run.subspan(s * m_nSectorSize, m_nSectorSize);
+                const int single = m_Device.Read(first + s, one);
+                if (single == 0) continue;
+                if (isMediumGone(single)) return single;
+                std::fill(one.begin(), one.end(), 0);
+                unread[s] = true;
+            }
+        }
+        return 0;
+    }
+
+    uint64_t BytesOf(uint64_t sectors) const {
+        return sectors <= UINT64_MAX / m_nSectorSize ? sectors * m_nSectorSize : UINT64_MAX;
+    }
+
+    void Close(const Pending& candidate, uint64_t nextStart, bool atEnd) {
+        const ValidatorRow* row = candidate.row;
+        const uint64_t gapBytes = BytesOf(nextStart - candidate.startSector);
+        if (row == nullptr) {
+            if (m_P.keepUnknownByGap) Accept(candidate, gapBytes, candidate.code);
+            return;
+        }
+        switch (row->form) {
+        case Form::Never:
+            return;
+        case Form::GapAtEnd:
+            if (atEnd && m_P.keepUnknownByGap) Accept(candidate, gapBytes, row->typeText);
+            return;
+        case Form::Structure:
+        case Form::Header:
+            break;
+        }
+        if (row->checkFile != kNoCheckFile)
+            Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(row->checkFile));
+        ByteReader bytes(m_Device, candidate.startSector, BytesOf(m_uRangeEnd - candidate.startSector));
+        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd};
+        const Measurement m = row->measure(bytes, measured);
+        if (m.length == 0) return;
+        Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
+    }
+
+    void Accept(const Pending& candidate, uint64_t length, std::string_view typeText) {
+        ++m_uRunning;
+        CarvedFile file;
+        file.name = m_P.namePrefix + std::to_string(m_uRunning) + "." + std::string(typeText);
+        file.startSector = candidate.startSector;
+        file.sectorCount = length / m_nSectorSize;
+        file.byteCount = length;
+        m_Carved.push_back(std::move(file));
+        Report(report::kFileCount, static_cast<uint32_t>(m_uRunning), 0);
+    }
+
+    SectorDevice& m_Device;
+    const SignatureList& m_Signatures;
+    const CarveParameters& m_P;
+    std::vector<CarvedFile>& m_Carved;
+    const SignatureIndex m_Index;
+    const BuiltinIndex m_Builtins;
+    const uint32_t m_nSectorSize;
+    uint64_t m_uRangeEnd = 0;
+    uint64_t m_uRunning = 0;
+    std::optional<Pending> m_Pending;
+};
+
+}  // namespace
+
+int CarveSectors(SectorDevice& device, const SignatureList& signatures, const CarveParameters& parameters,
+                 std::vector<CarvedFile>& carved) {
+    return Carver(device, signatures, parameters, carved).Run();
+}
+
+}  // namespace kv::carve

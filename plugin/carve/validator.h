@@ -1,0 +1,95 @@
+// What a validator is: a pure function that measures one carved candidate through a bounded reader of its
+// bytes and answers its length, or 0 when the bytes are not a file of its type.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kv::carve {
+
+// Where the sectors of a scan come from (a drive, an image, a physical disk, a test's bytes).
+class SectorDevice {
+public:
+    virtual ~SectorDevice() = default;
+    // Bytes per sector of the medium.
+    virtual uint32_t SectorSize() const = 0;
+    // Reads out.size() bytes (whole sectors) from `sector` on: 0, or a Windows error code.
+    virtual int Read(uint64_t sector, std::span<uint8_t> out) = 0;
+};
+
+// The bytes of one candidate, from its first byte on, as far as the medium holds them. A read that fails
+// ends the data where it failed: a validator sees a file cut short there, never stale or made-up bytes.
+class ByteReader {
+public:
+    // The candidate starts at `firstSector`; `limitBytes` is how far the medium (or the scanned range)
+    // reaches from there.
+    ByteReader(SectorDevice& device, uint64_t firstSector, uint64_t limitBytes);
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
+
+    // Up to `count` bytes from `offset` on, valid until the next call; fewer where the data ends, empty
+    // at or past its end.
+    std::span<const uint8_t> View(uint64_t offset, size_t count);
+    // Copies up to out.size() bytes from `offset` on; answers how many.
+    size_t Read(uint64_t offset, std::span<uint8_t> out);
+    // True when all of out could be filled.
+    bool ReadExact(uint64_t offset, std::span<uint8_t> out) { return Read(offset, out) == out.size(); }
+    // How far the data reaches so far (it shrinks when a read fails).
+    uint64_t Limit() const { return m_uLimit; }
+    uint32_t SectorSize() const { return m_nSectorSize; }
+
+    // Bytes held per device read: large enough that a photo is read in a few requests.
+    static constexpr uint32_t kWindowBytes = 1u << 20;
+
+private:
+    bool Load(uint64_t offset);
+
+    SectorDevice& m_Device;
+    uint64_t m_uFirstSector;
+    uint64_t m_uLimit;
+    uint32_t m_nSectorSize;
+    std::vector<uint8_t> m_Window;
+    uint64_t m_uWindowStart = 0;   // byte offset of m_Window[0] in the candidate
+    size_t m_nWindowBytes = 0;     // bytes of m_Window that hold data
+};
+
+// What the engine knows of a candidate when it measures it.
+struct Candidate {
+    uint32_t sectorSize = 512;
+    uint64_t gapBytes = 0;        // from its start to the next recognised start (or to the end of the range)
+    uint64_t headerSize = 0;      // the size its header stated when it was recognised (header rule)
+    bool atEnd = false;           // closed by the end of the scan, not by a next start
+};
+
+// The answer of a measure: a length in bytes (0: not a file of the type, corrupt) and the type text of
+// the name when it is not the row's own (empty: the row's).
+struct Measurement {
+    uint64_t length = 0;
+    std::string_view typeText;
+};
+
+using Measure = Measurement (*)(ByteReader& bytes, const Candidate& candidate);
+
+// What a row says of a start when it is recognised.
+enum class StartVerdict : uint8_t {
+    Start,       // a start of this type
+    TryNext,     // not this type after all: the next signature is compared
+    NoStart,     // the sector holds no start
+};
+using StartTest = StartVerdict (*)(std::span<const uint8_t> sector);
+// The size a header states (bytes), read when the start is recognised; 0 when it states none.
+using HeaderSize = uint64_t (*)(std::span<const uint8_t> sector);
+
+// Little- and big-endian loads from a span; the caller has checked the bounds.
+inline uint16_t le16At(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+inline uint32_t le32At(std::span<const uint8_t> b, size_t at) {
+    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
+}
+inline uint16_t be16At(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
+inline uint32_t be32At(std::span<const uint8_t> b, size_t at) {
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
+}
+
+}  // namespace kv::carve

@@ -1,0 +1,37 @@
+// The rows of ValidatorTable. A type code without a row is measured by the gap rule on a drive and dropped on
+// a physical disk (the engine's parameters say which).
+#include "carve/validator_table.h"
+
+#include <array>
+
+#include "carve/validators/validators.h"
+
+namespace kv::carve {
+
+namespace {
+
+constexpr std::array kRows{
+    ValidatorRow{"JPEG", 9, CheckJpeg, Form::Structure, "JPEG", JpegStart},
+    ValidatorRow{"BMP", kNoCheckFile, MeasureHeader, Form::Header, "BMP", BmpStart, BmpHeaderSize},
+    ValidatorRow{"AVI", kNoCheckFile, MeasureHeader, Form::Header, "AVI", nullptr, RiffHeaderSize},
+    // A program's size comes from its section table; until that walk is here an MZ sector is no start.
+    ValidatorRow{"EXE", kNoCheckFile, MeasureHeader, Form::Header, "EXE"},
+    ValidatorRow{"J6I", kNoCheckFile, MeasureJ6i, Form::Structure, "J6I"},
+    ValidatorRow{"XLS", kNoCheckFile, CheckNothing, Form::Never, "XLS"},
+    ValidatorRow{"DXF", kNoCheckFile, CheckNothing, Form::Never, "DXF"},
+    ValidatorRow{"DBC", kNoCheckFile, CheckNothing, Form::Never, "DBC"},
+    ValidatorRow{"OLEs", kNoCheckFile, CheckNothing, Form::Never, "OLEs"},
+    ValidatorRow{"CR2", kNoCheckFile, CheckNothing, Form::GapAtEnd, "CR2"},
+};
+
+}  // namespace
+
+std::span<const ValidatorRow> ValidatorTable() { return kRows; }
+
+const ValidatorRow* FindValidatorRow(std::string_view code) {
+    for (const ValidatorRow& row : kRows)
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
+}  // namespace kv::carve

@@ -1,0 +1,7 @@
+# Signature carving: the KVHeaders.dat reader, the match of one sector (database and built-in tests in both
+# orders), and every validator of ValidatorTable chosen by a selector byte.
+if(TARGET kvcarve)
+  kv_fuzzer(fuzz_carve_signature_db ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_signature_db.cpp kvcarve)
+  kv_fuzzer(fuzz_carve_sector_match ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_sector_match.cpp kvcarve)
+  kv_fuzzer(fuzz_carve_validators ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_validators.cpp kvcarve)
+endif()

@@ -1,0 +1,49 @@
+// Every validator of ValidatorTable over the fuzzer's medium: the first byte chooses the row, the second the
+// header size the engine would have taken, the rest is the candidate from its first sector on. A measure
+// never answers more than the medium holds (its fixed-length rows aside) and never reads outside it.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "carve/validator_table.h"
+
+namespace {
+
+class Medium : public kv::carve::SectorDevice {
+public:
+    explicit Medium(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
+    uint32_t SectorSize() const override { return 512; }
+    int Read(uint64_t sector, std::span<uint8_t> out) override {
+        if (sector > m_Bytes.size() / 512 || out.size() > m_Bytes.size() - sector * 512) return 23;
+        std::memcpy(out.data(), m_Bytes.data() + sector * 512, out.size());
+        return 0;
+    }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 2) return 0;
+    const auto table = kv::carve::ValidatorTable();
+    const kv::carve::ValidatorRow& row = table[data[0] % table.size()];
+    std::vector<uint8_t> bytes(data + 2, data + size);
+    bytes.resize((bytes.size() + 511) / 512 * 512);
+    const uint64_t limit = bytes.size();
+    Medium medium(std::move(bytes));
+    kv::carve::ByteReader reader(medium, 0, limit);
+    kv::carve::Candidate candidate;
+    candidate.gapBytes = limit;
+    candidate.headerSize = data[1] * 64u;
+    if (row.headerSize != nullptr) {
+        std::vector<uint8_t> first(512);
+        first.resize(reader.Read(0, first));
+        candidate.headerSize = row.headerSize(first);
+    }
+    const kv::carve::Measurement m = row.measure(reader, candidate);
+    if (m.length > limit) std::abort();
+    return 0;
+}

@@ -1,0 +1,268 @@
+// The carving engine over memory: what starts it recognises, how candidates close, names and reports, and
+// how it meets cancel, pause, unreadable sectors and a medium that goes away.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "carve/carver.h"
+#include "kelvane/codes.h"
+#include "memory_device.h"
+
+namespace {
+
+using kv::CarvedFile;
+using kv::carve::CarveParameters;
+using kv::carve::SignatureList;
+using kv::carve::SignatureRecord;
+using kv::test::MemoryDevice;
+
+SignatureRecord record(std::string code, std::vector<uint8_t> bytes, int16_t offset = 0) {
+    SignatureRecord r;
+    r.csTypeCode = std::move(code);
+    r.pSignature = std::move(bytes);
+    r.sSigOffset = offset;
+    return r;
+}
+
+// The shipped order's first records.
+SignatureList shippedLike() {
+    return {record("JPEG", {0xFF, 0xD8, 0xFF}), record("BMP", {'B', 'M'}), record("AVI", {'R', 'I', 'F', 'F'}),
+            record("EXE", {'M', 'Z'})};
+}
+
+// A small valid JPEG of `dataBytes` bytes of picture data (no FF inside).
+std::vector<uint8_t> jpeg(size_t dataBytes) {
+    std::vector<uint8_t> bytes = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 'J', 'F', 0xFF, 0xDA, 0x00, 0x02};
+    for (size_t i = 0; i < dataBytes; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i % 0x60));
+    bytes.push_back(0xFF);
+    bytes.push_back(0xD9);
+    return bytes;
+}
+
+std::vector<uint8_t> tagged(const std::string& start, size_t size = 512) {
+    std::vector<uint8_t> bytes(size, 0x11);
+    std::copy(start.begin(), start.end(), bytes.begin());
+    return bytes;
+}
+
+struct Outcome {
+    int result = -1;
+    std::vector<CarvedFile> files;
+    std::vector<kv::SectorScanReport> reports;
+};
+
+Outcome carve(MemoryDevice& device, const SignatureList& db, CarveParameters p = {}) {
+    Outcome run;
+    if (p.sectorCount == 0) p.sectorCount = device.Sectors() - p.firstSector;
+    if (p.namePrefix.empty()) p.namePrefix = "E\\";
+    p.report = [&run](const kv::SectorScanReport& r) { run.reports.push_back(r); };
+    run.result = kv::carve::CarveSectors(device, db, p, run.files);
+    return run;
+}
+
+std::vector<std::string> names(const Outcome& run) {
+    std::vector<std::string> out;
+    for (const auto& f : run.files) out.push_back(f.name);
+    return out;
+}
+
+TEST(Carver, PhotosAtOddSectorsAreCarvedWhole) {
+    MemoryDevice device(std::vector<uint8_t>(40 * 512, 0));
+    const auto first = jpeg(3000), second = jpeg(700);
+    device.Place(3, first);
+    device.Place(13, second);    // begins before the first photo's sectors would have ended on a round figure
+    const Outcome run = carve(device, shippedLike());
+    EXPECT_EQ(run.result, 0);
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].name, "E\\1.JPEG");
+    EXPECT_EQ(run.files[0].startSector, 3u);
+    EXPECT_EQ(run.files[0].byteCount, first.size());
+    EXPECT_EQ(run.files[0].sectorCount, first.size() / 512);
+    EXPECT_EQ(run.files[1].name, "E\\2.JPEG");
+    EXPECT_EQ(run.files[1].byteCount, second.size());
+}
+
+// Sector 0 may hold a start (a whole disk), and a start there is closed like any other.
+TEST(Carver, StartAtSectorZero) {
+    MemoryDevice device(std::vector<uint8_t>(20 * 512, 0));
+    device.Place(0, jpeg(900));
+    device.Place(6, jpeg(100));
+    CarveParameters p;
+    p.namePrefix = "P2\\";
+    p.keepUnknownByGap = false;
+    p.builtinOrder = kv::carve::BuiltinOrder::PhysicalDisk;
+    const Outcome run = carve(device, shippedLike(), p);
+    EXPECT_EQ(names(run), (std::vector<std::string>{"P2\\1.JPEG", "P2\\2.JPEG"}));
+    EXPECT_EQ(run.files[0].startSector, 0u);
+}
+
+// Every record is compared, the last one too, and the built-in tests after them, however few records.
+TEST(Carver, EveryRecordThenTheBuiltins) {
+    MemoryDevice device(std::vector<uint8_t>(12 * 512, 0));
+    device.Place(2, tagged("LASTSIG"));
+    device.Place(5, tagged("\x89PNG\r\n\x1A\n"));
+    for (const SignatureList& db : {SignatureList{record("LAST", {'L', 'A', 'S', 'T'})},
+                                    SignatureList{record("X", {'X'}), record("LAST", {'L', 'A', 'S', 'T'})},
+                                    SignatureList{}}) {
+        const Outcome run = carve(device, db);
+        std::vector<std::string> expected;
+        if (!db.empty()) expected.push_back("E\\1.LAST");
+        // PNG has no row here yet: measured by the gap rule to the end of the range.
+        expected.push_back(db.empty() ? "E\\1.PNG" : "E\\2.PNG");
+        EXPECT_EQ(names(run), expected) << db.size();
+    }
+    // A record ahead of the built-ins decides: a %PDF record names the sector though AI would match it too.
+    MemoryDevice pdf(std::vector<uint8_t>(4 * 512, 0));
+    auto ai = tagged("%PDF-1.3");
+    std::copy_n("Catalog", 7, ai.begin() + 35);
+    pdf.Place(1, ai);
+    EXPECT_EQ(names(carve(pdf, {record("DOC", {'%', 'P', 'D', 'F'})})), (std::vector<std::string>{"E\\1.DOC"}));
+    EXPECT_EQ(names(carve(pdf, {})), (std::vector<std::string>{"E\\1.AI"}));
+}
+
+// A code without a row spans to the next start on a drive; on a disk it only ends the gap before it.
+TEST(Carver, GapRuleOnADriveDroppedOnADisk) {
+    MemoryDevice device(std::vector<uint8_t>(30 * 512, 0));
+    device.Place(4, tagged("DOCX"));
+    device.Place(9, jpeg(200));
+    const SignatureList db = {record("DOC", {'D', 'O', 'C', 'X'}), record("JPEG", {0xFF, 0xD8, 0xFF})};
+    const Outcome drive = carve(device, db);
+    ASSERT_EQ(drive.files.size(), 2u);
+    EXPECT_EQ(drive.files[0].name, "E\\1.DOC");
+    EXPECT_EQ(drive.files[0].byteCount, 5u * 512);
+    EXPECT_EQ(drive.files[0].sectorCount, 5u);
+    CarveParameters disk;
+    disk.keepUnknownByGap = false;
+    const Outcome physical = carve(device, db, disk);
+    ASSERT_EQ(physical.files.size(), 1u);
+    EXPECT_EQ(physical.files[0].name, "E\\1.JPEG");
+}
+
+TEST(Carver, FixedHeaderAndEndRows) {
+    MemoryDevice device(std::vector<uint8_t>(800 * 512, 0));
+    device.Place(1, tagged("\x80\x3E" "DSCIM"));                // J6I
+    device.Place(3, tagged("CR2!"));                             // CR2 closed by a later start: never
+    // A BMP stating 1,000 bytes: with a gap of one sector it is not whole; with two it is, and keeps 1,000.
+    auto bmp = tagged("BM");
+    bmp[2] = 0xE8; bmp[3] = 0x03; bmp[4] = 0; bmp[5] = 0;
+    bmp[14] = 40; bmp[15] = 0; bmp[16] = 0; bmp[17] = 0;
+    device.Place(10, bmp);
+    device.Place(11, jpeg(10));
+    device.Place(20, bmp);
+    device.Place(22, jpeg(10));
+    device.Place(700, tagged("CR2!"));                           // the last candidate: kept to the end on a drive
+    const SignatureList db = {record("JPEG", {0xFF, 0xD8, 0xFF}), record("BMP", {'B', 'M'}),
+                              record("CR2", {'C', 'R', '2', '!'})};
+    const Outcome run = carve(device, db);
+    EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.J6I", "E\\2.JPEG", "E\\3.BMP", "E\\4.JPEG", "E\\5.CR2"}));
+    ASSERT_EQ(run.files.size(), 5u);
+    EXPECT_EQ(run.files[0].byteCount, 196'608u);                 // though the next start is two sectors on
+    EXPECT_EQ(run.files[2].byteCount, 1000u);
+    EXPECT_EQ(run.files[2].sectorCount, 1u);
+    EXPECT_EQ(run.files[4].byteCount, 100u * 512);
+    CarveParameters disk;
+    disk.keepUnknownByGap = false;
+    EXPECT_EQ(carve(device, db, disk).files.size(), 4u);          // the CR2 at the end is dropped on a disk
+}
+
+TEST(Carver, ReportsStepsNamesAndCounts) {
+    MemoryDevice device(std::vector<uint8_t>(100 * 512, 0));
+    device.Place(10, tagged("\xFF\xD8\xFF\xE0 broken"));   // a JPEG start that measures to nothing
+    device.Place(20, jpeg(100));
+    CarveParameters p;
+    p.runBytes = 16 * 512;
+    const Outcome run = carve(device, shippedLike(), p);
+    std::vector<uint64_t> steps;
+    std::vector<std::pair<uint32_t, uint64_t>> checks;
+    std::vector<uint32_t> counts;
+    for (const auto& r : run.reports) {
+        if (r.kind == kv::report::kSetStep) steps.push_back(r.value);
+        if (r.kind == kv::report::kCheckFile) checks.emplace_back(r.number, r.value);
+        if (r.kind == kv::report::kFileCount) counts.push_back(r.number);
+    }
+    EXPECT_EQ(steps, (std::vector<uint64_t>{16, 32, 48, 64, 80, 96, 100, 100}));
+    // The rejected candidate's number is offered again to the next one.
+    EXPECT_EQ(checks, (std::vector<std::pair<uint32_t, uint64_t>>{{1, 9}, {1, 9}}));
+    EXPECT_EQ(counts, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.JPEG"}));
+}
+
+// Sectors far above 2^32: the range, the starts and the sizes stay 64-bit.
+TEST(Carver, SectorsAbove32Bits) {
+    struct Shifted : MemoryDevice {
+        using MemoryDevice::MemoryDevice;
+        uint64_t base = 5'000'000'000ull;
+        int Read(uint64_t sector, std::span<uint8_t> out) override { return MemoryDevice::Read(sector - base, out); }
+    };
+    Shifted device(std::vector<uint8_t>(20 * 512, 0));
+    device.Place(7, jpeg(1500));
+    CarveParameters p;
+    p.firstSector = device.base;
+    p.sectorCount = 20;
+    const Outcome run = carve(device, shippedLike(), p);
+    ASSERT_EQ(run.files.size(), 1u);
+    EXPECT_EQ(run.files[0].startSector, device.base + 7);
+}
+
+TEST(Carver, CancelAndPause) {
+    MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
+    device.Place(2, jpeg(10));
+    device.Place(40, jpeg(10));
+    CarveParameters p;
+    p.runBytes = 8 * 512;
+    int runsAllowed = 0;
+    p.cancelled = [&] { return device.reads > 5 && ++runsAllowed > 0; };
+    const Outcome cancelled = carve(device, shippedLike(), p);
+    EXPECT_EQ(cancelled.result, kv::kCancelled);
+    EXPECT_EQ(names(cancelled), (std::vector<std::string>{}));   // the pending candidate is dropped unmeasured
+
+    // Paused from the start: nothing is read; a cancel during the pause still ends the scan.
+    device.reads = 0;
+    std::atomic<bool> cancel{false};
+    CarveParameters paused;
+    paused.paused = [] { return true; };
+    paused.cancelled = [&] { return cancel.load(); };
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        cancel = true;
+    });
+    const Outcome held = carve(device, shippedLike(), paused);
+    canceller.join();
+    EXPECT_EQ(held.result, kv::kCancelled);
+    EXPECT_EQ(device.reads, 0);
+}
+
+// An unreadable sector is passed over and the scan goes on (3 at its end); a medium gone ends it.
+TEST(Carver, UnreadableSectorsAndAMediumGone) {
+    MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
+    device.Place(2, jpeg(10));
+    device.Place(40, jpeg(10));
+    device.failures[20] = 23;
+    CarveParameters p;
+    p.runBytes = 32 * 512;
+    const Outcome run = carve(device, shippedLike(), p);
+    EXPECT_EQ(run.result, kv::kReadError);
+    EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.JPEG", "E\\2.JPEG"}));
+    for (const int gone : {2, 1006, 55}) {
+        device.failures[20] = gone;
+        const Outcome ended = carve(device, shippedLike(), p);
+        EXPECT_EQ(ended.result, gone);
+        EXPECT_TRUE(ended.files.empty());
+    }
+}
+
+// A range of no sectors reads nothing and sends only the final step.
+TEST(Carver, EmptyRange) {
+    MemoryDevice device(std::vector<uint8_t>(4 * 512, 0));
+    CarveParameters p;
+    p.firstSector = 4;
+    Outcome run;
+    p.report = [&run](const kv::SectorScanReport& r) { run.reports.push_back(r); };
+    EXPECT_EQ(kv::carve::CarveSectors(device, shippedLike(), p, run.files), 0);
+    EXPECT_EQ(device.reads, 0);
+    ASSERT_EQ(run.reports.size(), 1u);
+    EXPECT_EQ(run.reports[0].value, 0u);
+}
+
+}  // namespace
