@@ -59,7 +59,11 @@ inline std::vector<uint8_t> readFile(const std::string& path) {
 inline std::string samplesDir() {
     std::vector<std::string> candidates;
     if (const char* dir = std::getenv("KV_SAMPLES_DIR")) candidates.emplace_back(dir);
-    if (const char* source = std::getenv("KV_SOURCE_DIR")) candidates.push_back(std::string(source) + "/../../shared/fixtures/samples");
+    for (const std::string& source : {std::string(KV_CARVE_SOURCE_DIR), std::string(std::getenv("KV_SOURCE_DIR") ? std::getenv("KV_SOURCE_DIR") : "")}) {
+        if (source.empty()) continue;
+        candidates.push_back(source + "/../shared/fixtures/samples");
+        candidates.push_back(source + "/../../shared/fixtures/samples");
+    }
     for (const std::string& candidate : candidates)
         if (std::filesystem::is_directory(candidate)) return candidate;
     return "";
