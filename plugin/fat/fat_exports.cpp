@@ -54,10 +54,16 @@ KV_EXPORT int RecoverFile(const char* shortName, const char* longName, uint32_t 
 
 KV_EXPORT int CheckFileInFAT(int, int, const char*, int, int) { return 0; }
 
-// Signature carving answers kNotDone (50) until its scan lands.
-KV_EXPORT int SectorScan(int, kv::SectorScanCallback) { return kv::kNotDone; }
-KV_EXPORT int PhysicalSectorScan(int, int, uint64_t, const char*, uint64_t, kv::SectorScanCallback) {
-    return kv::kNotDone;
+KV_EXPORT int SectorScan(int driveLetter, kv::SectorScanCallback report) {
+    return guardedExport(kv::kReadError, [&] { return theFatFileSystem().SectorScan(driveLetter, report); });
+}
+
+KV_EXPORT int PhysicalSectorScan(int diskNumber, int bytesPerSector, uint64_t sectorCount, const char* partitionName,
+                                 uint64_t firstSector, kv::SectorScanCallback report) {
+    return guardedExport(kv::kReadError, [&] {
+        return theFatFileSystem().PhysicalSectorScan(diskNumber, bytesPerSector, sectorCount,
+                                                     partitionName ? partitionName : "", firstSector, report);
+    });
 }
 
 static_assert(std::is_same_v<decltype(&QuickScan), kv::plugin::QuickScan>);

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "carve/signature_db.h"
 #include "fat/fat_format.h"
 #include "frame/file_system.h"
 #include "kelvane/plugin_api.h"
@@ -77,6 +78,18 @@ public:
     // The same on the attached volume: 0 found or not found (outputs untouched then), else the read error.
     int FindFileByPath(const std::string& path, uint64_t* entrySector, uint32_t* entryOffset, std::string* chainText);
     int32_t LostFolderCount() const { return m_nLostFolderCount; }
+
+    // --- Signature carving (sector_scan.cpp).
+    // The deep scan of a drive letter: its volume's data area, or the whole medium in 512-byte sectors when
+    // its boot sector is refused. 0, 3 some sectors were passed over, 102, 2/1006 the drive went away, 8 no
+    // signature database, or the open result.
+    int SectorScan(int driveLetter, SectorScanCallback report);
+    // The deep scan of `sectorCount` sectors of a physical disk from `firstSector` (absolute) on; carved
+    // names are `partitionName` + "\" + "12.JPEG".
+    int PhysicalSectorScan(int diskNumber, int bytesPerSector, uint64_t sectorCount, const std::string& partitionName,
+                           uint64_t firstSector, SectorScanCallback report);
+    // The files the last carving found; they stay until the next one starts.
+    const std::vector<CarvedFile>& CarvedFiles() const { return m_CarvedFiles; }
 
     // --- Directory entries and records.
     void LoadDirEntry(std::span<const uint8_t> entry);
@@ -158,6 +171,12 @@ protected:
     int32_t m_nLostFolderCount = 0;       // names the next lost folder: "Folder<n>"
     uint32_t m_nQuickRange = 0;           // the range reported first, repeated by "disconnected"
     bool m_bQuickReadFailed = false;      // some clusters could not be read and were passed over
+
+    // Carving state: the signatures of the running scan and the files carved by the last one.
+    carve::SignatureList m_Signatures;
+    std::vector<CarvedFile> m_CarvedFiles;
+    int CarveAttached(uint64_t firstSector, uint64_t sectorCount, const std::string& namePrefix, bool physical);
+    void ReportCarving(const char* kind, uint64_t value = 0);
 };
 
 }  // namespace kv::fat

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/devices.h"
+#include "platform/rawio.h"
+
 namespace kv::frame {
 
 CDiskSource::CDiskSource(char driveLetter) : m_nMode(kAccessDrive), m_cLetter(driveLetter) {}
@@ -167,6 +170,13 @@ int CSectorBuffer::SetBufferSize(uint32_t size) {
     m_Buffer.assign(size, 0);
     m_bCached = false;
     return 0;
+}
+
+bool IsPhysicalDiskPresent(int diskNumber) {
+    const auto entry = platform::resolveDisk(diskNumber);
+    if (!entry) return false;
+    platform::RawDevice device;
+    return device.open(entry->path, platform::RawDevice::Access::Read) == 0;
 }
 
 }  // namespace kv::frame

@@ -102,4 +102,7 @@ private:
     bool m_bCached = false;
 };
 
+// The presence test of a physical disk: its device table entry resolves and opens for reading.
+bool IsPhysicalDiskPresent(int diskNumber);
+
 }  // namespace kv::frame

@@ -21,18 +21,10 @@ namespace {
 constexpr uint32_t kPhysicalSectorSize = 512;
 constexpr int kErrorNotReady = 55;   // ERROR_DEV_NOT_EXIST: the disk answers no more
 
-// The presence test of a physical disk: its device table entry resolves and opens for reading.
-bool IsPhysicalDiskPresent(int diskNumber) {
-    const auto entry = kv::platform::resolveDisk(diskNumber);
-    if (!entry) return false;
-    kv::platform::RawDevice device;
-    return device.open(entry->path, kv::platform::RawDevice::Access::Read) == 0;
-}
-
 // Is the medium that the plug-in is attached to still there?
 bool attachedMediumPresent(kv::frame::CDiskSource& source) {
     if (source.Mode() == kv::kAccessDrive) return kv::platform::isDrivePresent(source.DriveLetter());
-    return IsPhysicalDiskPresent(source.DiskNumber());
+    return kv::frame::IsPhysicalDiskPresent(source.DiskNumber());
 }
 
 // The embedded preview of the file at `startSector`, read in 512-byte sectors; offsets from `limit` (the
