@@ -200,7 +200,17 @@ TEST_F(SectorScanModule, MissingDatabaseAnswers8AfterTheRange) {
     EXPECT_EQ(result, kSignatureDbInvalid);
     ASSERT_EQ(CarveRecorder::reports.size(), 1u);
     EXPECT_EQ(CarveRecorder::reports[0].kind, report::kSetRange);
+    // A disk's scan alike: one range report, then 8.
     CarveRecorder::reset();
+    setenv("KELVANE_DRIVES", ("PhysicalDrive1=" + image->path()).c_str(), 1);
+    setenv("KELVANE_PROGRAM_DIR", m_Dir.path().c_str(), 1);
+    const int physical = m_Physical(1, 512, 1000, "Disk1", 0, &CarveRecorder::callback);
+    setenv("KELVANE_PROGRAM_DIR", programDir.c_str(), 1);
+    EXPECT_EQ(physical, kSignatureDbInvalid);
+    ASSERT_EQ(CarveRecorder::reports.size(), 1u);
+    EXPECT_EQ(CarveRecorder::reports[0].value, 1000u);
+    CarveRecorder::reset();
+    unsetenv("KELVANE_DRIVES");
     EXPECT_EQ(m_Physical(1, 512, 100, "P1", 0, &CarveRecorder::callback), kReadError);   // no such disk: no report
     EXPECT_TRUE(CarveRecorder::reports.empty());
 }
