@@ -10,6 +10,7 @@
 
 #include "carve/validator_table.h"
 #include "carve/validators/validators.h"
+#include "camera_photo.h"
 #include "memory_device.h"
 
 namespace {
@@ -130,36 +131,22 @@ TEST(CheckJpeg, PicturesAnMpfIndexLists) {
 class CjpegPhotos : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v cjpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) missing";
         m_Dir = std::filesystem::temp_directory_path() / ("kvcarve_cjpeg_" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_Dir);
+        if (kv::test::cameraPhoto(m_Dir.string(), 8, 8, {}).empty()) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) missing";
     }
     void TearDown() override { std::filesystem::remove_all(m_Dir); }
-    // A noisy picture of width x height as a PPM, compressed by cjpeg with `options`.
-    std::vector<uint8_t> Make(int width, int height, const std::string& options) {
-        const auto ppm = m_Dir / "in.ppm";
-        {
-            std::ofstream out(ppm, std::ios::binary);
-            out << "P6\n" << width << " " << height << "\n255\n";
-            uint32_t state = 12345;
-            for (int i = 0; i < width * height * 3; ++i) {
-                state = state * 1103515245u + 12345u;
-                out.put(static_cast<char>((i / 3 % width + (state >> 24) % 64) & 0xFF));
-            }
-        }
-        const auto jpg = m_Dir / "out.jpg";
-        const std::string command = "cjpeg " + options + " -outfile '" + jpg.string() + "' '" + ppm.string() + "'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-        return readFile(jpg.string());
+    std::vector<uint8_t> Make(int width, int height, std::vector<std::string> options) {
+        return kv::test::cameraPhoto(m_Dir.string(), width, height, std::move(options));
     }
     std::filesystem::path m_Dir;
 };
 
 TEST_F(CjpegPhotos, ProgressiveLargeAndCut) {
-    const auto progressive = Make(640, 480, "-progressive -quality 90");
+    const auto progressive = Make(640, 480, {"-progressive", "-quality", "90"});
     EXPECT_EQ(measure(kv::carve::CheckJpeg, progressive).length, progressive.size());
     // Above 12 MB: no length cap cuts it.
-    const auto large = Make(4000, 3000, "-quality 100");
+    const auto large = Make(4000, 3000, {"-quality", "100"});
     ASSERT_GT(large.size(), 12u << 20);
     EXPECT_EQ(measure(kv::carve::CheckJpeg, large).length, large.size());
     // Cut in the middle by the end of the medium.

@@ -15,6 +15,7 @@
 #include "kelvane/plugin_api.h"
 #include "platform/events.h"
 #include "platform/library.h"
+#include "plugin/carve/camera_photo.h"
 #include "plugin/fat/fat_image.h"
 
 namespace kv {
@@ -56,22 +57,6 @@ std::string samples() {
 std::vector<uint8_t> readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A photo as a camera would write it: cjpeg's compression of a noisy picture; empty without cjpeg.
-std::vector<uint8_t> cameraPhoto(const test::TempDir& dir, int width, int height) {
-    const std::string ppm = dir.file("photo.ppm"), jpg = dir.file("photo.jpg");
-    {
-        std::ofstream out(ppm, std::ios::binary);
-        out << "P6\n" << width << " " << height << "\n255\n";
-        uint32_t state = 7;
-        for (int i = 0; i < width * height * 3; ++i) {
-            state = state * 1103515245u + 12345u;
-            out.put(static_cast<char>((i / 3 % width + (state >> 24) % 48) & 0xFF));
-        }
-    }
-    if (test::runTool({"cjpeg", "-quality", "92", "-outfile", jpg, ppm}) != 0) return {};
-    return readAll(jpg);
 }
 
 // Photos whose bytes end at their EOI (no application trailer after it).
@@ -133,7 +118,7 @@ TEST_F(SectorScanModule, QuickFormattedCardGivesBackEveryPhoto) {
         ASSERT_EQ(test::runTool({"mcopy", "-i", image->path(), samples() + "/" + name, "::/" + name}), 0);
     }
     // The last photo a camera's own: large enough that a cut falls inside its picture data.
-    const auto photo = cameraPhoto(m_Dir, 640, 480);
+    const auto photo = test::cameraPhoto(m_Dir.path(), 640, 480, {"-quality", "92"});
     if (photo.empty()) GTEST_SKIP() << "cjpeg (libjpeg-turbo-progs) missing";
     originals["camera.jpg"] = photo;
     ASSERT_EQ(test::runTool({"mcopy", "-i", image->path(), m_Dir.file("photo.jpg"), "::/camera.jpg"}), 0);
