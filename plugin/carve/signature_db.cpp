@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "kelvane/bytes.h"
 #include "kelvane/codes.h"
 #include "platform/library.h"
 #include "platform/system.h"
@@ -27,14 +28,13 @@ public:
     bool Int16(int16_t& out) {
         std::span<const uint8_t> b;
         if (!Take(2, b)) return false;
-        out = static_cast<int16_t>(static_cast<uint16_t>(b[0] | (b[1] << 8)));
+        out = static_cast<int16_t>(le16(b, 0));
         return true;
     }
     bool Int32(int32_t& out) {
         std::span<const uint8_t> b;
         if (!Take(4, b)) return false;
-        out = static_cast<int32_t>(uint32_t{b[0]} | (uint32_t{b[1]} << 8) | (uint32_t{b[2]} << 16) |
-                                   (uint32_t{b[3]} << 24));
+        out = static_cast<int32_t>(le32(b, 0));
         return true;
     }
     // A text of a signed 16-bit length; a negative length is no text.

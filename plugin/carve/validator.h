@@ -82,14 +82,4 @@ using StartTest = StartVerdict (*)(std::span<const uint8_t> sector);
 // The size a header states (bytes), read when the start is recognised; 0 when it states none.
 using HeaderSize = uint64_t (*)(std::span<const uint8_t> sector);
 
-// Little- and big-endian loads from a span; the caller has checked the bounds.
-inline uint16_t le16At(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
-inline uint32_t le32At(std::span<const uint8_t> b, size_t at) {
-    return uint32_t{b[at]} | (uint32_t{b[at + 1]} << 8) | (uint32_t{b[at + 2]} << 16) | (uint32_t{b[at + 3]} << 24);
-}
-inline uint16_t be16At(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>((b[at] << 8) | b[at + 1]); }
-inline uint32_t be32At(std::span<const uint8_t> b, size_t at) {
-    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | uint32_t{b[at + 3]};
-}
-
 }  // namespace kv::carve

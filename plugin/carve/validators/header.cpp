@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "carve/validators/validators.h"
+#include "kelvane/bytes.h"
 
 namespace kv::carve {
 
@@ -21,7 +22,7 @@ bool riffChunksFill(ByteReader& bytes, uint64_t riffBytes) {
     for (int i = 0; i < kMaxTopChunks && position < riffBytes; ++i) {
         std::array<uint8_t, 8> header{};
         if (riffBytes - position < header.size() || !bytes.ReadExact(position, header)) return false;
-        const uint64_t size = le32At(header, 4);
+        const uint64_t size = le32(header, 4);
         position += header.size() + size + (size & 1);
     }
     // The last chunk may leave out its pad byte.
@@ -34,7 +35,7 @@ bool riffChunksFill(ByteReader& bytes, uint64_t riffBytes) {
 // 12, OS/2 16 and 64, BITMAPINFOHEADER 40, the V2/V3 forms 52 and 56, V4 108, V5 124).
 StartVerdict BmpStart(std::span<const uint8_t> sector) {
     if (sector.size() < 18) return StartVerdict::NoStart;
-    switch (le32At(sector, 14)) {
+    switch (le32(sector, 14)) {
     case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124:
         return StartVerdict::Start;
     default:
@@ -42,10 +43,10 @@ StartVerdict BmpStart(std::span<const uint8_t> sector) {
     }
 }
 
-uint64_t BmpHeaderSize(std::span<const uint8_t> sector) { return sector.size() >= 6 ? le32At(sector, 2) : 0; }
+uint64_t BmpHeaderSize(std::span<const uint8_t> sector) { return sector.size() >= 6 ? le32(sector, 2) : 0; }
 
 uint64_t RiffHeaderSize(std::span<const uint8_t> sector) {
-    return sector.size() >= 8 ? uint64_t{le32At(sector, 4)} + 8 : 0;
+    return sector.size() >= 8 ? uint64_t{le32(sector, 4)} + 8 : 0;
 }
 
 Measurement MeasureHeader(ByteReader& bytes, const Candidate& candidate) {

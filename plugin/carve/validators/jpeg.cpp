@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "carve/validators/validators.h"
+#include "kelvane/bytes.h"
 
 namespace kv::carve {
 
@@ -63,8 +64,8 @@ std::vector<MpfImage> parseMpfIndex(std::span<const uint8_t> payload) {
     if (payload.size() < 8) return images;
     const bool little = payload[0] == 'I' && payload[1] == 'I';
     if (!little && !(payload[0] == 'M' && payload[1] == 'M')) return images;
-    const auto u16 = [&](size_t at) { return little ? le16At(payload, at) : be16At(payload, at); };
-    const auto u32 = [&](size_t at) { return little ? le32At(payload, at) : be32At(payload, at); };
+    const auto u16 = [&](size_t at) { return load16(payload, at, !little); };
+    const auto u32 = [&](size_t at) { return load32(payload, at, !little); };
     if (u16(2) != 42) return images;
     const uint64_t ifd = u32(4);
     if (ifd > payload.size() || payload.size() - ifd < 2) return images;
@@ -104,7 +105,7 @@ Measurement CheckJpeg(ByteReader& bytes, const Candidate&) {
             end = position + 2;
             break;
         }
-        const uint16_t length = be16At(marker, 2);
+        const uint16_t length = be16(marker, 2);
         if (length < 2) return {scanBegun ? position : 0, {}};
         const uint64_t segmentEnd = position + 2 + length;
         if (marker[1] == kApp2 && listed.empty() && length >= 2 + 4 + 8) {
