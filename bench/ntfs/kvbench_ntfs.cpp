@@ -40,11 +40,14 @@ bool makeImage(const std::string& image, const std::string& work) {
             kv::test::writeFile(host, contentOf(d, f));
             commands.insert(commands.end(), {"put", "/" + folderName(d) + "/" + fileName(f), host});
         }
-        for (int f = 0; f < kFilesPerFolder; f += kDeleteEvery)
-            commands.insert(commands.end(), {"delete", "/" + folderName(d) + "/" + fileName(f)});
         if (kv::test::ntfsTool(image, commands) != 0) return false;
     }
-    return true;
+    // Deleted once everything is written, so no later file takes a deleted file's record.
+    std::vector<std::string> deletes;
+    for (int d = 0; d < kFolders; ++d)
+        for (int f = 0; f < kFilesPerFolder; f += kDeleteEvery)
+            deletes.insert(deletes.end(), {"delete", "/" + folderName(d) + "/" + fileName(f)});
+    return kv::test::ntfsTool(image, deletes) == 0;
 }
 
 // Deleted files found below `root` (the folders as the tool names them) that hold exactly what was written.

@@ -68,7 +68,7 @@ int NtfsVolume::ReadBytes(uint64_t byteOffset, std::span<uint8_t> out) {
     return 0;
 }
 
-int NtfsVolume::ReadStream(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out) {
+int NtfsVolume::ReadAttributeData(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out) {
     const uint64_t clusterBytes = boot_.clusterBytes;
     size_t done = 0;
     while (done < out.size()) {
@@ -169,7 +169,7 @@ uint64_t NtfsVolume::RecordsCovered(const std::vector<DataRun>& runs) const {
 int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out) {
     if (first >= recordCount_ || count > recordCount_ - first || out.size() != count * boot_.recordBytes)
         return kLostRun;
-    return ReadStream(mftRuns_, first * boot_.recordBytes, out);
+    return ReadAttributeData(mftRuns_, first * boot_.recordBytes, out);
 }
 
 int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state) {
@@ -186,7 +186,7 @@ bool NtfsVolume::IsClusterInUse(uint64_t cluster) {
     const uint64_t start = byte - byte % kBitmapWindowBytes;
     if (start != bitmapWindowStart_) {
         bitmapWindow_.assign(static_cast<size_t>(std::min<uint64_t>(kBitmapWindowBytes, bitmapBytes_ - start)), 0);
-        if (ReadStream(bitmapRuns_, start, bitmapWindow_) != 0) std::fill(bitmapWindow_.begin(), bitmapWindow_.end(), 0xFF);
+        if (ReadAttributeData(bitmapRuns_, start, bitmapWindow_) != 0) std::fill(bitmapWindow_.begin(), bitmapWindow_.end(), 0xFF);
         bitmapWindowStart_ = start;
     }
     return (bitmapWindow_[byte - start] >> (cluster % 8)) & 1;
@@ -221,7 +221,7 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
                 std::vector<DataRun> runs;
                 decodeRuns(a.runList, 0, boot_.clusterCount, runs);
                 listBytes.assign(static_cast<size_t>(a.dataSize), 0);
-                if (ReadStream(runs, 0, listBytes) != 0) listBytes.clear();
+                if (ReadAttributeData(runs, 0, listBytes) != 0) listBytes.clear();
             }
         }
     }

@@ -63,7 +63,7 @@ public:
 
     // Reads bytes [offset, offset + out.size()) of a stream through its runs; sparse runs read as zeros.
     // kLostRun when a byte has no run.
-    int ReadStream(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out);
+    int ReadAttributeData(const std::vector<DataRun>& runs, uint64_t offset, std::span<uint8_t> out);
     // Reads bytes at a byte offset of the volume.
     int ReadBytes(uint64_t byteOffset, std::span<uint8_t> out);
 

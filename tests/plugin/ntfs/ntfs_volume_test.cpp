@@ -249,6 +249,41 @@ TEST_F(NtfsDamageTest, CutMftEndsWithTheRecordsThatCanBeRead) {
     EXPECT_GT(outcome.unreadable, 0u);
 }
 
+TEST_F(NtfsDamageTest, BitmapTellsUsedFromFreedClusters) {
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_TRUE(o.volume->IsClusterInUse(boot_.mftLcn));
+    EXPECT_FALSE(o.volume->IsClusterInUse(found("root.bin").firstLcn));  // freed by the delete
+    EXPECT_TRUE(o.volume->IsClusterInUse(boot_.clusterCount + 100));      // nothing known of it
+}
+
+TEST_F(NtfsDamageTest, DataPastTheEndOfACutImageIsAnErrorNotZeros) {
+    const FoundFile& victim = found("root.bin");
+    Opened whole = open(image_);
+    FileRecord rec;
+    ASSERT_TRUE(isSameDeletedFile(*whole.volume, makeReference(victim.record, victim.sequence), victim.size, rec));
+    ASSERT_FALSE(rec.data.runs.empty());
+    // The image ends one cluster into the file's data.
+    const uint64_t cut = (rec.data.runs[0].lcn + 1) * boot_.clusterBytes;
+    ASSERT_GT(cut, recordOffset(100));
+    ASSERT_EQ(::truncate(image_.c_str(), static_cast<off_t>(cut)), 0);
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    uint64_t written = 0;
+    const int rc = CopyFileData(*o.volume, rec.data, victim.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+        written += bytes.size() + hole;
+        return 0;
+    });
+    EXPECT_NE(rc, 0);
+    EXPECT_LT(written, victim.size);
+    // Runs that do not cover the size are a lost run, not a short file.
+    FileData cutRuns = rec.data;
+    cutRuns.runs.resize(1);
+    cutRuns.runs[0].clusterCount = 1;
+    EXPECT_EQ(CopyFileData(*whole.volume, cutRuns, victim.size, [](std::span<const uint8_t>, uint64_t) { return 0; }),
+              kLostRun);
+}
+
 TEST_F(NtfsDamageTest, CancelEndsTheWalkWithWhatWasFound) {
     Opened o = open(image_);
     ASSERT_EQ(o.result, 0);
