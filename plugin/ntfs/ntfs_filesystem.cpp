@@ -76,10 +76,10 @@ int CNTFSFileSystem::ReadBootSector() {
     const uint32_t bytesPerSector = volume->Boot().bytesPerSector;
     if (const int rc = cache.SetSectorSize(bytesPerSector); rc != 0) return kWrongFileSystem;
     // The engine converts the scan's sizes to sectors with this value. The key store syncs every write to
-    // disk, and a save attaches once per file, so a value already there is not written again.
-    const char* key = "Software\\Kelvane";
-    if (platform::regReadDword(platform::Hive::CurrentUser, key, "BytesPerSec") != bytesPerSector)
-        platform::regWriteDword(platform::Hive::CurrentUser, key, "BytesPerSec", bytesPerSector);
+    // disk, and a save attaches once per file, so the value this library wrote last is not written again.
+    if (m_nBytesPerSecWritten != bytesPerSector &&
+        platform::regWriteDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec", bytesPerSector))
+        m_nBytesPerSecWritten = bytesPerSector;
     if (const int rc = volume->LoadLayout(); rc != 0) return rc == kWrongFileSystem ? kReadError : rc;
     m_pVolume = std::move(volume);
     return 0;

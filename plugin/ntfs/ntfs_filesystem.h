@@ -50,6 +50,7 @@ private:
     std::unique_ptr<NtfsVolume> m_pVolume;
     NtfsReportCallback m_pfnNtfsReport = nullptr;
     std::vector<NtfsScanEntry> m_Results;
+    uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
 };
 
 }  // namespace kv::ntfs
