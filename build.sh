@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           qt6-base-dev qt6-image-formats-plugins libgl-dev libraw-dev
           dosfstools mtools ntfs-3g ntfs-3g-dev fdisk exfatprogs xauth xvfb libglib2.0-dev sleuthkit bc python3
-          libjpeg-turbo-progs)
+          libjpeg-turbo-progs tzdata)
 
 install_missing() {
   local missing=()

@@ -2,6 +2,7 @@
 #include "platform/text.h"
 
 #include <array>
+#include <ctime>
 
 namespace kv::platform {
 namespace {
@@ -190,7 +191,45 @@ int64_t fatTimeToTime(uint16_t fatDate, uint16_t fatTime) {
     hour = hour > 23 ? 23 : hour;
     minute = minute > 59 ? 59 : minute;
     second = second > 58 ? 58 : second;
+    // FAT keeps the wall clock of the camera or computer that wrote the entry, so the moment is that
+    // wall-clock time in this machine's time zone, whichever of its standard or daylight offsets was in
+    // force on that date. A time the spring change skips is moved past the gap; one the autumn change
+    // repeats takes the zone's first choice.
+    std::tm local {};
+    local.tm_year = static_cast<int>(year) - 1900;
+    local.tm_mon = static_cast<int>(month) - 1;
+    local.tm_mday = static_cast<int>(day);
+    local.tm_hour = static_cast<int>(hour);
+    local.tm_min = static_cast<int>(minute);
+    local.tm_sec = static_cast<int>(second);
+    local.tm_isdst = -1;
+    const time_t moment = std::mktime(&local);
+    if (moment != static_cast<time_t>(-1)) return static_cast<int64_t>(moment);  // -1 lies before 1980
+    // No zone rule serves the date: the wall clock read as UTC.
     return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+}
+
+void timeToFatTime(int64_t time, uint16_t& fatDate, uint16_t& fatTime) {
+    fatDate = 0;
+    fatTime = 0;
+    if (time == 0) return;
+    const auto moment = static_cast<time_t>(time);
+    std::tm local {};
+    if (localtime_r(&moment, &local) == nullptr) return;
+    const int year = local.tm_year + 1900;
+    // FAT holds 1980 to 2107: a moment outside is kept at the nearest end of that range.
+    if (year < 1980) {
+        fatDate = (1 << 5) | 1;  // 1980-01-01 00:00:00
+        return;
+    }
+    if (year > 2107) {
+        fatDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        fatTime = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    fatDate = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    const int second = local.tm_sec > 59 ? 59 : local.tm_sec;  // a leap second is the last of its minute
+    fatTime = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (second / 2));
 }
 
 }  // namespace kv::platform

@@ -1,7 +1,10 @@
 // UTF-16 and code page 437 conversions and FAT time stamps.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/text.h"
+#include "time_zone_env.h"
 
 namespace kv::platform {
 namespace {
@@ -54,7 +57,9 @@ TEST(Cp437, KnownCharacters) {
     EXPECT_EQ(utf8ToCp437("\xE2\x82\xAC"), "_");         // the euro sign is not on the page
 }
 
+// The clamping of damaged fields, in UTC so that the moments are plain arithmetic.
 TEST(FatTime, Table) {
+    const test::ScopedTimeZone zone("UTC");
     auto date = [](unsigned y, unsigned m, unsigned d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); };
     auto time = [](unsigned h, unsigned m, unsigned s2) { return uint16_t((h << 11) | (m << 5) | s2); };
     struct Case { const char* what; uint16_t date; uint16_t time; int64_t expected; };
@@ -70,6 +75,72 @@ TEST(FatTime, Table) {
         {"2100 is no leap year", date(2100, 2, 29), 0, 4107456000},
     };
     for (const Case& c : cases) EXPECT_EQ(fatTimeToTime(c.date, c.time), c.expected) << c.what;
+}
+
+// FAT keeps local wall-clock time: the same words are another moment in another zone, and the offset is
+// the one in force on the stamp's own date (daylight saving included), not today's.
+TEST(FatTime, LocalWallClockWithTheZonesDaylightRule) {
+    using test::fatDate;
+    using test::fatTime;
+    struct Case { const char* zone; uint16_t date; uint16_t time; int64_t expected; const char* what; };
+    const Case cases[] = {
+        {"UTC", fatDate(2024, 7, 1), fatTime(12, 30, 0), 1719837000, "UTC: the words as they stand"},
+        {"Europe/Berlin", fatDate(2024, 1, 15), fatTime(12, 30, 0), 1705318200, "winter, UTC+1"},
+        {"Europe/Berlin", fatDate(2024, 7, 1), fatTime(12, 30, 0), 1719829800, "summer, UTC+2"},
+        {"Europe/Berlin", fatDate(2024, 3, 31), fatTime(1, 30, 0), 1711845000, "before the spring change"},
+        {"Europe/Berlin", fatDate(2024, 3, 31), fatTime(3, 30, 0), 1711848600, "after the spring change"},
+        {"Europe/Berlin", fatDate(2024, 10, 27), fatTime(3, 30, 0), 1729996200, "after the autumn change"},
+        {"America/New_York", fatDate(2024, 1, 15), fatTime(12, 30, 0), 1705339800, "winter, UTC-5"},
+        {"America/New_York", fatDate(2024, 7, 1), fatTime(12, 30, 0), 1719851400, "summer, UTC-4"},
+        {"America/New_York", fatDate(2024, 11, 3), fatTime(0, 30, 0), 1730608200, "before the autumn change"},
+        {"America/New_York", fatDate(2024, 11, 3), fatTime(3, 0, 0), 1730620800, "after the autumn change"},
+    };
+    for (const Case& c : cases) {
+        const test::ScopedTimeZone zone(c.zone);
+        EXPECT_EQ(fatTimeToTime(c.date, c.time), c.expected) << c.zone << ": " << c.what;
+    }
+}
+
+TEST(FatTime, BackToTheSameWordsInEveryZone) {
+    using test::fatDate;
+    using test::fatTime;
+    const std::pair<uint16_t, uint16_t> stamps[] = {
+        {fatDate(1980, 1, 1), 0},
+        {fatDate(2024, 2, 29), fatTime(23, 59, 58)},
+        {fatDate(2024, 3, 31), fatTime(1, 59, 58)},   // the last wall-clock seconds before Berlin's spring change
+        {fatDate(2024, 3, 31), fatTime(3, 0, 0)},
+        {fatDate(2024, 7, 1), fatTime(0, 30, 0)},     // midnight's neighbours move days when read as UTC
+        {fatDate(2024, 7, 1), fatTime(23, 30, 0)},
+        {fatDate(2024, 11, 3), fatTime(3, 0, 0)},
+        {fatDate(2107, 12, 31), fatTime(23, 59, 58)},
+    };
+    for (const char* zoneName : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        const test::ScopedTimeZone zone(zoneName);
+        for (const auto& [date, time] : stamps) {
+            uint16_t backDate = 0;
+            uint16_t backTime = 0;
+            timeToFatTime(fatTimeToTime(date, time), backDate, backTime);
+            EXPECT_EQ(backDate, date) << zoneName << " " << date << " " << time;
+            EXPECT_EQ(backTime, time) << zoneName << " " << date << " " << time;
+        }
+    }
+}
+
+TEST(FatTime, MomentsOutsideTheFatRange) {
+    const test::ScopedTimeZone zone("Europe/Berlin");
+    uint16_t date = 1;
+    uint16_t time = 1;
+    timeToFatTime(0, date, time);
+    EXPECT_EQ(date, 0);  // no time
+    EXPECT_EQ(time, 0);
+    timeToFatTime(100000000, date, time);  // 1973
+    EXPECT_EQ(date, test::fatDate(1980, 1, 1));
+    EXPECT_EQ(time, 0);
+    timeToFatTime(int64_t{5000000000}, date, time);  // 2128
+    EXPECT_EQ(date, test::fatDate(2107, 12, 31));
+    EXPECT_EQ(time, test::fatTime(23, 59, 58));
+    timeToFatTime(1719829801, date, time);  // an odd second is kept to the two before it
+    EXPECT_EQ(time, test::fatTime(12, 30, 0));
 }
 
 }  // namespace

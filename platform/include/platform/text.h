@@ -18,9 +18,14 @@ KV_API std::string cp437ToUtf8(std::string_view text);
 // UTF-8 to code page 437; characters the page lacks become '_'.
 KV_API std::string utf8ToCp437(std::string_view text);
 
-// FAT date and time words to seconds since 1970 over the whole FAT range 1980-2107. The stamp is the
-// camera's wall-clock time; it is taken as UTC so that it shows as written. Invalid fields (month 0,
-// day 0, hour 24...) are clamped to the nearest valid value; date 0 gives 0 ("no time").
+// FAT date and time words to seconds since 1970 over the whole FAT range 1980-2107. FAT keeps the local
+// wall-clock time of whoever wrote the entry, so the words are read as local time in this machine's time
+// zone, with the offset (standard or daylight) in force on that date. Invalid fields (month 0, day 0,
+// hour 24...) are clamped to the nearest valid value; date 0 gives 0 ("no time").
 KV_API int64_t fatTimeToTime(uint16_t fatDate, uint16_t fatTime);
+
+// The other way: a moment as FAT date and time words of its local wall-clock time (to two seconds,
+// rounded down). 0 gives date and time 0; moments outside 1980-2107 give that range's nearest end.
+KV_API void timeToFatTime(int64_t time, uint16_t& fatDate, uint16_t& fatTime);
 
 }  // namespace kv::platform

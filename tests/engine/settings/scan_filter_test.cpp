@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+#include "platform/time_zone_env.h"
 #include "scan_filter.h"
 
 namespace kv {
@@ -154,6 +156,54 @@ TEST(ScanFilter, DateModesForCreationAndModification) {
         modification.tModificationTime2 = c.second;
         modification.iModificationSecondBound = c.secondBound;
         EXPECT_EQ(PassesScanFilter(modification, {}, "a", 0, c.time, 0), c.passes) << c.mode << ' ' << c.time;
+    }
+}
+
+// The date filters meet the stamps of a FAT walk: the stamps are the card's local wall-clock times, and the
+// bounds the window gives are local days. A file written at 00:30 or 23:30 belongs to that day in every
+// zone; read as UTC it moved to the day before (New York) or after (Berlin).
+TEST(ScanFilter, FatStampsFallOnTheirLocalDay) {
+    using test::fatDate;
+    using test::fatTime;
+    auto localMoment = [](int year, int month, int day, int hour, int minute, int second) {
+        std::tm parts{};
+        parts.tm_year = year - 1900;
+        parts.tm_mon = month - 1;
+        parts.tm_mday = day;
+        parts.tm_hour = hour;
+        parts.tm_min = minute;
+        parts.tm_sec = second;
+        parts.tm_isdst = -1;
+        return static_cast<int64_t>(std::mktime(&parts));
+    };
+    struct Stamp { uint16_t date; uint16_t time; bool onTheDay; };
+    const Stamp stamps[] = {
+        {fatDate(2024, 7, 1), fatTime(0, 30, 0), true},
+        {fatDate(2024, 7, 1), fatTime(23, 30, 0), true},
+        {fatDate(2024, 6, 30), fatTime(23, 30, 0), false},
+        {fatDate(2024, 7, 2), fatTime(0, 30, 0), false},
+    };
+    for (const char* zoneName : {"UTC", "Europe/Berlin", "America/New_York"}) {
+        const test::ScopedTimeZone zone(zoneName);
+        CScanPreserveSettings sameDay;
+        sameDay.iDateSizeFilters = 1;
+        sameDay.iModificationFilter = 1;
+        sameDay.iModificationMode = 2;
+        sameDay.tModificationTime1 = localMoment(2024, 7, 1, 12, 0, 0);
+        CScanPreserveSettings between;
+        between.iDateSizeFilters = 1;
+        between.iCreationFilter = 1;
+        between.iCreationMode = 0;
+        between.iCreationSecondBound = 1;
+        between.tCreationTime1 = localMoment(2024, 7, 1, 0, 0, 0);
+        between.tCreationTime2 = localMoment(2024, 7, 1, 23, 59, 59);
+        for (const Stamp& stamp : stamps) {
+            const int64_t t = platform::fatTimeToTime(stamp.date, stamp.time);
+            EXPECT_EQ(PassesScanFilter(sameDay, {}, "DSC_0001.JPG", 0, t, 1), stamp.onTheDay)
+                << zoneName << " same day, " << stamp.date << " " << stamp.time;
+            EXPECT_EQ(PassesScanFilter(between, {}, "DSC_0001.JPG", t, 0, 1), stamp.onTheDay)
+                << zoneName << " between, " << stamp.date << " " << stamp.time;
+        }
     }
 }
 

@@ -270,7 +270,8 @@ TEST_F(Fat32Scan, FatTimesConvertOverTheWholeRange) {
     image->writeLe16(last + 16, static_cast<uint16_t>((127 << 9) | (12 << 5) | 31));  // 2107-12-31
     image->writeLe16(last + 14, static_cast<uint16_t>((23 << 11) | (59 << 5) | 29));  // 23:59:58
     ASSERT_EQ(scanDrive(), 0);
-    auto utc = [](int year, int month, int day, int hour, int minute, int second) {
+    // FAT stamps are local wall-clock times.
+    auto local = [](int year, int month, int day, int hour, int minute, int second) {
         std::tm parts{};
         parts.tm_year = year - 1900;
         parts.tm_mon = month - 1;
@@ -278,12 +279,13 @@ TEST_F(Fat32Scan, FatTimesConvertOverTheWholeRange) {
         parts.tm_hour = hour;
         parts.tm_min = minute;
         parts.tm_sec = second;
-        return static_cast<Time>(timegm(&parts));
+        parts.tm_isdst = -1;
+        return static_cast<Time>(mktime(&parts));
     };
     ASSERT_NE(ReportRecorder::result("~EW.TXT"), nullptr);
     ASSERT_NE(ReportRecorder::result("~AST.TXT"), nullptr);
-    EXPECT_EQ(ReportRecorder::result("~EW.TXT")->tModificationTime, utc(2025, 6, 15, 12, 30, 0));
-    EXPECT_EQ(ReportRecorder::result("~AST.TXT")->tCreationTime, utc(2107, 12, 31, 23, 59, 58));
+    EXPECT_EQ(ReportRecorder::result("~EW.TXT")->tModificationTime, local(2025, 6, 15, 12, 30, 0));
+    EXPECT_EQ(ReportRecorder::result("~AST.TXT")->tCreationTime, local(2107, 12, 31, 23, 59, 58));
 }
 
 TEST_F(Fat32Scan, ASecondScanStartsFromNothing) {
