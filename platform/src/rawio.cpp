@@ -1,5 +1,6 @@
 // Raw access to block devices and image files by byte offset, and the one errno-to-Windows-code table.
 #include "platform/rawio.h"
+#include "platform/udisks.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -96,6 +97,11 @@ int RawDevice::open(const std::string& path, Access access) {
     do {
         fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
+    if (fd < 0 && (errno == EACCES || errno == EPERM) && S_ISBLK(st.st_mode)) {
+        // A person runs the program as themselves: udisks2 hands out the device after polkit agrees.
+        if (udisksOpen(path, access == Access::ReadWrite, fd) != 0) fd = -1;
+        errno = EACCES;
+    }
     if (fd < 0) return winErrorFromErrno(errno, path);
     fd_.reset(fd);
     writable_ = access == Access::ReadWrite;
