@@ -1,0 +1,149 @@
+// Boot-sector details for the drive page: real volumes made by mkfs, and boot sectors changed one field at
+// a time. Whatever the sector holds, an unknown file system gives type 0.
+#include "forms/volume_details.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace kv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool haveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+class MadeVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kv_voldetails_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string image(const char* name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+TEST_F(MadeVolume, Fat32LabelSerialGeometryAndFreeCount) {
+    if (!haveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat missing";
+    const std::string path = image("fat32.img");
+    ASSERT_EQ(std::system(("mkfs.fat -F 32 -n CARD -i 1234ABCD -C " + path + " 40960 >/dev/null").c_str()), 0);
+    const auto details = readVolumeDetails(path);
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->fsType, 3);
+    EXPECT_EQ(details->fsName, "FAT32");
+    EXPECT_EQ(details->label, "CARD");
+    EXPECT_EQ(details->serial, 0x1234ABCDu);
+    EXPECT_EQ(details->bytesPerSector, 512u);
+    EXPECT_GE(details->totalClusters, 65525u);
+    ASSERT_TRUE(details->freeClusters);
+    EXPECT_LE(*details->freeClusters, details->totalClusters);
+}
+
+TEST_F(MadeVolume, Fat16AndFat12ByTheirClusterCounts) {
+    if (!haveTool("mkfs.fat")) GTEST_SKIP() << "mkfs.fat missing";
+    const std::string fat16 = image("fat16.img");
+    const std::string fat12 = image("fat12.img");
+    ASSERT_EQ(std::system(("mkfs.fat -F 16 -C " + fat16 + " 16384 >/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("mkfs.fat -F 12 -C " + fat12 + " 1440 >/dev/null").c_str()), 0);
+    EXPECT_EQ(readVolumeDetails(fat16)->fsName, "FAT16");
+    EXPECT_EQ(readVolumeDetails(fat12)->fsName, "FAT12");
+    EXPECT_EQ(readVolumeDetails(fat12)->label, "");  // "NO NAME" is no label
+}
+
+TEST_F(MadeVolume, MissingDeviceAndEmptyImage) {
+    int error = 0;
+    EXPECT_FALSE(readVolumeDetails(image("missing.img"), &error));
+    EXPECT_EQ(error, 2);
+    { std::ofstream(image("zeros.img")) << std::string(4096, '\0'); }
+    const auto zeros = readVolumeDetails(image("zeros.img"));
+    ASSERT_TRUE(zeros);
+    EXPECT_EQ(zeros->fsType, 0);
+    EXPECT_EQ(zeros->fsName, "");
+}
+
+// A FAT boot sector whose data area holds `clusters` clusters of one sector.
+std::vector<uint8_t> fatSector(uint32_t clusters) {
+    std::vector<uint8_t> b(512);
+    b[0x0B] = 0x00, b[0x0C] = 0x02;  // 512 bytes per sector
+    b[0x0D] = 1;                     // one sector per cluster
+    b[0x0E] = 1;                     // one reserved sector
+    b[0x10] = 2;                     // two FATs
+    b[0x11] = 0x00, b[0x12] = 0x02;  // 512 root entries: 32 sectors
+    b[0x16] = 16;                    // 16 sectors per FAT
+    const uint32_t total = 1 + 2 * 16 + 32 + clusters;
+    b[0x20] = static_cast<uint8_t>(total), b[0x21] = static_cast<uint8_t>(total >> 8), b[0x22] = static_cast<uint8_t>(total >> 16);
+    b[510] = 0x55, b[511] = 0xAA;
+    return b;
+}
+
+TEST(BootSector, ClusterCountsDecideTheFatWidth) {
+    EXPECT_EQ(parseBootSector(fatSector(4084)).fsName, "FAT12");
+    EXPECT_EQ(parseBootSector(fatSector(4085)).fsName, "FAT16");
+    EXPECT_EQ(parseBootSector(fatSector(65524)).fsName, "FAT16");
+    EXPECT_EQ(parseBootSector(fatSector(65525)).fsName, "FAT32");
+}
+
+TEST(BootSector, DamagedFieldsGiveTypeZero) {
+    struct Case {
+        size_t offset;
+        uint8_t value;
+    };
+    for (const Case c : {Case{510, 0}, Case{0x0B, 0x01}, Case{0x0C, 0}, Case{0x0D, 0}, Case{0x0D, 3}, Case{0x10, 0},
+                         Case{0x0E, 0}, Case{0x16, 0}}) {
+        std::vector<uint8_t> b = fatSector(5000);
+        b[c.offset] = c.value;
+        if (c.offset == 0x0E) b[0x0F] = 0;
+        const VolumeDetails d = parseBootSector(b);
+        EXPECT_EQ(d.fsType, 0) << "offset " << c.offset;
+        EXPECT_EQ(d.fsName, "") << "offset " << c.offset;
+    }
+    std::vector<uint8_t> small = fatSector(5000);
+    small.resize(511);
+    EXPECT_EQ(parseBootSector(small).fsType, 0);
+    std::vector<uint8_t> tooFewSectors = fatSector(5000);
+    tooFewSectors[0x20] = 10, tooFewSectors[0x21] = 0, tooFewSectors[0x22] = 0;  // smaller than its own FATs
+    EXPECT_EQ(parseBootSector(tooFewSectors).fsType, 0);
+}
+
+TEST(BootSector, NtfsAndExfatByTheirNames) {
+    std::vector<uint8_t> ntfs(512);
+    std::copy_n("NTFS    ", 8, ntfs.begin() + 3);
+    ntfs[0x0C] = 2, ntfs[0x0D] = 8, ntfs[0x28] = 0x00, ntfs[0x29] = 0x10;  // 4096 sectors
+    ntfs[510] = 0x55, ntfs[511] = 0xAA;
+    EXPECT_EQ(parseBootSector(ntfs).fsType, 4);
+    EXPECT_EQ(parseBootSector(ntfs).totalClusters, 512u);
+    std::vector<uint8_t> exfat(512);
+    std::copy_n("EXFAT   ", 8, exfat.begin() + 3);
+    exfat[0x6C] = 9, exfat[0x6D] = 3, exfat[0x5C] = 100;
+    exfat[510] = 0x55, exfat[511] = 0xAA;
+    EXPECT_EQ(parseBootSector(exfat).fsName, "EXFAT");
+    exfat[0x6C] = 40;  // 2^40 bytes per sector is no sector
+    EXPECT_EQ(parseBootSector(exfat).fsType, 0);
+}
+
+TEST(BootSector, FsInfoCountOnlyWhenCredible) {
+    VolumeDetails d;
+    d.totalClusters = 100;
+    std::vector<uint8_t> info(512);
+    const auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) info[at + i] = static_cast<uint8_t>(v >> (8 * i)); };
+    put32(0, 0x41615252);
+    put32(484, 0x61417272);
+    put32(488, 0xFFFFFFFF);
+    applyFsInfo(d, info);
+    EXPECT_FALSE(d.freeClusters);
+    put32(488, 101);
+    applyFsInfo(d, info);
+    EXPECT_FALSE(d.freeClusters);
+    put32(488, 60);
+    applyFsInfo(d, info);
+    EXPECT_EQ(d.freeClusters, 60u);
+}
+
+}  // namespace
+}  // namespace kv::gui
