@@ -1,0 +1,46 @@
+// The engine calls the main window makes, behind one interface: the engine library in the program, a fake
+// that records the calls in tests. Only bridge/ knows the engine's own header.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/windows.h"
+
+namespace kv::gui {
+
+using Hwnd = platform::Hwnd;
+
+class EngineApi {
+public:
+    virtual ~EngineApi() = default;
+
+    // Jobs: each answers at once and ends with the done message to `window`.
+    virtual int scanForDeletedFiles(Hwnd window, char driveLetter) = 0;
+    virtual int scanSector(char driveLetter, Hwnd window) = 0;
+    virtual int quickScan(char driveLetter, Hwnd window) = 0;
+    virtual int physicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, Hwnd window,
+                                      const char* partitionName, uint64_t startSector) = 0;
+    // Answered by the partition-table message while the call runs.
+    virtual int getPartitions(Hwnd window) = 0;
+
+    virtual int pauseEvent(char driveLetter, int disk, uint64_t startSector, int pause) = 0;
+    virtual int pausePhysicalEvent(int pause) = 0;
+    virtual int pauseQuickScan(char driveLetter, int state) = 0;
+    virtual int cancelEvent() = 0;
+
+    virtual int freeMemory() = 0;  // one array a call: 1 freed, 0 nothing left
+    virtual int freeNtfsMemory() = 0;
+    virtual int freeQuickMemory() = 0;
+
+    virtual int secureDelete(int enable, int passes) = 0;
+    virtual int readFromRegistry() = 0;
+    virtual int writeToRegistry(int value) = 0;
+    virtual int readNoPasses() = 0;
+    virtual int writeNoPasses(int passes, int which) = 0;
+};
+
+// The engine library (libsalvor.so).
+std::unique_ptr<EngineApi> makeSalvorEngine();
+
+}  // namespace kv::gui

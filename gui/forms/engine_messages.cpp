@@ -1,0 +1,209 @@
+// The handlers of the engine's window messages: found records, the progress range and steps, the end of a
+// job, the running count, the disconnected drive and the carved names. The bridge has already copied every
+// record, so nothing here reads the engine's memory.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include "forms/main_window.h"
+#include "kelvane/codes.h"
+#include "forms/picture_button.h"
+#include "platform/system.h"
+
+namespace kv::gui {
+namespace {
+
+// Found files by far outnumber what a list placeholder should hold; the count keeps counting.
+constexpr int kMaxListedNames = 100000;
+
+QString recordName(const FindFileStruct& record) {
+    if (!record.unicodeFileName.empty()) return QString::fromStdU16String(record.unicodeFileName);
+    return QString::fromStdString(record.csFileName);
+}
+
+}  // namespace
+
+void TfrmMain::addFoundName(const QString& name) {
+    if (chkLstRecoveredFile->count() < kMaxListedNames) chkLstRecoveredFile->addItem(name);
+}
+
+void TfrmMain::WMCaptureMessage1(const FindFileStruct& record) {
+    IsProcess = ScanKindDeleted;
+    ScanType = ScanKindDeleted;
+    LPoint.push_back(record);
+    addFoundName(recordName(record));
+}
+
+void TfrmMain::WMCaptureMessage3(uint64_t total) {
+    TotalSector = total;
+    pProgressRecovery.setRange(total);
+    if (ScanType == ScanKindWipe) pWipe.setRange(total);
+    if (ScanType == ScanKindQuick || ScanType == ScanKindDeep) m_dwTotalNoSec = pProgressRecovery.maximum;
+}
+
+// A step's absolute position (the engine coalesces steps, so counting messages would lose some).
+void TfrmMain::WMCaptureMessage4QuickStep(uint64_t step) {
+    if (IsProcess != ScanKindQuick) return;
+    Label4->clear();
+    if (!timeProgress.isActive() && m_iPauseFlag == 0) timeProgress.start(1000);
+    m_dwCurrentSec = step + 1;
+    pProgressRecovery.setPosition(step);
+    lblCurrentSector = std::to_string(pProgressRecovery.position);
+    PercentCompleted = percentOf(step, TotalSector);
+    lblPercentCompleted = percentText(PercentCompleted);
+    StatusMemo->setText(QString("Scan Cluster No : %1").arg(step));
+    if (pProgressRecovery.atEnd()) {
+        tabListView->setEnabled(true);
+        tabTreeView->setEnabled(true);
+    }
+}
+
+void TfrmMain::WMCaptureMessage4Folder(const QString& filePath, const QString& fileName) {
+    if (IsProcess == ScanKindQuick) {
+        timeProgress.stop();
+        Label4->setText(QString::fromStdString(folderLine(fileName.toStdString())));
+    } else if (IsProcess == ScanKindDeleted) {
+        Label4->clear();
+        StatusMemo->setText(QString::fromStdString(folderLine(filePath.toStdString())));
+    }
+}
+
+void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
+    const auto fsLine = [&](uint64_t type) {
+        return qtext(tables_.g_DriveType, true) + QString::fromLatin1(fsTypeSuffix(static_cast<int>(type)).data());
+    };
+    switch (IsProcess) {
+        case ScanKindQuick:
+            Label4->clear();
+            if (lParam == kProgressFsType) lblStatus1->setText(fsLine(wParam));
+            else if (lParam != kProgressFolder) WMCaptureMessage4QuickStep(static_cast<uint64_t>(std::max<int64_t>(lParam, 0)));
+            return;
+        case ScanKindDeep:
+            Label4->clear();
+            if (lParam == kProgressFsType) {
+                lblStatus1->setText(fsLine(wParam));
+                return;
+            }
+            // A carving step carries its absolute position in wParam.
+            pProgressRecovery.setPosition(wParam);
+            m_dwCurrentSec = pProgressRecovery.position;
+            lblCurrentSector = std::to_string(pProgressRecovery.position);
+            PercentCompleted = percentOf(pProgressRecovery.position, TotalSector);
+            lblPercentCompleted = percentText(PercentCompleted);
+            if (pProgressRecovery.position % 50 == 0)
+                StatusMemo->setText(qtext(tables_.g_ScanSectorNo, true) + ": " + QString::number(pProgressRecovery.position));
+            if (pProgressRecovery.atEnd()) {
+                tabListView->setEnabled(true);
+                tabTreeView->setEnabled(true);
+            }
+            return;
+        case ScanKindDeleted:
+            Label4->clear();
+            if (lParam == kProgressBootSector) {
+                StatusMemo->setText("Read Boot Sector");
+                lblStatus1->setText(fsLine(wParam));
+            } else if (lParam == kProgressDirTable) {
+                StatusMemo->setText("Begin Scan Directory Table");
+            } else if (lParam == kProgressNtfsPassEnd) {
+                NtfsScanFinished = true;
+            } else if (lParam == 0) {
+                // A step of the directory walk at its absolute position; when the steps outnumber the
+                // range the count starts again from the range's start.
+                const uint64_t span = pProgressRecovery.maximum;
+                const uint64_t step = span > 1 && wParam > span ? (wParam - 1) % span + 1 : wParam;
+                pProgressRecovery.setPosition(step);
+                lblCurrentSector = std::to_string(pProgressRecovery.position);
+                PercentCompleted = percentOf(pProgressRecovery.position, TotalSector);
+                lblPercentCompleted = percentText(PercentCompleted);
+                if (pProgressRecovery.atEnd()) {
+                    tabListView->setEnabled(true);
+                    tabTreeView->setEnabled(true);
+                }
+            }
+            return;
+        case ScanKindWipe:
+            pWipe.setPosition(static_cast<uint64_t>(std::max<int64_t>(lParam, 0)) + 1);
+            if (pWipe.atEnd()) {
+                btnScan->setButtonEnabled(true);
+                btnTools->setButtonEnabled(true);
+                for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
+                btnHomeFromTool->setEnabled(true);
+                engine_.cancelEvent();
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void TfrmMain::WMCaptureMessage5() {
+    jobActive = false;
+    // The next tick of the 100 ms timer completes the display.
+    pProgressRecovery.position = pProgressRecovery.maximum;
+    PercentCompleted = 100.0;
+    lblPercentCompleted = percentText(100.0);
+    timeProgress.stop();
+    trace(":Before CancelEvent");
+    engine_.cancelEvent();
+    scanRunning = false;
+    btnTools->setButtonEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnNext, btnBack, btnSave, pgDetail, tabListView, tabTreeView}) w->setEnabled(true);
+    for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
+}
+
+void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& results) {
+    foundFiles = results;
+    chkLstRecoveredFile->clear();
+    for (const FindFileStruct& record : foundFiles) addFoundName(recordName(record));
+    auto* root = new QTreeWidgetItem(chkRecoveredTree, {QString::fromStdString(ScanRootText)});
+    root->setText(0, QString("%1 (%2)").arg(QString::fromStdString(ScanRootText)).arg(foundFiles.size()));
+    lblFileFound->setText(QString::number(foundFiles.size()));
+}
+
+void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& results) {
+    carvedFiles = results;
+    chkLstRecoveredFile->clear();
+    for (const CarvedFile& file : carvedFiles) addFoundName(QString::fromStdString(file.name));
+    lblFileFound->setText(QString::number(carvedFiles.size()));
+}
+
+void TfrmMain::WMCaptureMessage17(const std::vector<QuickScanEntry>& results) {
+    quickEntries = results;
+    chkLstRecoveredFile->clear();
+    for (const QuickScanEntry& entry : quickEntries)
+        addFoundName(QString::fromStdString(entry.folderPath + (entry.longName.empty() ? entry.name : entry.longName)));
+    lblFileFound->setText(QString::number(quickEntries.size()));
+}
+
+void TfrmMain::WMCaptureMessage12(uint64_t count) {
+    lblFileFound->setText(QString::number(count));
+    Label2->setText(qtext(tables_.g_FilesFound, true) + " " + QString::number(count));
+}
+
+void TfrmMain::WMCaptureMessage13() {
+    if (IsProcess != ScanKindWipe) {
+        chkLstRecoveredFile->clear();
+        chkRecoveredTree->clear();
+        tabListView->setEnabled(true);
+        tabTreeView->setEnabled(true);
+        timeProgress.stop();
+        TimeScanningProgress.stop();
+        lblStatus1->setText("Drive is Disconnected...");
+        for (QWidget* w : std::initializer_list<QWidget*>{btnStop, btnResume, btnPause}) w->setVisible(false);
+        lblFileFound->setText("0");
+        return;
+    }
+    prompt(tables_.g_DriveisDisconnected, platform::kMbOk);
+    btnHomeFromTool->setEnabled(true);
+    btnScan->setButtonEnabled(true);
+    btnTools->setButtonEnabled(true);
+    pWipe.position = 0;
+}
+
+void TfrmMain::WMCaptureMessage15(const QString& name) { Label4->setText("Found : " + name + " File"); }
+
+}  // namespace kv::gui

@@ -1,0 +1,636 @@
+// The main window: its controls, the captions the language tables write, start-up, the menu and exit.
+#include "forms/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTime>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "forms/picture_button.h"
+#include "platform/library.h"
+#include "platform/system.h"
+
+namespace kv::gui {
+namespace {
+
+// The media-details rows: caption label and value label names, in row order.
+constexpr std::array<const char*, 11> kMediaCaptionNames{"RzLabel6", "RzLabel7", "RzLabel3", "RzLabel22",
+                                                         "RzLabel25", "RzLabel8", "RzLabel9", "RzLabel10",
+                                                         "RzLabel16", "RzLabel29", "RzLabel30"};
+constexpr std::array<const char*, 11> kMediaValueNames{
+    "lblStatus", "lblMedia", "lblVolName", "lblDriveType", "lblSerialNumber", "lblSectorsPerCluster",
+    "lblBytesPerSector", "lblNumberOfFreeClusters", "lblTotalNumberOfClusters", "lblDiskFreeSpace",
+    "lblTotalDiskSpace"};
+
+const char* const kHomePage = "https://kelvane.org/";
+
+QLabel* heading(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() + 2);
+    label->setFont(font);
+    label->setStyleSheet("color: #1f3f7a;");
+    label->setWordWrap(true);
+    return label;
+}
+
+template <typename T>
+T* named(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QString toQt(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+}  // namespace
+
+TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOptions options)
+    : engine_(engine), prompt_(std::move(prompt)), options_(std::move(options)),
+      bridge_(std::make_unique<EngineBridge>()) {
+    setObjectName("frmMain");
+    setWindowTitle(QApplication::applicationName());
+    setMinimumSize(820, 580);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header panel: the product's banner, the help picture with its menu, and the hidden trace memo.
+    auto* panelHead = named<QWidget>(this, "panelHead");
+    panelHead->setAutoFillBackground(true);
+    panelHead->setStyleSheet("#panelHead { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #17366b, stop:1 #3f78c8); }");
+    auto* head = new QHBoxLayout(panelHead);
+    head->setContentsMargins(16, 10, 12, 10);
+    auto* Image1 = named<QLabel>(panelHead, "Image1");
+    Image1->setText("Kelvane");
+    Image1->setStyleSheet("color: white; font-size: 22pt; font-weight: bold;");
+    auto* Image3 = named<QLabel>(panelHead, "Image3");
+    Image3->setText("Digital Photo and Data Recovery");
+    Image3->setStyleSheet("color: #dce8ff; font-size: 11pt;");
+    head->addWidget(Image1);
+    head->addSpacing(12);
+    head->addWidget(Image3, 1);
+    img = named<QToolButton>(panelHead, "img");
+    img->setText("?");
+    img->setToolTip("Help");
+    img->setStyleSheet("QToolButton { color: white; font-weight: bold; font-size: 14pt; border: 1px solid white; border-radius: 12px; min-width: 24px; min-height: 24px; }");
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    QAction* homePage = PopupMenu1->addAction("Home Page");
+    QAction* help = PopupMenu1->addAction("Kelvane Help");
+    QAction* liveUpdate = PopupMenu1->addAction("Live Update ...");
+    liveUpdate->setVisible(false);
+    QAction* about = PopupMenu1->addAction("About Kelvane");
+    connect(homePage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
+    const auto openHelp = [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(platform::programDir() + "/Kelvane3.chm")));
+    };
+    connect(help, &QAction::triggered, this, openHelp);
+    connect(about, &QAction::triggered, this, [this] {
+        if (prompt_) prompt_(u"Kelvane - Digital Photo and Data Recovery\nVersion 3.0", platform::kMbOk | platform::kMbIconInformation);
+    });
+    connect(img, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
+    head->addWidget(img);
+    mmoStatus = named<QPlainTextEdit>(panelHead, "mmoStatus");
+    mmoStatus->setVisible(false);
+    root->addWidget(panelHead);
+
+    pgMain = named<QStackedWidget>(this, "pgMain");
+    root->addWidget(pgMain, 1);
+    buildMenuPage();
+    buildRecoveryPage();
+    buildToolsPage();
+
+    TimeScanningProgress.setInterval(100);
+    timeProgress.setInterval(1000);
+    connect(&TimeScanningProgress, &QTimer::timeout, this, &TfrmMain::TimeScanningProgressTimer);
+    connect(&timeProgress, &QTimer::timeout, this, &TfrmMain::timeProgressTimer);
+    connectBridge();
+    InitMainWindow();
+}
+
+TfrmMain::~TfrmMain() = default;
+
+void TfrmMain::buildMenuPage() {
+    tabMenu = named<QWidget>(pgMain, "tabMenu");
+    auto* layout = new QHBoxLayout(tabMenu);
+    layout->setContentsMargins(24, 20, 24, 20);
+    auto* buttons = new QVBoxLayout;
+    buttons->setSpacing(10);
+    auto* RzLabel43 = heading(tabMenu, "RzLabel43");
+    buttons->addWidget(RzLabel43);
+    const auto add = [&](TEzRgnBtn*& button, const char* name, const char* hint) {
+        button = named<TEzRgnBtn>(tabMenu, name);
+        button->setToolTip(hint);
+        buttons->addWidget(button);
+    };
+    add(btnScan, "btnScan", "Scan for Deleted File(s).");
+    add(btnAdvanceScan, "btnAdvanceScan", "RAW or Formatted File Search.");
+    auto* RzLabel45 = heading(tabMenu, "RzLabel45");
+    buttons->addSpacing(8);
+    buttons->addWidget(RzLabel45);
+    add(btnTools, "btnTools", "Application Tools.");
+    add(EzRgnBtn2, "EzRgnBtn2", "Help.");
+    add(btnExit, "btnExit", "Exit Program.");
+    buttons->addStretch(1);
+    // Three buttons that are never shown; the scan code enables and disables them.
+    for (auto [button, name] : {std::pair{&btnExitProgram, "btnExitProgram"}, {&btnHelp, "btnHelp"}, {&btnLiveUpdate, "btnLiveUpdate"}}) {
+        *button = named<TEzRgnBtn>(tabMenu, name);
+        (*button)->setVisible(false);
+    }
+    layout->addLayout(buttons);
+    layout->addSpacing(24);
+
+    auto* right = new QVBoxLayout;
+    auto* RzLabel44 = heading(tabMenu, "RzLabel44");
+    right->addWidget(RzLabel44);
+    lblDescriptions = named<QLabel>(tabMenu, "lblDescriptions");
+    lblDescriptions->setWordWrap(true);
+    lblDescriptions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblDescriptions->setMinimumWidth(300);
+    lblDescriptions->setStyleSheet("QLabel { background: #f3f6fb; border: 1px solid #c9d4e5; padding: 10px; font-size: 11pt; }");
+    right->addWidget(lblDescriptions, 1);
+    lblRunningOn = named<QLabel>(tabMenu, "lblRunningOn");
+    right->addWidget(lblRunningOn);
+    layout->addLayout(right, 1);
+    pgMain->addWidget(tabMenu);
+
+    connect(btnScan, &TEzRgnBtn::clicked, this, &TfrmMain::btnScanClick);
+    connect(btnAdvanceScan, &TEzRgnBtn::clicked, this, &TfrmMain::btnAdvanceScanClick);
+    connect(btnTools, &TEzRgnBtn::clicked, this, &TfrmMain::btnToolsClick);
+    connect(EzRgnBtn2, &TEzRgnBtn::clicked, this, [] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(platform::programDir() + "/Kelvane3.chm")));
+    });
+    connect(btnExit, &TEzRgnBtn::clicked, this, &TfrmMain::btnExitClick);
+    connect(btnExitProgram, &TEzRgnBtn::clicked, this, [this] { close(); });
+}
+
+void TfrmMain::buildToolsPage() {
+    tabTools = named<QWidget>(pgMain, "tabTools");
+    auto* layout = new QVBoxLayout(tabTools);
+    layout->setContentsMargins(24, 20, 24, 20);
+    auto* title = heading(tabTools, "RzLabel46");
+    title->setText("Secure Delete");
+    layout->addWidget(title);
+    chkSecureDelete = named<QCheckBox>(tabTools, "chkSecureDelete");
+    chkSecureDelete->setText("Enable Secure Delete");
+    layout->addWidget(chkSecureDelete);
+    auto* passes = new QHBoxLayout;
+    auto* passLabel = named<QLabel>(tabTools, "lblNoOfPasses");
+    passLabel->setText("No. of Passes");
+    txtPasses = named<QSpinBox>(tabTools, "txtPasses");
+    txtPasses->setRange(1, 255);
+    txtPasses->setValue(1);
+    passes->addWidget(passLabel);
+    passes->addWidget(txtPasses);
+    passes->addStretch(1);
+    layout->addLayout(passes);
+    layout->addStretch(1);
+    btnHomeFromTool = named<QPushButton>(tabTools, "btnHomeFromTool");
+    btnHomeFromTool->setText("Home");
+    layout->addWidget(btnHomeFromTool, 0, Qt::AlignRight);
+    pgMain->addWidget(tabTools);
+
+    // The user's changes: the switch applies secure delete with the count shown, the count is stored
+    // for the file manager's secure delete.
+    connect(chkSecureDelete, &QCheckBox::clicked, this, [this](bool on) {
+        engine_.secureDelete(on ? 1 : 0, txtPasses->value());
+        engine_.writeToRegistry(on ? 1 : 0);
+    });
+    connect(txtPasses, &QSpinBox::valueChanged, this, [this](int value) { engine_.writeNoPasses(value, 1); });
+    connect(btnHomeFromTool, &QPushButton::clicked, this, &TfrmMain::btnHomeFromToolClick);
+}
+
+void TfrmMain::buildRecoveryPage() {
+    tabRecovery = named<QWidget>(pgMain, "tabRecovery");
+    auto* layout = new QVBoxLayout(tabRecovery);
+    layout->setContentsMargins(16, 12, 16, 12);
+    pgRecovery = named<QStackedWidget>(tabRecovery, "pgRecovery");
+    tabSelectDrive = named<QWidget>(pgRecovery, "tabSelectDrive");
+    tabSelectSaveFolder = named<QWidget>(pgRecovery, "tabSelectSaveFolder");
+    tabRecoverProgress = named<QWidget>(pgRecovery, "tabRecoverProgress");
+    buildDrivePage(tabSelectDrive);
+    buildSaveFolderPage(tabSelectSaveFolder);
+    buildProgressPage(tabRecoverProgress);
+    pgRecovery->addWidget(tabSelectDrive);
+    pgRecovery->addWidget(tabSelectSaveFolder);
+    pgRecovery->addWidget(tabRecoverProgress);
+    layout->addWidget(pgRecovery, 1);
+
+    auto* bar = new QHBoxLayout;
+    bar->addStretch(1);
+    btnBack = named<QPushButton>(tabRecovery, "btnBack");
+    btnBack->setText("Home");
+    btnNext = named<QPushButton>(tabRecovery, "btnNext");
+    btnNext->setText("Next");
+    btnBack->setMinimumWidth(110);
+    btnNext->setMinimumWidth(110);
+    bar->addWidget(btnBack);
+    bar->addWidget(btnNext);
+    layout->addLayout(bar);
+    pgMain->addWidget(tabRecovery);
+    connect(btnBack, &QPushButton::clicked, this, &TfrmMain::btnBackClick);
+    connect(btnNext, &QPushButton::clicked, this, &TfrmMain::btnNextClick);
+}
+
+void TfrmMain::buildDrivePage(QWidget* page) {
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* left = new QVBoxLayout;
+    left->addWidget(heading(page, "lbSelectDrive"));
+    LVDrives = named<QTreeWidget>(page, "LVDrives");
+    LVDrives->setColumnCount(1);
+    LVDrives->setRootIsDecorated(false);
+    LVDrives->setHeaderLabels({"Ready Drive(s) for scanning"});
+    LVPartition = named<QTreeWidget>(page, "LVPartition");
+    LVPartition->setColumnCount(1);
+    LVPartition->setHeaderHidden(true);
+    left->addWidget(LVDrives, 1);
+    left->addWidget(LVPartition, 1);
+    grpTabSequence = named<QGroupBox>(page, "grpTabSequence");
+    grpTabSequence->setTitle("Recovery Method");
+    auto* methods = new QVBoxLayout(grpTabSequence);
+    rbQuickScan = named<QRadioButton>(grpTabSequence, "rbQuickScan");
+    rbQuickScan->setText("Quick Scan");
+    rbQuickScan->setChecked(true);
+    rbDeepScan = named<QRadioButton>(grpTabSequence, "rbDeepScan");
+    rbDeepScan->setText("Deep Scan");
+    methods->addWidget(rbQuickScan);
+    methods->addWidget(rbDeepScan);
+    left->addWidget(grpTabSequence);
+    btnRefreshDrive = named<QPushButton>(page, "btnRefreshDrive");
+    btnRefreshDrive->setText("Refresh");
+    left->addWidget(btnRefreshDrive, 0, Qt::AlignLeft);
+    layout->addLayout(left, 3);
+
+    auto* panelStatus = named<QWidget>(page, "panelStatus");
+    panelStatus->setStyleSheet("#panelStatus { background: #f3f6fb; border: 1px solid #c9d4e5; }");
+    auto* details = new QVBoxLayout(panelStatus);
+    details->addWidget(heading(panelStatus, "lbMediaDetails"));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(12);
+    grid->setColumnStretch(1, 1);
+    for (size_t row = 0; row < mediaCaption.size(); ++row) {
+        mediaCaption[row] = named<QLabel>(panelStatus, kMediaCaptionNames[row]);
+        mediaCaption[row]->setWordWrap(true);
+        mediaValue[row] = named<QLabel>(panelStatus, kMediaValueNames[row]);
+        mediaValue[row]->setStyleSheet("color: #1a4fd0;");
+        mediaValue[row]->setText("-");
+        mediaValue[row]->setWordWrap(true);
+        grid->addWidget(mediaCaption[row], static_cast<int>(row), 0, Qt::AlignTop);
+        grid->addWidget(mediaValue[row], static_cast<int>(row), 1, Qt::AlignTop);
+    }
+    mediaCaption[0]->setText("Media");
+    details->addLayout(grid);
+    details->addStretch(1);
+    layout->addWidget(panelStatus, 2);
+
+    connect(LVDrives, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::LVDrivesSelectItem);
+    connect(LVPartition, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node) { ItemChanging(node); });
+    connect(btnRefreshDrive, &QPushButton::clicked, this, &TfrmMain::btnRefreshDriveClick);
+}
+
+void TfrmMain::buildSaveFolderPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(heading(page, "RzLabel28"));
+    auto* RzLabel15 = named<QLabel>(page, "RzLabel15");
+    RzLabel15->setWordWrap(true);
+    layout->addWidget(RzLabel15);
+    auto* row = new QHBoxLayout;
+    txtSaveFolder = named<QLineEdit>(page, "txtSaveFolder");
+    btnSelectFolder = named<QToolButton>(page, "btnSelectFolder");
+    btnSelectFolder->setText("...");
+    row->addWidget(txtSaveFolder, 1);
+    row->addWidget(btnSelectFolder);
+    layout->addLayout(row);
+    // Settings the file fills but the page never shows.
+    txtPrefix = named<QLineEdit>(page, "txtPrefix");
+    txtPrefix->setText("Recovered_");
+    txtPrefix->setVisible(false);
+    ckbFilter = named<QCheckBox>(page, "ckbFilter");
+    ckbFilter->setText("Filter");
+    ckbFilter->setVisible(false);
+    cklFileFilter = named<QListWidget>(page, "cklFileFilter");
+    for (const char* item : {"EXE (Window Application)", "JPEG (JPEG Image)", "GIF (GIF Image)", "AVI (Media File)", "BMP (Bitmap Image)"}) {
+        auto* entry = new QListWidgetItem(item, cklFileFilter);
+        entry->setCheckState(Qt::Unchecked);
+    }
+    cklFileFilter->setVisible(false);
+    layout->addStretch(1);
+    connect(ckbFilter, &QCheckBox::toggled, cklFileFilter, &QWidget::setEnabled);
+    connect(btnSelectFolder, &QToolButton::clicked, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QString(), txtSaveFolder->text());
+        if (!folder.isEmpty()) txtSaveFolder->setText(folder);
+    });
+}
+
+void TfrmMain::buildProgressPage(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(heading(page, "RzLabel36"));
+    auto* split = new QHBoxLayout;
+
+    // The result views: a placeholder list and tree until the result models take their place.
+    pgResults = named<QTabWidget>(page, "pgResults");
+    tabTreeView = named<QWidget>(pgResults, "tabTreeView");
+    tabListView = named<QWidget>(pgResults, "tabListView");
+    chkRecoveredTree = named<QTreeWidget>(tabTreeView, "chkRecoveredTree");
+    chkRecoveredTree->setHeaderHidden(true);
+    (new QVBoxLayout(tabTreeView))->addWidget(chkRecoveredTree);
+    chkLstRecoveredFile = named<QListWidget>(tabListView, "chkLstRecoveredFile");
+    (new QVBoxLayout(tabListView))->addWidget(chkLstRecoveredFile);
+    pgResults->addTab(tabTreeView, "Tree");
+    pgResults->addTab(tabListView, "List");
+    auto* results = new QVBoxLayout;
+    results->addWidget(pgResults, 1);
+    auto* resultBar = new QHBoxLayout;
+    chkSelectAll = named<QCheckBox>(page, "chkSelectAll");
+    RzBitBtn3 = named<QPushButton>(page, "RzBitBtn3");
+    RzBitBtn3->setText("Search");
+    btnSave = named<QPushButton>(page, "btnSave");
+    btnSave->setText("Save");
+    btnOpenRecoveredFolder = named<QPushButton>(page, "btnOpenRecoveredFolder");
+    btnOpenRecoveredFolder->setText("Browse");
+    resultBar->addWidget(chkSelectAll, 1);
+    resultBar->addWidget(RzBitBtn3);
+    resultBar->addWidget(btnSave);
+    resultBar->addWidget(btnOpenRecoveredFolder);
+    results->addLayout(resultBar);
+    split->addLayout(results, 3);
+
+    pgDetail = named<QTabWidget>(page, "pgDetail");
+    tabStatus = named<QWidget>(pgDetail, "tabStatus");
+    auto* status = new QVBoxLayout(tabStatus);
+    status->addWidget(heading(tabStatus, "RzLabel21"));
+    lblStatus1 = named<QLabel>(tabStatus, "lblStatus1");
+    lblStatus1->setWordWrap(true);
+    ScanningProgress = named<QProgressBar>(tabStatus, "ScanningProgress");
+    ScanningProgress->setRange(0, 100);
+    Label2 = named<QLabel>(tabStatus, "Label2");
+    Label3 = named<QLabel>(tabStatus, "Label3");
+    Label4 = named<QLabel>(tabStatus, "Label4");
+    for (QLabel* label : {Label2, Label3, Label4}) label->setWordWrap(true);
+    StatusMemo = named<QLineEdit>(tabStatus, "StatusMemo");
+    StatusMemo->setReadOnly(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblStatus1, ScanningProgress, Label2, Label3, Label4, StatusMemo}) status->addWidget(w);
+    auto* after = new QFormLayout;
+    RzLabel12 = named<QLabel>(tabStatus, "RzLabel12");
+    RzLabel13 = named<QLabel>(tabStatus, "RzLabel13");
+    RzLabel14 = named<QLabel>(tabStatus, "RzLabel14");
+    lblFileFound = named<QLabel>(tabStatus, "lblFileFound");
+    lblCompletedSave = named<QLabel>(tabStatus, "lblCompletedSave");
+    lblFailedSave = named<QLabel>(tabStatus, "lblFailedSave");
+    after->addRow(RzLabel12, lblFileFound);
+    after->addRow(RzLabel13, lblCompletedSave);
+    after->addRow(RzLabel14, lblFailedSave);
+    status->addLayout(after);
+    status->addStretch(1);
+    auto* controls = new QHBoxLayout;
+    btnPause = named<QPushButton>(tabStatus, "btnPause");
+    btnPause->setText("Pause");
+    btnResume = named<QPushButton>(tabStatus, "btnResume");
+    btnResume->setText("Resume");
+    btnStop = named<QPushButton>(tabStatus, "btnStop");
+    btnStop->setText("Stop");
+    controls->addWidget(btnPause);
+    controls->addWidget(btnResume);
+    controls->addWidget(btnStop);
+    status->addLayout(controls);
+    for (QWidget* w : std::initializer_list<QWidget*>{RzLabel12, RzLabel13, RzLabel14, lblFileFound, lblCompletedSave, lblFailedSave, btnPause, btnResume, btnStop})
+        w->setVisible(false);
+    pgDetail->addTab(tabStatus, "Status");
+    pgDetail->setMinimumWidth(300);
+    split->addWidget(pgDetail, 2);
+    layout->addLayout(split, 1);
+
+    connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
+    connect(btnPause, &QPushButton::clicked, this, &TfrmMain::btnPauseClick);
+    connect(btnResume, &QPushButton::clicked, this, &TfrmMain::btnResumeClick);
+    connect(btnOpenRecoveredFolder, &QPushButton::clicked, this, [this] {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(txtSaveFolder->text()));
+    });
+}
+
+// ---- CaptionTarget: the language tables write through the controls' object names ----
+
+void TfrmMain::setCaption(std::string_view control, const std::u16string& value) {
+    const QString text = toQt(value);
+    if (control == lang::kMainWindow) {
+        setWindowTitle(text);
+        return;
+    }
+    QWidget* widget = findChild<QWidget*>(QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size())));
+    if (auto* label = qobject_cast<QLabel*>(widget)) label->setText(text);
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) button->setText(text);
+    else if (auto* group = qobject_cast<QGroupBox*>(widget)) group->setTitle(text);
+}
+
+void TfrmMain::setHint(std::string_view control, const std::u16string& value) {
+    if (QWidget* widget = findChild<QWidget*>(QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size())))) {
+        widget->setToolTip(toQt(value));
+        // Tab sheets show their hint on the tab.
+        if (auto* tabs = qobject_cast<QTabWidget*>(widget->parentWidget() ? widget->parentWidget()->parentWidget() : nullptr)) {
+            const int index = tabs->indexOf(widget);
+            if (index >= 0) tabs->setTabToolTip(index, toQt(value));
+        }
+    }
+}
+
+void TfrmMain::setShowHint(std::string_view, bool) {}  // tool tips show wherever a hint is set
+
+void TfrmMain::setColumnCaption(std::string_view control, int column, const std::u16string& value) {
+    if (auto* tree = findChild<QTreeWidget*>(QString::fromUtf8(control.data(), static_cast<qsizetype>(control.size()))))
+        tree->headerItem()->setText(column, toQt(value));
+}
+
+// Fonts: the system's font configuration supplies glyphs of every script, so a character set needs no
+// font of its own here.
+void TfrmMain::setFontCharset(std::string_view, int32_t) {}
+void TfrmMain::setHintWindowClass(lang::HintWindowClass) {}
+
+std::u16string TfrmMain::text(const lang::LangTable& table, bool convert) const {
+    return lang::LocalizedText(tables_, table, convert);
+}
+
+QString TfrmMain::qtext(const lang::LangTable& table, bool convert) const { return toQt(text(table, convert)); }
+
+int TfrmMain::prompt(const lang::LangTable& table, unsigned flags) {
+    return lang::ShowLocalizedMessage(tables_, table, flags, prompt_);
+}
+
+void TfrmMain::trace(const char* step) {
+    mmoStatus->appendPlainText(QTime::currentTime().toString("HH:mm:ss") + QString::fromLatin1(step));
+}
+
+// ---- start-up ----
+
+void TfrmMain::InitMainWindow() {
+    m_iStopClicked = 0;
+    if (options_.useEnvironmentLocale) tables_.LoadStrings(*this);
+    else tables_.LoadStrings(*this, options_.locale);
+    paintMenuButtons();
+    SpecificationDescriptions();
+    pgRecovery->setCurrentWidget(tabSelectDrive);
+    pgMain->setCurrentWidget(tabMenu);
+
+    EnumPhysicalDrives();
+    NormalScanMode = 0;
+    LVDrives->setVisible(true);
+    LVPartition->setVisible(false);
+    FillDriveList();
+    LPhyList.clear();
+    FillLogicalDriveTree();
+    engine_.getPartitions(hwnd());
+    LoadIni();
+}
+
+void TfrmMain::paintMenuButtons() {
+    const QSize size(300, 54);
+    const auto paint = [&](TEzRgnBtn* button, const lang::LangTable& table, const QColor& face) {
+        const ButtonPictures pictures = drawButtonPictures(qtext(table), size, face);
+        button->setPicIdle(pictures.idle);
+        button->setPicUp(pictures.up);
+        button->setPicDown(pictures.down);
+        button->setPicDsbld(pictures.disabled);
+    };
+    paint(btnScan, tables_.g_ScanforDeletedFiles, QColor(0x2d, 0x6c, 0xc0));
+    paint(btnAdvanceScan, tables_.g_RAWorFormattedFileSearch, QColor(0x2d, 0x6c, 0xc0));
+    paint(btnTools, tables_.g_ApplicationTools, QColor(0x3b, 0x8a, 0x5a));
+    paint(EzRgnBtn2, tables_.g_Help, QColor(0x3b, 0x8a, 0x5a));
+    paint(btnExit, tables_.g_ExitProgram, QColor(0xa0, 0x3a, 0x3a));
+
+    // Hovering a menu button shows its description.
+    const std::array<std::pair<TEzRgnBtn*, const lang::LangTable*>, 5> descriptions{{
+        {btnScan, &tables_.g_ScanOption}, {btnAdvanceScan, &tables_.g_AdvScanOption}, {btnTools, &tables_.g_UtilitiesOption},
+        {EzRgnBtn2, &tables_.g_HelpforusingKelvane}, {btnExit, &tables_.g_ExitProgram}}};
+    for (const auto& [button, table] : descriptions) {
+        disconnect(button, &TEzRgnBtn::mouseEntered, this, nullptr);
+        connect(button, &TEzRgnBtn::mouseEntered, this, [this, table] {
+            lang::SetLanguageCharset(tables_, *this, "lblDescriptions");
+            lblDescriptions->setText(qtext(*table, true));
+        });
+    }
+}
+
+void TfrmMain::SpecificationDescriptions() {
+    lblDescriptions->setText(qtext(tables_.g_ScanOption, true));
+    // The stored switch and pass count go into the tools page without raising the change handlers; when
+    // the switch is on, secure delete is applied once, with the stored count.
+    const int enabled = engine_.readFromRegistry();
+    int passes = engine_.readNoPasses();
+    if (passes < 1 || passes > 255) passes = 1;
+    {
+        const QSignalBlocker blockCheck(chkSecureDelete);
+        const QSignalBlocker blockPasses(txtPasses);
+        chkSecureDelete->setChecked(enabled == 1);
+        txtPasses->setValue(passes);
+    }
+    if (enabled == 1) engine_.secureDelete(1, passes);
+}
+
+void TfrmMain::LoadIni() {
+    const std::string path = options_.settingsPath.empty() ? settingsFilePath(platform::programDir(), "kelvane")
+                                                           : options_.settingsPath;
+    settings = loadSaveSettings(path);
+    txtSaveFolder->setText(QString::fromStdString(settings.saveFolder));
+    txtPrefix->setText(QString::fromStdString(settings.prefix));
+    ckbFilter->setChecked(settings.filter);
+    for (int i = 0; i < cklFileFilter->count(); ++i)
+        cklFileFilter->item(i)->setCheckState(settings.fileFilter[static_cast<size_t>(i)] ? Qt::Checked : Qt::Unchecked);
+    cklFileFilter->setEnabled(settings.filter);
+}
+
+// ---- menu and exit ----
+
+void TfrmMain::btnToolsClick() { pgMain->setCurrentWidget(tabTools); }
+void TfrmMain::btnHomeFromToolClick() { pgMain->setCurrentWidget(tabMenu); }
+
+void TfrmMain::btnExitClick() { close(); }
+
+void TfrmMain::writeSecureDeleteState() {
+    // Each call releases one array; the carving and the deleted-file arrays may both be held.
+    for (int i = 0; i < 4 && engine_.freeMemory() == 1; ++i) {
+    }
+    engine_.writeToRegistry(chkSecureDelete->isChecked() ? 1 : 0);
+    engine_.writeNoPasses(txtPasses->value(), 0);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        TimeScanningProgress.stop();
+        timeProgress.stop();
+        if (jobActive) {
+            // A running job is told to stop, and its end is awaited before its arrays are released.
+            engine_.cancelEvent();
+            if (IsProcess == ScanKindQuick) engine_.pauseQuickScan(driveLetter(), 2);
+            waitForJobEnd(5000);
+        }
+        writeSecureDeleteState();
+    }
+    event->accept();
+}
+
+void TfrmMain::waitForJobEnd(int milliseconds) {
+    if (!jobActive) return;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(bridge_.get(), &EngineBridge::jobDone, &loop, &QEventLoop::quit);
+    limit.start(milliseconds);
+    if (jobActive) loop.exec();
+    // A job cancelled in its first moments ends without a done message: the wait is bounded.
+    jobActive = false;
+}
+
+char TfrmMain::driveLetter() const { return CurrentSelectedDrive.empty() ? '\0' : CurrentSelectedDrive.front(); }
+
+void TfrmMain::connectBridge() {
+    EngineBridge* b = bridge_.get();
+    connect(b, &EngineBridge::foundFile, this, &TfrmMain::WMCaptureMessage1);
+    connect(b, &EngineBridge::foundPartitionFile, this, [this](const PartitionFileRecord& record) {
+        LPoint.push_back(record.file);
+        addFoundName(QString::fromStdString(record.file.csFileName));
+    });
+    connect(b, &EngineBridge::scanRange, this, &TfrmMain::WMCaptureMessage3);
+    connect(b, &EngineBridge::scanProgress, this, &TfrmMain::WMCaptureMessage4);
+    connect(b, &EngineBridge::scanFolder, this, &TfrmMain::WMCaptureMessage4Folder);
+    connect(b, &EngineBridge::quickStep, this, &TfrmMain::WMCaptureMessage4QuickStep);
+    connect(b, &EngineBridge::jobDone, this, &TfrmMain::WMCaptureMessage5);
+    connect(b, &EngineBridge::scanResults, this, &TfrmMain::WMCaptureMessage10);
+    connect(b, &EngineBridge::carveResults, this, &TfrmMain::WMCaptureMessage11);
+    connect(b, &EngineBridge::fileCount, this, &TfrmMain::WMCaptureMessage12);
+    connect(b, &EngineBridge::driveDisconnected, this, &TfrmMain::WMCaptureMessage13);
+    connect(b, &EngineBridge::partitionTable, this, &TfrmMain::WMCaptureMessage14);
+    connect(b, &EngineBridge::carvedFileName, this, &TfrmMain::WMCaptureMessage15);
+    connect(b, &EngineBridge::quickResults, this, &TfrmMain::WMCaptureMessage17);
+}
+
+}  // namespace kv::gui

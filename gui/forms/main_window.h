@@ -1,0 +1,297 @@
+// TfrmMain: the main window. A menu page, the scan wizard (drive, save options, scanning) with the scan's
+// progress and the found files, and the tools page; it drives the engine through EngineApi and follows
+// its jobs through the window messages that EngineBridge turns into signals.
+//
+// The state that hidden controls once carried (running or idle, the gauge, the last percentage) lives in
+// plain members that tests read.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/engine_api.h"
+#include "bridge/engine_bridge.h"
+#include "forms/scan_math.h"
+#include "forms/settings_file.h"
+#include "kelvane/records.h"
+#include "lang/captions.h"
+#include "lang/language.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QStackedWidget;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QToolButton;
+
+namespace kv::gui {
+
+class TEzRgnBtn;
+
+// Kinds of scan (ScanType and IsProcess).
+enum ScanKind : int32_t { ScanKindDeleted = 0, ScanKindDeep = 1, ScanKindWipe = 4, ScanKindQuick = 5 };
+
+// A physical disk as the drive page lists it. Sizes are 64-bit; the number is the disk's own, 10 and
+// above included.
+struct PhysicalDrives {
+    std::string caption;        // "PhysicalDrive" and the number
+    int number = 0;
+    uint64_t Cylinders = 0;
+    uint32_t MediaType = 0;     // 11 removable, 12 fixed
+    uint32_t TracksPerCylinder = 0;
+    uint32_t SectorsPerTrack = 0;
+    uint32_t BytesPerSector = 512;
+    uint64_t TotalSector = 0;
+    bool needsRights = false;   // could not be opened for lack of rights, and no udisks2 to ask
+};
+
+// A listed logical drive.
+struct LogicalDrive {
+    char letter = 0;
+    std::string path;           // the device or image behind the letter
+    bool removable = false;
+};
+
+// Where the window's settings and language come from; tests give their own.
+struct MainWindowOptions {
+    std::string settingsPath;      // the .INI file; empty: beside the program, then $XDG_CONFIG_HOME/kelvane
+    lang::LocaleNames locale;      // empty names: the process's environment
+    bool useEnvironmentLocale = true;
+};
+
+class TfrmMain : public QWidget, public lang::CaptionTarget {
+    Q_OBJECT
+public:
+    TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOptions options = {});
+    ~TfrmMain() override;
+
+    // ---- CaptionTarget ----
+    void setCaption(std::string_view control, const std::u16string& text) override;
+    void setHint(std::string_view control, const std::u16string& text) override;
+    void setShowHint(std::string_view control, bool show) override;
+    void setColumnCaption(std::string_view control, int column, const std::u16string& text) override;
+    void setFontCharset(std::string_view control, int32_t charset) override;
+    void setHintWindowClass(lang::HintWindowClass cls) override;
+
+    // ---- start-up, menu, exit ----
+    void InitMainWindow();
+    void SpecificationDescriptions();
+    void LoadIni();
+    void btnScanClick();
+    void btnAdvanceScanClick();
+    void btnToolsClick();
+    void btnExitClick();
+    void btnHomeFromToolClick();
+
+    // ---- drive page ----
+    void EnumPhysicalDrives();
+    void FillDriveList();
+    void FillLogicalDriveTree();
+    bool GetDriveInfo(const LogicalDrive& drive);
+    void btnRefreshDriveClick();
+    void LVDrivesSelectItem();
+    void ItemChanging(QTreeWidgetItem* node);
+
+    // ---- wizard and scan control ----
+    void btnNextClick();
+    void btnBackClick();
+    void btnStartClick();
+    void ScanFile();
+    void ScanSector();
+    void btnStopClick();
+    void btnPauseClick();
+    void btnResumeClick();
+    void Pause();
+    void Resume();
+    void TimeScanningProgressTimer();
+    void timeProgressTimer();
+
+    // ---- engine messages ----
+    void WMCaptureMessage1(const FindFileStruct& record);
+    void WMCaptureMessage3(uint64_t total);
+    void WMCaptureMessage4(uint64_t wParam, int64_t lParam);
+    void WMCaptureMessage4Folder(const QString& filePath, const QString& fileName);
+    void WMCaptureMessage4QuickStep(uint64_t step);
+    void WMCaptureMessage5();
+    void WMCaptureMessage10(const std::vector<FindFileStruct>& results);
+    void WMCaptureMessage11(const std::vector<CarvedFile>& results);
+    void WMCaptureMessage12(uint64_t count);
+    void WMCaptureMessage13();
+    void WMCaptureMessage14(const std::vector<PartitionEntry>& entries);
+    void WMCaptureMessage15(const QString& name);
+    void WMCaptureMessage17(const std::vector<QuickScanEntry>& results);
+
+    EngineBridge& bridge() { return *bridge_; }
+    const lang::TLangTables& tables() const { return tables_; }
+    Hwnd hwnd() const { return bridge_->hwnd(); }
+
+    // ---- state (members as the window names them) ----
+    std::string CurrentSelectedDrive;  // the drive's root text, "E:\"; its first character is the letter
+    std::string DriveName;
+    int32_t IsProcess = 0;
+    int32_t ScanType = ScanKindDeleted;
+    int32_t iFatNo = 0;
+    int32_t flagLogicalscan = 0;
+    std::string selectedpartition;
+    int32_t selectedDiskNo = 0;
+    uint64_t selStartSec = 0;
+    uint64_t selTotSec = 0;
+    int32_t m_iStopClicked = 0;
+    uint64_t m_dwTotalNoSec = 0;
+    uint64_t m_dwCurrentSec = 0;
+    uint64_t m_dwTimeElapsed = 0;
+    int32_t m_iPauseFlag = 0;
+    int32_t m_iMessageDis = 0;
+    uint64_t TotalSector = 0;
+    double PercentCompleted = 0.0;
+    int32_t NormalScanMode = 0;
+    std::string ScanRootText;
+    bool NtfsScanFinished = false;
+    bool NtfsCompletionShown = false;
+    std::vector<LogicalDrive> logicaldrives;
+    std::vector<PhysicalDrives> PhyDrives;
+    std::vector<PartitionEntry> LPhyList;   // copies of the engine's partition entries
+    SaveSettings settings;
+
+    // Scan state of the hidden panel: btnStart's caption, the gauges and the texts the timers read.
+    bool scanRunning = false;         // btnStart reads "Stop"
+    bool jobActive = false;           // a job was started and its done message has not come yet
+    ProgressGauge pProgressRecovery;
+    ProgressGauge pWipe;
+    std::string lblCurrentSector = "0";
+    std::string lblPercentCompleted = "0";
+
+    // The results the window owns: found records arrive as copies (the list placeholder shows them).
+    std::vector<FindFileStruct> LPoint;
+    std::vector<FindFileStruct> foundFiles;
+    std::vector<CarvedFile> carvedFiles;
+    std::vector<QuickScanEntry> quickEntries;
+
+    // ---- controls (object names as the window names them) ----
+    QStackedWidget* pgMain = nullptr;
+    QWidget* tabMenu = nullptr;
+    QWidget* tabRecovery = nullptr;
+    QWidget* tabTools = nullptr;
+    QStackedWidget* pgRecovery = nullptr;
+    QWidget* tabSelectDrive = nullptr;
+    QWidget* tabSelectSaveFolder = nullptr;
+    QWidget* tabRecoverProgress = nullptr;
+    TEzRgnBtn* btnScan = nullptr;
+    TEzRgnBtn* btnAdvanceScan = nullptr;
+    TEzRgnBtn* btnTools = nullptr;
+    TEzRgnBtn* EzRgnBtn2 = nullptr;
+    TEzRgnBtn* btnExit = nullptr;
+    TEzRgnBtn* btnExitProgram = nullptr;
+    TEzRgnBtn* btnHelp = nullptr;
+    TEzRgnBtn* btnLiveUpdate = nullptr;
+    QLabel* lblDescriptions = nullptr;
+    QLabel* lblRunningOn = nullptr;
+    QPlainTextEdit* mmoStatus = nullptr;
+    QTreeWidget* LVDrives = nullptr;
+    QTreeWidget* LVPartition = nullptr;
+    QPushButton* btnRefreshDrive = nullptr;
+    QGroupBox* grpTabSequence = nullptr;
+    QRadioButton* rbQuickScan = nullptr;
+    QRadioButton* rbDeepScan = nullptr;
+    std::array<QLabel*, 11> mediaCaption{};   // RzLabel6, RzLabel7, RzLabel3 ...
+    std::array<QLabel*, 11> mediaValue{};     // lblStatus, lblMedia, lblVolName ...
+    QPushButton* btnBack = nullptr;
+    QPushButton* btnNext = nullptr;
+    QLineEdit* txtSaveFolder = nullptr;
+    QToolButton* btnSelectFolder = nullptr;
+    QLineEdit* txtPrefix = nullptr;
+    QCheckBox* ckbFilter = nullptr;
+    QListWidget* cklFileFilter = nullptr;
+    QTabWidget* pgDetail = nullptr;
+    QWidget* tabStatus = nullptr;
+    QLabel* lblStatus1 = nullptr;
+    QProgressBar* ScanningProgress = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* StatusMemo = nullptr;
+    QPushButton* btnStop = nullptr;
+    QPushButton* btnPause = nullptr;
+    QPushButton* btnResume = nullptr;
+    QLabel* RzLabel12 = nullptr;
+    QLabel* RzLabel13 = nullptr;
+    QLabel* RzLabel14 = nullptr;
+    QLabel* lblFileFound = nullptr;
+    QLabel* lblCompletedSave = nullptr;
+    QLabel* lblFailedSave = nullptr;
+    QTabWidget* pgResults = nullptr;
+    QWidget* tabTreeView = nullptr;
+    QWidget* tabListView = nullptr;
+    QTreeWidget* chkRecoveredTree = nullptr;
+    QListWidget* chkLstRecoveredFile = nullptr;
+    QCheckBox* chkSelectAll = nullptr;
+    QPushButton* btnSave = nullptr;
+    QPushButton* RzBitBtn3 = nullptr;
+    QPushButton* btnOpenRecoveredFolder = nullptr;
+    QCheckBox* chkSecureDelete = nullptr;
+    QSpinBox* txtPasses = nullptr;
+    QPushButton* btnHomeFromTool = nullptr;
+    QTimer TimeScanningProgress;
+    QTimer timeProgress;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenuPage();
+    void buildRecoveryPage();
+    void buildDrivePage(QWidget* page);
+    void buildSaveFolderPage(QWidget* page);
+    void buildProgressPage(QWidget* page);
+    void buildToolsPage();
+    void connectBridge();
+    void paintMenuButtons();
+
+    void trace(const char* step);
+    std::u16string text(const lang::LangTable& table, bool convert = false) const;
+    QString qtext(const lang::LangTable& table, bool convert = false) const;
+    int prompt(const lang::LangTable& table, unsigned flags);
+    void setLogicalCaptions();
+    void setMediaRows(int first, int last, bool visible);
+    void clearMediaValues(int first, int last);
+    void showWholeDisk(const PhysicalDrives& disk);
+    void showPartition(const PartitionEntry& entry);
+    void probeDrive(const LogicalDrive& drive);
+    void addPartitionNode(size_t index);
+    void showScanEnd();
+    void setStatusLabelsAfterScan();
+    void clearResultViews();
+    void addFoundName(const QString& name);
+    void writeSecureDeleteState();
+    // Waits, running the event loop, until the running job's done message has come (bounded).
+    void waitForJobEnd(int milliseconds);
+    char driveLetter() const;
+
+    EngineApi& engine_;
+    lang::PromptService prompt_;
+    MainWindowOptions options_;
+    lang::TLangTables tables_;
+    std::unique_ptr<EngineBridge> bridge_;
+    QMenu* PopupMenu1 = nullptr;
+    QToolButton* img = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace kv::gui

@@ -1,0 +1,124 @@
+// A fake engine for the window's tests: records every call, answers the registry from its fields, and
+// runs a scripted message sequence on a worker thread for each job, as the engine's workers send them.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/engine_api.h"
+#include "kelvane/codes.h"
+#include "platform/windows.h"
+
+namespace kv::gui::test {
+
+class FakeEngine final : public EngineApi {
+public:
+    using Script = std::function<void(Hwnd window)>;
+
+    ~FakeEngine() override { joinWorker(); }
+
+    // The registry values start-up reads.
+    int storedSwitch = 0;
+    int storedPasses = 1;
+    int arraysHeld = 0;  // freeMemory answers 1 while any is held
+    Script script;       // what the next job sends; by default the done message alone
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(mutex_);
+        return calls_;
+    }
+    void clearCalls() {
+        std::lock_guard lock(mutex_);
+        calls_.clear();
+    }
+    int count(const std::string& call) const {
+        std::lock_guard lock(mutex_);
+        int n = 0;
+        for (const auto& c : calls_) n += c == call;
+        return n;
+    }
+    // A step of the test's own, recorded among the calls.
+    void mark(const std::string& step) { record(step); }
+    void joinWorker() {
+        if (worker_.joinable()) worker_.join();
+    }
+    bool workerDone() const { return workerDone_; }
+
+    int scanForDeletedFiles(Hwnd window, char drive) override { return job("scanForDeletedFiles " + std::string(1, drive), window); }
+    int scanSector(char drive, Hwnd window) override { return job("scanSector " + std::string(1, drive), window); }
+    int quickScan(char drive, Hwnd window) override { return job("quickScan " + std::string(1, drive), window); }
+    int physicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, Hwnd window, const char* name,
+                              uint64_t startSector) override {
+        return job("physicalDriveRecovery " + std::to_string(disk) + " " + std::to_string(bytesPerSector) + " " +
+                       std::to_string(totalSectors) + " " + name + " " + std::to_string(startSector), window);
+    }
+    int getPartitions(Hwnd) override { return record("getPartitions"); }
+    int pauseEvent(char drive, int disk, uint64_t start, int pause) override {
+        return record("pauseEvent " + std::string(1, drive) + " " + std::to_string(disk) + " " + std::to_string(start) + " " + std::to_string(pause));
+    }
+    int pausePhysicalEvent(int pause) override { return record("pausePhysicalEvent " + std::to_string(pause)); }
+    int pauseQuickScan(char drive, int state) override { return record("pauseQuickScan " + std::string(1, drive) + " " + std::to_string(state)); }
+    int cancelEvent() override { return record("cancelEvent"); }
+    int freeMemory() override {
+        record("freeMemory");
+        if (arraysHeld == 0) return 0;
+        --arraysHeld;
+        return 1;
+    }
+    int freeNtfsMemory() override { return record("freeNtfsMemory"); }
+    int freeQuickMemory() override { return record("freeQuickMemory"); }
+    int secureDelete(int enable, int passes) override { return record("secureDelete " + std::to_string(enable) + " " + std::to_string(passes)); }
+    int readFromRegistry() override {
+        record("readFromRegistry");
+        return storedSwitch;
+    }
+    int writeToRegistry(int value) override { return record("writeToRegistry " + std::to_string(value)); }
+    int readNoPasses() override {
+        record("readNoPasses");
+        return storedPasses;
+    }
+    int writeNoPasses(int passes, int which) override { return record("writeNoPasses " + std::to_string(passes) + " " + std::to_string(which)); }
+
+private:
+    int record(const std::string& call) {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(call);
+        return 0;
+    }
+    int job(const std::string& call, Hwnd window) {
+        record(call);
+        joinWorker();
+        workerDone_ = false;
+        Script body = script ? script : Script([](Hwnd w) { platform::sendMessage(w, WM_JOB_DONE, 0, 0); });
+        worker_ = std::thread([this, body, window] {
+            body(window);
+            workerDone_ = true;
+        });
+        return 0;
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> calls_;
+    std::thread worker_;
+    std::atomic<bool> workerDone_{false};
+};
+
+// Runs the event loop until `done` holds or the time is up.
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+}  // namespace kv::gui::test

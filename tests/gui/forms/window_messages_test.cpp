@@ -1,0 +1,266 @@
+// The window's handlers of the engine's messages, driven by scripted message sequences that a worker thread
+// sends as the engine's workers do: each send waits until the window has handled it.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <memory>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+#include "kelvane/records.h"
+
+namespace kv::gui {
+namespace {
+
+using platform::sendMessage;
+using test::FakeEngine;
+using test::waitFor;
+
+template <typename T>
+platform::LParam address(const T* record) {
+    return static_cast<platform::LParam>(reinterpret_cast<uintptr_t>(record));
+}
+
+FindFileStruct fileNamed(const std::string& name) {
+    FindFileStruct record;
+    record.csFileName = name;
+    record.csFilePath = "E:\\DCIM\\";
+    record.ulFileSize = 1234;
+    return record;
+}
+
+class WindowMessages : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("KELVANE_DRIVES", "", 1);
+        MainWindowOptions options;
+        options.settingsPath = "/nonexistent/kelvane.INI";
+        options.useEnvironmentLocale = false;
+        options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+        window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned) {
+            prompts_.push_back(text);
+            return 1;
+        }, options);
+        window_->CurrentSelectedDrive = "E:\\";
+        window_->DriveName = "E";
+    }
+    void TearDown() override {
+        waitFor([&] { return engine_.workerDone() || !window_->jobActive; }, 5000);
+        engine_.joinWorker();
+        window_.reset();
+    }
+    // Starts a scan of the kind and waits until its script has sent everything.
+    void runScan(ScanKind kind, FakeEngine::Script script) {
+        engine_.script = std::move(script);
+        window_->ScanType = kind;
+        window_->btnStartClick();
+        ASSERT_TRUE(waitFor([&] { return engine_.workerDone(); }));
+    }
+
+    FakeEngine engine_;
+    std::vector<std::u16string> prompts_;
+    std::unique_ptr<TfrmMain> window_;
+};
+
+TEST_F(WindowMessages, ADeletedFileScanFromRangeToCompletionKeepsCopiesOfEveryRecord) {
+    std::vector<std::string> percents;
+    QObject::connect(&window_->bridge(), &EngineBridge::scanProgress, window_.get(), [&] { percents.push_back(window_->lblPercentCompleted); });
+    runScan(ScanKindDeleted, [](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeFat, 200);
+        sendMessage(w, WM_SCAN_PROGRESS, kFsFat32, kProgressBootSector);
+        sendMessage(w, WM_SCAN_PROGRESS, 0, kProgressDirTable);
+        {
+            auto folder = std::make_unique<FindFileStruct>();
+            folder->csFilePath = "E:\\A folder name that is longer than thirty-four characters\\";
+            sendMessage(w, WM_SCAN_PROGRESS, reinterpret_cast<platform::WParam>(folder.get()), kProgressFolder);
+        }  // the engine's temporary folder record is gone after the send
+        sendMessage(w, WM_SCAN_PROGRESS, 50, 0);   // coalesced: the position, not one more step
+        sendMessage(w, WM_SCAN_PROGRESS, 150, 0);
+        {
+            auto single = std::make_unique<FindFileStruct>(fileNamed("IMG_0001.JPG"));
+            sendMessage(w, WM_FOUND_ITEM, kFoundFile, address(single.get()));
+        }
+        sendMessage(w, WM_FILE_COUNT, 4294967295u, 0);
+        {
+            auto results = std::make_unique<std::vector<FindFileStruct>>();
+            results->push_back(fileNamed("IMG_0001.JPG"));
+            results->push_back(fileNamed("notes.txt"));
+            sendMessage(w, WM_SCAN_RESULTS, results->size(), address(results->data()));
+        }  // the engine releases its array at the next Start or Stop
+        sendMessage(w, WM_JOB_DONE, kJobScan, 0);
+    });
+    EXPECT_EQ(percents, (std::vector<std::string>{"0", "0", "25.00%", "75.00%"}));
+    EXPECT_EQ(window_->StatusMemo->text().toStdString().rfind("Scan in Directory : ..........", 0), 0u);
+    ASSERT_EQ(window_->LPoint.size(), 1u);
+    EXPECT_EQ(window_->LPoint[0].csFileName, "IMG_0001.JPG");
+    ASSERT_EQ(window_->foundFiles.size(), 2u);
+    EXPECT_EQ(window_->foundFiles[1].csFileName, "notes.txt");
+    EXPECT_EQ(window_->lblStatus1->text().toStdString(), "Drive type: FAT32");
+    // The done message sets 100 %; the next tick of the 100 ms timer completes the display.
+    ASSERT_TRUE(waitFor([&] { return !window_->TimeScanningProgress.isActive(); }));
+    EXPECT_FALSE(window_->scanRunning);
+    EXPECT_EQ(window_->ScanningProgress->value(), 100);
+    EXPECT_EQ(window_->chkLstRecoveredFile->count(), 2);
+    EXPECT_EQ(prompts_.size(), 1u);  // "Scan Completed" once
+}
+
+TEST_F(WindowMessages, AZeroRangeShowsZeroPercentForEveryStep) {
+    std::vector<std::string> percents;
+    QObject::connect(&window_->bridge(), &EngineBridge::scanProgress, window_.get(), [&] { percents.push_back(window_->lblPercentCompleted); });
+    runScan(ScanKindDeep, [](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeFat, 0);
+        for (platform::WParam step = 1; step <= 3; ++step) sendMessage(w, WM_SCAN_PROGRESS, step, 0);
+        sendMessage(w, WM_JOB_DONE, kJobCarveOrQuick, 0);
+    });
+    EXPECT_EQ(percents, (std::vector<std::string>{"0.00%", "0.00%", "0.00%"}));
+}
+
+TEST_F(WindowMessages, QuickScanStepsAreNeverTakenForFolderRecords) {
+    std::vector<QString> memo;
+    QObject::connect(&window_->bridge(), &EngineBridge::quickStep, window_.get(), [&] { memo.push_back(window_->StatusMemo->text()); });
+    runScan(ScanKindQuick, [](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeFat, 60'000'000);
+        sendMessage(w, WM_SCAN_PROGRESS, kFsFat32, kProgressFsType);
+        sendMessage(w, WM_SCAN_PROGRESS, kQuickStepTag, kProgressFolder);  // step 3, not a folder
+        sendMessage(w, WM_SCAN_PROGRESS, kQuickStepTag, 50'000'000);
+        sendMessage(w, WM_JOB_DONE, kJobCarveOrQuick, 0);
+    });
+    EXPECT_EQ(memo, (std::vector<QString>{"Scan Cluster No : 3", "Scan Cluster No : 50000000"}));
+    EXPECT_EQ(window_->m_dwTotalNoSec, 60'000'000u);
+    EXPECT_EQ(engine_.count("quickScan E"), 1);
+}
+
+TEST_F(WindowMessages, CarvedNamesAndCarvedResultsAreCopied) {
+    QString shown;
+    QObject::connect(&window_->bridge(), &EngineBridge::carvedFileName, window_.get(), [&] { shown = window_->Label4->text(); });
+    runScan(ScanKindDeep, [](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeFat, 10);
+        {
+            auto name = std::make_unique<std::string>("1.JPEG");
+            sendMessage(w, WM_CARVED_FILE_NAME, 0, address(name.get()));
+        }
+        {
+            auto carved = std::make_unique<std::vector<CarvedFile>>(1);
+            (*carved)[0].name = "E\\1.JPEG";
+            sendMessage(w, WM_CARVE_RESULTS, carved->size(), address(carved->data()));
+        }
+        sendMessage(w, WM_JOB_DONE, kJobCarveOrQuick, 0);
+    });
+    EXPECT_EQ(shown, "Found : 1.JPEG File");
+    ASSERT_EQ(window_->carvedFiles.size(), 1u);
+    EXPECT_EQ(window_->carvedFiles[0].name, "E\\1.JPEG");
+    EXPECT_EQ(engine_.count("scanSector E"), 1);
+}
+
+TEST_F(WindowMessages, ADisconnectedDriveEndsTheDisplayWithEmptyViews) {
+    runScan(ScanKindDeleted, [](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeFat, 100);
+        auto single = std::make_unique<FindFileStruct>(fileNamed("a.txt"));
+        sendMessage(w, WM_FOUND_ITEM, kFoundFile, address(single.get()));
+        sendMessage(w, WM_DRIVE_DISCONNECTED, 0, 0);
+        sendMessage(w, WM_JOB_DONE, kJobScan, 0);
+    });
+    EXPECT_EQ(window_->lblStatus1->text(), "Drive is Disconnected...");
+    EXPECT_EQ(window_->chkLstRecoveredFile->count(), 0);
+    EXPECT_FALSE(window_->TimeScanningProgress.isActive());
+}
+
+TEST_F(WindowMessages, ANewScanStartsOnlyAfterThePreviousJobsDoneMessage) {
+    std::atomic<bool> release{false};
+    QObject::connect(&window_->bridge(), &EngineBridge::jobDone, window_.get(), [&] { engine_.mark("done handled"); });
+    engine_.script = [&](Hwnd w) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        sendMessage(w, WM_JOB_DONE, kJobScan, 0);
+    };
+    window_->ScanType = ScanKindDeleted;
+    window_->btnStartClick();   // start
+    window_->btnStartClick();   // stop: the cancel is sent, the job still runs
+    QTimer::singleShot(300, [&] { release = true; });
+    engine_.script = {};
+    window_->btnStartClick();   // start again: waits for the first job's end
+    const std::vector<std::string> calls = engine_.calls();
+    std::vector<size_t> scans;
+    size_t done = calls.size();
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i] == "scanForDeletedFiles E") scans.push_back(i);
+        if (calls[i] == "done handled") done = i;
+    }
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_LT(scans[0], done);
+    EXPECT_LT(done, scans[1]);
+}
+
+TEST_F(WindowMessages, PartitionsOfDisksNumberedTenAndAboveAreScannedWithTheirOwnNumberAndSectors) {
+    std::thread sender([&] {
+        std::vector<PartitionEntry> table{
+            {"Physical Drives:\\PhysicalDrive12\\1-Partition(FAT32)", 2048, 8'000'000'000ULL},
+            {"Physical Drives:\\PhysicalDrive12\\2-Partition(Extended)", 8'000'002'048ULL, 4096},
+            {"Physical Drives:\\PhysicalDrive12\\2-Partition(Extended)\\1-Partition(NTFS)", 8'000'002'111ULL, 2000}};
+        sendMessage(window_->hwnd(), WM_PARTITION_TABLE, table.size(), address(table.data()));
+    });
+    ASSERT_TRUE(waitFor([&] { return window_->LPhyList.size() == 3; }));
+    sender.join();
+    const auto found = window_->LVPartition->findItems("1-Partition(NTFS)", Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->parent()->text(0), "2-Partition(Extended)");
+    window_->ItemChanging(found[0]);
+    EXPECT_EQ(window_->flagLogicalscan, 1);
+    EXPECT_EQ(window_->selectedDiskNo, 12);
+    EXPECT_EQ(window_->selStartSec, 8'000'002'111ULL);
+    const auto first = window_->LVPartition->findItems("1-Partition(FAT32)", Qt::MatchRecursive);
+    ASSERT_EQ(first.size(), 1);
+    window_->ItemChanging(first[0]);
+    EXPECT_EQ(window_->selTotSec, 8'000'000'000ULL);
+    runScan(ScanKindDeep, {});
+    EXPECT_EQ(engine_.count("physicalDriveRecovery 12 512 8000000000 1-Partition(FAT32) 2048"), 1);
+}
+
+struct PauseCase {
+    int32_t flagLogicalscan;
+    ScanKind kind;
+    int32_t fsType;
+    const char* pauseCall;
+    const char* resumeCall;
+};
+
+class WindowPause : public WindowMessages, public ::testing::WithParamInterface<PauseCase> {};
+
+TEST_P(WindowPause, EveryKindOfScanIsHeldAndReleasedThroughItsOwnCall) {
+    const PauseCase& c = GetParam();
+    window_->flagLogicalscan = c.flagLogicalscan;
+    window_->IsProcess = c.kind;
+    window_->iFatNo = c.fsType;
+    engine_.clearCalls();
+    window_->Pause();
+    EXPECT_EQ(window_->m_iPauseFlag, 1);
+    window_->Resume();
+    EXPECT_EQ(window_->m_iPauseFlag, 0);
+    EXPECT_EQ(engine_.calls(), (std::vector<std::string>{c.pauseCall, c.resumeCall}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, WindowPause, ::testing::Values(
+    PauseCase{1, ScanKindDeep, 0, "pausePhysicalEvent 1", "pausePhysicalEvent 0"},
+    PauseCase{0, ScanKindQuick, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
+    PauseCase{0, ScanKindDeep, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
+    PauseCase{0, ScanKindDeleted, 3, "pauseEvent E 0 0 1", "pauseEvent E 0 0 0"},
+    PauseCase{0, ScanKindDeleted, 4, "pauseQuickScan E 1", "pauseQuickScan E 0"}));
+
+TEST_F(WindowMessages, RemainingTimeFromTheStepsDoneAndTheSecondsCounted) {
+    window_->m_dwTotalNoSec = 1000;
+    window_->m_dwCurrentSec = 250;
+    window_->m_dwTimeElapsed = 9;
+    window_->timeProgressTimer();
+    EXPECT_EQ(window_->Label3->text(), "Time Remaining: 00:00:30");
+    window_->m_iPauseFlag = 1;
+    window_->timeProgressTimer();
+    EXPECT_EQ(window_->m_dwTimeElapsed, 10u);  // paused: not counted
+}
+
+}  // namespace
+}  // namespace kv::gui

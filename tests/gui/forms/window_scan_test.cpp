@@ -1,0 +1,135 @@
+// End to end with the real engine: a FAT32 card image with deleted files mapped as drive E through
+// KELVANE_DRIVES; the user picks the drive, gives a save folder, scans, sees the found files, stops a
+// scan and starts again cleanly.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+
+namespace kv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::waitFor;
+
+bool haveTools() { return std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null") == 0; }
+
+class WindowScan : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTools()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+        dir_ = fs::temp_directory_path() / ("kv_winscan_" + std::to_string(::getpid()));
+        fs::create_directories(dir_ / "out");
+        fs::create_directories(dir_ / "config");
+        image_ = (dir_ / "card.img").string();
+        const std::string d = dir_.string();
+        std::ofstream(dir_ / "holiday.jpg") << std::string(70000, 'J');
+        std::ofstream(dir_ / "notes.txt") << "notes";
+        const std::string script = "cd " + d + " && mkfs.fat -F 32 -C card.img 40960 >/dev/null && "
+                                   "mcopy -i card.img holiday.jpg notes.txt ::/ && mmd -i card.img ::/DCIM && "
+                                   "mcopy -i card.img holiday.jpg ::/DCIM/IMG_0001.JPG && "
+                                   "mdel -i card.img ::/holiday.jpg ::/DCIM/IMG_0001.JPG";
+        ASSERT_EQ(std::system(script.c_str()), 0);
+        ::setenv("KELVANE_DRIVES", ("E=" + image_ + ",removable").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        engine_ = makeSalvorEngine();
+        MainWindowOptions options;
+        options.settingsPath = (dir_ / "kelvane.INI").string();
+        options.useEnvironmentLocale = false;
+        options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+        window_ = std::make_unique<TfrmMain>(*engine_, [this](const std::u16string& text, unsigned) {
+            prompts_.push_back(text);
+            return 1;
+        }, options);
+    }
+    void TearDown() override {
+        if (window_) {
+            window_->close();
+            window_.reset();
+        }
+        if (!dir_.empty()) fs::remove_all(dir_);
+    }
+    bool scanEnded() { return waitFor([&] { return !window_->scanRunning && !window_->TimeScanningProgress.isActive(); }, 30000); }
+    std::vector<std::string> foundNames() const {
+        std::vector<std::string> names;
+        for (const FindFileStruct& f : window_->foundFiles) names.push_back(f.csFileName);
+        return names;
+    }
+
+    fs::path dir_;
+    std::string image_;
+    std::unique_ptr<EngineApi> engine_;
+    std::unique_ptr<TfrmMain> window_;
+    std::vector<std::u16string> prompts_;
+};
+
+TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
+    window_->btnScanClick();
+    ASSERT_EQ(window_->LVDrives->topLevelItemCount(), 1);
+    window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
+    EXPECT_EQ(window_->CurrentSelectedDrive, "E:\\");
+    EXPECT_EQ(window_->mediaValue[0]->text(), "Ready");
+    EXPECT_EQ(window_->mediaValue[3]->text(), "FAT32");
+    EXPECT_EQ(window_->mediaValue[6]->text(), "512");
+    EXPECT_EQ(window_->iFatNo, 3);
+    ASSERT_TRUE(window_->btnNext->isEnabled());
+
+    window_->btnNextClick();
+    ASSERT_EQ(window_->pgRecovery->currentWidget(), window_->tabSelectSaveFolder);
+    window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
+    window_->btnNextClick();
+    ASSERT_EQ(window_->pgRecovery->currentWidget(), window_->tabRecoverProgress);
+    ASSERT_TRUE(scanEnded());
+    const std::vector<std::string> first = foundNames();
+    ASSERT_GE(first.size(), 2u);
+    const auto has = [](const std::vector<std::string>& names, const std::string& part) {
+        return std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+            std::string upper = n;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return upper.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(has(first, "OLIDAY.JPG")) << "holiday.jpg was deleted";
+    EXPECT_TRUE(has(first, "MG_0001.JPG")) << "IMG_0001.JPG was deleted";
+    EXPECT_EQ(window_->chkLstRecoveredFile->count(), static_cast<int>(first.size()));
+    EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
+
+    // Start again, stop at once, start again: the last scan finds what the first found.
+    window_->btnBackClick();
+    window_->btnNextClick();
+    window_->btnStopClick();
+    EXPECT_FALSE(window_->scanRunning);
+    window_->btnBackClick();
+    window_->btnNextClick();
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(foundNames(), first);
+    EXPECT_TRUE(window_->btnNext->isEnabled());
+}
+
+TEST_F(WindowScan, TheAdvancedScanListsTheDriveInTheTreeAndQuickScansIt) {
+    window_->btnAdvanceScanClick();
+    const auto drives = window_->LVPartition->findItems("Removable Disk (E:)", Qt::MatchRecursive);
+    ASSERT_EQ(drives.size(), 1);
+    window_->LVPartition->setCurrentItem(drives[0]);
+    EXPECT_TRUE(window_->btnNext->isEnabled());
+    window_->btnNextClick();
+    EXPECT_EQ(window_->ScanType, ScanKindQuick);
+    window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
+    window_->btnNextClick();
+    ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
+}
+
+}  // namespace
+}  // namespace kv::gui

@@ -1,0 +1,108 @@
+// Start-up and exit of the main window against a fake engine: the calls made, the secure-delete switch
+// applied once with the stored pass count, the settings file in the controls, and the title.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QStackedWidget>
+
+#include <filesystem>
+#include <fstream>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+
+namespace kv::gui {
+namespace {
+
+using test::FakeEngine;
+
+MainWindowOptions englishOptions(const std::string& settingsPath = "/nonexistent/kelvane.INI") {
+    MainWindowOptions options;
+    options.settingsPath = settingsPath;
+    options.useEnvironmentLocale = false;
+    options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+    return options;
+}
+
+class WindowStartup : public ::testing::Test {
+protected:
+    void SetUp() override { ::setenv("KELVANE_DRIVES", "", 1); }  // no drives: the table is empty
+    std::vector<std::u16string> prompts_;
+    lang::PromptService prompt_ = [this](const std::u16string& text, unsigned) {
+        prompts_.push_back(text);
+        return 1;
+    };
+};
+
+TEST_F(WindowStartup, AStoredSwitchIsAppliedOnceWithTheStoredPassCount) {
+    FakeEngine engine;
+    engine.storedSwitch = 1;
+    engine.storedPasses = 7;
+    TfrmMain window(engine, prompt_, englishOptions());
+    EXPECT_EQ(engine.count("secureDelete 1 7"), 1);
+    EXPECT_EQ(engine.count("secureDelete 1 1"), 0);
+    for (const std::string& call : engine.calls()) EXPECT_NE(call.rfind("writeNoPasses", 0), 0u) << call;
+    EXPECT_TRUE(window.chkSecureDelete->isChecked());
+    EXPECT_EQ(window.txtPasses->value(), 7);
+    EXPECT_EQ(engine.count("getPartitions"), 1);
+}
+
+TEST_F(WindowStartup, ASwitchThatIsOffCallsNoSecureDelete) {
+    FakeEngine engine;
+    engine.storedSwitch = 0;
+    engine.storedPasses = 1;
+    TfrmMain window(engine, prompt_, englishOptions());
+    for (const std::string& call : engine.calls()) EXPECT_NE(call.rfind("secureDelete", 0), 0u) << call;
+    EXPECT_FALSE(window.chkSecureDelete->isChecked());
+    // The user's change of the count is stored for the file manager's secure delete.
+    window.txtPasses->setValue(4);
+    EXPECT_EQ(engine.count("writeNoPasses 4 1"), 1);
+}
+
+TEST_F(WindowStartup, ExitReleasesEveryHeldArrayAndWritesTheSwitchAndCountOnce) {
+    FakeEngine engine;
+    engine.storedSwitch = 1;
+    engine.storedPasses = 7;
+    TfrmMain window(engine, prompt_, englishOptions());
+    engine.clearCalls();
+    engine.arraysHeld = 2;
+    window.btnExitClick();
+    EXPECT_EQ(engine.count("freeMemory"), 3);  // two arrays, then nothing left
+    EXPECT_EQ(engine.arraysHeld, 0);
+    EXPECT_EQ(engine.count("writeToRegistry 1"), 1);
+    EXPECT_EQ(engine.count("writeNoPasses 7 0"), 1);
+    window.close();  // closing again writes nothing twice
+    EXPECT_EQ(engine.count("writeNoPasses 7 0"), 1);
+}
+
+TEST_F(WindowStartup, TheSettingsFileFillsTheSaveOptions) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kv_winini_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "kelvane.INI").string();
+    std::ofstream(path) << "[SaveOptions]\nSAVEFOLDER=/tmp/out\n[FILTEROPTION]\nFILTER=true\nGIF=TRUE\n";
+    FakeEngine engine;
+    TfrmMain window(engine, prompt_, englishOptions(path));
+    EXPECT_EQ(window.txtSaveFolder->text(), "/tmp/out");
+    EXPECT_EQ(window.txtPrefix->text(), "");  // no PREFIX: no prefix, not the form's text
+    EXPECT_FALSE(window.ckbFilter->isChecked());
+    EXPECT_EQ(window.cklFileFilter->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(window.cklFileFilter->item(1)->checkState(), Qt::Unchecked);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(WindowStartup, TitleAndPagesInTheLanguageOfTheRun) {
+    FakeEngine engine;
+    TfrmMain english(engine, prompt_, englishOptions());
+    EXPECT_EQ(english.windowTitle(), "Kelvane - Digital Photo and Data Recovery");
+    EXPECT_EQ(english.pgMain->currentWidget(), english.tabMenu);
+    MainWindowOptions german = englishOptions();
+    german.locale = {"de_DE.UTF-8", "de_DE.UTF-8"};
+    TfrmMain window(engine, prompt_, german);
+    EXPECT_EQ(window.tables().g_iLangID, lang::kLangGerman);
+}
+
+}  // namespace
+}  // namespace kv::gui
