@@ -155,28 +155,39 @@ void TfrmMain::WMCaptureMessage5() {
     for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
 }
 
+// The result list and, below the scan target, the tree: a placeholder until the result views take over.
+void TfrmMain::showResults(const QStringList& names) {
+    chkLstRecoveredFile->clear();
+    chkRecoveredTree->clear();
+    auto* root = new QTreeWidgetItem(chkRecoveredTree, {QString("%1 (%2)").arg(QString::fromStdString(ScanRootText)).arg(names.size())});
+    for (const QString& name : names) {
+        addFoundName(name);
+        if (root->childCount() < kMaxListedNames) new QTreeWidgetItem(root, {name});
+    }
+    root->setExpanded(true);
+    lblFileFound->setText(QString::number(names.size()));
+}
+
 void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& results) {
     foundFiles = results;
-    chkLstRecoveredFile->clear();
-    for (const FindFileStruct& record : foundFiles) addFoundName(recordName(record));
-    auto* root = new QTreeWidgetItem(chkRecoveredTree, {QString::fromStdString(ScanRootText)});
-    root->setText(0, QString("%1 (%2)").arg(QString::fromStdString(ScanRootText)).arg(foundFiles.size()));
-    lblFileFound->setText(QString::number(foundFiles.size()));
+    QStringList names;
+    for (const FindFileStruct& record : foundFiles) names << QString::fromStdString(record.csFilePath) + recordName(record);
+    showResults(names);
 }
 
 void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& results) {
     carvedFiles = results;
-    chkLstRecoveredFile->clear();
-    for (const CarvedFile& file : carvedFiles) addFoundName(QString::fromStdString(file.name));
-    lblFileFound->setText(QString::number(carvedFiles.size()));
+    QStringList names;
+    for (const CarvedFile& file : carvedFiles) names << QString::fromStdString(file.name);
+    showResults(names);
 }
 
 void TfrmMain::WMCaptureMessage17(const std::vector<QuickScanEntry>& results) {
     quickEntries = results;
-    chkLstRecoveredFile->clear();
+    QStringList names;
     for (const QuickScanEntry& entry : quickEntries)
-        addFoundName(QString::fromStdString(entry.folderPath + (entry.longName.empty() ? entry.name : entry.longName)));
-    lblFileFound->setText(QString::number(quickEntries.size()));
+        names << QString::fromStdString(entry.folderPath + (entry.longName.empty() ? entry.name : entry.longName));
+    showResults(names);
 }
 
 void TfrmMain::WMCaptureMessage12(uint64_t count) {

@@ -495,6 +495,7 @@ void TfrmMain::InitMainWindow() {
     if (options_.useEnvironmentLocale) tables_.LoadStrings(*this);
     else tables_.LoadStrings(*this, options_.locale);
     paintMenuButtons();
+    setButtonCaptions();
     SpecificationDescriptions();
     pgRecovery->setCurrentWidget(tabSelectDrive);
     pgMain->setCurrentWidget(tabMenu);
@@ -510,6 +511,20 @@ void TfrmMain::InitMainWindow() {
     LoadIni();
 }
 
+// The push buttons and the tools page show their table's text: these controls carried pictures with a
+// hint, and a text button says in words what the picture said.
+void TfrmMain::setButtonCaptions() {
+    const std::array<std::pair<QAbstractButton*, const lang::LangTable*>, 10> buttons{{
+        {btnRefreshDrive, &tables_.g_Refresh}, {btnNext, &tables_.g_Next}, {btnBack, &tables_.g_Home},
+        {RzBitBtn3, &tables_.g_Search}, {btnSave, &tables_.g_Save}, {btnOpenRecoveredFolder, &tables_.g_Browse},
+        {btnPause, &tables_.g_Pause}, {btnStop, &tables_.g_Stop}, {btnHomeFromTool, &tables_.g_Home},
+        {chkSecureDelete, &tables_.g_EnableSecureDelete}}};
+    for (const auto& [button, table] : buttons) button->setText(qtext(*table, true));
+    findChild<QLabel*>("RzLabel46")->setText(qtext(tables_.g_SecureDelete, true));
+    findChild<QLabel*>("lblNoOfPasses")->setText(qtext(tables_.g_NoOfPasses, true));
+    pgDetail->setTabText(0, qtext(tables_.g_Scanningstatus, true));
+}
+
 void TfrmMain::paintMenuButtons() {
     const QSize size(300, 54);
     const auto paint = [&](TEzRgnBtn* button, const lang::LangTable& table, const QColor& face) {
@@ -518,6 +533,7 @@ void TfrmMain::paintMenuButtons() {
         button->setPicUp(pictures.up);
         button->setPicDown(pictures.down);
         button->setPicDsbld(pictures.disabled);
+        button->setPaintMode(TEzRgnBtn::pmTransparent);  // the rounded face without its white corners
     };
     paint(btnScan, tables_.g_ScanforDeletedFiles, QColor(0x2d, 0x6c, 0xc0));
     paint(btnAdvanceScan, tables_.g_RAWorFormattedFileSearch, QColor(0x2d, 0x6c, 0xc0));

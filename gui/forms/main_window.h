@@ -263,6 +263,7 @@ private:
     void buildToolsPage();
     void connectBridge();
     void paintMenuButtons();
+    void setButtonCaptions();
 
     void trace(const char* step);
     std::u16string text(const lang::LangTable& table, bool convert = false) const;
@@ -279,6 +280,7 @@ private:
     void setStatusLabelsAfterScan();
     void clearResultViews();
     void addFoundName(const QString& name);
+    void showResults(const QStringList& names);
     void writeSecureDeleteState();
     // Waits, running the event loop, until the running job's done message has come (bounded).
     void waitForJobEnd(int milliseconds);

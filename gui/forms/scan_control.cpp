@@ -66,7 +66,7 @@ void TfrmMain::btnNextClick() {
         }
         pgRecovery->setCurrentWidget(tabSelectSaveFolder);
         btnBack->setEnabled(true);
-        btnBack->setText(qtext(tables_.g_Back));
+        btnBack->setText(qtext(tables_.g_Back, true));
         btnBack->setToolTip(qtext(tables_.g_Back, true));
         return;
     }
@@ -83,7 +83,7 @@ void TfrmMain::btnNextClick() {
                 break;
         }
         pgRecovery->setCurrentWidget(tabRecoverProgress);
-        btnNext->setText(qtext(tables_.g_Home));
+        btnNext->setText(qtext(tables_.g_Home, true));
         btnNext->setEnabled(false);
         btnNext->setToolTip(qtext(tables_.g_Home, true));
         btnStartClick();
@@ -102,9 +102,9 @@ void TfrmMain::btnNextClick() {
     pgRecovery->setCurrentWidget(tabSelectDrive);
     pgMain->setCurrentWidget(tabMenu);
     lblRunningOn->clear();
-    btnNext->setText(qtext(tables_.g_Next));
+    btnNext->setText(qtext(tables_.g_Next, true));
     btnNext->setToolTip(qtext(tables_.g_Next, true));
-    btnBack->setText(qtext(tables_.g_Home));
+    btnBack->setText(qtext(tables_.g_Home, true));
     btnBack->setToolTip(qtext(tables_.g_Home, true));
     btnExitProgram->setButtonEnabled(true);
 }
@@ -114,7 +114,7 @@ void TfrmMain::btnBackClick() {
     if (page == tabRecoverProgress) {
         pgRecovery->setCurrentWidget(tabSelectSaveFolder);
         btnNext->setEnabled(true);
-        btnNext->setText(qtext(tables_.g_Next));
+        btnNext->setText(qtext(tables_.g_Next, true));
         btnNext->setToolTip(qtext(tables_.g_Next, true));
         btnOpenRecoveredFolder->setEnabled(false);
         lblFileFound->setText("-");
@@ -127,7 +127,7 @@ void TfrmMain::btnBackClick() {
     } else if (page == tabSelectSaveFolder) {
         pgRecovery->setCurrentWidget(tabSelectDrive);
         lblRunningOn->clear();
-        btnBack->setText(qtext(tables_.g_Home));
+        btnBack->setText(qtext(tables_.g_Home, true));
         btnBack->setToolTip(qtext(tables_.g_Home, true));
         const bool normal = NormalScanMode == 1;
         LVDrives->setVisible(normal);
