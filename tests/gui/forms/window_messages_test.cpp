@@ -222,6 +222,7 @@ TEST_F(WindowMessages, PartitionsOfDisksNumberedTenAndAboveAreScannedWithTheirOw
 }
 
 struct PauseCase {
+    const char* name;
     int32_t flagLogicalscan;
     ScanKind kind;
     int32_t fsType;
@@ -245,11 +246,12 @@ TEST_P(WindowPause, EveryKindOfScanIsHeldAndReleasedThroughItsOwnCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, WindowPause, ::testing::Values(
-    PauseCase{1, ScanKindDeep, 0, "pausePhysicalEvent 1", "pausePhysicalEvent 0"},
-    PauseCase{0, ScanKindQuick, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
-    PauseCase{0, ScanKindDeep, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
-    PauseCase{0, ScanKindDeleted, 3, "pauseEvent E 0 0 1", "pauseEvent E 0 0 0"},
-    PauseCase{0, ScanKindDeleted, 4, "pauseQuickScan E 1", "pauseQuickScan E 0"}));
+    PauseCase{"PartitionOrDisk", 1, ScanKindDeep, 0, "pausePhysicalEvent 1", "pausePhysicalEvent 0"},
+    PauseCase{"QuickScan", 0, ScanKindQuick, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
+    PauseCase{"DeepScanOfADrive", 0, ScanKindDeep, 3, "pauseQuickScan E 1", "pauseQuickScan E 0"},
+    PauseCase{"DeletedFilesOnFat", 0, ScanKindDeleted, 3, "pauseEvent E 0 0 1", "pauseEvent E 0 0 0"},
+    PauseCase{"DeletedFilesOnNtfs", 0, ScanKindDeleted, 4, "pauseQuickScan E 1", "pauseQuickScan E 0"}),
+    [](const ::testing::TestParamInfo<PauseCase>& param) { return std::string(param.param.name); });
 
 TEST_F(WindowMessages, RemainingTimeFromTheStepsDoneAndTheSecondsCounted) {
     window_->m_dwTotalNoSec = 1000;
