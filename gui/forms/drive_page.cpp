@@ -216,22 +216,15 @@ bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
     return true;
 }
 
-// The readiness probe: the drive is opened read-only (never for writing) to see whether a medium answers.
+// The readiness probe: the drive is opened read-only (never for writing) to see whether a medium answers. A
+// device that needs rights the user's udisks2 can grant is read through it, so polkit asks once the user has
+// chosen the drive, not while the list is filled.
 void TfrmMain::probeDrive(const LogicalDrive& drive) {
     const platform::DeviceAccess access = platform::probeDeviceAccess(drive.path);
-    if (access == platform::DeviceAccess::Direct) {
+    if (access == platform::DeviceAccess::Direct || access == platform::DeviceAccess::ViaUdisks) {
         mediaValue[kRowStatus]->setText("Ready");
         btnNext->setEnabled(true);
         GetDriveInfo(drive);
-        return;
-    }
-    if (access == platform::DeviceAccess::ViaUdisks) {
-        // Its details need the rights the scan will ask for; the scan itself may go ahead.
-        mediaValue[kRowStatus]->setText("Ready (rights asked when scanned)");
-        btnNext->setEnabled(true);
-        iFatNo = 0;
-        mediaValue[1]->setText(drive.removable ? "Removable" : "Fixed");
-        clearMediaValues(2, kLastRow);
         return;
     }
     mediaValue[kRowStatus]->setText(access == platform::DeviceAccess::NeedsRights ? "Needs rights" : "Not Ready");
