@@ -215,5 +215,24 @@ TEST(DeviceAccess, ReadableFilesOpenDirectlyAndMissingOnesAreNotReady) {
     EXPECT_EQ(probeDeviceAccess(""), DeviceAccess::NotReady);
 }
 
+// A person without the rights to a medium: the probe says so instead of calling it not ready. Run in a child
+// that gives up root, since root opens everything.
+TEST(DeviceAccess, AFileTheUserMayNotReadNeedsRights) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+    const fs::path file = fs::temp_directory_path() / ("kv_norights_" + std::to_string(::getpid()));
+    std::ofstream(file) << "card";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::_exit(probeDeviceAccess(file.string()) == DeviceAccess::NeedsRights ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::remove(file);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace
 }  // namespace kv::platform
