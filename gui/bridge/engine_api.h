@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::gui {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelvane/records.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::gui {
 

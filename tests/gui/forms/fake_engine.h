@@ -14,7 +14,7 @@
 
 #include "bridge/engine_api.h"
 #include "kelvane/codes.h"
-#include "platform/windows.h"
+#include "platform/window_registry.h"
 
 namespace kv::gui::test {
 
