@@ -1,5 +1,5 @@
 // EngineApi over the engine library's exports: the one file of the window that includes the engine header.
-#include "salvor.h"
+#include "salvor/salvor.h"
 #include "bridge/engine_api.h"
 
 namespace kv::gui {
