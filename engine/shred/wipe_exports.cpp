@@ -73,6 +73,7 @@ namespace {
 // The shell format call's answers: the format done, or why none was.
 constexpr int kShFmtIdDefault = 0xFFFF;
 constexpr int kShFmtError = -1;     // 0xFFFFFFFF
+constexpr int kShFmtCancel = -2;    // 0xFFFFFFFE: the user said no
 constexpr int kShFmtNoFormat = -3;  // 0xFFFFFFFD: the drive cannot be formatted
 constexpr unsigned kShFmtOptFull = 0x1;
 
@@ -108,15 +109,23 @@ KV_EXPORT int KV_WipeDrive(KvHwnd window, char driveLetter) {
 }
 
 // Formats the drive (0 = A:) through the platform, which accepts only an unmounted removable drive. The
-// options' full-format bit asks for a full format, else a quick one. Answers SHFMT_ID_DEFAULT when the format
-// was done, SHFMT_NOFORMAT when the drive cannot be formatted, SHFMT_ERROR when the format failed.
+// options' full-format bit asks for a full format, else a quick one. The request (drive, file system, label,
+// quick) is first put to the confirmation handler the window registered: only a yes formats. Answers
+// SHFMT_ID_DEFAULT when the format was done, SHFMT_CANCEL on no (and with no handler), SHFMT_NOFORMAT when
+// the drive cannot be formatted, SHFMT_ERROR when the format failed.
 KV_EXPORT int KV_CallFormatDrive(KvHwnd, unsigned drive, unsigned, unsigned options) {
     if (drive > 25)
         return kShFmtNoFormat;
     const char letter = static_cast<char>('A' + drive);
     if (kv::platform::driveKind(letter) != kv::platform::DriveKind::Removable)
         return kShFmtNoFormat;
-    const int code = kv::platform::formatDrive(letter, formatFileSystemFor(letter), "", (options & kShFmtOptFull) == 0);
+    kv::platform::FormatRequest request;
+    request.driveLetter = letter;
+    request.fileSystem = formatFileSystemFor(letter);
+    request.quick = (options & kShFmtOptFull) == 0;
+    if (!kv::platform::confirmFormat(request))
+        return kShFmtCancel;
+    const int code = kv::platform::formatDrive(letter, request.fileSystem, request.label, request.quick);
     if (code != 0) {
         kv::platform::debugOutput("format of " + std::string(1, letter) + ": failed with " + std::to_string(code) + "\n");
         return kShFmtError;

@@ -167,6 +167,27 @@ void setMessageBoxHandler(MessageBoxHandler handler) {
     handlerSlot() = std::move(handler);
 }
 
+namespace {
+FormatConfirmHandler& formatHandlerSlot() {
+    static auto* handler = new FormatConfirmHandler;
+    return *handler;
+}
+}  // namespace
+
+void setFormatConfirmHandler(FormatConfirmHandler handler) {
+    std::lock_guard lock(handlerMutex());
+    formatHandlerSlot() = std::move(handler);
+}
+
+bool confirmFormat(const FormatRequest& request) {
+    FormatConfirmHandler handler;
+    {
+        std::lock_guard lock(handlerMutex());
+        handler = formatHandlerSlot();
+    }
+    return handler && handler(request);
+}
+
 int messageBox(const std::string& text, const std::string& caption, unsigned flags) {
     MessageBoxHandler handler;
     {

@@ -48,6 +48,19 @@ private:
 // The probe never creates the lock file and never waits: a missing file means nobody holds it.
 KV_API bool singleInstanceHeld(const std::string& name);
 
+// What a format is about to do, put to the user before anything is written.
+struct FormatRequest {
+    char driveLetter = 0;
+    std::string fileSystem;  // "FAT", "FAT32", "exFAT" or "NTFS"
+    std::string label;
+    bool quick = true;
+};
+using FormatConfirmHandler = std::function<bool(const FormatRequest& request)>;
+// The window registers where a format's confirmation is asked (an empty handler removes it).
+KV_API void setFormatConfirmHandler(FormatConfirmHandler handler);
+// True only when a registered handler answered yes: with none, nothing is formatted.
+KV_API bool confirmFormat(const FormatRequest& request);
+
 // Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
 // (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". Returns 0 or a Windows code.
 KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);

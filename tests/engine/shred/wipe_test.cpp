@@ -13,6 +13,7 @@
 #include "app.h"
 #include "kelvane/codes.h"
 #include "platform/window_registry.h"
+#include "platform/system.h"
 #include "salvor/salvor.h"
 #include "shred_env.h"
 #include "wipe.h"
@@ -209,7 +210,20 @@ TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
     }
 }
 
-// The format keeps the medium's FAT and runs quickly unless the options ask for a full format.
+// Records each format request put to the window and answers as told.
+struct FormatConfirmations {
+    std::vector<platform::FormatRequest> asked;
+    explicit FormatConfirmations(bool answer) {
+        platform::setFormatConfirmHandler([this, answer](const platform::FormatRequest& request) {
+            asked.push_back(request);
+            return answer;
+        });
+    }
+    ~FormatConfirmations() { platform::setFormatConfirmHandler({}); }
+};
+
+// The format keeps the medium's FAT and runs quickly unless the options ask for a full format, and only
+// after the window said yes to the request.
 TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
     test::ScratchEnvironment env;
     const std::string image = env.work("card.img");
@@ -228,10 +242,26 @@ TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
     EXPECT_EQ(KV_CallFormatDrive(0, 26, 0, 0), -3);
 
     env.keep("KELVANE_DRIVES", "W=" + image + ",removable");
+    // No handler registered: nobody was asked, so nothing is formatted ("cancelled").
+    EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -2);
+    EXPECT_EQ(serial(), "\x78\x56\x34\x12");
+    {
+        FormatConfirmations no(false);
+        EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 1), -2);
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_EQ(no.asked[0].driveLetter, 'W');
+        EXPECT_EQ(no.asked[0].fileSystem, "FAT");
+        EXPECT_EQ(no.asked[0].label, "");
+        EXPECT_FALSE(no.asked[0].quick);  // the options' full-format bit
+        EXPECT_EQ(serial(), "\x78\x56\x34\x12");
+    }
+    FormatConfirmations yes(true);
     // A format runs beside whatever the engine scanned last: it leaves the scan's type and last error alone.
     CSalvorApp::instance().setFsType(kFsNtfs);
     CSalvorApp::instance().SetLastErrorCode(1234);
     EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), 0xFFFF);
+    ASSERT_EQ(yes.asked.size(), 1u);
+    EXPECT_TRUE(yes.asked[0].quick);
     EXPECT_EQ(CSalvorApp::instance().fsType(), uint32_t{kFsNtfs});
     EXPECT_EQ(CSalvorApp::instance().GetLastErrorCode(), 1234u);
     const std::string boot = test::readAll(image).substr(0, 512);
