@@ -1,14 +1,13 @@
-// Names from a medium made into paths below a target folder: sanitised components, created one step at
-// a time with openat/mkdirat and O_NOFOLLOW so that no planted link or ".." leads outside.
+// Save targets made one component at a time with openat/mkdirat, no link followed, the target a plain
+// file with one link; names from a medium made safe before they become components.
 #include "platform/safepath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 
 #include "internal.h"
 #include "platform/rawio.h"
@@ -20,20 +19,25 @@ using namespace detail;
 
 constexpr size_t kMaxComponentBytes = 255;  // NAME_MAX on every file system we write to
 constexpr size_t kMaxComponents = 512;      // deeper than any real folder tree; bounds the work
+constexpr int kMaxFreeNames = 10000;        // "name (10000).ext" is the last name tried
 
 bool isSeparator(char c) { return c == '\\' || c == '/'; }
+
+// `name` cut to at most `limit` bytes, backing up to the start of a UTF-8 sequence.
+void cutUtf8(std::string& name, size_t limit) {
+    if (name.size() <= limit) return;
+    size_t cut = limit;
+    // At most three continuation bytes precede a sequence's first byte.
+    for (int step = 0; step < 3 && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80; ++step) --cut;
+    if ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut = limit;  // not UTF-8 anyway
+    name.resize(cut);
+}
 
 std::string sanitise(std::string_view raw) {
     std::string name(raw);
     for (char& c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/') c = '_';
-    if (name.size() > kMaxComponentBytes) {
-        size_t cut = kMaxComponentBytes;
-        // Back up to the start of a UTF-8 sequence (at most three continuation bytes).
-        for (int step = 0; step < 3 && cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80; ++step) --cut;
-        if ((static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) cut = kMaxComponentBytes;  // not UTF-8 anyway
-        name.resize(cut);
-    }
+    cutUtf8(name, kMaxComponentBytes);
     if (name.empty() || name == "." || name == "..") return "_";
     return name;
 }
@@ -55,55 +59,163 @@ std::vector<std::string> splitComponents(std::string_view path) {
     return parts;
 }
 
-// Opens (creating when missing) the folder `name` inside dirFd without following a link.
-detail::UniqueFd openChildFolder(int dirFd, const std::string& name, int& error) {
-    if (::mkdirat(dirFd, name.c_str(), 0755) != 0 && errno != EEXIST) {
-        error = winErrorFromErrno(errno);
-        return {};
+// A POSIX path as the folder its walk starts in and the components below it ("." ones dropped).
+struct PosixPath {
+    std::string start;
+    std::vector<std::string> parts;
+};
+
+PosixPath splitPosix(const std::string& path) {
+    PosixPath split{!path.empty() && path[0] == '/' ? "/" : ".", {}};
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        const size_t end = std::min(path.find('/', pos), path.size());
+        if (end > pos && path.compare(pos, end - pos, ".") != 0) split.parts.push_back(path.substr(pos, end - pos));
+        pos = end + 1;
     }
-    detail::UniqueFd child(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!child.valid()) error = errno == ELOOP || errno == ENOTDIR ? kErrorAccessDenied : winErrorFromErrno(errno);
-    return child;
+    return split;
 }
 
-// Walks and creates `folders` below targetFolder; returns the last folder's descriptor.
-detail::UniqueFd openFolders(const std::string& targetFolder, const std::vector<std::string>& folders, int& error) {
-    detail::UniqueFd dir(::open(targetFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+bool isSingleName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+bool allSingleNames(const std::vector<std::string>& parts) {
+    for (const std::string& part : parts)
+        if (!isSingleName(part)) return false;
+    return true;
+}
+
+// The n-th candidate for a taken name: "name.ext", then "name (2).ext", "name (3).ext" ..., the stem cut
+// so that the name stays within 255 bytes. A leading dot starts no extension (".profile (2)").
+std::string numberedName(const std::string& name, int n) {
+    if (n <= 1) return name;
+    const std::string mark = " (" + std::to_string(n) + ")";
+    size_t dot = name.rfind('.');
+    if (dot == 0 || dot == std::string::npos || name.size() - dot + mark.size() >= kMaxComponentBytes)
+        dot = name.size();
+    std::string stem = name.substr(0, dot);
+    const std::string extension = name.substr(dot);
+    cutUtf8(stem, kMaxComponentBytes - mark.size() - extension.size());
+    return stem + mark + extension;
+}
+
+// An errno of the walk as a Windows code. A link (ELOOP), a non-folder where a folder must be (ENOTDIR)
+// and a FIFO that nobody reads (ENXIO, not a device that went away) are all something in the way.
+int walkError(int err) {
+    return err == ELOOP || err == ENOTDIR || err == ENXIO || err == EISDIR ? kErrorAccessDenied
+                                                                           : winErrorFromErrno(err);
+}
+
+bool plainSingleFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.st_nlink == 1; }
+
+// Opens the folder `name` inside dirFd (made when missing and `create`), never through a link. With
+// `moveOn` a name that anything but a plain folder holds gives way to the next free one, and `name`
+// becomes the one used.
+UniqueFd stepInto(int dirFd, std::string& name, bool create, bool moveOn, int& error) {
+    for (int n = 1; n <= kMaxFreeNames; ++n) {
+        const std::string candidate = numberedName(name, n);
+        if (create && ::mkdirat(dirFd, candidate.c_str(), 0755) != 0 && errno != EEXIST) {
+            error = walkError(errno);
+            return {};
+        }
+        UniqueFd child(::openat(dirFd, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (child.valid()) {
+            name = candidate;
+            return child;
+        }
+        const int err = errno;
+        if (!(moveOn && (err == ELOOP || err == ENOTDIR))) {
+            error = walkError(err);
+            return {};
+        }
+    }
+    error = kErrorFileExists;
+    return {};
+}
+
+// Opens `start` (as its caller names it) and walks `folders` below it; `folders` receives the names used.
+UniqueFd walkFolders(const std::string& start, std::vector<std::string>& folders, bool create, bool moveOn,
+                     int& error) {
+    UniqueFd dir(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
-        error = winErrorFromErrno(errno, targetFolder);
+        error = winErrorFromErrno(errno, start);
         return {};
     }
-    for (const std::string& name : folders) {
-        dir = openChildFolder(dir.get(), name, error);
+    for (std::string& name : folders) {
+        dir = stepInto(dir.get(), name, create, moveOn, error);
         if (!dir.valid()) return {};
     }
     return dir;
 }
 
-std::string joinBelow(const std::string& targetFolder, const std::vector<std::string>& parts) {
-    std::string path = targetFolder;
+// Creates the target `name` in dirFd as `when` says; `name` becomes the one used. The open is
+// non-blocking and never follows a link; the file is made blocking once it is known to be plain.
+UniqueFd createTarget(int dirFd, std::string& name, WhenTaken when, int& error) {
+    constexpr int kOpen = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    UniqueFd file;
+    if (when == WhenTaken::Replace) {
+        // Look before opening, so that a device node in the way is never opened at all.
+        struct stat st {};
+        if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !plainSingleFile(st)) {
+            error = kErrorAccessDenied;
+            return {};
+        }
+        file.reset(::openat(dirFd, name.c_str(), kOpen, 0644));
+    } else {
+        const int tries = when == WhenTaken::NextFreeName ? kMaxFreeNames : 1;
+        for (int n = 1; n <= tries; ++n) {
+            const std::string candidate = numberedName(name, n);
+            file.reset(::openat(dirFd, candidate.c_str(), kOpen | O_EXCL, 0644));
+            if (file.valid() || errno != EEXIST) {
+                name = candidate;
+                break;
+            }
+        }
+        if (!file.valid() && errno == EEXIST) {
+            error = kErrorFileExists;
+            return {};
+        }
+    }
+    if (!file.valid()) {
+        error = walkError(errno);
+        return {};
+    }
+    // Checked again on what was opened: a file swapped in since the look is refused all the same, before
+    // anything of it is truncated.
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !plainSingleFile(st)) {
+        error = kErrorAccessDenied;
+        return {};
+    }
+    if ((when == WhenTaken::Replace && ::ftruncate(file.get(), 0) != 0) ||
+        ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+        error = winErrorFromErrno(errno);
+        return {};
+    }
+    return file;
+}
+
+std::string joinBelow(const std::string& start, const std::vector<std::string>& parts) {
+    std::string path = start == "." ? std::string() : start;
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     for (const std::string& part : parts) {
-        if (path != "/") path += '/';
+        if (!path.empty() && path != "/") path += '/';
         path += part;
     }
     return path;
 }
 
-// The real path of an open descriptor lies below the real target folder.
-bool staysBelow(const std::string& targetFolder, int fd) {
-    char realTarget[PATH_MAX];
-    char realResult[PATH_MAX];
-    if (::realpath(targetFolder.c_str(), realTarget) == nullptr) return false;
-    const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t length = ::readlink(link.c_str(), realResult, sizeof realResult - 1);
-    // Without /proc the step-by-step O_NOFOLLOW walk is the whole guarantee; it already holds.
-    if (length < 0 && errno == ENOENT && ::access("/proc/self", F_OK) != 0) return true;
-    if (length <= 0) return false;
-    const std::string result(realResult, static_cast<size_t>(length));
-    std::string prefix = realTarget;
-    if (prefix.back() != '/') prefix += '/';
-    return result.rfind(prefix, 0) == 0;
+// The folder holding the last component of a POSIX path, walked without making anything; `name` is
+// that last component.
+UniqueFd existingParent(const std::string& path, std::string& name) {
+    PosixPath split = splitPosix(path);
+    if (split.parts.empty() || !allSingleNames(split.parts)) return {};
+    name = split.parts.back();
+    split.parts.pop_back();
+    int error = 0;
+    return walkFolders(split.start, split.parts, false, false, error);
 }
 
 }  // namespace
@@ -114,63 +226,76 @@ std::vector<std::string> safeComponents(std::string_view mediumPath) {
     return parts;
 }
 
-SafeCreateResult createFileBelow(const std::string& targetFolder, std::string_view mediumPath, bool exclusive) {
+SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when) {
     SafeCreateResult result;
-    if (targetFolder.empty()) {
+    if (folder.empty() || below.empty() || !allSingleNames(below)) {
         result.error = kErrorInvalidParameter;
         return result;
     }
-    const std::vector<std::string> parts = safeComponents(mediumPath);
-    const std::vector<std::string> folders(parts.begin(), parts.end() - 1);
-    detail::UniqueFd dir = openFolders(targetFolder, folders, result.error);
+    std::vector<std::string> parts = below;
+    std::vector<std::string> folders(parts.begin(), parts.end() - 1);
+    UniqueFd dir = walkFolders(folder, folders, true, when == WhenTaken::NextFreeName, result.error);
     if (!dir.valid()) return result;
-
-    // O_NONBLOCK so that a planted FIFO cannot hang us; O_NOFOLLOW so that a planted link is refused.
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    if (exclusive) flags |= O_EXCL;
-    detail::UniqueFd file(::openat(dir.get(), parts.back().c_str(), flags, 0644));
-    if (!file.valid()) {
-        // ELOOP: a planted link; ENXIO: a planted FIFO nobody reads; EISDIR: a folder of that name.
-        result.error = errno == EEXIST                                        ? kErrorFileExists
-                     : errno == ELOOP || errno == ENXIO || errno == EISDIR ? kErrorAccessDenied
-                                                                            : winErrorFromErrno(errno);
-        return result;
-    }
-    struct stat st {};
-    // A file with other names may be one planted to reach outside the target: never truncate it.
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
-        result.error = kErrorAccessDenied;
-        return result;
-    }
-    // Truncate only once we know it is a plain file of our own making or choosing.
-    if ((!exclusive && ::ftruncate(file.get(), 0) != 0) ||
-        ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
-        result.error = winErrorFromErrno(errno);
-        return result;
-    }
-    if (!staysBelow(targetFolder, file.get())) {
-        result.error = kErrorAccessDenied;
-        return result;
-    }
-    result.path = joinBelow(targetFolder, parts);
+    std::string name = parts.back();
+    UniqueFd file = createTarget(dir.get(), name, when, result.error);
+    if (!file.valid()) return result;
+    folders.push_back(name);
+    result.path = joinBelow(folder, folders);
     result.fd = file.release();
     return result;
 }
 
-std::string createFolderBelow(const std::string& targetFolder, std::string_view mediumPath, int& error) {
+SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, WhenTaken when) {
+    return createFile(folder, safeComponents(mediumPath), when);
+}
+
+SafeCreateResult createFileAt(const std::string& path, WhenTaken when) {
+    const PosixPath split = splitPosix(path);
+    return createFile(split.start, split.parts, when);
+}
+
+std::string createFolders(const std::string& folder, const std::vector<std::string>& below, int& error) {
     error = 0;
-    if (targetFolder.empty()) {
+    if (folder.empty() || !allSingleNames(below)) {
         error = kErrorInvalidParameter;
         return {};
     }
-    const std::vector<std::string> parts = splitComponents(mediumPath);
-    detail::UniqueFd dir = openFolders(targetFolder, parts, error);
-    if (!dir.valid()) return {};
-    if (!parts.empty() && !staysBelow(targetFolder, dir.get())) {
-        error = kErrorAccessDenied;
-        return {};
-    }
-    return joinBelow(targetFolder, parts);
+    std::vector<std::string> parts = below;
+    if (!walkFolders(folder, parts, true, false, error).valid()) return {};
+    return joinBelow(folder, parts);
+}
+
+std::string createFolderBelow(const std::string& folder, std::string_view mediumPath, int& error) {
+    return createFolders(folder, splitComponents(mediumPath), error);
+}
+
+int createFoldersAt(const std::string& path, bool lastIsFolder) {
+    PosixPath split = splitPosix(path);
+    if (!allSingleNames(split.parts)) return kErrorInvalidParameter;  // a ".." file name climbs as well
+    if (!lastIsFolder && !split.parts.empty()) split.parts.pop_back();
+    int error = 0;
+    createFolders(split.start, split.parts, error);
+    return error;
+}
+
+bool fileSizeAt(const std::string& path, uint64_t& size) {
+    std::string name;
+    const UniqueFd dir = existingParent(path, name);
+    struct stat st {};
+    if (!dir.valid() || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool removeEmptyFileAt(const std::string& path) {
+    std::string name;
+    const UniqueFd dir = existingParent(path, name);
+    struct stat st {};
+    if (!dir.valid() || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !plainSingleFile(st) ||
+        st.st_size != 0)
+        return false;
+    return ::unlinkat(dir.get(), name.c_str(), 0) == 0;
 }
 
 }  // namespace kv::platform

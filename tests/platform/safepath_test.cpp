@@ -5,7 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <climits>
+
 #include <fstream>
+#include <thread>
 
 #include "platform/safepath.h"
 #include "platform_test_util.h"
@@ -146,6 +152,179 @@ TEST_F(SafeCreate, AFileInTheWayOfAFolderIsAnError) {
     const SafeCreateResult result = createFileBelow(target, "file\\inner", false);
     EXPECT_NE(result.error, 0);
     EXPECT_EQ(result.fd, -1);
+}
+
+// Taken names: the headless save's rule moves on to the next free name, exclusively; the window's replace
+// empties only a plain file with one link; Fail refuses.
+TEST_F(SafeCreate, ATakenNameMovesOnToTheNextFreeOne) {
+    struct Case { std::string name; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {"~.txt", {"~.txt", "~ (2).txt", "~ (3).txt", "~ (4).txt"}},
+        {"archive.tar.gz", {"archive.tar.gz", "archive.tar (2).gz"}},
+        {".profile", {".profile", ".profile (2)"}},
+        {"README", {"README", "README (2)", "README (3)"}},
+        {std::string(255, 'x'), {std::string(255, 'x'), std::string(251, 'x') + " (2)"}},
+        {std::string(250, 'y') + ".jpeg", {std::string(250, 'y') + ".jpeg", std::string(246, 'y') + " (2).jpeg"}},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& expected : c.expected) {
+            SafeCreateResult result = createFileBelow(target, c.name, WhenTaken::NextFreeName);
+            ASSERT_EQ(result.error, 0) << c.name;
+            EXPECT_EQ(result.path, target + "/" + expected);
+            EXPECT_EQ(write(result.fd, expected.data(), expected.size()), static_cast<ssize_t>(expected.size()));
+            close(result.fd);
+        }
+    }
+    // Every earlier file keeps what was written to it.
+    std::string content;
+    std::ifstream(target + "/~ (2).txt") >> content;
+    EXPECT_EQ(content, "~");
+}
+
+TEST_F(SafeCreate, NothingInTheWayIsTouchedByTheNextFreeName) {
+    const std::string victim = outside + "/victim.txt";
+    std::ofstream(victim) << "keep";
+    ASSERT_EQ(symlink(victim.c_str(), (target + "/soft.jpg").c_str()), 0);
+    ASSERT_EQ(link(victim.c_str(), (target + "/hard.jpg").c_str()), 0);
+    ASSERT_EQ(mkfifo((target + "/pipe.jpg").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((target + "/dir.jpg").c_str(), 0755), 0);
+    std::ofstream(target + "/taken.jpg") << "mine";
+    for (const char* name : {"soft", "hard", "pipe", "dir", "taken"}) {
+        SafeCreateResult result = createFileBelow(target, std::string(name) + ".jpg", WhenTaken::NextFreeName);
+        ASSERT_EQ(result.error, 0) << name;
+        EXPECT_EQ(result.path, target + "/" + name + " (2).jpg");
+        close(result.fd);
+    }
+    std::string content;
+    std::ifstream(victim) >> content;
+    EXPECT_EQ(content, "keep");
+    std::ifstream(target + "/taken.jpg") >> content;
+    EXPECT_EQ(content, "mine");
+}
+
+TEST_F(SafeCreate, AFolderNameTakenByALinkOrAFileMovesOnToo) {
+    ASSERT_EQ(symlink(outside.c_str(), (target + "/DCIM").c_str()), 0);
+    std::ofstream(target + "/OLD") << "a file";
+    for (const char* folder : {"DCIM", "OLD"}) {
+        for (int i = 0; i < 2; ++i) {
+            SafeCreateResult result = createFile(target, {folder, "a.jpg"}, WhenTaken::NextFreeName);
+            ASSERT_EQ(result.error, 0) << folder;
+            EXPECT_EQ(result.path, target + "/" + folder + " (2)/" + (i == 0 ? "a.jpg" : "a (2).jpg"));
+            close(result.fd);
+        }
+    }
+    EXPECT_TRUE(outsideEmpty());
+    EXPECT_FALSE(exists(outside + "/a.jpg"));
+    // The window's replace and a plain Fail never move a folder on.
+    for (const WhenTaken when : {WhenTaken::Replace, WhenTaken::Fail})
+        EXPECT_EQ(createFile(target, {"DCIM", "b.jpg"}, when).error, 5);
+}
+
+TEST_F(SafeCreate, ReplaceEmptiesOnlyAPlainFileWithOneLink) {
+    std::ofstream(target + "/a.txt") << "old content";
+    SafeCreateResult replaced = createFileBelow(target, "a.txt", WhenTaken::Replace);
+    ASSERT_EQ(replaced.error, 0);
+    EXPECT_EQ(replaced.path, target + "/a.txt");
+    close(replaced.fd);
+    struct stat st {};
+    ASSERT_EQ(stat((target + "/a.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    // A FIFO that someone reads opens without blocking, and is refused as no plain file.
+    ASSERT_EQ(mkfifo((target + "/read.fifo").c_str(), 0644), 0);
+    const int reader = open((target + "/read.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(createFileBelow(target, "read.fifo", WhenTaken::Replace).error, 5);
+    close(reader);
+    EXPECT_EQ(createFileBelow(target, "a.txt", WhenTaken::Fail).error, 80);
+}
+
+TEST_F(SafeCreate, ComponentsMustBeSingleNames) {
+    for (const std::vector<std::string>& below : std::vector<std::vector<std::string>>{
+             {}, {".."}, {"a", "..", "b"}, {"."}, {"a/b"}, {""}, {std::string("a\0b", 3)}}) {
+        EXPECT_EQ(createFile(target, below, WhenTaken::NextFreeName).error, 87);
+        int error = 0;
+        if (!below.empty()) {
+            EXPECT_EQ(createFolders(target, below, error), "");
+        }
+    }
+    EXPECT_EQ(createFileAt(target + "/../x", WhenTaken::NextFreeName).error, 87);
+    EXPECT_TRUE(outsideEmpty());
+}
+
+// Removes a tree however deep, one folder at a time (nftw and std::filesystem build whole paths).
+void removeTree(int dirFd, const char* name) {
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        unlinkat(dirFd, name, 0);
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    std::vector<std::string> entries;
+    while (const dirent* entry = readdir(dir))
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") entries.push_back(entry->d_name);
+    for (const std::string& entry : entries) removeTree(fd, entry.c_str());
+    closedir(dir);
+    unlinkat(dirFd, name, AT_REMOVEDIR);
+}
+
+TEST_F(SafeCreate, PathsLongerThanPathMaxAreWalked) {
+    std::string path = target;
+    std::vector<std::string> below;
+    for (int depth = 0; depth < 24; ++depth) {
+        below.push_back(std::string(200, static_cast<char>('a' + depth)));
+        path += "/" + below.back();
+    }
+    path += "/deep.bin";
+    ASSERT_GT(path.size(), size_t{PATH_MAX});
+    ASSERT_EQ(createFoldersAt(path, false), 0);
+    SafeCreateResult result = createFileAt(path, WhenTaken::NextFreeName);
+    ASSERT_EQ(result.error, 0);
+    EXPECT_EQ(result.path, path);
+    EXPECT_EQ(write(result.fd, "1234", 4), 4);
+    close(result.fd);
+    uint64_t size = 0;
+    EXPECT_TRUE(fileSizeAt(path, size));
+    EXPECT_EQ(size, 4u);
+    // The name is taken now; a reserved empty one is removed again, a written one is not.
+    SafeCreateResult second = createFileAt(path, WhenTaken::NextFreeName);
+    ASSERT_EQ(second.error, 0);
+    close(second.fd);
+    EXPECT_EQ(second.path, path.substr(0, path.size() - 4) + " (2).bin");
+    EXPECT_TRUE(removeEmptyFileAt(second.path));
+    EXPECT_FALSE(fileSizeAt(second.path, size));
+    EXPECT_FALSE(removeEmptyFileAt(path));
+    const int parent = open(target.c_str(), O_RDONLY | O_DIRECTORY);
+    removeTree(parent, below.front().c_str());
+    close(parent);
+}
+
+TEST_F(SafeCreate, WholePathsFollowNoLinkAnywhere) {
+    ASSERT_EQ(symlink(outside.c_str(), (target + "/evil").c_str()), 0);
+    EXPECT_EQ(createFileAt(target + "/evil/x", WhenTaken::Replace).error, 5);
+    EXPECT_EQ(createFoldersAt(target + "/evil/sub/x", false), 5);
+    uint64_t size = 0;
+    std::ofstream(outside + "/x") << "";
+    EXPECT_FALSE(fileSizeAt(target + "/evil/x", size));
+    EXPECT_FALSE(removeEmptyFileAt(target + "/evil/x"));
+    EXPECT_TRUE(exists(outside + "/x"));
+    EXPECT_FALSE(exists(outside + "/sub"));
+}
+
+// Two savers that race for one name never share a file.
+TEST_F(SafeCreate, ConcurrentSavesPickDistinctNames) {
+    constexpr int kThreads = 8;
+    std::vector<std::string> paths(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            SafeCreateResult result = createFileBelow(target, "DUP.TXT", WhenTaken::NextFreeName);
+            if (result.fd >= 0) close(result.fd);
+            paths[i] = result.path;
+        });
+    for (std::thread& thread : threads) thread.join();
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(std::unique(paths.begin(), paths.end()), paths.end());
+    EXPECT_FALSE(paths.front().empty());
 }
 
 }  // namespace

@@ -1,6 +1,14 @@
-// The one way a name from a medium becomes a path: below a target folder, never outside it.
+// The one way a save target is made: below a folder, one component at a time, never through a link.
+//
+// Every file a save, a preview or an image writes, and every folder in front of it, is made by createFile
+// and createFolders here. The walk opens the starting folder as the caller names it (the caller chose it,
+// so its own links count), then each component below it with openat/mkdirat, O_NOFOLLOW and O_DIRECTORY,
+// so a folder link planted below it is refused, and no path longer than one component ever reaches the
+// kernel (paths longer than PATH_MAX work). The target itself must be a plain file with one link: it is
+// opened O_NONBLOCK, so that a FIFO cannot hang the save, and made blocking once it is known to be one.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,20 +22,59 @@ namespace kv::platform {
 // (on a UTF-8 boundary). Never returns an empty list for a non-empty input.
 KV_API std::vector<std::string> safeComponents(std::string_view mediumPath);
 
-struct SafeCreateResult {
-    int error = 0;        // 0, or a Windows code
-    int fd = -1;          // the created file, open for writing (caller closes)
-    std::string path;     // its POSIX path
+// What happens when the target's name is taken.
+enum class WhenTaken {
+    // The first free name of "name.ext", "name (2).ext", "name (3).ext" ..., created exclusively, so two
+    // saves never pick the same one and nothing that is there is touched. A folder name taken by anything
+    // but a plain folder moves on the same way ("DCIM (2)"). The headless save's rule.
+    NextFreeName,
+    // A plain file with one link of that name is emptied and written (the user chose to replace it);
+    // a link, a FIFO, a device, a folder or a file with other names is refused.
+    Replace,
+    // Any file of that name is refused with 80 (ERROR_FILE_EXISTS).
+    Fail,
 };
 
-// Creates the folders of mediumPath's parent components below targetFolder (mkdirat, O_NOFOLLOW at each
-// step) and opens the last component as a file for writing with O_NOFOLLOW; with `exclusive` an
-// existing file is an error (80, ERROR_FILE_EXISTS), else it is truncated. The result stays below
-// targetFolder.
-KV_API SafeCreateResult createFileBelow(const std::string& targetFolder, std::string_view mediumPath,
-                                        bool exclusive);
-// Creates the folders of mediumPath (every component) below targetFolder; returns the POSIX path or
-// an empty string with error set.
-KV_API std::string createFolderBelow(const std::string& targetFolder, std::string_view mediumPath, int& error);
+struct SafeCreateResult {
+    int error = 0;     // 0, or a Windows code: 5 a link, special file or shared file in the way, 80 taken
+    int fd = -1;       // the file, open for writing and blocking (the caller closes it)
+    std::string path;  // its path: the folder, then the components as they were made
+};
+
+// The walk: the folders of `below` (all but its last component) are opened, or made, below `folder`,
+// and the last component is created as `when` says. Components must be single names ("..", "." and
+// names with '/' are refused with 87); a folder in the way that is not a plain folder is refused with 5
+// (NextFreeName takes the next free folder name instead).
+KV_API SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when);
+
+// createFile below `folder` with the components of a medium path (safeComponents).
+KV_API SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, WhenTaken when);
+inline SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, bool exclusive) {
+    return createFileBelow(folder, mediumPath, exclusive ? WhenTaken::Fail : WhenTaken::Replace);
+}
+
+// createFile for a POSIX path as a whole: an absolute path is walked from "/", a relative one from the
+// working folder, no link followed anywhere, so the path's folders must be real ones (the headless save
+// passes its save folder's real path). How the recovery exports and the plug-ins open their targets.
+KV_API SafeCreateResult createFileAt(const std::string& path, WhenTaken when);
+
+// Makes the folders `below` below `folder` (each a real folder, never through a link); the path made, or
+// an empty string with `error` set.
+KV_API std::string createFolders(const std::string& folder, const std::vector<std::string>& below, int& error);
+
+// createFolders with the components of a medium path.
+KV_API std::string createFolderBelow(const std::string& folder, std::string_view mediumPath, int& error);
+
+// createFolders for the folders of a POSIX path walked as createFileAt walks it; `lastIsFolder` false
+// leaves the last component (a file name) alone. 0, or the Windows code of the first failure.
+KV_API int createFoldersAt(const std::string& path, bool lastIsFolder);
+
+// The size of the plain file at a POSIX path, reached as createFileAt reaches it; false when there is
+// none (or a link is in the way).
+KV_API bool fileSizeAt(const std::string& path, uint64_t& size);
+
+// Removes the plain file at a POSIX path when it is still empty: the name a save reserved and then could
+// not fill. True when it was removed.
+KV_API bool removeEmptyFileAt(const std::string& path);
 
 }  // namespace kv::platform
