@@ -4,6 +4,7 @@ if(NOT TARGET kvmatch)
   add_library(kvmatch STATIC ${CMAKE_CURRENT_LIST_DIR}/match.cpp ${CMAKE_CURRENT_LIST_DIR}/create_path.cpp)
   kv_target_defaults(kvmatch)
   target_include_directories(kvmatch PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(kvmatch PUBLIC kvplatform)  # CreatePath walks through the platform's safe path code
 endif()
 
 # The settings and type-list readers with the scan filter, for the tests and the fuzz targets.

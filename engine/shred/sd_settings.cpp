@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,6 @@
 #include "platform/registry.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"
-#include "settings/create_path.h"
 
 namespace kv {
 namespace {
@@ -32,7 +32,11 @@ constexpr const char* kNemoAction = "nemo/actions/kelvane-secure-delete.nemo_act
 
 // Writes a whole file through a temporary name and a rename, so a file manager never reads half of it.
 bool writeFileAtomically(const std::string& path, const std::string& content, mode_t mode) {
-    if (!CreatePath(path))
+    // The user's own data folder, links and all (a dotfile manager may link it elsewhere): not a save
+    // target, so not CreatePath's link-free walk.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (error)
         return false;
     const std::string temporary = path + ".tmp";
     platform::UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
