@@ -3,6 +3,7 @@
 
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "app.h"
 #include "platform/system.h"
@@ -18,16 +19,43 @@ constexpr auto kEarlyCancelWindow = 10ms;
 
 thread_local Job* tCurrentJob = nullptr;
 
+// A worker thread with its job. Kept until joined: a worker that has sent its done message still runs its
+// last steps (its job's release, its thread's own cleanup), and a program that exits meanwhile leaves
+// them half done (the sanitizer's leak check saw the loader's per-thread error buffer of such a worker).
+struct Worker {
+    std::shared_ptr<Job> job;
+    std::thread thread;
+};
+
 struct Registry {
     std::mutex mutex;
     std::condition_variable idleCv;
     std::shared_ptr<Job> latest;
     int activeWorkers = 0;
+    std::vector<Worker> workers;
 };
 
 Registry& registry() {
-    static Registry* instance = new Registry;  // never destroyed: detached workers may outlive statics
+    // Never destroyed: a worker stuck past the stop at unload may outlive the statics (its thread is then
+    // never joined, and the process ends with it).
+    static Registry* instance = new Registry;
     return *instance;
+}
+
+// Joins the workers whose jobs have finished (never the calling thread's own); the others stay.
+void joinFinishedWorkers() {
+    Registry& reg = registry();
+    std::vector<Worker> finished;
+    {
+        std::lock_guard lock(reg.mutex);
+        std::vector<Worker> running;
+        for (Worker& worker : reg.workers) {
+            const bool done = worker.job->finished() && worker.thread.get_id() != std::this_thread::get_id();
+            (done ? finished : running).push_back(std::move(worker));
+        }
+        reg.workers = std::move(running);
+    }
+    for (Worker& worker : finished) worker.thread.join();
 }
 
 }  // namespace
@@ -145,8 +173,11 @@ int JobRunner::start(JobContext context, JobBody body, JobOptions options) {
         previous->supersede();
         job->previous_ = std::move(previous);
     }
+    joinFinishedWorkers();  // the workers of earlier jobs do not pile up in a long session
     try {
-        std::thread([job] { JobRunner::run(job); }).detach();
+        std::thread thread([job] { JobRunner::run(job); });
+        std::lock_guard lock(reg.mutex);
+        reg.workers.push_back({job, std::move(thread)});
     } catch (const std::system_error&) {
         // No worker: nothing runs, but the window still learns that the job ended. This runs on the
         // caller's thread, so it must not wait for the superseded worker (which may be sending to it).
@@ -172,8 +203,13 @@ void cancelRunningJob() {
 
 bool waitIdle(std::chrono::milliseconds timeout) {
     Registry& reg = registry();
-    std::unique_lock lock(reg.mutex);
-    return reg.idleCv.wait_for(lock, timeout, [&] { return reg.activeWorkers == 0; });
+    {
+        std::unique_lock lock(reg.mutex);
+        if (!reg.idleCv.wait_for(lock, timeout, [&] { return reg.activeWorkers == 0; })) return false;
+    }
+    // Every job has finished; its worker's last steps end here too, so nothing of it runs on.
+    joinFinishedWorkers();
+    return true;
 }
 
 }  // namespace kv::engine

@@ -103,7 +103,7 @@ Job* currentJob();
 std::shared_ptr<Job> runningJob();
 // Cancels the running job (KV_CancelEvent); nothing when idle.
 void cancelRunningJob();
-// Waits until every worker has ended; false on timeout. Used at unload and by tests.
+// Waits until every worker has ended (its thread joined); false on timeout. Used at unload and by tests.
 bool waitIdle(std::chrono::milliseconds timeout);
 
 }  // namespace kv::engine
