@@ -23,6 +23,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
+#include "platform/safepath.h"
 #include "platform/window_registry.h"
 #include "salvor/save_found.h"
 #include "salvor/salvor.h"
@@ -89,7 +90,9 @@ void keep(std::vector<const Record*>& into, kv::platform::WParam count, kv::plat
     for (kv::platform::WParam i = 0; records != nullptr && i < count; ++i) into.push_back(records + i);
 }
 
-// Saves every found file below OUTDIR, file by file through the recovery exports the window's save uses.
+// Saves every found file below OUTDIR, file by file through the recovery exports the window's save uses. A
+// name that is taken (by an earlier file of this save or by a file already there) is never replaced: the
+// file goes to the next free name, so each found file is counted once, saved or failed.
 SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& outDir) {
     SaveOutcome result;
     const auto count = [&result](int rc, const std::string& target) {
@@ -99,9 +102,9 @@ SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& ou
             return;
         }
         ++result.saved;
-        std::error_code ec;
-        const auto size = fs::file_size(target, ec);
-        if (!ec) result.bytes += size;
+        // Reached one folder at a time, as it was written: a target may lie deeper than PATH_MAX.
+        uint64_t size = 0;
+        if (kv::platform::fileSizeAt(target, size)) result.bytes += size;
     };
     for (const kv::FindFileStruct* file : outcome.files) {
         std::string target;

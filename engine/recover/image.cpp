@@ -1,6 +1,5 @@
 // Drive images: a logical drive copied sector by sector into an image file through blockrw, unreadable
 // sectors stored as zeros, so that a failing medium can be scanned from the copy.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "kelvane/codes.h"
 #include "partition/blockrw_session.h"
 #include "platform/devices.h"
+#include "platform/safepath.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"
 #include "salvor/salvor.h"
@@ -116,8 +116,12 @@ int createImage(char driveLetter, const std::string& imagePath) {
         return kTargetNotOpened;
     }
 
-    platform::UniqueFd image(::open(imagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!image.valid()) return kTargetNotOpened;
+    // The user chose the image's folder and name, so an image of that name is replaced; but only a plain
+    // file with one link is: a link, a FIFO or a second name of another file in its place is refused.
+    const platform::SafeCreateResult created = platform::createFile(
+        imageFolder(imagePath), {std::filesystem::path(imagePath).filename().string()}, platform::WhenTaken::Replace);
+    if (created.error != 0) return kTargetNotOpened;
+    platform::UniqueFd image(created.fd);
 
     const uint64_t imageBytes = total * bytesPerSector;
     uint64_t freeBytes = 0;

@@ -62,10 +62,10 @@ int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& 
     return LoadPlugIn(type, out);
 }
 
-// A destination the platform can open and that does not climb out of its folder ("..", which no name on a
-// medium becomes once it has passed through safepath): 0, or the code that refuses it.
+// A destination that does not climb out of its folder ("..", which no name on a medium becomes once it has
+// passed through safepath): 0, or the code that refuses it. Its length is no limit: the plug-ins reach it
+// one folder at a time, so a save below folders deeper than PATH_MAX works.
 int checkDestination(const std::string& destination) {
-    if (!pathFits(destination)) return kPathTooLong;
     for (size_t start = 0; start <= destination.size();) {
         const size_t end = std::min(destination.find('/', start), destination.size());
         if (destination.compare(start, end - start, "..") == 0) return kInvalidParameter;

@@ -1,12 +1,14 @@
 // Found files saved below a folder through the recovery exports, as the window's save does it.
 #include "salvor/save_found.h"
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string_view>
 
 #include "kelvane/codes.h"
 #include "platform/safepath.h"
 #include "salvor/salvor.h"
-#include "create_path.h"
 
 namespace kv::engine {
 
@@ -25,6 +27,32 @@ void setTarget(std::string* out, const std::string& path) {
     if (out) *out = path;
 }
 
+// The save folder's real path: the user chose it, so its own links count; below it none is followed.
+std::string realFolder(const std::string& saveFolder) {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(std::filesystem::absolute(saveFolder, ec), ec);
+    return ec ? saveFolder : real.string();
+}
+
+// Reserves the target (the next free name), then lets the recovery export fill it. The export opens the
+// same path the same safe way; the reservation is removed again when the export wrote nothing into it.
+// A replace reserves nothing: the file the user chose to replace is emptied only when the export opens it.
+template <typename Export>
+int saveThrough(const std::string& path, platform::WhenTaken whenTaken, std::string* target, Export recover) {
+    setTarget(target, path);
+    if (whenTaken == platform::WhenTaken::Replace) {
+        platform::createFoldersAt(path, false);  // a folder that cannot be made fails the export's open
+        return recover(path.c_str());
+    }
+    const platform::SafeCreateResult reserved = platform::createFileAt(path, whenTaken);
+    if (reserved.error != 0) return reserved.error == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened;
+    ::close(reserved.fd);
+    setTarget(target, reserved.path);
+    const int rc = recover(reserved.path.c_str());
+    if (rc != kOk) platform::removeEmptyFileAt(reserved.path);
+    return rc;
+}
+
 }  // namespace
 
 std::string SaveTargetPath(const std::string& saveFolder, const std::string& mediumFolder, const std::string& name,
@@ -38,36 +66,41 @@ std::string SaveTargetPath(const std::string& saveFolder, const std::string& med
     return path + "/" + oneComponent(prefix + name);
 }
 
-int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder, std::string* target) {
+int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder, std::string* target,
+                    platform::WhenTaken whenTaken) {
     if (file.bTypeOfFile != 0) return kOk;
-    const std::string path = SaveTargetPath(saveFolder, file.csFilePath, file.csFileName);
-    setTarget(target, path);
-    return KV_RecoverDeletedFiles(file.ulStartClustNo, path.c_str(), file.ulTotSecOfFile, fsType, file.cDriveLetter,
-                                  file.csImagePath.c_str(), file.ulFileSize);
+    return saveThrough(SaveTargetPath(realFolder(saveFolder), file.csFilePath, file.csFileName), whenTaken, target,
+                       [&](const char* path) {
+                           return KV_RecoverDeletedFiles(file.ulStartClustNo, path, file.ulTotSecOfFile, fsType,
+                                                         file.cDriveLetter, file.csImagePath.c_str(),
+                                                         file.ulFileSize);
+                       });
 }
 
 int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& saveFolder,
-                   std::string* target) {
+                   std::string* target, platform::WhenTaken whenTaken) {
     if (entry.folderFlag != 0) return kOk;
-    const std::string path = SaveTargetPath(saveFolder, entry.folderPath, entry.name);
-    setTarget(target, path);
-    if (fsType == kFsNtfs) {
-        // An NTFS item is copied by its sectors; its folder is made here, as the window makes it.
-        CreatePath(path);
-        return KV_RecoverFileFromSector(driveLetter, path.c_str(), 0, 0, 0, entry.start, 0, entry.size);
-    }
-    return KV_RecoverDeletedFiles(entry.start, path.c_str(), entry.sectorCount, fsType, driveLetter, "", entry.size);
+    return saveThrough(SaveTargetPath(realFolder(saveFolder), entry.folderPath, entry.name), whenTaken, target,
+                       [&](const char* path) {
+                           // An NTFS item is copied by its sectors (its folder is already made).
+                           if (fsType == kFsNtfs)
+                               return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, entry.start, 0, entry.size);
+                           return KV_RecoverDeletedFiles(entry.start, path, entry.sectorCount, fsType, driveLetter, "",
+                                                         entry.size);
+                       });
 }
 
-int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder, std::string* target) {
+int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder, std::string* target,
+                   platform::WhenTaken whenTaken) {
     // A carved name is "<folder>\<number>.<type>": the folder part becomes a folder below the save folder.
     const size_t slash = file.name.rfind('\\');
     const std::string folder = slash == std::string::npos ? std::string() : file.name.substr(0, slash);
     const std::string name = slash == std::string::npos ? file.name : file.name.substr(slash + 1);
-    const std::string path = SaveTargetPath(saveFolder, folder.empty() ? folder : "\\" + folder, name);
-    setTarget(target, path);
-    CreatePath(path);
-    return KV_RecoverFileFromSector(driveLetter, path.c_str(), 0, 0, 0, file.startSector, 0, file.byteCount);
+    return saveThrough(SaveTargetPath(realFolder(saveFolder), folder.empty() ? folder : "\\" + folder, name),
+                       whenTaken, target, [&](const char* path) {
+                           return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, file.startSector, 0,
+                                                           file.byteCount);
+                       });
 }
 
 }  // namespace kv::engine

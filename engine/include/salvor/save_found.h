@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kelvane/records.h"
+#include "platform/safepath.h"
 
 namespace kv::engine {
 
@@ -16,12 +17,19 @@ std::string SaveTargetPath(const std::string& saveFolder, const std::string& med
                            const std::string& name, const std::string& prefix = {});
 
 // One item, saved as the window saves it; the answer is the recovery export's (0 saved). Folders of a
-// deleted-file or quick scan are not files and answer 0 without a call. `target` receives the file written.
+// deleted-file or quick scan are not files and answer 0 without a call. `target` receives the file written
+// (or, when nothing could be written, the one meant).
+//
+// The target is made by the platform's safe walk below the save folder's real path (no link below it
+// followed, nothing outside it written). A name that is taken is never replaced: the file goes to the next
+// free name, "name (2).ext", "name (3).ext" ..., created exclusively, so every found file is saved once
+// under a name of its own. The window, whose user chose to replace, passes WhenTaken::Replace. A save that
+// writes nothing leaves no empty file behind.
 int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder,
-                    std::string* target = nullptr);
+                    std::string* target = nullptr, platform::WhenTaken whenTaken = platform::WhenTaken::NextFreeName);
 int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& saveFolder,
-                   std::string* target = nullptr);
+                   std::string* target = nullptr, platform::WhenTaken whenTaken = platform::WhenTaken::NextFreeName);
 int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder,
-                   std::string* target = nullptr);
+                   std::string* target = nullptr, platform::WhenTaken whenTaken = platform::WhenTaken::NextFreeName);
 
 }  // namespace kv::engine
