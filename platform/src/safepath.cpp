@@ -226,7 +226,8 @@ std::vector<std::string> safeComponents(std::string_view mediumPath) {
     return parts;
 }
 
-SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when) {
+SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when,
+                            Folders folderRule) {
     SafeCreateResult result;
     if (folder.empty() || below.empty() || !allSingleNames(below)) {
         result.error = kErrorInvalidParameter;
@@ -234,7 +235,8 @@ SafeCreateResult createFile(const std::string& folder, const std::vector<std::st
     }
     std::vector<std::string> parts = below;
     std::vector<std::string> folders(parts.begin(), parts.end() - 1);
-    UniqueFd dir = walkFolders(folder, folders, true, when == WhenTaken::NextFreeName, result.error);
+    const bool make = folderRule == Folders::Make;
+    UniqueFd dir = walkFolders(folder, folders, make, make && when == WhenTaken::NextFreeName, result.error);
     if (!dir.valid()) return result;
     std::string name = parts.back();
     UniqueFd file = createTarget(dir.get(), name, when, result.error);
@@ -249,9 +251,9 @@ SafeCreateResult createFileBelow(const std::string& folder, std::string_view med
     return createFile(folder, safeComponents(mediumPath), when);
 }
 
-SafeCreateResult createFileAt(const std::string& path, WhenTaken when) {
+SafeCreateResult createFileAt(const std::string& path, WhenTaken when, Folders folders) {
     const PosixPath split = splitPosix(path);
-    return createFile(split.start, split.parts, when);
+    return createFile(split.start, split.parts, when, folders);
 }
 
 std::string createFolders(const std::string& folder, const std::vector<std::string>& below, int& error) {

@@ -12,6 +12,7 @@
 #include "kelvane/codes.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
+#include "platform/safepath.h"
 
 namespace kv::frame {
 
@@ -87,9 +88,14 @@ CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64
 }
 
 int openTargetFile(const std::string& path, int& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    error = fd < 0 ? errno : 0;
-    return fd;
+    // The engine made the folders and reserved the target (or the user chose to replace it): it is opened
+    // again as the plain file with one link it must be, reached one folder at a time, so a link or FIFO
+    // put in its place since is refused and a path deeper than PATH_MAX is reached. Nothing is made on the
+    // way: a folder that is missing now went away with its drive.
+    const platform::SafeCreateResult created =
+        platform::createFileAt(path, platform::WhenTaken::Replace, platform::Folders::MustExist);
+    error = created.error;
+    return created.fd;
 }
 
 int targetWriteResult(int error, const std::string& targetPath) {
@@ -98,9 +104,7 @@ int targetWriteResult(int error, const std::string& targetPath) {
     return platform::winErrorFromErrno(error, targetPath) == kDeviceRemoved ? kDeviceRemoved : kTargetWriteFailed;
 }
 
-int targetOpenResult(int error, const std::string& targetPath) {
-    return platform::winErrorFromErrno(error, targetPath) == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened;
-}
+int targetOpenResult(int error) { return error == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened; }
 
 int sourceReadResult(int code, char sourceLetter) {
     if ((code == kDeviceGone || code == kDeviceRemoved) && sourceLetter != 0 && !platform::isDrivePresent(sourceLetter))

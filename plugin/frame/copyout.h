@@ -33,14 +33,17 @@ uint32_t runLengthSectors(uint32_t bytesPerSector);
 CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64_t sizeBytes, uint32_t bytesPerSector,
                               int targetFd, const CopyOptions& options = {});
 
-// Opens a recovered file at the path the engine chose: created or truncated, write-only, never through
-// a symbolic link. Returns the descriptor, or -1 with errno kept in `error`.
+// Opens a recovered file at the path the engine chose, by the platform's safe walk (createFileAt) in the
+// folder the engine made: created, or emptied when it is a plain file with one link, write-only, no link
+// followed anywhere on the path, a FIFO or special file refused without blocking. Returns the descriptor, or -1 with the Windows code in
+// `error`.
 int openTargetFile(const std::string& path, int& error);
 
 // What a failed write (or close) of the target answers: 1006 when the target's device went away, else 7.
 int targetWriteResult(int error, const std::string& targetPath);
-// What a target that could not be created answers: 1006 when its device went away, else 101.
-int targetOpenResult(int error, const std::string& targetPath);
+// What a target that could not be created (openTargetFile's code) answers: 1006 when its device went
+// away, else 101.
+int targetOpenResult(int error);
 
 // What a failed read answers: the code itself (2 or 1006) when the source drive is gone, else 3. A
 // source letter of 0 (an image) always counts as present.

@@ -119,7 +119,7 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
         if (file.Get() < 0) {
             const bool present = attachedMediumPresent(source);
             fs.DeInitialise();
-            return present ? kv::frame::targetOpenResult(error, target) : int{kv::kDeviceRemoved};
+            return present ? kv::frame::targetOpenResult(error) : int{kv::kDeviceRemoved};
         }
         const CopyOutcome outcome =
             kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, kPhysicalSectorSize, file.Get());

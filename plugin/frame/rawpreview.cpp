@@ -144,7 +144,7 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
         const std::string name = components.empty() ? std::string("preview.tmp") : components.back();
         const std::string folder = kv::platform::tempFolder();
         unlink((folder + "/" + name).c_str());
-        const auto created = kv::platform::createFileBelow(folder, name, true);
+        const auto created = kv::platform::createFileBelow(folder, name, kv::platform::WhenTaken::Fail);
         if (created.error != 0 || created.fd < 0) return 0;
         const std::string copyPath = created.path;
         ScopeExit removeCopy([&copyPath] { unlink(copyPath.c_str()); });
@@ -207,7 +207,7 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
         kv::platform::debugOutput(std::string("\nCFATFileSystem::RecoverFromKnownCluster, File name: ") +
                                   (fileName ? fileName : "") + "\n");
-        const auto created = kv::platform::createFileBelow(mountPoint, "abc.jpg", false);
+        const auto created = kv::platform::createFileBelow(mountPoint, "abc.jpg", kv::platform::WhenTaken::Replace);
         if (created.error != 0 || created.fd < 0) return int{kv::kTargetNotOpened};
         kv::frame::TargetFile file(created.fd);
 

@@ -49,7 +49,7 @@ KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* targetPath, u
         const int fd = kv::frame::openTargetFile(target, error);
         if (fd < 0) {
             fs.DeInitialise();
-            return kv::frame::targetOpenResult(error, target);
+            return kv::frame::targetOpenResult(error);
         }
         result = copyOut(fs, fd, target, firstSector, sizeBytes);
         fs.DeInitialise();
@@ -69,7 +69,7 @@ KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t, uint32_t
         const int fd = kv::frame::openTargetFile(target, error);
         if (fd < 0) {
             fs.DeInitialise();
-            return kv::frame::targetOpenResult(error, target);
+            return kv::frame::targetOpenResult(error);
         }
         return copyOut(fs, fd, target, startSector, sizeBytes);
     });

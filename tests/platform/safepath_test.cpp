@@ -75,7 +75,7 @@ TEST_F(SafeCreate, HostileNamesLandBelowTheTarget) {
         // Each name gets a target of its own, so that one name's folder is never another's file.
         const std::string below = target + "/" + std::to_string(index++);
         ASSERT_EQ(mkdir(below.c_str(), 0755), 0);
-        SafeCreateResult result = createFileBelow(below, name, false);
+        SafeCreateResult result = createFileBelow(below, name, WhenTaken::Replace);
         ASSERT_EQ(result.error, 0) << name;
         ASSERT_GE(result.fd, 0);
         EXPECT_EQ(write(result.fd, "x", 1), 1);
@@ -89,7 +89,7 @@ TEST_F(SafeCreate, HostileNamesLandBelowTheTarget) {
 
 TEST_F(SafeCreate, PlantedFolderLinkIsRefused) {
     ASSERT_EQ(symlink(outside.c_str(), (target + "/evil").c_str()), 0);
-    const SafeCreateResult result = createFileBelow(target, "evil\\x", false);
+    const SafeCreateResult result = createFileBelow(target, "evil\\x", WhenTaken::Replace);
     EXPECT_NE(result.error, 0);
     EXPECT_EQ(result.fd, -1);
     int error = 0;
@@ -105,8 +105,8 @@ TEST_F(SafeCreate, PlantedFileLinksAreRefusedAndTheirVictimsKept) {
     ASSERT_EQ(symlink(victim.c_str(), (target + "/soft.jpg").c_str()), 0);
     ASSERT_EQ(link(victim.c_str(), (target + "/hard.jpg").c_str()), 0);
     for (const char* name : {"soft.jpg", "hard.jpg"}) {
-        for (const bool exclusive : {false, true}) {
-            const SafeCreateResult result = createFileBelow(target, name, exclusive);
+        for (const WhenTaken when : {WhenTaken::Replace, WhenTaken::Fail}) {
+            const SafeCreateResult result = createFileBelow(target, name, when);
             EXPECT_NE(result.error, 0) << name;
             EXPECT_EQ(result.fd, -1);
         }
@@ -118,16 +118,16 @@ TEST_F(SafeCreate, PlantedFileLinksAreRefusedAndTheirVictimsKept) {
 
 TEST_F(SafeCreate, PlantedFifoDoesNotHang) {
     ASSERT_EQ(mkfifo((target + "/pipe").c_str(), 0644), 0);
-    const SafeCreateResult result = createFileBelow(target, "pipe", false);
+    const SafeCreateResult result = createFileBelow(target, "pipe", WhenTaken::Replace);
     EXPECT_EQ(result.error, 5);
     EXPECT_EQ(result.fd, -1);
 }
 
-TEST_F(SafeCreate, ExclusiveRefusesAnExistingFileAndTheOtherTruncates) {
+TEST_F(SafeCreate, FailRefusesAnExistingFileAndReplaceEmptiesIt) {
     std::ofstream(target + "/a.txt") << "old content";
-    const SafeCreateResult refused = createFileBelow(target, "a.txt", true);
+    const SafeCreateResult refused = createFileBelow(target, "a.txt", WhenTaken::Fail);
     EXPECT_EQ(refused.error, 80);
-    SafeCreateResult truncated = createFileBelow(target, "a.txt", false);
+    SafeCreateResult truncated = createFileBelow(target, "a.txt", WhenTaken::Replace);
     ASSERT_EQ(truncated.error, 0);
     close(truncated.fd);
     struct stat st {};
@@ -149,7 +149,7 @@ TEST_F(SafeCreate, FoldersBelowTheTarget) {
 
 TEST_F(SafeCreate, AFileInTheWayOfAFolderIsAnError) {
     std::ofstream(target + "/file") << "x";
-    const SafeCreateResult result = createFileBelow(target, "file\\inner", false);
+    const SafeCreateResult result = createFileBelow(target, "file\\inner", WhenTaken::Replace);
     EXPECT_NE(result.error, 0);
     EXPECT_EQ(result.fd, -1);
 }
@@ -220,22 +220,15 @@ TEST_F(SafeCreate, AFolderNameTakenByALinkOrAFileMovesOnToo) {
         EXPECT_EQ(createFile(target, {"DCIM", "b.jpg"}, when).error, 5);
 }
 
-TEST_F(SafeCreate, ReplaceEmptiesOnlyAPlainFileWithOneLink) {
-    std::ofstream(target + "/a.txt") << "old content";
-    SafeCreateResult replaced = createFileBelow(target, "a.txt", WhenTaken::Replace);
-    ASSERT_EQ(replaced.error, 0);
-    EXPECT_EQ(replaced.path, target + "/a.txt");
-    close(replaced.fd);
-    struct stat st {};
-    ASSERT_EQ(stat((target + "/a.txt").c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 0);
-    // A FIFO that someone reads opens without blocking, and is refused as no plain file.
+TEST_F(SafeCreate, ReplaceRefusesAFifoThatSomeoneReads) {
+    // It opens without blocking, and is refused as no plain file before anything is written to it.
     ASSERT_EQ(mkfifo((target + "/read.fifo").c_str(), 0644), 0);
     const int reader = open((target + "/read.fifo").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
     EXPECT_EQ(createFileBelow(target, "read.fifo", WhenTaken::Replace).error, 5);
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0);
     close(reader);
-    EXPECT_EQ(createFileBelow(target, "a.txt", WhenTaken::Fail).error, 80);
 }
 
 TEST_F(SafeCreate, ComponentsMustBeSingleNames) {

@@ -35,6 +35,11 @@ enum class WhenTaken {
     Fail,
 };
 
+// Whether the walk makes the target's missing folders. A copy whose caller made them already must not:
+// a save folder on a drive that went away is an empty mount point, and folders made there would put the
+// file on the disk below it.
+enum class Folders { Make, MustExist };
+
 struct SafeCreateResult {
     int error = 0;     // 0, or a Windows code: 5 a link, special file or shared file in the way, 80 taken
     int fd = -1;       // the file, open for writing and blocking (the caller closes it)
@@ -45,18 +50,16 @@ struct SafeCreateResult {
 // and the last component is created as `when` says. Components must be single names ("..", "." and
 // names with '/' are refused with 87); a folder in the way that is not a plain folder is refused with 5
 // (NextFreeName takes the next free folder name instead).
-KV_API SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when);
+KV_API SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when,
+                                   Folders folders = Folders::Make);
 
 // createFile below `folder` with the components of a medium path (safeComponents).
 KV_API SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, WhenTaken when);
-inline SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, bool exclusive) {
-    return createFileBelow(folder, mediumPath, exclusive ? WhenTaken::Fail : WhenTaken::Replace);
-}
 
 // createFile for a POSIX path as a whole: an absolute path is walked from "/", a relative one from the
 // working folder, no link followed anywhere, so the path's folders must be real ones (the headless save
 // passes its save folder's real path). How the recovery exports and the plug-ins open their targets.
-KV_API SafeCreateResult createFileAt(const std::string& path, WhenTaken when);
+KV_API SafeCreateResult createFileAt(const std::string& path, WhenTaken when, Folders folders = Folders::Make);
 
 // Makes the folders `below` below `folder` (each a real folder, never through a link); the path made, or
 // an empty string with `error` set.

@@ -1,12 +1,17 @@
 // Copy-out of found, carved and physical-disk files through fsfat32's exports: byte-identical copies, and
 // every failure a result code.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/events.h"
+#include "platform/safepath.h"
 #include "plugin/fat/recovery_fixture.h"
 
 namespace kv {
@@ -24,6 +29,29 @@ std::string name11(size_t n) {
     name.resize(8, ' ');
     return name + "BIN";
 }
+
+// A target that fills up after `bytes`, as on a full disk: a file-size limit fails the write that passes
+// it (with the signal it raises ignored). Targets are plain files, so a device such as /dev/full cannot be one.
+class TargetFillsUp {
+public:
+    explicit TargetFillsUp(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        handler_ = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TargetFillsUp() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        signal(SIGXFSZ, handler_);
+    }
+    TargetFillsUp(const TargetFillsUp&) = delete;
+    TargetFillsUp& operator=(const TargetFillsUp&) = delete;
+
+private:
+    struct rlimit previous_ {};
+    sighandler_t handler_ = SIG_DFL;
+};
 
 class CopyOut : public test::Fsfat32Exports {
 protected:
@@ -106,7 +134,10 @@ TEST_F(CopyOut, FailuresAreResultCodes) {
     const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
     const uint32_t cluster = clusterOf(*image, 0);
     // A full target disk.
-    EXPECT_EQ(recover(cluster, "/dev/full", 0, 'E', "", 100000), kTargetWriteFailed);
+    {
+        const TargetFillsUp full(50000);
+        EXPECT_EQ(recover(cluster, dir.file("full").c_str(), 0, 'E', "", 100000), kTargetWriteFailed);
+    }
     // A target folder that is not there.
     EXPECT_EQ(recover(cluster, dir.file("no/such/folder/f").c_str(), 0, 'E', "", 100000), kTargetNotOpened);
     // An existing file is replaced, not appended to.
@@ -129,6 +160,53 @@ TEST_F(CopyOut, FailuresAreResultCodes) {
     }
     // A drive that is not mapped.
     EXPECT_EQ(recover(cluster, dir.file("x").c_str(), 0, 'Q', "", 100000), kDeviceGone);
+}
+
+// Targets are reached by the platform's safe walk: nothing planted in the save folder leads a copy
+// outside it, truncates another file or hangs the copy; a missing folder is not made (the engine makes
+// them); folders deeper than PATH_MAX are reached.
+TEST_F(CopyOut, PlantedTargetsAreRefusedAndDeepFoldersReached) {
+    auto image = makeCard("planted.img", 512, {100000});
+    ASSERT_TRUE(image);
+    DriveTable drives("E=" + image->path());
+    const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
+    const auto init = bind<plugin::InitialisePlugInD>("InitialisePlugInD");
+    const auto known = bind<plugin::RecoverFromKnownCluster>("RecoverFromKnownCluster");
+    const auto deinit = bind<plugin::DeInitializePlugIn>("DeInitializePlugIn");
+    const uint32_t cluster = clusterOf(*image, 0);
+    const std::string save = dir.file("save");
+    const std::string outside = dir.file("outside");
+    std::filesystem::create_directories(save);
+    std::filesystem::create_directories(outside);
+    const std::string victim = outside + "/victim";
+    std::ofstream(victim) << "keep";
+    std::filesystem::create_directory_symlink(outside, save + "/folder-link");
+    std::filesystem::create_symlink(victim, save + "/file-link");
+    std::filesystem::create_hard_link(victim, save + "/hard-link");
+    ASSERT_EQ(mkfifo((save + "/fifo").c_str(), 0644), 0);
+    for (const char* planted : {"folder-link/x", "file-link", "hard-link", "fifo", "missing/x"}) {
+        SCOPED_TRACE(planted);
+        const std::string target = save + "/" + planted;
+        EXPECT_EQ(recover(cluster, target.c_str(), 0, 'E', "", 100000), kTargetNotOpened);
+        ASSERT_EQ(init('E', nullptr), 0);
+        EXPECT_EQ(known(target.c_str(), 0, 0, 0, sectorOf(*image, cluster), 0, 100000), kTargetNotOpened);
+        deinit();
+    }
+    EXPECT_EQ(readFile(victim).size(), 4u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside), {}), 1);
+    EXPECT_FALSE(std::filesystem::exists(save + "/missing"));
+
+    std::string deep = save + "/deep";
+    for (char letter = 'a'; letter < 'a' + 24; ++letter) deep += "/" + std::string(200, letter);
+    ASSERT_EQ(platform::createFoldersAt(deep, true), 0);
+    const std::string target = deep + "/f.bin";
+    ASSERT_GT(target.size(), size_t{PATH_MAX});
+    EXPECT_EQ(recover(cluster, target.c_str(), 0, 'E', "", 100000), 0);
+    uint64_t size = 0;
+    EXPECT_TRUE(platform::fileSizeAt(target, size));
+    EXPECT_EQ(size, 100000u);
+    // The temporary folder's own removal builds whole paths; rm walks any depth.
+    EXPECT_EQ(test::runTool({"rm", "-rf", save + "/deep"}), 0);
 }
 
 TEST_F(CopyOut, AReadPastTheMediumIsAReadErrorNotStaleBytes) {
@@ -281,7 +359,8 @@ TEST_F(PhysicalDisk, PartitionFilesReadRelativeToThePartition) {
     EXPECT_EQ(recover(target.c_str(), nullptr), kTargetNotOpened);
     // A full target.
     record.file.ulStartClustNo = image->entryCluster(*entry);
-    EXPECT_EQ(recover("/dev/full", &record), kTargetWriteFailed);
+    const TargetFillsUp full(1000);
+    EXPECT_EQ(recover(dir.file("full").c_str(), &record), kTargetWriteFailed);
 }
 
 }  // namespace
