@@ -45,8 +45,10 @@ done
 outside=$(find "$work" -newer card.img -type f ! -path "$work/out/*" ! -path "$work/config/*" | head -1)
 [ -z "$outside" ] || fail "a file was written outside OUTDIR: $outside"
 
-# A second save into the same OUTDIR overwrites, and the card still does not change.
+# A second save into the same OUTDIR replaces nothing: each file goes next to its first copy, as "name (2)".
 out=$("$kvbench" scan card.img "$work/out") || fail "second kvbench scan answered $?"
 echo "$out" | grep -Eq '^found 6 saved 5 failed 0 ' || fail "second output line: $out"
+[ "$(find out -type f | wc -l)" -eq 10 ] || fail "second save: $(find out -type f)"
+cmp -s "out/K/long file name.doc" "out/K/long file name (2).doc" || fail "second save: no second long-name copy"
 [ "$(sha256sum card.img | cut -d' ' -f1)" = "$before" ] || fail "the card changed during the second save"
 echo "PASS"
