@@ -201,6 +201,38 @@ TEST_F(RecoverExports, ClusterChainOfADrive) {
     EXPECT_STREQ(chain, "");
 }
 
+// The headless save never replaces: a taken name moves on to the next free one, which the plug-in is
+// handed; a save that fails leaves no empty file; the window's replace keeps the name (and reserves nothing).
+TEST_F(RecoverExports, TheHeadlessSaveTakesTheNextFreeNameAndLeavesNoEmptyFileWhenItFails) {
+    RecoverPrograms programs({"fsfat32"});
+    ScriptedPlugIn fat32("fsfat32");
+    FindFileStruct file;
+    file.csFilePath = "E\\DCIM\\";
+    file.csFileName = "~MG.JPG";
+    file.ulStartClustNo = 9;
+    file.ulTotSecOfFile = 2;
+    file.ulFileSize = 1000;
+    file.cDriveLetter = 'E';
+    const fs::path save = folder_.path() / "save";
+    const fs::path folder = fs::weakly_canonical(save) / "E" / "DCIM";
+    fs::create_directories(folder);
+    writeFile(folder / "~MG.JPG", {1, 2, 3});
+    std::string target;
+    fat32.answer("RecoverForPreview", 0);
+    EXPECT_EQ(engine::SaveDeletedFile(file, kFsFat32, save.string(), &target), 0);
+    EXPECT_EQ(target, (folder / "~MG (2).JPG").string());
+    EXPECT_TRUE(fs::is_regular_file(target));
+    EXPECT_EQ(fat32.log(), "RecoverForPreview(9," + target + ",2,E,,1000);");
+    fat32.answer("RecoverForPreview", kReadError);
+    EXPECT_EQ(engine::SaveDeletedFile(file, kFsFat32, save.string(), &target), kReadError);
+    EXPECT_EQ(target, (folder / "~MG (3).JPG").string());
+    EXPECT_FALSE(fs::exists(target));
+    fat32.answer("RecoverForPreview", 0);
+    EXPECT_EQ(engine::SaveDeletedFile(file, kFsFat32, save.string(), &target, platform::WhenTaken::Replace), 0);
+    EXPECT_EQ(target, (folder / "~MG.JPG").string());
+    EXPECT_EQ(fs::file_size(target), 3u);
+}
+
 TEST(SaveTargets, NamesFromTheMediumStayBelowTheSaveFolder) {
     struct Case {
         const char* folder;
