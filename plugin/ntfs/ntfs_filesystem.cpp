@@ -221,7 +221,7 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
 
     int openError = 0;
     const int fd = frame::openTargetFile(targetPath, openError);
-    if (fd < 0) return frame::targetOpenResult(openError, targetPath);
+    if (fd < 0) return frame::targetOpenResult(openError);
     frame::TargetFile target(fd);
     const char sourceLetter = imagePath.empty() ? static_cast<char>(driveLetter) : 0;
 
