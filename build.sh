@@ -58,7 +58,7 @@ case "$cmd" in
     install_missing
     configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_GUI=OFF
     (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
     CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON \
       -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF
