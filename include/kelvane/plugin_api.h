@@ -22,25 +22,25 @@ using PreviewCallback = void (*)(PreviewResult* result);
 
 // The export list, written once: X(Name, slot, return type, (parameters)). It makes the function types
 // below, the engine's slots and the names it binds (engine/plugins.h) and the modules' version scripts
-// (cmake/KvTargets.cmake reads the X( rows), so a name cannot be spelt two ways. A row's comment names
-// the only plug-in that has it.
+// (plugin/frame/CMakeLists.txt reads the X( rows), so a name cannot be spelt two ways. A row's comment names
+// the only plug-in that has it; a row without one is every plug-in's (fsfat16 and fsfat12 have exactly those).
 #define KV_PLUGIN_EXPORTS(X)                                                                                      \
     /* Attaching and detaching. */                                                                              \
     X(InitialisePlugInD, initialisePlugInD, int, (int driveLetter, ReportCallback report))                       \
     X(InitialisePlugInDU, initialisePlugInDU, int, (int driveLetter, NtfsReportCallback report)) /* fsntfs */    \
     X(InitialisePlugInI, initialisePlugInI, int, (const char* imagePath, ReportCallback report))                 \
     X(InitialisePlugInP, initialisePlugInP, int, (int diskNumber, uint64_t startSector, PartitionScanCallback report)) \
-    X(InitialisePlugInPhy, initialisePlugInPhy, int, (int driveLetter, int flag, int diskNumber, ReportCallback report)) \
+    X(InitialisePlugInPhy, initialisePlugInPhy, int, (int driveLetter, int flag, int diskNumber, ReportCallback report)) /* fsfat32 */ \
     X(DeInitializePlugIn, deInitializePlugIn, int, ())                                                         \
-    X(DeInitialisePlugInPhy, deInitialisePlugInPhy, int, ())                                                   \
+    X(DeInitialisePlugInPhy, deInitialisePlugInPhy, int, ()) /* fsfat32 */                                     \
     /* Scans. */                                                                                                \
     X(ScanDrive, scanDrive, int, ())                                                                           \
     X(ScanDisk, scanDisk, int, ())                                                                             \
-    X(GetNumRootDirEntries, getNumRootDirEntries, uint32_t, ())                                                \
+    X(GetNumRootDirEntries, getNumRootDirEntries, uint32_t, ()) /* fsfat32 */                                  \
     X(NTFSGetNumMFTRecords, ntfsGetNumMftRecords, uint64_t, ()) /* fsntfs */                                   \
     X(QuickScan, quickScan, int, (int driveLetter, QuickScanCallback report))                                  \
     X(SectorScan, sectorScan, int, (int driveLetter, SectorScanCallback report))                               \
-    X(PhysicalSectorScan, physicalSectorScan, int,                                                             \
+    X(PhysicalSectorScan, physicalSectorScan, int, /* fsfat32 */                                               \
       (int diskNumber, int bytesPerSector, uint64_t totalSectors, const char* partitionName,                   \
        uint64_t startSector, SectorScanCallback report))                                                        \
     X(CallPauseScan, callPauseScan, int, (int pause))                                                          \
@@ -65,7 +65,7 @@ using PreviewCallback = void (*)(PreviewResult* result);
       (const char* targetPath, uint32_t unused1, uint32_t unused2, uint32_t unused3, uint64_t startSector,      \
        uint32_t unused4, uint64_t sizeBytes))                                                                   \
     X(RecoverFilePhysical, recoverFilePhysical, int, (const char* targetPath, const PartitionFileRecord* record)) \
-    X(PhysicalDriveRecover, physicalDriveRecover, int,                                                         \
+    X(PhysicalDriveRecover, physicalDriveRecover, int, /* fsfat32 */                                           \
       (int driveLetter, int modeFlag, int diskNumber, int sectorSize, const char* targetPath,                   \
        uint64_t embeddedOffset, uint32_t embeddedFlag, uint64_t startSector, uint64_t sectorCount,              \
        uint64_t sizeBytes))                                                                                     \
@@ -76,8 +76,8 @@ using PreviewCallback = void (*)(PreviewResult* result);
     X(RawFilePreview, rawFilePreview, int,                                                                     \
       (uint64_t start, const char* tempPath, uint32_t unused1, int startKind, int driveLetter, uint32_t unused2, \
        uint64_t sizeBytes, int diskNumber, PreviewCallback callback))                                           \
-    X(InitRawPreview, initRawPreview, int, (uint32_t unused1, uint32_t unused2, ReportCallback report))        \
-    X(RawPreviewRecovers, rawPreviewRecovers, int,                                                             \
+    X(InitRawPreview, initRawPreview, int, (uint32_t unused1, uint32_t unused2, ReportCallback report)) /* fsfat32 */ \
+    X(RawPreviewRecovers, rawPreviewRecovers, int, /* fsfat32 */                                               \
       (uint32_t, uint32_t, uint32_t, const char* name, uint32_t, uint32_t, uint32_t, uint64_t startSector,      \
        uint32_t, uint32_t))
 

@@ -40,7 +40,8 @@ KV_EXPORT int ScanDrive() {
     return guardedExport(kv::kReadError, [] { return theApp().FileSystem().ScanDrive(); });
 }
 
-KV_EXPORT int ScanDisk() { return ScanDrive(); }
+// ScanDisk is ScanDrive under its second name: one entry point, one address.
+KV_EXPORT int ScanDisk() __attribute__((alias("ScanDrive")));
 
 KV_EXPORT uint32_t GetNumRootDirEntries() {
     return guardedExport(0, [] { return theApp().FileSystem().GetNumRootDirEntries(); });
