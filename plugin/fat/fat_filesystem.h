@@ -38,9 +38,12 @@ public:
     virtual int ChainToText(uint64_t cluster, std::string* text);
     // The entry of `cluster` (masked to the variant's width): 0, 3, or 2/1006 when the medium went away.
     virtual int ReadFatEntry(uint64_t cluster, uint32_t* value);
-    // Stores `value` in a free entry of every FAT copy: 0 (also when the entry is in use: nothing is
-    // written then), 3 read error, 6 write error.
+    // Stores `value` in a free entry of every FAT copy: 0, 3 read error, 6 write error or an entry in use
+    // (nothing is written then).
     int WriteFatEntry(uint64_t cluster, uint32_t value);
+    // How much of a deleted file from `startCluster` of *sectorCount sectors is intact. This form (FAT12/16)
+    // takes the clusters after the start as the file's: the first one in use, at i of n, gives
+    // ceil(i x 100 / n) % and i clusters' sectors; none in use, 100 % and the count as given.
     virtual int EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
                                        std::string* chainText);
     virtual uint64_t ClusterToSector(uint64_t cluster) const;

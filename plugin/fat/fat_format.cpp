@@ -38,7 +38,7 @@ int computeLayout(const BootSector& boot, const FatVariant& variant, VolumeLayou
     if (sectorsPerCluster == 0 || sectorsPerCluster > 128 || (sectorsPerCluster & (sectorsPerCluster - 1)) != 0)
         return kNotThisVolume;
     if (boot.numFats == 0) return kNotThisVolume;
-    const uint64_t fatSize = boot.fatSize16 != 0 ? boot.fatSize16 : boot.fatSize32;
+    const uint64_t fatSize = variant.fatSize16Only || boot.fatSize16 != 0 ? boot.fatSize16 : boot.fatSize32;
     if (fatSize == 0) return kNotThisVolume;
     const uint64_t totalSectors = boot.totalSectors16 != 0 ? boot.totalSectors16 : boot.totalSectors32;
     const uint64_t rootDirSectors =

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kelvane/bytes.h"
+#include "kelvane/codes.h"
 #include "kelvane/fat_short_name.h"
 
 namespace kv::fat {
@@ -25,11 +26,36 @@ struct FatVariant {
     uint64_t maxClusters;
     bool rootIsClusterChain;   // FAT32: the root directory is a chain from BPB_RootClus; else a fixed region
     bool highClusterWord;      // FAT32: DIR_FstClusHI holds the upper half of the first cluster
+    // FAT12/16: BPB_FATSz16 alone is the FAT size (BPB_FATSz32 is a FAT32 field; on these volumes the bytes
+    // hold the extended boot record), so a FATSz16 of 0 describes no volume.
+    bool fatSize16Only;
+    // FAT32: the root's "Recycled" and "System Volume Information" folders are the system's, not walked.
+    bool skipsSystemFolders;
+    // FAT12: the walk keeps an entry only for its own deleted mark, not for a free first cluster or a
+    // deleted folder above it.
+    bool keepsOwnMarkOnly;
+    // FAT12/16: the recoverability estimate takes the clusters after the start as the file's, one run;
+    // FAT32 judges by the medium (a run on memory cards, the chain on fixed disks).
+    bool contiguousEstimate;
+    // The estimate stops when the scan's cancel event is set (FAT16's does not look).
+    bool estimateCancels;
+    // The undelete's answers when a chain cluster is in use again, and when the entry is no longer deleted;
+    // nothing is written in either case.
+    int chainInUseAnswer;
+    int entryNotDeletedAnswer;
+    // FAT16: the undelete writes its "error %u - ..." lines to the debug output.
+    bool undeleteDiagnostics;
 };
 
-inline constexpr FatVariant kFat12Variant{1, 12, 0xFFF, 0xFF7, 0xFFF, 1, 4084, false, false};
-inline constexpr FatVariant kFat16Variant{2, 16, 0xFFFF, 0xFFF7, 0xFFFF, 4085, 65524, false, false};
-inline constexpr FatVariant kFat32Variant{3, 32, 0x0FFFFFFF, 0x0FFFFFF7, 0x0FFFFFFF, 65525, 0x0FFFFFF5, true, true};
+// fsfat12's answer for an undelete whose entry is no longer deleted (ERROR_ACCESS_DENIED's value).
+inline constexpr int kEntryNotDeleted = kErrorAccessDenied;
+
+inline constexpr FatVariant kFat12Variant{1, 12, 0xFFF, 0xFF7, 0xFFF, 1, 4084, false, false,
+                                          true, false, true, true, true, kWriteError, kEntryNotDeleted, false};
+inline constexpr FatVariant kFat16Variant{2, 16, 0xFFFF, 0xFFF7, 0xFFFF, 4085, 65524, false, false,
+                                          true, false, false, true, false, kWriteError, kInvalidParameter, true};
+inline constexpr FatVariant kFat32Variant{3, 32, 0x0FFFFFFF, 0x0FFFFFF7, 0x0FFFFFFF, 65525, 0x0FFFFFF5, true, true,
+                                          false, true, false, false, true, kInvalidParameter, kInvalidParameter, false};
 
 inline constexpr size_t kBootSectorSize = 512;
 inline constexpr size_t kBootFieldsSize = 90;  // the FAT32 boot-sector fields end at byte 90

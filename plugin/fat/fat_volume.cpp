@@ -107,27 +107,35 @@ int CFATFileSystem::ChainToText(uint64_t cluster, std::string* text) {
 int CFATFileSystem::WriteFatEntry(uint64_t cluster, uint32_t value) {
     uint32_t current = 0;
     if (const int result = ReadFatEntry(cluster, &current); result != 0) return kReadError;
-    if (current != 0) return 0;  // only a free entry is ever overwritten
+    if (current != 0) return kWriteError;  // only a free entry is ever overwritten; an entry in use is refused
+    const uint32_t bytesPerSector = m_Layout.bytesPerSector;
     const uint64_t bytePosition = fatEntryByteOffset(cluster, m_Variant);
-    const uint64_t sectorInFat = bytePosition / m_Layout.bytesPerSector;
-    const uint32_t offset = static_cast<uint32_t>(bytePosition % m_Layout.bytesPerSector);
-    if (m_Variant.entryBits == 12 && offset + 1 >= m_Layout.bytesPerSector) return kWriteError;  // split pair
-    CSectorBuffer& buffer = *m_SectorBuffer;
+    const uint64_t sectorInFat = bytePosition / bytesPerSector;
+    const uint32_t offset = static_cast<uint32_t>(bytePosition % bytesPerSector);
+    // A FAT12 entry that begins at a sector's last byte ends in the next sector: both are read before
+    // either is written, so a failed read leaves every FAT as it was.
+    const uint32_t width = m_Variant.entryBits == 32 ? 4 : 2;
+    const uint64_t sectors = offset + width > bytesPerSector ? 2 : 1;
+    if (sectorInFat + sectors > m_Layout.fatSizeSectors) return kReadError;
     m_FatCache->Invalidate();
-    const uint64_t sector = m_Layout.activeFatStart() + sectorInFat;
-    if (buffer.Read(sector) != 0) return kReadError;
-    setFatEntryValue(buffer.Data(), offset, cluster, value, m_Variant);
-    // Every copy of the FAT gets the same sector, so the mirrors stay equal; with mirroring off only the
+    CDiskSource& source = m_SectorBuffer->Source();
+    std::vector<uint8_t> bytes(sectors * bytesPerSector);
+    if (source.ReadRun(m_Layout.activeFatStart() + sectorInFat, bytes) != 0) return kReadError;
+    setFatEntryValue(bytes, offset, cluster, value, m_Variant);
+    // Every copy of the FAT gets the same sectors, so the mirrors stay equal; with mirroring off only the
     // FAT in use is written, and the others keep what they hold.
     for (uint64_t copy = 0; copy < m_Layout.numFats; ++copy) {
         if (!m_Layout.fatMirrored && copy != m_Layout.activeFat) continue;
-        if (buffer.Write(m_Layout.reservedSectors + copy * m_Layout.fatSizeSectors + sectorInFat, kWriteFatData) != 0)
-            return kWriteError;
+        for (uint64_t i = 0; i < sectors; ++i) {
+            const auto data = std::span<const uint8_t>(bytes).subspan(i * bytesPerSector, bytesPerSector);
+            if (source.WriteSector(m_Layout.reservedSectors + copy * m_Layout.fatSizeSectors + sectorInFat + i, data,
+                                   kWriteFatData) != 0)
+                return kWriteError;
+        }
     }
+    m_SectorBuffer->Invalidate();
     return 0;
 }
-
-int CFATFileSystem::EstimateRecoverability(uint64_t, uint64_t*, uint16_t*, std::string*) { return 0; }
 
 uint32_t CFATFileSystem::GetNumRootDirEntries() {
     if (!m_bBootParsed) return 0;

@@ -172,8 +172,9 @@ int CFATFileSystem::ScanDirectoryBytes(const DirectoryContext& dir, std::span<co
         } else if (isLongNameEntry(m_CurEntry)) {
             AppendLongNamePart(raw);
         } else {
-            const bool keep = isDeleted(m_CurEntry) || dir.bitString.back() == '0' ||
-                              FirstClusterIsFree(firstCluster(m_CurEntry, m_Variant));
+            const bool keep = isDeleted(m_CurEntry) ||
+                              (!m_Variant.keepsOwnMarkOnly && (dir.bitString.back() == '0' ||
+                                                               FirstClusterIsFree(firstCluster(m_CurEntry, m_Variant))));
             if (keep && m_nAccessMode == kAccessPhysical) {
                 // A partition of a disk hands each file to the engine as it is met, as it does folders.
                 ReportFoundFile(dir.path, dir.pathUtf16, dir.bitString, sector, offset);
@@ -207,14 +208,16 @@ int CFATFileSystem::ExamineFolderEntry(const DirectoryContext& dir, uint64_t sec
         name = shortDisplayName(m_CurEntry.name, true, m_CurEntry.ntRes);  // a deleted name already shows '~'
         nameUtf16 = platform::utf8ToUtf16(name);
     }
-    if (dir.isRoot() && hasLongName && (name == "Recycled" || name == "System Volume Information")) {
+    if (m_Variant.skipsSystemFolders && dir.isRoot() && hasLongName &&
+        (name == "Recycled" || name == "System Volume Information")) {
         ClearLongName();
         return 0;
     }
     const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
     const bool deleted = isDeleted(m_CurEntry);
     const bool belowDeleted = deleted || dir.bitString.back() == '0';
-    if ((belowDeleted || FirstClusterIsFree(cluster)) && m_nAccessMode != kAccessPhysical)
+    const bool keep = m_Variant.keepsOwnMarkOnly ? deleted : belowDeleted || FirstClusterIsFree(cluster);
+    if (keep && m_nAccessMode != kAccessPhysical)
         KeepCurrentEntry(dir, sector, offset);
     if (m_nAccessMode == kAccessPhysical) ReportFoundFile(dir.path, dir.pathUtf16, dir.bitString, sector, offset);
     ClearLongName();

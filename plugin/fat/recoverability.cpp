@@ -41,4 +41,35 @@ int CFATFileSystem::CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, u
     return 0;
 }
 
+int CFATFileSystem::EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
+                                           std::string* chainText) {
+    if (sectorCount == nullptr || percent == nullptr || chainText == nullptr) return kInvalidParameter;
+    chainText->clear();
+    const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
+    if (!m_bBootParsed || sectorsPerCluster == 0) return kTargetNotOpened;
+    const uint64_t clusterTotal = *sectorCount / sectorsPerCluster + (*sectorCount % sectorsPerCluster != 0 ? 1 : 0);
+    // A partition of a disk is judged by its own FAT too: a cluster listed without looking could belong
+    // to another file by now.
+    for (uint64_t index = 0; index < clusterTotal; ++index) {
+        if (m_Variant.estimateCancels && CancelRequested()) {
+            *percent = 101;
+            return kCancelled;
+        }
+        const uint64_t cluster = startCluster + index;
+        uint32_t entry = 0;
+        // A cluster beyond the volume holds nothing of the file, as one in use holds another's.
+        if (m_Layout.isValidCluster(cluster)) {
+            if (const int result = ReadFatEntry(cluster, &entry); result != 0) return result;
+        }
+        if (!m_Layout.isValidCluster(cluster) || entry != 0) {
+            *percent = static_cast<uint16_t>((index * 100 + clusterTotal - 1) / clusterTotal);
+            *sectorCount = index * sectorsPerCluster;
+            return 0;
+        }
+        *chainText += "- " + std::to_string(cluster) + " ";
+    }
+    *percent = 100;
+    return 0;
+}
+
 }  // namespace kv::fat

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kv::fat {
@@ -159,7 +160,8 @@ private:
         if (ReadSector(r.entrySector, sector) != 0) return kReadError;
         const auto raw = std::span<const uint8_t>(sector).subspan(r.entryOffset, kDirEntrySize);
         const DirEntry entry = parseDirEntry(raw);
-        if (!isDeleted(entry) || isLongNameEntry(entry) || isFolder(entry) != r.folder) return kUndeleteRefused;
+        if (!isDeleted(entry)) return m_variant.entryNotDeletedAnswer;
+        if (isLongNameEntry(entry) || isFolder(entry) != r.folder) return kUndeleteRefused;
         // The entry must still name the start cluster the scan saw (some systems clear the high word).
         const uint64_t stored = firstCluster(entry, m_variant);
         if ((stored & 0xFFFF) != (r.startCluster & 0xFFFF) || (entry.fstClusHi != 0 && stored != r.startCluster))
@@ -196,7 +198,7 @@ private:
             const uint64_t chunkLast = std::min(last, first + kChunkClusters - 1);
             if (m_fat.Load(first, chunkLast) != 0) return kReadError;
             for (uint64_t c = first; c <= chunkLast; ++c) {
-                if (m_fat.Get(c) != 0) return kUndeleteRefused;
+                if (m_fat.Get(c) != 0) return m_variant.chainInUseAnswer;
             }
         }
         return 0;
@@ -267,15 +269,33 @@ private:
         const uint64_t last = r.startCluster + m_clusters - 1;
         for (uint64_t first = r.startCluster; m_clusters > 0 && first <= last; first += kChunkClusters) {
             const uint64_t chunkLast = std::min(last, first + kChunkClusters - 1);
-            if (m_fat.Load(first, chunkLast) != 0) return kReadError;
-            for (uint64_t c = first; c <= chunkLast; ++c) m_fat.Set(c, c == last ? m_variant.endOfChain : static_cast<uint32_t>(c + 1));
-            if (const int result = m_fat.Store(); result != 0) return result;
+            int result = m_fat.Load(first, chunkLast) != 0 ? kReadError : 0;
+            if (result == 0) {
+                for (uint64_t c = first; c <= chunkLast; ++c) m_fat.Set(c, c == last ? m_variant.endOfChain : static_cast<uint32_t>(c + 1));
+                result = m_fat.Store();
+            }
+            if (r.folder) Diagnose("FAT16_FAT_EOF WriteDataToCluster", result);
+            if (result != 0) {
+                if (!r.folder) Diagnose("wData WriteDataToCluster", result);
+                return result;
+            }
         }
         if (const int result = UpdateFreeCount(); result != 0) return result;
         for (const PendingByte& pending : m_longNameBytes) {
-            if (const int result = WriteByte(pending, true); result != 0) return result;
+            if (const int result = WriteByte(pending, true); result != 0) {
+                if (m_clusters == 0) Diagnose("wData WriteDataToCluster", result);
+                return result;
+            }
         }
-        return WriteByte({r.entrySector, r.entryOffset, m_firstByte}, true);
+        const int result = WriteByte({r.entrySector, r.entryOffset, m_firstByte}, true);
+        if (result == kWriteError) Diagnose("BLOCKRW_WRITE_DIR", result);
+        return result;
+    }
+
+    // FAT16 tells a debugger what each of its writes answered, in its own three lines.
+    void Diagnose(const char* what, int result) const {
+        if (!m_variant.undeleteDiagnostics) return;
+        platform::debugOutput("error " + std::to_string(static_cast<unsigned>(result)) + " - " + what + " \n");
     }
 
     // FAT32 keeps a count of free clusters in its FSInfo sector; the clusters just chained are no longer

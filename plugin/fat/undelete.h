@@ -26,8 +26,10 @@ inline constexpr int kUndeleteRefused = kInvalidParameter;
 // Everything is checked before the first write: the entry is still deleted and names that cluster, its
 // folder is live (not itself a deleted folder's free cluster), the restored character is a valid first
 // character, every cluster of the chain lies on the volume and is free, and the long-name entries in
-// front lie in the same folder, are deleted, carry the short name's checksum and spell the long name. Otherwise the answer is 87 and the volume is unchanged. Answers 0,
-// 3 (read error), 6 (write error, e.g. the volume is mounted and so cannot be locked) or 87.
+// front lie in the same folder, are deleted, carry the short name's checksum and spell the long name.
+// Otherwise nothing is written and the answer is the variant's: a chain cluster in use 6 on FAT12/16, an
+// entry no longer deleted 5 on FAT12, else 87. Answers 0, 3 (read error), 6 (write error, e.g. the volume
+// is mounted and so cannot be locked), 5 or 87.
 int WriteDataToCluster(CFATFileSystem& fs, const UndeleteRequest& request);
 
 }  // namespace kv::fat

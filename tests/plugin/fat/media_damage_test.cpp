@@ -460,7 +460,7 @@ TEST_F(MediaDamage, MirroringOffReadsAndWritesOnlyTheFatInUse) {
     EXPECT_EQ(value, 0u);
     ASSERT_EQ(fs.WriteFatEntry(5000, 0x0FFFFFFF), 0);
     EXPECT_EQ(image.fatEntry(5000, 1), 0x0FFFFFFFu);
-    ASSERT_EQ(fs.WriteFatEntry(5001, 0x00000777), 0);  // in use in the FAT that counts: left alone
+    ASSERT_EQ(fs.WriteFatEntry(5001, 0x00000777), kWriteError);  // in use in the FAT that counts: refused, left alone
     EXPECT_EQ(image.fatEntry(5001, 1), 0x0FFFFFFFu);
     EXPECT_EQ(image.fatEntry(5001, 0), 0u);
     // The stale FAT keeps what it held, and the FAT in use is the one the next lookup sees.
