@@ -31,6 +31,9 @@ public:
     virtual uint32_t BytesPerSector() const = 0;
     // The first sector of allocation unit `cluster`; false when the volume has no such unit.
     virtual bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const = 0;
+    // Whether the raw preview reads files carved from a whole disk (drive '*'); a module that does not
+    // takes '*' as a drive letter like any other, and the engine sends such previews elsewhere.
+    virtual bool PreviewsDiskCarvings() const { return true; }
 
     // --- Attaching.
     // Replaces the medium: the earlier source is closed and the cache starts empty. Tests attach fakes here.

@@ -78,7 +78,7 @@ int convert(const std::string& copyPath) {
 // Attaches the plug-in to the file's medium and finds the file's first sector; 0 or the error.
 int attach(kv::frame::CFileSystem& fs, int driveLetter, int diskNumber, uint64_t start, int startKind,
            uint64_t& firstSector, uint32_t& bytesPerSector) {
-    if (static_cast<char>(driveLetter & 0xFF) == '*') {
+    if (static_cast<char>(driveLetter & 0xFF) == '*' && fs.PreviewsDiskCarvings()) {
         fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(diskNumber, uint64_t{0}));
         fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
