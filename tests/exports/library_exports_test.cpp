@@ -35,6 +35,11 @@ std::set<std::string> pluginExports(std::initializer_list<const char*> otherPlug
     return names;
 }
 
+constexpr std::initializer_list<const char*> kNotInFat16Or12 = {
+    "InitialisePlugInDU", "NTFSGetNumMFTRecords", "RecoverUnicodeForPreview", "InitialisePlugInPhy",
+    "DeInitialisePlugInPhy", "PhysicalSectorScan", "PhysicalDriveRecover", "InitRawPreview", "RawPreviewRecovers",
+    "GetNumRootDirEntries"};
+
 struct Library {
     const char* file;                   // in the program folder
     std::set<std::string> (*names)();   // the entry points its interface names
@@ -47,7 +52,10 @@ const Library kLibraries[] = {
     {"blockrw.so", [] { return declaredExports("include/kelvane/blockrw.h"); }, 16},
     {"fsfat32.so",
      [] { return pluginExports({"InitialisePlugInDU", "NTFSGetNumMFTRecords", "RecoverUnicodeForPreview"}); }, 25},
-    // fsfat16, fsfat12 and fsntfs join as rows as they are built.
+    // fsfat16 and fsfat12: every plug-in's 18 names, none of fsfat32's physical-disk and raw-preview seven.
+    {"fsfat16.so", [] { return pluginExports(kNotInFat16Or12); }, 18},
+    {"fsfat12.so", [] { return pluginExports(kNotInFat16Or12); }, 18},
+    // fsntfs joins as a row as it is built.
 };
 
 void PrintTo(const Library& library, std::ostream* out) { *out << library.file; }

@@ -70,5 +70,22 @@ TEST_F(Fsfat32Module, ScansADriveThroughItsExports) {
     unsetenv("KELVANE_DRIVES");
 }
 
+// ScanDisk is ScanDrive under a second name, in every FAT module; fsfat16 and fsfat12 preview drives only:
+// '*' is a drive letter to them like any other, and there is none.
+TEST(FatModules, ScanDiskIsScanDriveAndTheSmallModulesPreviewDrivesOnly) {
+    for (const char* module : {"fsfat32", "fsfat16", "fsfat12"}) {
+        auto library = platform::Library::load(module);
+        ASSERT_NE(library, nullptr) << module;
+        EXPECT_EQ(library->symbol("ScanDisk"), library->symbol("ScanDrive")) << module;
+        if (std::string(module) == "fsfat32") continue;
+        const auto preview = library->get<plugin::RawFilePreview>("RawFilePreview");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview(0, "p.tmp", 0, 1, '*', 0, 0, 0, nullptr), 0) << module << ": nothing to preview";
+        setenv("KELVANE_DRIVES", "", 1);
+        EXPECT_EQ(preview(0, "p.tmp", 0, 1, '*', 0, 4096, 0, nullptr), kDeviceGone) << module;
+        unsetenv("KELVANE_DRIVES");
+    }
+}
+
 }  // namespace
 }  // namespace kv

@@ -1,0 +1,262 @@
+// The FAT16 and FAT12 volume classes on mkfs.fat images: 12-bit entries as they lie in the FAT's bytes
+// (pairs in three bytes, one entry across two sectors), the corrupted-boot-sector message, the
+// recoverability estimate that takes a deleted file as one run, and undeletes refused with the image unchanged.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fat/undelete.h"
+#include "fat12/fat12_filesystem.h"
+#include "fat16/fat16_filesystem.h"
+#include "kelvane/blockrw.h"
+#include "platform/system.h"
+#include "plugin/fat/fat_image.h"
+#include "plugin/fat/recovery_fixture.h"
+
+namespace kv {
+namespace {
+
+using fat::CFAT12FileSystem;
+using fat::CFAT16FileSystem;
+using test::FatImage;
+using test::readFile;
+
+// Sets a FAT12 or FAT16 entry in every FAT copy, as a formatter would (a FAT12 entry keeps its neighbour's
+// half byte).
+void setEntry(const FatImage& image, int bits, uint64_t cluster, uint32_t value) {
+    const auto l = image.layout();
+    for (uint32_t copy = 0; copy < l.numFats; ++copy) {
+        const uint64_t fat = (uint64_t{l.reservedSectors} + uint64_t{copy} * l.fatSizeSectors) * l.bytesPerSector;
+        if (bits == 16) {
+            image.writeLe16(fat + cluster * 2, static_cast<uint16_t>(value));
+            continue;
+        }
+        const uint64_t at = fat + cluster * 3 / 2;
+        auto pair = image.read(at, 2);
+        if (cluster & 1) {
+            pair[0] = static_cast<uint8_t>((pair[0] & 0x0F) | ((value & 0x0F) << 4));
+            pair[1] = static_cast<uint8_t>(value >> 4);
+        } else {
+            pair[0] = static_cast<uint8_t>(value);
+            pair[1] = static_cast<uint8_t>((pair[1] & 0xF0) | ((value >> 8) & 0x0F));
+        }
+        image.write(at, pair);
+    }
+}
+
+class Fat1612Volume : public ::testing::Test {
+protected:
+    void TearDown() override {
+        platform::setMessageBoxHandler({});
+        SetSectorSize(512);
+    }
+    // A floppy-sized FAT12 image (512-byte sectors and clusters, two FATs) and where its FATs begin.
+    std::optional<FatImage> floppy() {
+        auto image = FatImage::make(dir.file("floppy" + std::to_string(++made) + ".img"), 12, 1440, 1);
+        if (image) {
+            fat0 = uint64_t{image->layout().reservedSectors} * 512;
+            fat1 = fat0 + uint64_t{image->layout().fatSizeSectors} * 512;
+        }
+        return image;
+    }
+    test::TempDir dir;
+    uint64_t fat0 = 0;
+    uint64_t fat1 = 0;
+    int made = 0;
+};
+
+// The FAT12 rows: what a FAT's first bytes mean, and what one write makes of them in both copies.
+TEST_F(Fat1612Volume, Fat12EntriesAreReadAndWrittenAsTheirBytesLie) {
+    auto image = floppy();
+    ASSERT_TRUE(image);
+    const std::vector<uint8_t> rows = {0xF0, 0xFF, 0xFF, 0x03, 0x40, 0x00};
+    image->write(fat0, rows);
+    image->write(fat1, rows);
+    CFAT12FileSystem fs;
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    const uint32_t expected[] = {0xFF0, 0xFFF, 0x003, 0x004};
+    for (uint64_t cluster = 0; cluster < 4; ++cluster) {
+        uint32_t value = 0;
+        ASSERT_EQ(fs.ReadFatEntry(cluster, &value), 0);
+        EXPECT_EQ(value, expected[cluster]) << "cluster " << cluster;
+    }
+    fs.DeInitialise();
+
+    // Cluster 3 free: writing the end of chain keeps cluster 2's 0x003 in the shared byte.
+    const std::vector<uint8_t> free3 = {0xF0, 0xFF, 0xFF, 0x03, 0x00, 0x00};
+    image->write(fat0, free3);
+    image->write(fat1, free3);
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    EXPECT_EQ(fs.WriteFatEntry(3, 0xFFF), 0);
+    const std::vector<uint8_t> written = {0xF0, 0xFF, 0xFF, 0x03, 0xF0, 0xFF};
+    EXPECT_EQ(image->read(fat0, 6), written);
+    EXPECT_EQ(image->read(fat1, 6), written);
+
+    // An entry in use is refused and neither FAT changes.
+    const auto before = readFile(image->path());
+    EXPECT_EQ(fs.WriteFatEntry(3, 0x005), kWriteError);
+    EXPECT_EQ(fs.WriteFatEntry(2, 0x005), kWriteError);
+    EXPECT_TRUE(readFile(image->path()) == before);
+}
+
+// Cluster 341's entry begins at byte 511 of the first FAT sector and ends in the next; 340's does not.
+TEST_F(Fat1612Volume, Fat12EntryAcrossTwoSectorsIsWrittenWholeInEveryFat) {
+    auto image = floppy();
+    ASSERT_TRUE(image);
+    // Neighbours in use on both sides, so a write that spilt into them would show.
+    for (uint64_t c : {340u, 342u}) setEntry(*image, 12, c, 0xFFF);
+    CFAT12FileSystem fs;
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    ASSERT_EQ(fs.WriteFatEntry(341, 0xABC), 0);
+    for (uint64_t fatStart : {fat0, fat1}) {
+        const auto bytes = image->read(fatStart + 510, 4);   // 340: 510-511 low half; 341: 511 high half-512
+        EXPECT_EQ(bytes[1] >> 4, 0xC) << "low digit of 341 in the first sector";
+        EXPECT_EQ(bytes[2], 0xAB) << "high digits of 341 in the second sector";
+        EXPECT_EQ(bytes[0] | ((bytes[1] & 0x0F) << 8), 0xFFF) << "340 unchanged";
+    }
+    uint32_t value = 0;
+    ASSERT_EQ(fs.ReadFatEntry(341, &value), 0);
+    EXPECT_EQ(value, 0xABCu);
+    ASSERT_EQ(fs.ReadFatEntry(342, &value), 0);
+    EXPECT_EQ(value, 0xFFFu);
+}
+
+// A sector 0 without a sector or cluster size is put to the user once, as corrupted; a volume too large
+// for FAT12 is refused without a word.
+TEST_F(Fat1612Volume, Fat12CorruptedBootSectorIsToldToTheUser) {
+    struct Row {
+        const char* what;
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+        int messages;
+    };
+    const Row rows[] = {
+        {"BytsPerSec 0", 11, {0x00, 0x00}, 1},
+        {"SecPerClus 0", 13, {0x00}, 1},
+        {"FATSz16 0", 22, {0x00, 0x00}, 0},
+        {"4085 clusters", 19, {0x00, 0x00}, 0},   // TotSec16 0 and TotSec32 set below
+    };
+    for (const Row& row : rows) {
+        auto image = floppy();
+        ASSERT_TRUE(image);
+        image->write(row.offset, row.bytes);
+        if (std::string(row.what) == "4085 clusters") {
+            const auto layout = image->layout();
+            const uint64_t overhead = layout.reservedSectors + uint64_t{layout.numFats} * layout.fatSizeSectors +
+                                      (uint64_t{layout.rootEntryCount} * 32 + 511) / 512;
+            image->writeLe32(32, static_cast<uint32_t>(overhead + 4085));
+        }
+        std::vector<std::string> shown;
+        platform::setMessageBoxHandler([&](const std::string& text, const std::string& caption, unsigned flags) {
+            shown.push_back(text + "|" + caption + "|" + std::to_string(flags));
+            return int{platform::kIdOk};
+        });
+        CFAT12FileSystem fs;
+        EXPECT_EQ(fs.InitialiseImage(image->path(), nullptr), kWrongFileSystem) << row.what;
+        ASSERT_EQ(static_cast<int>(shown.size()), row.messages) << row.what;
+        if (row.messages == 1) {
+            EXPECT_EQ(shown[0], "Selected drive is corrupted.Please try physical drive scan to recover files.|Kelvane|0");
+        }
+        fs.DeInitialise();
+    }
+}
+
+// FATSz16 alone is a FAT16 volume's FAT size: 0 there is no volume, whatever bytes 36-39 hold.
+TEST_F(Fat1612Volume, Fat16WithoutFatSize16IsRefused) {
+    auto image = FatImage::make(dir.file("f16.img"), 16, 20480, 4);
+    ASSERT_TRUE(image);
+    const uint16_t fatSize = static_cast<uint16_t>(image->layout().fatSizeSectors);
+    image->writeLe16(22, 0);
+    image->writeLe32(36, fatSize);
+    CFAT16FileSystem fs;
+    EXPECT_EQ(fs.InitialiseImage(image->path(), nullptr), kWrongFileSystem);
+}
+
+// The estimate takes the clusters after the start as the file's: the first one in use, at i of n, gives
+// ceil(i x 100 / n) % and i clusters' sectors.
+TEST_F(Fat1612Volume, EstimateCountsTheRunFromTheStart) {
+    struct Row {
+        const char* what;
+        std::vector<uint64_t> inUse;   // clusters marked in use
+        uint64_t sectors;              // in: the file's sectors
+        uint16_t percent;
+        uint64_t sectorsOut;
+        std::string chain;
+    };
+    // 4 sectors per cluster, the file from cluster 100.
+    const Row rows[] = {
+        {"all free", {}, 10, 100, 10, "- 100 - 101 - 102 "},
+        {"third in use", {102}, 10, 67, 8, "- 100 - 101 "},
+        {"start in use", {100}, 10, 0, 0, ""},
+        {"one cluster, free", {}, 1, 100, 1, "- 100 "},
+        {"second of 200 in use", {101}, 800, 1, 4, "- 100 "},
+    };
+    auto image = FatImage::make(dir.file("est.img"), 16, 20480, 4);
+    ASSERT_TRUE(image);
+    const auto pristine = readFile(image->path());
+    for (const Row& row : rows) {
+        std::FILE* out = std::fopen(image->path().c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(pristine.data(), 1, pristine.size(), out);
+        std::fclose(out);
+        for (uint64_t c : row.inUse) setEntry(*image, 16, c, 0xFFFF);
+        CFAT16FileSystem fs;
+        ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+        uint64_t sectors = row.sectors;
+        uint16_t percent = 0;
+        std::string chain;
+        ASSERT_EQ(fs.EstimateRecoverability(100, &sectors, &percent, &chain), 0) << row.what;
+        EXPECT_EQ(percent, row.percent) << row.what;
+        EXPECT_EQ(sectors, row.sectorsOut) << row.what;
+        EXPECT_EQ(chain, row.chain) << row.what;
+    }
+}
+
+// Undeletes that cannot be done answer before anything is written: a chain cluster taken again (6 on both),
+// an entry no longer deleted (fsfat12 5).
+TEST_F(Fat1612Volume, RefusedUndeletesLeaveTheImageUnchanged) {
+    struct Row {
+        int bits;
+        uint64_t sizeKiB;
+        bool takeCluster;   // else the entry is made live again
+        int answer;
+    };
+    const Row rows[] = {{12, 1440, true, kWriteError},
+                        {12, 1440, false, fat::kEntryNotDeleted},
+                        {16, 20480, true, kWriteError},
+                        {16, 20480, false, fat::kUndeleteRefused}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.bits) + (row.takeCluster ? " cluster taken" : " entry live"));
+        auto image = FatImage::make(dir.file("u" + std::to_string(++made) + ".img"), row.bits, row.sizeKiB, 1);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->put("::/PHOTO.JPG", std::string(3000, 'x')));
+        ASSERT_TRUE(image->del("::/PHOTO.JPG"));
+        const auto layout = image->layout();
+        const uint64_t root = (uint64_t{layout.reservedSectors} + uint64_t{layout.numFats} * layout.fatSizeSectors) *
+                              layout.bytesPerSector;
+        ASSERT_EQ(image->read(root, 1)[0], 0xE5);
+        const uint32_t start = image->entryCluster(root);
+        if (row.takeCluster) {
+            setEntry(*image, row.bits, start + 2, row.bits == 12 ? 0xFFF : 0xFFFF);
+        } else {
+            image->write(root, std::vector<uint8_t>{'P'});
+        }
+        const auto before = readFile(image->path());
+        std::unique_ptr<fat::CFATFileSystem> fs;
+        if (row.bits == 12) fs = std::make_unique<CFAT12FileSystem>();
+        else fs = std::make_unique<CFAT16FileSystem>();
+        ASSERT_EQ(fs->InitialiseImage(image->path(), nullptr), 0);
+        fat::UndeleteRequest request;
+        request.shortName = "PHOTO.JPG";
+        request.entrySector = root / layout.bytesPerSector;
+        request.entryOffset = 0;
+        request.sectorCount = (3000 + 511) / 512;
+        request.startCluster = start;
+        EXPECT_EQ(fat::WriteDataToCluster(*fs, request), row.answer);
+        fs->DeInitialise();
+        EXPECT_TRUE(readFile(image->path()) == before);
+    }
+}
+
+}  // namespace
+}  // namespace kv
