@@ -143,7 +143,9 @@ protected:
     int ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
                         bool checkDots, EntryStep& step);
     int ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped);
-    int WalkLostFolder(uint64_t cluster);
+    int WalkLostFolder(uint64_t cluster, bool extra = false);
+    // In an "Extra" walk an entry counts only with a long name of characters 0x20-0x7F.
+    bool ExtraWalkKeeps() const;
     bool QuickScanStopRequested();
     void ReportQuick(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
     struct PathMatch;
@@ -174,6 +176,7 @@ protected:
     int32_t m_nLostFolderCount = 0;       // names the next lost folder: "Folder<n>"
     uint32_t m_nQuickRange = 0;           // the range reported first, repeated by "disconnected"
     bool m_bQuickReadFailed = false;      // some clusters could not be read and were passed over
+    bool m_bExtraWalk = false;            // an "Extra\Folder<n>" is being walked
 
     // Carving state: the signatures of the running scan and the files carved by the last one.
     carve::SignatureList m_Signatures;

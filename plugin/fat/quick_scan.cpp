@@ -3,6 +3,7 @@
 #include "fat/quick_scan.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <optional>
@@ -44,6 +45,23 @@ void findDotClusters(std::span<const uint8_t> block, uint32_t bytesPerCluster, s
         const uint8_t* start = block.data() + index * bytesPerCluster;
         if (*start == '.' && startsWithDotEntry(std::span<const uint8_t>(start, bytesPerCluster))) indexes.push_back(index);
     }
+}
+
+LostFolderKind recogniseLostFolder(std::span<const uint8_t> c) {
+    if (c.size() < 2 * 32) return LostFolderKind::None;
+    static constexpr std::array<uint8_t, 11> kDotDot = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    if (std::memcmp(c.data(), kDotEntryName.data(), 11) == 0 && std::memcmp(c.data() + 32, kDotDot.data(), 11) == 0)
+        return LostFolderKind::Folder;
+    const bool named = c[0] != 0 && c[1] != 0;
+    const bool highWordZero = c[20] == 0 && c[21] == 0;
+    if (highWordZero && c[13] <= 199 && c[11] == 0x20) return LostFolderKind::Extra;
+    const uint8_t attr = c[11];
+    if (highWordZero && named && c[13] <= 199 && ((attr >= 0x01 && attr <= 0x03) || (attr >= 0x20 && attr <= 0x23)))
+        return LostFolderKind::Extra;
+    if (attr == kAttrLongName && named && c[52] == 0 && c[53] == 0 && c[32] != 0 && c[33] != 0 && c[45] <= 199 &&
+        c[43] != kAttrLongName)
+        return LostFolderKind::Extra;
+    return LostFolderKind::None;
 }
 
 void CFATFileSystem::ReportQuick(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
@@ -153,13 +171,28 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
     const uint64_t firstSector = ClusterToSector(firstCluster);
 
     std::vector<uint64_t> indexes;
+    std::vector<LostFolderKind> kinds;   // by index, with four rules
+    const auto recognise = [&](std::span<const uint8_t> cluster, uint64_t index) {
+        if (!m_Variant.fourLostFolderRules) {
+            if (startsWithDotEntry(cluster)) indexes.push_back(index);
+            return;
+        }
+        if (const LostFolderKind kind = recogniseLostFolder(cluster); kind != LostFolderKind::None) {
+            indexes.push_back(index);
+            kinds.resize(index + 1, LostFolderKind::None);
+            kinds[index] = kind;
+        }
+    };
     const int read = m_SectorBuffer->Read(firstSector);
-    if (read == 0) {
+    if (read == 0 && !m_Variant.fourLostFolderRules) {
         findDotClusters(m_SectorBuffer->Data(), static_cast<uint32_t>(bytesPerCluster), indexes);
+    } else if (read == 0) {
+        for (uint64_t index = 0; index < clusterCount; ++index)
+            recognise(m_SectorBuffer->Data().subspan(index * bytesPerCluster, bytesPerCluster), index);
     } else {
         if (deviceGone(read) && !platform::isDrivePresent(m_cDriveLetter)) return read;
         // A bad sector costs only its cluster: the block is tried again one cluster start at a time.
-        std::vector<uint8_t> sector(m_Layout.bytesPerSector);
+        std::vector<uint8_t> sector(std::max<uint64_t>(m_Layout.bytesPerSector, 2 * kDirEntrySize));
         CDiskSource& source = m_SectorBuffer->Source();
         for (uint64_t index = 0; index < clusterCount; ++index) {
             const int result = source.ReadRun(ClusterToSector(firstCluster + index), sector);
@@ -168,7 +201,7 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
                 m_bQuickReadFailed = true;
                 continue;
             }
-            if (startsWithDotEntry(sector)) indexes.push_back(index);
+            recognise(sector, index);
         }
     }
 
@@ -177,7 +210,8 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
             stopped = true;
             return 0;
         }
-        const int result = WalkLostFolder(firstCluster + index);
+        const bool extra = index < kinds.size() && kinds[index] == LostFolderKind::Extra;
+        const int result = WalkLostFolder(firstCluster + index, extra);
         if (deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
         if (result == kCancelled) {
             stopped = true;
@@ -188,8 +222,9 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
     return 0;
 }
 
-int CFATFileSystem::WalkLostFolder(uint64_t cluster) {
-    const std::string name = "Folder" + std::to_string(m_nLostFolderCount) + "\\";
+int CFATFileSystem::WalkLostFolder(uint64_t cluster, bool extra) {
+    // One counter numbers both kinds, so no two lost folders share a number.
+    const std::string name = (extra ? "Extra\\Folder" : "Folder") + std::to_string(m_nLostFolderCount) + "\\";
     ++m_nLostFolderCount;  // also when the folder was walked already: the numbers then have a gap
     // A folder met before, as a lost folder or below one, is listed once, under its first path.
     if (m_VisitedClusters[cluster]) return 0;
@@ -199,7 +234,9 @@ int CFATFileSystem::WalkLostFolder(uint64_t cluster) {
     folder.path = RootPathText() + name;
     folder.pathUtf16 = platform::utf8ToUtf16(folder.path);
     folder.bitString = "1";
+    m_bExtraWalk = extra;
     const int result = ScanLostDirectory(folder);
+    m_bExtraWalk = false;
     ClearLongName();
     return result;
 }
@@ -214,6 +251,8 @@ int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
     // that loops or runs into another folder ends, and no cluster is read twice in one scan.
     for (bool first = true;; first = false) {
         if (!first) {
+            // A lost folder's own chain went with its entry: FAT16 reads its first cluster only.
+            if (m_Variant.fourLostFolderRules && folder.isRoot()) return 0;
             if (!m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster]) return 0;
             m_VisitedClusters[cluster] = true;
         }
@@ -231,6 +270,13 @@ int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
         if (next == 0 || next >= m_Variant.badCluster) return 0;
         cluster = next;
     }
+}
+
+bool CFATFileSystem::ExtraWalkKeeps() const {
+    // Clusters that only look like folder data hold entries worth showing when they carry a plain name.
+    if (!m_bExtraWalk) return true;
+    if (m_wszLongName.empty()) return false;
+    return std::all_of(m_wszLongName.begin(), m_wszLongName.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; });
 }
 
 int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes,
@@ -262,6 +308,10 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
         }
         if (!isFolder(m_CurEntry)) {
             // A live or deleted file, or the volume label.
+            if (!ExtraWalkKeeps()) {
+                ClearLongName();
+                continue;
+            }
             KeepCurrentEntry(folder, sector, offset);
             ++m_nKeptFileCount;
             ReportQuick(report::kFileCount, "", {}, static_cast<uint32_t>(m_nKeptFileCount));
@@ -276,11 +326,11 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
         // A deleted folder's short name shows '~' for its lost first character, and the case its entry marks.
         const std::string name =
             hasLongName ? trimRight(LongNameUtf8()) : shortDisplayName(m_CurEntry.name, true, m_CurEntry.ntRes);
-        if (folder.isRoot() && hasLongName && name == "Recycled") {
+        if (m_Variant.skipsSystemFolders && folder.isRoot() && hasLongName && name == "Recycled") {
             ClearLongName();
             continue;
         }
-        KeepCurrentEntry(folder, sector, offset);
+        if (ExtraWalkKeeps()) KeepCurrentEntry(folder, sector, offset);
         ClearLongName();
 
         const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);

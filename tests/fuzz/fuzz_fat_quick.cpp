@@ -20,6 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (index * bytesPerCluster >= size - 1) __builtin_trap();
             kv::fat::startsWithDotEntry(std::span<const uint8_t>(data + 1 + index * bytesPerCluster, size - 1 - index * bytesPerCluster));
         }
+        // FAT16's four rules over every cluster of the block.
+        for (uint64_t at = 0; bytesPerCluster != 0 && at + bytesPerCluster <= size - 1; at += bytesPerCluster)
+            (void)kv::fat::recogniseLostFolder(std::span<const uint8_t>(data + 1 + at, bytesPerCluster));
+        (void)kv::fat::recogniseLostFolder(std::span<const uint8_t>(data, size));
     }
 
     // The first 4 KiB of input are the first data clusters (short inputs reach the folders), the rest the

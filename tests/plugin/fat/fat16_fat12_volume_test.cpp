@@ -3,15 +3,21 @@
 // recoverability estimate that takes a deleted file as one run, and undeletes refused with the image unchanged.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
+#include "fat/quick_scan.h"
 #include "fat/undelete.h"
 #include "fat12/fat12_filesystem.h"
 #include "fat16/fat16_filesystem.h"
 #include "kelvane/blockrw.h"
 #include "platform/system.h"
 #include "plugin/fat/fat_image.h"
+#include "plugin/fat/quick_recorder.h"
 #include "plugin/fat/recovery_fixture.h"
+#include "plugin/fat/report_recorder.h"
 
 namespace kv {
 namespace {
@@ -256,6 +262,95 @@ TEST_F(Fat1612Volume, RefusedUndeletesLeaveTheImageUnchanged) {
         fs->DeInitialise();
         EXPECT_TRUE(readFile(image->path()) == before);
     }
+}
+
+// A card pulled out while its folders are walked: "disconnected", not a finished scan with part of it.
+TEST_F(Fat1612Volume, Fat12CardRemovedMidScanReportsDisconnected) {
+    using test::ReportRecorder;
+    auto image = floppy();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->mkdir("::/A"));
+    ASSERT_TRUE(image->put("::/A/GONE.TXT", "x"));
+    ASSERT_TRUE(image->del("::/A/GONE.TXT"));
+    setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
+    ReportRecorder::reset();
+    CFAT12FileSystem fs;
+    ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
+    ReportRecorder::hook = [&](const ScanReport& r) {
+        if (r.kind == report::kProgress && r.subKind == report::kFolder && r.path == "E\\A\\")
+            std::filesystem::remove(image->path());
+    };
+    const int result = fs.ScanDrive();
+    ReportRecorder::hook = nullptr;
+    unsetenv("KELVANE_DRIVES");
+    EXPECT_TRUE(result == kDeviceGone || result == kDeviceRemoved) << result;
+    EXPECT_EQ(ReportRecorder::count(report::kDisconnected), 1u);
+    EXPECT_EQ(ReportRecorder::finishedCount, 0);
+}
+
+// FAT16's four lost-folder rules on patched clusters, the first that holds deciding.
+TEST(LostFolderRules, TheFirstRuleThatHoldsDecides) {
+    using fat::LostFolderKind;
+    struct Row {
+        const char* what;
+        std::vector<std::pair<size_t, std::vector<uint8_t>>> bytes;   // patches over 64 zero bytes
+        LostFolderKind kind;
+    };
+    const std::vector<uint8_t> dot = {'.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const std::vector<uint8_t> dotDot = {'.', '.', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const std::vector<uint8_t> name = {'P', 'H', 'O', 'T', 'O', ' ', ' ', ' ', 'J', 'P', 'G'};
+    const Row rows[] = {
+        {"rule 1: . and ..", {{0, dot}, {11, {0x10}}, {32, dotDot}, {43, {0x10}}}, LostFolderKind::Folder},
+        {". without ..", {{0, dot}, {11, {0x10}}, {32, name}}, LostFolderKind::None},
+        {"rule 2: archive file, tenths 199", {{0, name}, {11, {0x20}}, {13, {199}}}, LostFolderKind::Extra},
+        {"rule 2: no name needed", {{11, {0x20}}}, LostFolderKind::Extra},
+        {"tenths 200", {{0, name}, {11, {0x20}}, {13, {200}}}, LostFolderKind::None},
+        {"high cluster word set", {{0, name}, {11, {0x20}}, {21, {1}}}, LostFolderKind::None},
+        {"rule 3: read-only hidden file", {{0, name}, {11, {0x03}}}, LostFolderKind::Extra},
+        {"rule 3 needs a name", {{0, {'P'}}, {11, {0x03}}}, LostFolderKind::None},
+        {"a folder entry first", {{0, name}, {11, {0x10}}}, LostFolderKind::None},
+        {"rule 4: long name, short entry", {{0, {0x41, 'a'}}, {11, {0x0F}}, {32, name}, {43, {0x20}}}, LostFolderKind::Extra},
+        {"rule 4: tenths 200", {{0, {0x41, 'a'}}, {11, {0x0F}}, {32, name}, {43, {0x20}}, {45, {200}}}, LostFolderKind::None},
+        {"rule 4: two long-name entries", {{0, {0x42, 'a'}}, {11, {0x0F}}, {32, {0x01, 'b'}}, {43, {0x0F}}}, LostFolderKind::None},
+        {"zeros", {}, LostFolderKind::None},
+    };
+    for (const Row& row : rows) {
+        std::vector<uint8_t> cluster(64, 0);
+        for (const auto& [at, patch] : row.bytes) std::copy(patch.begin(), patch.end(), cluster.begin() + static_cast<long>(at));
+        EXPECT_EQ(fat::recogniseLostFolder(cluster), row.kind) << row.what;
+        EXPECT_EQ(fat::recogniseLostFolder(std::span<const uint8_t>(cluster).first(63)), LostFolderKind::None) << row.what;
+    }
+}
+
+// A deleted tree is "Folder<n>"; a cluster of its entries without "." and ".." is "Extra\Folder<n>", numbered
+// by the same counter, and keeps only what has a plain long name.
+TEST_F(Fat1612Volume, Fat16QuickScanNamesFolderAndExtraFromOneCounter) {
+    using test::QuickRecorder;
+    auto image = FatImage::make(dir.file("q16.img"), 16, 20480, 4);
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->mkdir("::/OLD"));
+    ASSERT_TRUE(image->put("::/OLD/plain nm.txt", "plain"));
+    ASSERT_TRUE(image->put("::/OLD/Été.txt", "accent"));
+    const auto layout = image->layout();
+    const uint64_t root = (uint64_t{layout.reservedSectors} + uint64_t{layout.numFats} * layout.fatSizeSectors) * 512;
+    ASSERT_EQ(image->read(root + 11, 1)[0], 0x10);
+    const uint32_t oldCluster = image->entryCluster(root);
+    ASSERT_TRUE(image->deltree("::/OLD"));
+    // The folder's entries after "." and "..", alone in a free cluster far away.
+    const uint64_t clusterBytes = uint64_t{layout.sectorsPerCluster} * 512;
+    auto entries = image->read(image->clusterOffset(oldCluster) + 64, clusterBytes - 64);
+    entries.resize(clusterBytes, 0);
+    image->write(image->clusterOffset(3000), entries);
+
+    QuickRecorder::reset();
+    CFAT16FileSystem fs;
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), 0);
+    std::vector<std::string> found;
+    for (const std::string& path : QuickRecorder::paths()) found.push_back(path.substr(path.find('\\') + 1));
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"Extra\\Folder1\\plain nm.txt", "Folder0\\plain nm.txt",
+                                               "Folder0\\Été.txt"}));
 }
 
 }  // namespace

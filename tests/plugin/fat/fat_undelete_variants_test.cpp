@@ -77,11 +77,12 @@ TEST_P(UndeleteVariants, BringsBackAFileWhoseChainCrossesFatSectors) {
     request.entryOffset = static_cast<uint32_t>(*entry % 512);
     request.sectorCount = (content.size() + 511) / 512;
     request.startCluster = cluster;
-    // A chain one cluster longer would run into the file written after it: refused, nothing written.
+    // A chain one cluster longer would run into the file written after it: refused (6 on FAT12/16, whose
+    // FAT writer refuses an entry in use), nothing written.
     fat::UndeleteRequest overlapping = request;
     overlapping.sectorCount += image->layout().sectorsPerCluster;
     const auto before = readFile(image->path());
-    EXPECT_EQ(fat::WriteDataToCluster(fs, overlapping), fat::kUndeleteRefused);
+    EXPECT_EQ(fat::WriteDataToCluster(fs, overlapping), v.variant->chainInUseAnswer);
     EXPECT_TRUE(readFile(image->path()) == before);
 
     ASSERT_EQ(fat::WriteDataToCluster(fs, request), 0);

@@ -82,7 +82,7 @@ TEST_F(Fat32Volume, WritingAnEntryMirrorsItAndNeverOverwritesOneInUse) {
     ASSERT_EQ(fs.WriteFatEntry(200, 0x0FFFFFFF), 0);
     EXPECT_EQ(image->fatEntry(200, 0), 0xFFFFFFFFu);  // the top four bits keep what they had
     EXPECT_EQ(image->fatEntry(200, 1), 0xFFFFFFFFu);
-    ASSERT_EQ(fs.WriteFatEntry(201, 0x00000555), 0);
+    ASSERT_EQ(fs.WriteFatEntry(201, 0x00000555), kWriteError);  // in use: refused, nothing written
     EXPECT_EQ(image->fatEntry(201, 0), 0x0FFFFFFFu);
     EXPECT_EQ(image->fatEntry(201, 1), 0x0FFFFFFFu);
     uint32_t value = 0;
