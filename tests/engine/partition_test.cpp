@@ -502,15 +502,28 @@ namespace {
 // reports the folders and the deleted files the plug-in finds (with the partition's place on the disk), each
 // once, and the partition-file recovery copies each deleted file back byte for byte from the record as it
 // arrived. The disk is not changed by either.
-TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndDeletedFilesAndRecoversThemByteForByte) {
-    if (!fs::exists(std::string(KV_BIN_DIR) + "/fsfat32.so")) GTEST_SKIP() << "fsfat32 not built";
+// The same on FAT32, FAT16 and FAT12 partitions, each through its own plug-in.
+struct PartitionKind {
+    const char* module;
+    int fatBits;
+    const char* partitionType;
+    int fsType;
+};
+
+void PrintTo(const PartitionKind& kind, std::ostream* out) { *out << kind.module; }
+
+class PartitionScanWithFat : public ::testing::TestWithParam<PartitionKind> {};
+
+TEST_P(PartitionScanWithFat, ReportsThePartitionsFoldersAndDeletedFilesAndRecoversThemByteForByte) {
+    const PartitionKind kind = GetParam();
+    if (!fs::exists(std::string(KV_BIN_DIR) + "/" + kind.module + ".so")) GTEST_SKIP() << kind.module << " not built";
     if (!haveTool("sfdisk") || !haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "tools missing";
-    TempFolder folder("kv_partscan_real");
+    TempFolder folder(std::string("kv_partscan_real_") + kind.module);
     const fs::path disk = folder.path() / "disk.img";
     std::ofstream(disk).close();
     fs::resize_file(disk, 80ull << 20);
-    ASSERT_TRUE(run("echo 'start=2048, type=c' | sfdisk -q '" + disk.string() + "'"));
-    ASSERT_TRUE(run("mkfs.fat -F 32 --offset 2048 '" + disk.string() + "' 79000"));
+    ASSERT_TRUE(run("echo 'start=2048, type=" + std::string(kind.partitionType) + "' | sfdisk -q '" + disk.string() + "'"));
+    ASSERT_TRUE(run("mkfs.fat -F " + std::to_string(kind.fatBits) + " --offset 2048 '" + disk.string() + "' 79000"));
     const auto pattern = [](size_t size, unsigned seed) {
         std::vector<uint8_t> bytes(size);
         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * seed + i / 97);
@@ -562,11 +575,17 @@ TEST(PartitionScanWithFsfat32, ReportsThePartitionsFoldersAndDeletedFilesAndReco
         EXPECT_EQ(record->file.ulTotSecOfFile, (bytes->size() + 511) / 512) << name;
         EXPECT_EQ(record->file.iCondition, 100) << name;  // nothing has taken its clusters
         const fs::path target = folder.path() / "out" / name;
-        EXPECT_EQ(KV_RecoverFileFromPhysical(kFsFat32, target.c_str(), &*record), 0) << name;
+        EXPECT_EQ(KV_RecoverFileFromPhysical(kind.fsType, target.c_str(), &*record), 0) << name;
         EXPECT_EQ(readAt(target, 0, bytes->size() + 1), *bytes) << name;
     }
     EXPECT_EQ(readAt(disk, 0, fs::file_size(disk)), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fat, PartitionScanWithFat,
+                         ::testing::Values(PartitionKind{"fsfat32", 32, "c", kFsFat32},
+                                           PartitionKind{"fsfat16", 16, "e", kFsFat16},
+                                           PartitionKind{"fsfat12", 12, "1", kFsFat12}),
+                         [](const auto& param) { return std::string(param.param.module); });
 
 }  // namespace
 }  // namespace kv::test

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "frame/copyout.h"
+#include "fat12/fat12_filesystem.h"
+#include "fat16/fat16_filesystem.h"
 #include "fat32/fat32_filesystem.h"
 #include "kelvane/blockrw.h"
 #include "plugin/fat/fat_image.h"
@@ -153,9 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ::truncate(g_ImagePath.c_str(), static_cast<off_t>(declared));
     }
     {
-        kv::fat::CFATFileSystem fat12(kv::fat::kFat12Variant);
+        kv::fat::CFAT12FileSystem fat12;
         exercise(fat12);
-        kv::fat::CFATFileSystem fat16(kv::fat::kFat16Variant);
+        kv::fat::CFAT16FileSystem fat16;
         exercise(fat16);
         kv::fat::CFAT32FileSystem fat32;
         exercise(fat32);
