@@ -139,6 +139,10 @@ protected:
     void ResetScanState();
     std::string RootPathText() const;
     // The quick scan's pieces (quick_scan.cpp) and the lookup's directory search (chain_lookup.cpp).
+    // What every estimate starts with: its outputs checked, the list emptied and the clusters a file of
+    // *sectorCount sectors takes; 0, 87, or 101 without a parsed volume.
+    int BeginEstimate(const uint64_t* sectorCount, const uint16_t* percent, std::string* chainText,
+                      uint64_t& clusterTotal);
     int ScanLostDirectory(const DirectoryContext& folder);
     int ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
                         bool checkDots, EntryStep& step);

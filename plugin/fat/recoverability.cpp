@@ -41,13 +41,21 @@ int CFATFileSystem::CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, u
     return 0;
 }
 
-int CFATFileSystem::EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
-                                           std::string* chainText) {
+int CFATFileSystem::BeginEstimate(const uint64_t* sectorCount, const uint16_t* percent, std::string* chainText,
+                                  uint64_t& clusterTotal) {
     if (sectorCount == nullptr || percent == nullptr || chainText == nullptr) return kInvalidParameter;
     chainText->clear();
     const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
     if (!m_bBootParsed || sectorsPerCluster == 0) return kTargetNotOpened;
-    const uint64_t clusterTotal = *sectorCount / sectorsPerCluster + (*sectorCount % sectorsPerCluster != 0 ? 1 : 0);
+    clusterTotal = *sectorCount / sectorsPerCluster + (*sectorCount % sectorsPerCluster != 0 ? 1 : 0);
+    return 0;
+}
+
+int CFATFileSystem::EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
+                                           std::string* chainText) {
+    uint64_t clusterTotal = 0;
+    if (const int result = BeginEstimate(sectorCount, percent, chainText, clusterTotal); result != 0) return result;
+    const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
     // A partition of a disk is judged by its own FAT too: a cluster listed without looking could belong
     // to another file by now.
     for (uint64_t index = 0; index < clusterTotal; ++index) {

@@ -6,11 +6,9 @@ namespace kv::fat {
 
 int CFAT32FileSystem::EstimateRecoverability(uint64_t startCluster, uint64_t* sectorCount, uint16_t* percent,
                                              std::string* chainText) {
-    if (sectorCount == nullptr || percent == nullptr || chainText == nullptr) return kInvalidParameter;
-    chainText->clear();
+    uint64_t clusterTotal = 0;
+    if (const int result = BeginEstimate(sectorCount, percent, chainText, clusterTotal); result != 0) return result;
     const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
-    if (!m_bBootParsed || sectorsPerCluster == 0) return kTargetNotOpened;
-    const uint64_t clusterTotal = *sectorCount / sectorsPerCluster + (*sectorCount % sectorsPerCluster != 0 ? 1 : 0);
 
     // Cameras write files in one run, so on removable media the clusters after the start are the file's
     // as long as nothing took them again. On a fixed disk an allocated start cluster is followed as a chain.
