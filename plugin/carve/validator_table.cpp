@@ -16,6 +16,11 @@ constexpr std::array kRows{
     ValidatorRow{"AVI", kNoCheckFile, MeasureHeader, Form::Header, "AVI", nullptr, RiffHeaderSize},
     // A program's size comes from its section table; until that walk is here an MZ sector is no start.
     ValidatorRow{"EXE", kNoCheckFile, MeasureHeader, Form::Header, "EXE"},
+    ValidatorRow{"TIFF", kNoCheckFile, CheckTiff, Form::Structure, "TIFF"},
+    ValidatorRow{"RAF", kNoCheckFile, CheckRaf, Form::Structure, "RAF"},
+    ValidatorRow{"MRW", kNoCheckFile, CheckMrw, Form::Structure, "MRW"},
+    ValidatorRow{"X3F", 5, CheckX3f, Form::Structure, "X3F"},
+    ValidatorRow{"CRW", 0, CheckCrw, Form::Structure, "CRW"},
     ValidatorRow{"J6I", kNoCheckFile, MeasureJ6i, Form::Structure, "J6I"},
     ValidatorRow{"XLS", kNoCheckFile, CheckNothing, Form::Never, "XLS"},
     ValidatorRow{"DXF", kNoCheckFile, CheckNothing, Form::Never, "DXF"},

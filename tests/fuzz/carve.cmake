@@ -1,7 +1,8 @@
 # Signature carving: the KVHeaders.dat reader, the match of one sector (database and built-in tests in both
-# orders), and every validator of ValidatorTable chosen by a selector byte.
+# orders), every validator of ValidatorTable chosen by a selector byte, and the TIFF walk over hostile chains.
 if(TARGET kvcarve)
   kv_fuzzer(fuzz_carve_signature_db ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_signature_db.cpp kvcarve)
   kv_fuzzer(fuzz_carve_sector_match ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_sector_match.cpp kvcarve)
   kv_fuzzer(fuzz_carve_validators ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_validators.cpp kvcarve)
+  kv_fuzzer(fuzz_carve_tiff ${CMAKE_CURRENT_LIST_DIR}/fuzz_carve_tiff.cpp kvcarve)
 endif()

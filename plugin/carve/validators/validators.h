@@ -26,6 +26,16 @@ uint64_t BmpHeaderSize(std::span<const uint8_t> sector);
 uint64_t RiffHeaderSize(std::span<const uint8_t> sector);
 Measurement MeasureHeader(ByteReader& bytes, const Candidate& candidate);
 
+// tiff.cpp: TIFF and the camera raws built on it; the type text names the camera kind (NEF, SR2, PEF, CR2,
+// ORF, KDC, TIFF, DCR, SRF, MOS, DNG).
+Measurement CheckTiff(ByteReader& bytes, const Candidate& candidate);
+
+// raw.cpp: camera raws with structures of their own.
+Measurement CheckRaf(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckMrw(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckX3f(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckCrw(ByteReader& bytes, const Candidate& candidate);
+
 // fixed.cpp: types never measured, and types of a fixed length.
 Measurement CheckNothing(ByteReader& bytes, const Candidate& candidate);
 Measurement MeasureJ6i(ByteReader& bytes, const Candidate& candidate);
