@@ -36,6 +36,26 @@ Measurement CheckMrw(ByteReader& bytes, const Candidate& candidate);
 Measurement CheckX3f(ByteReader& bytes, const Candidate& candidate);
 Measurement CheckCrw(ByteReader& bytes, const Candidate& candidate);
 
+// picture.cpp: PNG, GIF (within the gap to the next start) and Windows metafiles.
+Measurement CheckPng(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckGif(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckWmf(ByteReader& bytes, const Candidate& candidate);
+
+// archive.cpp: ZIP, RAR 4 and 5, cabinets, Outlook Express stores.
+Measurement CheckZip(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckRar(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckCab(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckDbx(ByteReader& bytes, const Candidate& candidate);
+
+// document.cpp: PDF (its last end mark before the next start), HTML, standard MIDI files.
+Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckHtml(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckMid(ByteReader& bytes, const Candidate& candidate);
+
+// program.cpp: Windows programs, a start only where the sector holds the PE header the MZ stub points to.
+StartVerdict ExeStart(std::span<const uint8_t> sector);
+Measurement CheckExe(ByteReader& bytes, const Candidate& candidate);
+
 // fixed.cpp: types never measured, and types of a fixed length.
 Measurement CheckNothing(ByteReader& bytes, const Candidate& candidate);
 Measurement MeasureJ6i(ByteReader& bytes, const Candidate& candidate);

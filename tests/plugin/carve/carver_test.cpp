@@ -101,14 +101,15 @@ TEST(Carver, StartAtSectorZero) {
 TEST(Carver, EveryRecordThenTheBuiltins) {
     MemoryDevice device(std::vector<uint8_t>(12 * 512, 0));
     device.Place(2, tagged("LASTSIG"));
-    device.Place(5, tagged("\x89PNG\r\n\x1A\n"));
+    // A whole PNG: its signature, an empty IHDR chunk and IEND.
+    const std::string png("\x89PNG\r\n\x1A\n\0\0\0\0IHDRcrc!\0\0\0\0IENDcrc!", 32);
+    device.Place(5, std::vector<uint8_t>(png.begin(), png.end()));
     for (const SignatureList& db : {SignatureList{record("LAST", {'L', 'A', 'S', 'T'})},
                                     SignatureList{record("X", {'X'}), record("LAST", {'L', 'A', 'S', 'T'})},
                                     SignatureList{}}) {
         const Outcome run = carve(device, db);
         std::vector<std::string> expected;
         if (!db.empty()) expected.push_back("E\\1.LAST");
-        // PNG has no row here yet: measured by the gap rule to the end of the range.
         expected.push_back(db.empty() ? "E\\1.PNG" : "E\\2.PNG");
         EXPECT_EQ(names(run), expected) << db.size();
     }

@@ -1,0 +1,110 @@
+// ZIP by the end record its central directory leads to, RAR 4 and 5 by their end blocks, CAB and DBX by the
+// size their header states, bounded by the medium.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "measure.h"
+#include "tools.h"
+
+namespace {
+
+using kv::carve::CheckCab;
+using kv::carve::CheckDbx;
+using kv::carve::CheckRar;
+using kv::carve::CheckZip;
+using kv::test::measureAt;
+using kv::test::roundedUp;
+using kv::test::sample;
+
+TEST(CheckZip, Samples) {
+    for (const char* file : {"ZIP.zip"}) {
+        const auto bytes = sample(file);
+        if (bytes.empty()) GTEST_SKIP() << "no samples";
+        EXPECT_EQ(measureAt(CheckZip, bytes).length, bytes.size()) << file;
+    }
+}
+
+// zip's archives: a comment after the end record, a stored inner archive (its end record comes first and
+// points elsewhere), one of 25 MiB.
+TEST(CheckZip, ZipMadeArchives) {
+    if (!kv::test::haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    const kv::test::ScratchDir dir("kv_zip");
+    ASSERT_TRUE(dir.Run("seq 1 5000 > a.txt && head -c 3000 /dev/urandom > b.bin"));
+    ASSERT_TRUE(dir.Run("zip -q inner.zip a.txt b.bin && echo 'a comment of the archive' | zip -q -z commented.zip a.txt"));
+    ASSERT_TRUE(dir.Run("zip -q -0 outer.zip inner.zip a.txt"));
+    ASSERT_TRUE(dir.Run("head -c 26214400 /dev/urandom > big.bin && zip -q -0 big.zip big.bin a.txt"));
+    for (const char* file : {"inner.zip", "commented.zip", "outer.zip", "big.zip"}) {
+        const auto bytes = kv::test::readFile(dir / file);
+        EXPECT_EQ(measureAt(CheckZip, bytes).length, bytes.size()) << file;
+    }
+}
+
+TEST(CheckZip, SmallAndBroken) {
+    // One entry of 30 bytes of data, its central header, the end record at byte 136.
+    std::vector<uint8_t> zip(158);
+    std::memcpy(zip.data(), "PK\x03\x04\x14", 5);
+    zip[26] = 1;                                       // name length
+    std::memcpy(zip.data() + 61, "PK\x01\x02", 4);     // central directory at 61, 75 bytes
+    std::memcpy(zip.data() + 136, "PK\x05\x06", 4);
+    zip[136 + 8] = 1, zip[136 + 10] = 1, zip[136 + 12] = 75, zip[136 + 16] = 61;
+    EXPECT_EQ(measureAt(CheckZip, zip).length, 158u);
+    zip[136 + 16] = 60;   // the directory does not lead to this record
+    EXPECT_EQ(measureAt(CheckZip, zip).length, 0u);
+}
+
+// A RAR 4 archive: marker, archive header, one file of `data` bytes, the end block.
+std::vector<uint8_t> rar4(uint32_t data) {
+    std::vector<uint8_t> b{'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+    const uint8_t archive[] = {0x90, 0xCF, 0x73, 0x00, 0x00, 0x0D, 0x00, 0, 0, 0, 0, 0, 0};
+    b.insert(b.end(), std::begin(archive), std::end(archive));
+    std::vector<uint8_t> file(32 + 5);
+    file[2] = 0x74, file[3] = 0x00, file[4] = 0x80, file[5] = static_cast<uint8_t>(file.size());
+    for (int i = 0; i < 4; ++i) file[7 + i] = static_cast<uint8_t>(data >> (8 * i));
+    file[26] = 5;
+    std::memcpy(file.data() + 32, "a.txt", 5);
+    b.insert(b.end(), file.begin(), file.end());
+    b.insert(b.end(), data, 0x2E);
+    const uint8_t end[] = {0xC4, 0x3D, 0x7B, 0x00, 0x40, 0x07, 0x00};
+    b.insert(b.end(), std::begin(end), std::end(end));
+    return b;
+}
+
+TEST(CheckRar, Rar4AndRar5ToTheirEndBlocks) {
+    const auto rar5 = sample("ZIP.rar");
+    if (!rar5.empty()) {
+        EXPECT_EQ(measureAt(CheckRar, rar5).length, rar5.size());   // rejected before
+    }
+    for (const uint32_t data : {10u, 452u, 455u, 30'000'000u}) {   // the end block across a sector boundary too
+        const auto archive = rar4(data);
+        EXPECT_EQ(measureAt(CheckRar, archive).length, archive.size()) << data;
+    }
+    auto broken = rar4(100);
+    broken[7 + 13 + 2] = 0x20;   // no block type
+    EXPECT_EQ(measureAt(CheckRar, broken).length, 0u);
+}
+
+TEST(CheckCab, GcabMadeAndBoundedByTheMedium) {
+    if (!kv::test::haveTool("gcab")) GTEST_SKIP() << "gcab is not installed";
+    const kv::test::ScratchDir dir("kv_cab");
+    ASSERT_TRUE(dir.Run("seq 1 20000 > a.txt && head -c 5000 /dev/urandom > b.bin && gcab -c -z c.cab a.txt b.bin"));
+    const auto bytes = kv::test::readFile(dir / "c.cab");
+    EXPECT_EQ(measureAt(CheckCab, bytes).length, bytes.size());
+    auto cut = bytes;
+    cut.resize(1000);
+    EXPECT_EQ(measureAt(CheckCab, cut, 0).length, roundedUp(1000));   // stops at the medium's end
+}
+
+TEST(CheckDbx, ByTheSizeAtByte124) {
+    std::vector<uint8_t> dbx(512);
+    const uint8_t key[] = {0xCF, 0xAD, 0x12, 0xFE};
+    std::memcpy(dbx.data(), key, 4);
+    dbx[124] = 0x00, dbx[125] = 0x30;   // 12,288 bytes
+    EXPECT_EQ(measureAt(CheckDbx, dbx, 20'000).length, 12'288u);
+    EXPECT_EQ(measureAt(CheckDbx, dbx, 0).length, 512u);
+    dbx[0] = 0;
+    EXPECT_EQ(measureAt(CheckDbx, dbx).length, 0u);
+}
+
+}  // namespace

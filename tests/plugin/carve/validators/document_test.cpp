@@ -1,0 +1,74 @@
+// PDF to its last "%%EOF" before the next start, HTML to its closing tag, MIDI by its track chunks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "measure.h"
+#include "tools.h"
+
+namespace {
+
+using kv::carve::CheckHtml;
+using kv::carve::CheckMid;
+using kv::carve::CheckPdf;
+using kv::test::measureAt;
+using kv::test::sample;
+
+std::vector<uint8_t> bytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+TEST(CheckPdf, Samples) {
+    for (const char* file : {"PDF.pdf", "PDF2.pdf"}) {
+        const auto bytes = sample(file);
+        if (bytes.empty()) GTEST_SKIP() << "no samples";
+        EXPECT_EQ(measureAt(CheckPdf, bytes).length, bytes.size()) << file;
+    }
+}
+
+// An incremental update and a linearized file hold several "%%EOF": the last before the next start ends it.
+TEST(CheckPdf, LastEndBeforeTheNextStart) {
+    const std::string first = "%PDF-1.4\n" + std::string(700, 'x') + "\n%%EOF\n";
+    const std::string update = std::string(400, 'y') + "\n%%EOF\r\n";
+    const auto updated = bytesOf(first + update);
+    EXPECT_EQ(measureAt(CheckPdf, updated).length, updated.size());
+    // The next start lies between the two: the first end is taken.
+    EXPECT_EQ(measureAt(CheckPdf, updated, 4096, 1024).length, first.size());
+    // "%%EOF" across a sector boundary.
+    const auto straddling = bytesOf("%PDF-1.4\n" + std::string(500, 'z') + "%%EOF\n");
+    EXPECT_EQ(measureAt(CheckPdf, straddling).length, straddling.size());
+    // No end mark at all: not taken (it ran 50 MiB into what followed).
+    EXPECT_EQ(measureAt(CheckPdf, bytesOf("%PDF-1.4\n" + std::string(3000, 'q'))).length, 0u);
+}
+
+TEST(CheckPdf, QpdfLinearized) {
+    if (!kv::test::haveTool("qpdf")) GTEST_SKIP() << "qpdf is not installed";
+    const auto source = kv::test::samplesDir() + "/PDF.pdf";
+    const kv::test::ScratchDir dir("kv_pdf");
+    ASSERT_TRUE(dir.Run("qpdf --linearize '" + source + "' lin.pdf"));
+    const auto bytes = kv::test::readFile(dir / "lin.pdf");
+    EXPECT_EQ(measureAt(CheckPdf, bytes).length, bytes.size());
+}
+
+TEST(CheckHtml, ToTheClosingTag) {
+    const auto lower = bytesOf("<html>\n<body>" + std::string(2000, 'h') + "</body>\n</html>\n");
+    EXPECT_EQ(measureAt(CheckHtml, lower).length, lower.size());
+    const auto upper = bytesOf("<!DOCTYPE html>\n<HTML><BODY>x</BODY></HTML>\r\n");
+    EXPECT_EQ(measureAt(CheckHtml, upper).length, upper.size());
+    EXPECT_EQ(measureAt(CheckHtml, bytesOf("<html>\n" + std::string(3000, 'n'))).length, 0u);
+    EXPECT_EQ(measureAt(CheckHtml, bytesOf("<?xml version=\"1.0\"?><html></html>")).length, 0u);
+}
+
+// A header chunk and three tracks of 100, 200 and 300 bytes: 14 + 108 + 208 + 308.
+TEST(CheckMid, ByItsTracks) {
+    std::vector<uint8_t> mid{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96};
+    for (const uint32_t length : {100u, 200u, 300u}) {
+        const uint8_t header[] = {'M', 'T', 'r', 'k', 0, 0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)};
+        mid.insert(mid.end(), std::begin(header), std::end(header));
+        mid.insert(mid.end(), length, 0x90);
+    }
+    EXPECT_EQ(measureAt(CheckMid, mid).length, 638u);
+    auto fewer = mid;
+    fewer[11] = 4;   // a fourth track that is not there
+    EXPECT_EQ(measureAt(CheckMid, fewer).length, 0u);
+}
+
+}  // namespace
