@@ -7,24 +7,9 @@
 #include <vector>
 
 #include "carve/validators/validators.h"
+#include "carve_medium.h"
 
-namespace {
-
-class Medium : public kv::carve::SectorDevice {
-public:
-    explicit Medium(std::vector<uint8_t> bytes) : m_Bytes(std::move(bytes)) {}
-    uint32_t SectorSize() const override { return 512; }
-    int Read(uint64_t sector, std::span<uint8_t> out) override {
-        if (sector > m_Bytes.size() / 512 || out.size() > m_Bytes.size() - sector * 512) return 23;
-        std::memcpy(out.data(), m_Bytes.data() + sector * 512, out.size());
-        return 0;
-    }
-
-private:
-    std::vector<uint8_t> m_Bytes;
-};
-
-}  // namespace
+using Medium = kv::fuzz::CarveMedium;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
