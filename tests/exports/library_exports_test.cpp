@@ -55,7 +55,16 @@ const Library kLibraries[] = {
     // fsfat16 and fsfat12: every plug-in's 18 names, none of fsfat32's physical-disk and raw-preview seven.
     {"fsfat16.so", [] { return pluginExports(kNotInFat16Or12); }, 18},
     {"fsfat12.so", [] { return pluginExports(kNotInFat16Or12); }, 18},
-    // fsntfs joins as a row as it is built.
+    // fsntfs: every plug-in's names less the FAT ones and fsfat32's seven, plus RecoverForPreviewNTFS.
+    {"fsntfs.so",
+     [] {
+         auto names = pluginExports({"RecoverFile", "CheckFileInFAT", "GetClusterChain", "InitialisePlugInPhy",
+                                     "DeInitialisePlugInPhy", "PhysicalSectorScan", "PhysicalDriveRecover",
+                                     "InitRawPreview", "RawPreviewRecovers", "GetNumRootDirEntries"});
+         names.insert("RecoverForPreviewNTFS");
+         return names;
+     },
+     19},
 };
 
 void PrintTo(const Library& library, std::ostream* out) { *out << library.file; }
