@@ -3,13 +3,12 @@
 #include <unordered_set>
 
 #include "fat/fat_filesystem.h"
+#include "platform/device_gone.h"
 #include "platform/text.h"
 
 namespace kv::fat {
 
 namespace {
-bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
-
 // Simple case folding of the scripts FAT names are written in: Latin, Greek and Cyrillic.
 char16_t foldCase(char16_t c) {
     if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
@@ -159,7 +158,7 @@ int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match)
         if (const int result = source.ReadRun(sector, bytes); result != 0) return result;
         if (!searchBytes(bytes, sector)) break;
         uint32_t next = 0;
-        if (const int result = ReadFatEntry(cluster, &next); result != 0) return deviceGone(result) ? result : kReadError;
+        if (const int result = ReadFatEntry(cluster, &next); result != 0) return platform::deviceGone(result) ? result : kReadError;
         if (next == 0 || next >= m_Variant.badCluster) break;
         cluster = next;
     }

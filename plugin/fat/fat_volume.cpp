@@ -1,5 +1,6 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
 #include "fat/fat_filesystem.h"
+#include "platform/device_gone.h"
 #include "platform/system.h"
 
 namespace kv::fat {
@@ -79,7 +80,7 @@ int CFATFileSystem::ReadFatEntry(uint64_t cluster, uint32_t* value) {
             *value = fatEntryValue(bytes, 0, cluster, m_Variant);
             return 0;
         }
-        if (result == kDeviceGone || result == kDeviceRemoved) return result;  // it will not come back
+        if (platform::deviceGone(result)) return result;  // it will not come back
         platform::debugOutput("Error\n");
     }
     return kReadError;

@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "fat/fat_filesystem.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/text.h"
 
 namespace kv::fat {
 
 namespace {
-bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
-
 std::string trimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -63,7 +62,7 @@ int CFATFileSystem::ScanDrive() {
             if (result == 0 && m_nUnreadDirectories != 0) result = kReadError;
         }
     }
-    if (deviceGone(result) && m_cDriveLetter != 0 && !platform::isDrivePresent(m_cDriveLetter)) {
+    if (platform::deviceGone(result) && m_cDriveLetter != 0 && !platform::isDrivePresent(m_cDriveLetter)) {
         if (m_pfnReport) ReportEvent(report::kDisconnected);
         return result;
     }
@@ -75,7 +74,7 @@ int CFATFileSystem::DirectoryReadFailed(const DirectoryContext& dir, int result)
     // A medium that went away ends the walk. A bad sector, or a cluster beyond the end of a cut image,
     // costs that folder only: the walk goes on and the scan answers 3 at its end. The root has nothing
     // to go on to.
-    if (deviceGone(result)) return result;
+    if (platform::deviceGone(result)) return result;
     if (dir.isRoot()) return kReadError;
     ++m_nUnreadDirectories;
     ClearLongName();

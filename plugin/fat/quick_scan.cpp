@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fat/fat_filesystem.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/text.h"
 
@@ -22,7 +23,6 @@ constexpr uint64_t kClustersPerBlock = 100;
 // otherwise ask for more memory than there is. A full list ends the search as a stop does.
 constexpr size_t kMaxKeptEntries = size_t{1} << 21;
 
-bool deviceGone(int result) { return result == kDeviceGone || result == kDeviceRemoved; }
 
 std::string trimRight(std::string text) {
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -190,14 +190,14 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
         for (uint64_t index = 0; index < clusterCount; ++index)
             recognise(m_SectorBuffer->Data().subspan(index * bytesPerCluster, bytesPerCluster), index);
     } else {
-        if (deviceGone(read) && !platform::isDrivePresent(m_cDriveLetter)) return read;
+        if (platform::deviceGone(read) && !platform::isDrivePresent(m_cDriveLetter)) return read;
         // A bad sector costs only its cluster: the block is tried again one cluster start at a time.
         std::vector<uint8_t> sector(std::max<uint64_t>(m_Layout.bytesPerSector, 2 * kDirEntrySize));
         CDiskSource& source = m_SectorBuffer->Source();
         for (uint64_t index = 0; index < clusterCount; ++index) {
             const int result = source.ReadRun(ClusterToSector(firstCluster + index), sector);
             if (result != 0) {
-                if (deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
+                if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
                 m_bQuickReadFailed = true;
                 continue;
             }
@@ -212,7 +212,7 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
         }
         const bool extra = index < kinds.size() && kinds[index] == LostFolderKind::Extra;
         const int result = WalkLostFolder(firstCluster + index, extra);
-        if (deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
+        if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
         if (result == kCancelled) {
             stopped = true;
             return 0;
@@ -259,14 +259,14 @@ int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
         if (QuickScanStopRequested()) return kCancelled;
         const uint64_t sector = ClusterToSector(cluster);
         if (const int result = source.ReadRun(sector, bytes); result != 0)
-            return deviceGone(result) ? result : kReadError;
+            return platform::deviceGone(result) ? result : kReadError;
         EntryStep step = EntryStep::Next;
         if (const int result = ScanLostEntries(folder, bytes, sector, first && !folder.isRoot(), step); result != 0)
             return result;
         if (step == EntryStep::EndOfDirectory) return 0;
         uint32_t next = 0;
         if (const int result = ReadFatEntry(cluster, &next); result != 0)
-            return deviceGone(result) ? result : kReadError;
+            return platform::deviceGone(result) ? result : kReadError;
         if (next == 0 || next >= m_Variant.badCluster) return 0;
         cluster = next;
     }
@@ -346,7 +346,7 @@ int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<co
         child.depth = folder.depth + 1;
         const int result = ScanLostDirectory(child);
         ClearLongName();
-        if (result == kCancelled || deviceGone(result)) return result;
+        if (result == kCancelled || platform::deviceGone(result)) return result;
         // A sub-folder that could not be read costs itself only; its siblings are still walked.
         if (result != 0) m_bQuickReadFailed = true;
     }

@@ -4,6 +4,7 @@
 
 #include "carve/carver.h"
 #include "fat/fat_filesystem.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 
 namespace kv::fat {
@@ -95,7 +96,7 @@ int CFATFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
     const int result = CarveAttached(first, count, std::string(1, m_cDriveLetter) + "\\", false);
     carve::FreeSignatureDatabase(m_Signatures);
     source.Close();
-    if ((result == kDeviceGone || result == kDeviceRemoved) && !platform::isDrivePresent(m_cDriveLetter)) {
+    if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) {
         ReportCarving(report::kDisconnected);
         return result;
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kelvane/codes.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/safepath.h"
@@ -107,7 +108,7 @@ int targetWriteResult(int error, const std::string& targetPath) {
 int targetOpenResult(int error) { return error == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened; }
 
 int sourceReadResult(int code, char sourceLetter) {
-    if ((code == kDeviceGone || code == kDeviceRemoved) && sourceLetter != 0 && !platform::isDrivePresent(sourceLetter))
+    if (platform::deviceGone(code) && sourceLetter != 0 && !platform::isDrivePresent(sourceLetter))
         return code;
     return kReadError;
 }

@@ -4,6 +4,7 @@
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
 #include "kelvane/export.h"
+#include "platform/device_gone.h"
 
 using kv::frame::CopyOutcome;
 using kv::frame::guardedExport;
@@ -37,7 +38,7 @@ KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* targetPath, u
         int result = image.empty() ? fs.InitialiseDrive(driveLetter, nullptr) : fs.InitialiseImage(image, nullptr);
         if (result != 0) {
             fs.DeInitialise();
-            return result == kv::kDeviceGone || result == kv::kDeviceRemoved ? result : int{kv::kTargetNotOpened};
+            return kv::platform::deviceGone(result) ? result : int{kv::kTargetNotOpened};
         }
         // A deleted file's clusters follow its start cluster; one outside the volume names no file here.
         uint64_t firstSector = 0;
