@@ -103,7 +103,7 @@ int CFATFileSystem::FindFileByPath(const std::string& path, uint64_t* entrySecto
 }
 
 int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match) {
-    ClearLongName();
+    EntryReader reader;
     CDiskSource& source = m_SectorBuffer->Source();
     const uint32_t bytesPerSector = m_Layout.bytesPerSector;
     // Compares the entries of one run of directory bytes; false when the directory ended in it.
@@ -111,29 +111,30 @@ int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match)
         for (size_t position = 0; position + kDirEntrySize <= bytes.size(); position += kDirEntrySize) {
             const std::span<const uint8_t> raw = bytes.subspan(position, kDirEntrySize);
             if (raw[0] == 0) return false;
-            LoadDirEntry(raw);
-            if (isLongNameEntry(m_CurEntry)) {
-                AppendLongNamePart(raw);
+            reader.Load(raw);
+            const DirEntry& entry = reader.Entry();
+            if (isLongNameEntry(entry)) {
+                reader.AppendLongNamePart(raw);
                 continue;
             }
             bool same = false;
-            if (!m_wszLongName.empty()) {
+            if (!reader.LongName().empty()) {
                 // An entry with a long name is known by it alone.
-                same = folded(m_wszLongName) == match.component;
+                same = folded(reader.LongName()) == match.component;
             } else {
-                const std::string base = trimmedField(m_CurEntry.name, 0, 8);
-                const std::string extension = trimmedField(m_CurEntry.name, 8, 11);
+                const std::string base = trimmedField(entry.name, 0, 8);
+                const std::string extension = trimmedField(entry.name, 8, 11);
                 const std::u16string shortName = folded(platform::utf8ToUtf16(platform::cp437ToUtf8(base + "." + extension)));
                 // "README." and "README" both name an entry without extension.
                 same = shortName == match.component ||
                        (extension.empty() && shortName.substr(0, shortName.size() - 1) == match.component);
             }
-            ClearLongName();
+            reader.ClearLongName();
             if (same) {
                 match.found = true;
                 match.sector = firstSector + position / bytesPerSector;
                 match.offset = static_cast<uint32_t>(position % bytesPerSector);
-                match.cluster = firstCluster(m_CurEntry, m_Variant);
+                match.cluster = firstCluster(entry, m_Variant);
                 return false;
             }
         }
@@ -145,7 +146,6 @@ int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match)
         std::vector<uint8_t> bytes(m_Layout.rootDirSectors * bytesPerSector);
         if (const int result = source.ReadRun(m_Layout.firstRootDirSector, bytes); result != 0) return result;
         searchBytes(bytes, m_Layout.firstRootDirSector);
-        ClearLongName();
         return 0;
     }
 
@@ -162,7 +162,6 @@ int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match)
         if (next == 0 || next >= m_Variant.badCluster) break;
         cluster = next;
     }
-    ClearLongName();
     return 0;
 }
 

@@ -1,15 +1,16 @@
 // The FAT volume model shared by fsfat32, fsfat16 and fsfat12: attachment to a medium, boot sector and
-// layout, FAT entries and chains, the deleted-file walk and the records it hands to the engine.
+// layout, FAT entries and chains, and the records its scans hand to the engine. The deleted-file walk
+// (fat_walk.h) and the quick scan (quick_scan.h) are objects of their own that live for one scan.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "carve/signature_db.h"
+#include "fat/dir_entries.h"
 #include "fat/fat_format.h"
 #include "frame/file_system.h"
 #include "kelvane/plugin_api.h"
@@ -21,8 +22,12 @@ namespace kv::fat {
 using frame::CDiskSource;
 using frame::CSectorBuffer;
 
-// The directory entry being examined, as loaded from the medium.
-struct CurrentEntry : DirEntry {};
+// What the last deleted-file walk or quick scan kept; it stays until the next one starts.
+struct ScanFindings {
+    std::vector<FoundEntry> entries;  // in walk order; the quick scan's closing report hands this over
+    int32_t fileCount = 0;            // kept entries that are not folders
+    int32_t lostFolderCount = 0;      // lost folders the quick scan met; names the next "Folder<n>"
+};
 
 // The display form of a short name: its NAME.EXT with the lower-case marks of DIR_NTRes applied (0x08 the
 // base, 0x10 the extension), so a name written as "inner.txt" shows so. The '~' of a deleted name stays.
@@ -80,7 +85,7 @@ public:
                         std::string* chainText);
     // The same on the attached volume: 0 found or not found (outputs untouched then), else the read error.
     int FindFileByPath(const std::string& path, uint64_t* entrySector, uint32_t* entryOffset, std::string* chainText);
-    int32_t LostFolderCount() const { return m_nLostFolderCount; }
+    int32_t LostFolderCount() const { return m_Findings.lostFolderCount; }
 
     // --- Signature carving (sector_scan.cpp).
     // The deep scan of a drive letter: its volume's data area, or the whole medium in 512-byte sectors when
@@ -94,93 +99,56 @@ public:
     // The files the last carving found; they stay until the next one starts.
     const std::vector<CarvedFile>& CarvedFiles() const { return m_CarvedFiles; }
 
-    // --- Directory entries and records.
-    void LoadDirEntry(std::span<const uint8_t> entry);
-    // Puts one long-name entry's characters in front of the pending long name.
-    void AppendLongNamePart(std::span<const uint8_t> entry);
-    void ClearLongName();
-    std::string LongNameUtf8() const;
-    // Sends a count ("No of Files"), a progress step ("KV_Progress_Step_Up") or the current entry.
-    void ReportFoundFile(const std::string& kindOrPath, const std::u16string& pathUtf16,
-                         const std::string& bitString, uint64_t sector, uint32_t value);
+    // --- Records, and what the walk and the quick scan see of the frame.
+    // Sends the entry `reader` holds, found in the folder `folderPath` at `sector`/`offset`: to the
+    // partition-scan callback on a disk, else to the report callback.
+    void ReportFoundFile(const EntryReader& reader, const std::string& folderPath, const std::u16string& pathUtf16,
+                         const std::string& bitString, uint64_t sector, uint32_t offset);
+    // Sends a progress step of the root ("KV_Progress_Step_Up"): 1 per entry, 0 at its end.
+    void ReportStepUp(uint32_t value);
+    using frame::CFileSystem::CancelRequested;
+    using frame::CFileSystem::ReportEvent;
+    using frame::CFileSystem::WaitWhilePaused;
+    char DriveLetter() const { return m_cDriveLetter; }
+    // The root folder's path: "E\" for a drive, the image file's name and "\" otherwise.
+    std::string RootPathText() const;
+    std::u16string RootPathUtf16() const;
 
     // --- State read by tests and by later operations.
     const VolumeLayout& Layout() const { return m_Layout; }
     const BootSector& Boot() const { return m_BootSector; }
     const FatVariant& Variant() const { return m_Variant; }
-    const std::vector<FoundEntry>& KeptEntries() const { return m_KeptEntries; }
-    int32_t KeptFileCount() const { return m_nKeptFileCount; }
+    const std::vector<FoundEntry>& KeptEntries() const { return m_Findings.entries; }
+    int32_t KeptFileCount() const { return m_Findings.fileCount; }
 
     // The deepest folder level the walk enters; deeper trees are hostile or broken.
     static constexpr int kMaxFolderDepth = 128;
     // Long-name entries one name may have (20 x 13 = 260 characters); more is not a name.
-    static constexpr int kMaxLongNameEntries = 20;
+    static constexpr int kMaxLongNameEntries = EntryReader::kMaxLongNameEntries;
     // FAT reads are tried this often before the read counts as failed.
     static constexpr int kFatReadAttempts = 3;
 
 protected:
-    struct DirectoryContext {
-        uint64_t firstCluster = 0;       // 0: the fixed root region of FAT12/16
-        std::string path;                // "E\DCIM\"
-        std::u16string pathUtf16;
-        std::string bitString;           // "1" at the root
-        int depth = 0;
-        bool isRoot() const { return bitString == "1"; }
-    };
-    enum class EntryStep { Next, EndOfDirectory };
-
-    int ScanDirectory(const DirectoryContext& dir);
-    int DirectoryReadFailed(const DirectoryContext& dir, int result);
-    int ScanDirectoryBytes(const DirectoryContext& dir, std::span<const uint8_t> bytes, uint64_t firstSector,
-                           bool firstOfSubdirectory, EntryStep& step);
-    int ExamineFolderEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
-    void KeepCurrentEntry(const DirectoryContext& dir, uint64_t sector, uint32_t offset);
-    bool FirstClusterIsFree(uint64_t cluster);
     void ResetScanState();
-    std::string RootPathText() const;
-    // The quick scan's pieces (quick_scan.cpp) and the lookup's directory search (chain_lookup.cpp).
     // What every estimate starts with: its outputs checked, the list emptied and the clusters a file of
     // *sectorCount sectors takes; 0, 87, or 101 without a parsed volume.
     int BeginEstimate(const uint64_t* sectorCount, const uint16_t* percent, std::string* chainText,
                       uint64_t& clusterTotal);
-    int ScanLostDirectory(const DirectoryContext& folder);
-    int ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
-                        bool checkDots, EntryStep& step);
-    int ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped);
-    int WalkLostFolder(uint64_t cluster, bool extra = false);
-    // In an "Extra" walk an entry counts only with a long name of characters 0x20-0x7F.
-    bool ExtraWalkKeeps() const;
-    bool QuickScanStopRequested();
-    void ReportQuick(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
+    // The lookup's directory search (chain_lookup.cpp).
     struct PathMatch;
     int FindInDirectory(uint64_t directoryCluster, PathMatch& match);
-    std::u16string RootPathUtf16() const;
 
     const FatVariant m_Variant;
     BootSector m_BootSector;
     VolumeLayout m_Layout;
-    std::u16string m_wszLongName;        // pending long name, lossless
-    int m_nLongNameEntries = 0;          // entries gathered for it
-    bool m_bLongNameOverflow = false;    // more entries than a name may have: the name is dropped
     uint64_t m_uRootDirSector = 0;
     bool m_bRemovable = false;
     uint16_t m_wBytesPerSector = 0;
-    CurrentEntry m_CurEntry;
     std::unique_ptr<CSectorBuffer> m_FatCache;      // runs of FAT sectors, so a walk does not reread them
     bool m_bBootParsed = false;
 
-    // Per-scan state; ResetScanState clears it when a scan starts, since the library may stay loaded.
-    std::vector<FoundEntry> m_KeptEntries;
-    int32_t m_nKeptFileCount = 0;
-    std::unordered_set<uint64_t> m_VisitedDirClusters;  // every directory cluster read in this walk
-    int m_nUnreadDirectories = 0;                        // folders passed over after a read error
-
-    // Quick-scan state, cleared when a quick scan starts.
-    std::vector<bool> m_VisitedClusters;  // by cluster number: read as part of a folder in this quick scan
-    int32_t m_nLostFolderCount = 0;       // names the next lost folder: "Folder<n>"
-    uint32_t m_nQuickRange = 0;           // the range reported first, repeated by "disconnected"
-    bool m_bQuickReadFailed = false;      // some clusters could not be read and were passed over
-    bool m_bExtraWalk = false;            // an "Extra\Folder<n>" is being walked
+    // What the last walk or quick scan kept; each clears it when it starts, since the library stays loaded.
+    ScanFindings m_Findings;
 
     // Carving state: the signatures of the running scan and the files carved by the last one.
     carve::SignatureList m_Signatures;

@@ -31,39 +31,34 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, u
     return shortDisplayName(cased, folder);
 }
 
-void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u16string& pathUtf16,
-                                     const std::string& bitString, uint64_t sector, uint32_t value) {
-    if (kindOrPath == report::kFileCount) {
-        ReportEvent(report::kFileCount, "", {}, value);
-        return;
+void CFATFileSystem::ReportStepUp(uint32_t value) {
+    if (m_nAccessMode == kAccessPhysical) {
+        if (!m_pfnPartitionReport) return;
+        PartitionFileRecord record;
+        FindFileStruct& file = record.file;
+        file.csFileName = file.csBitString = file.csFilePath = file.csLongFileName = file.csImagePath = report::kStepUp;
+        file.ulOffset = value;
+        file.iCondition = 101;
+        m_pfnPartitionReport(record, 0);
+    } else if (m_pfnReport) {
+        ScanReport report;
+        report.kind = report.subKind = report.path = report.longName = report.imagePath = report::kStepUp;
+        report.value = value;
+        m_pfnReport(report);
     }
-    if (kindOrPath == report::kStepUp && bitString == report::kStepUp && sector == 0) {
-        if (m_nAccessMode == kAccessPhysical) {
-            if (!m_pfnPartitionReport) return;
-            PartitionFileRecord record;
-            FindFileStruct& file = record.file;
-            file.csFileName = file.csBitString = file.csFilePath = file.csLongFileName = file.csImagePath =
-                report::kStepUp;
-            file.ulOffset = value;
-            file.iCondition = 101;
-            m_pfnPartitionReport(record, 0);
-        } else if (m_pfnReport) {
-            ScanReport report;
-            report.kind = report.subKind = report.path = report.longName = report.imagePath = report::kStepUp;
-            report.value = value;
-            m_pfnReport(report);
-        }
-        return;
-    }
+}
 
-    // Anything else is the current entry, found in the folder `kindOrPath`.
-    const bool folder = isFolder(m_CurEntry);
-    const std::string longName = LongNameUtf8();
-    const std::string name = displayName(m_CurEntry.name, folder, m_CurEntry.ntRes, longName);
-    const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : m_wszLongName;
-    const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
-    const Time created = platform::fatTimeToTime(m_CurEntry.crtDate, m_CurEntry.crtTime);
-    const Time modified = platform::fatTimeToTime(m_CurEntry.wrtDate, m_CurEntry.wrtTime);
+void CFATFileSystem::ReportFoundFile(const EntryReader& reader, const std::string& folderPath,
+                                     const std::u16string& pathUtf16, const std::string& bitString, uint64_t sector,
+                                     uint32_t offset) {
+    const DirEntry& entry = reader.Entry();
+    const bool folder = isFolder(entry);
+    const std::string longName = reader.LongNameUtf8();
+    const std::string name = displayName(entry.name, folder, entry.ntRes, longName);
+    const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : reader.LongName();
+    const uint64_t cluster = firstCluster(entry, m_Variant);
+    const Time created = platform::fatTimeToTime(entry.crtDate, entry.crtTime);
+    const Time modified = platform::fatTimeToTime(entry.wrtDate, entry.wrtTime);
     if (m_nAccessMode == kAccessPhysical) {
         if (!m_pfnPartitionReport) return;
         PartitionFileRecord record;
@@ -74,15 +69,15 @@ void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u
         FindFileStruct& file = record.file;
         file.csFileName = name;
         file.csBitString = bitString;
-        file.csFilePath = kindOrPath;
+        file.csFilePath = folderPath;
         file.ulStartClustNo = cluster;
         file.bTypeOfFile = folder ? 1 : 0;
         file.tCreationTime = created;
         file.tModificationTime = modified;
         file.uliSectorNo = sector;
-        file.ulOffset = value;
+        file.ulOffset = offset;
         file.csLongFileName = longName;
-        file.ulFileSize = m_CurEntry.fileSize;
+        file.ulFileSize = entry.fileSize;
         file.iCondition = 101;
         file.cDriveLetter = m_cDriveLetter;
         file.csImagePath = m_csImagePath;
@@ -95,28 +90,28 @@ void CFATFileSystem::ReportFoundFile(const std::string& kindOrPath, const std::u
     ScanReport report;
     report.kind = name;
     report.subKind = bitString;
-    report.path = kindOrPath;
+    report.path = folderPath;
     report.startCluster = cluster;
     report.folderFlag = folder ? 1 : 0;
     report.creationTime = created;
     report.sector = sector;
-    report.value = value;
+    report.value = offset;
     report.longName = longName;
     report.modificationTime = modified;
-    report.fileSize = m_CurEntry.fileSize;
+    report.fileSize = entry.fileSize;
     report.driveLetter = m_cDriveLetter;
     report.imagePath = m_csImagePath;
     report.wName = nameUtf16.c_str();
     report.wPath = pathUtf16.c_str();
-    report.wLongName = m_wszLongName.c_str();
+    report.wLongName = reader.LongName().c_str();
     m_pfnReport(report);
 }
 
 int CFATFileSystem::BuildScanResults() {
     // A partition scan reports each entry as it is met and keeps none; a drive and an image keep theirs.
-    std::vector<FindFileStruct> results(m_KeptEntries.size());
-    for (size_t i = 0; i < m_KeptEntries.size(); ++i) {
-        const FoundEntry& kept = m_KeptEntries[i];
+    std::vector<FindFileStruct> results(m_Findings.entries.size());
+    for (size_t i = 0; i < m_Findings.entries.size(); ++i) {
+        const FoundEntry& kept = m_Findings.entries[i];
         FindFileStruct& file = results[i];
         std::array<uint8_t, 11> shortName{};
         std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());

@@ -1,4 +1,6 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
+#include <unordered_set>
+
 #include "fat/fat_filesystem.h"
 #include "platform/device_gone.h"
 #include "platform/system.h"

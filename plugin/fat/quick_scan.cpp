@@ -9,7 +9,6 @@
 #include <optional>
 #include <thread>
 
-#include "fat/fat_filesystem.h"
 #include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/text.h"
@@ -22,12 +21,6 @@ constexpr uint64_t kClustersPerBlock = 100;
 // Entries one scan keeps at most. A card holds far fewer files; a volume of garbage "folders" could
 // otherwise ask for more memory than there is. A full list ends the search as a stop does.
 constexpr size_t kMaxKeptEntries = size_t{1} << 21;
-
-
-std::string trimRight(std::string text) {
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
 
 uint32_t clampToU32(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
 }  // namespace
@@ -64,22 +57,6 @@ LostFolderKind recogniseLostFolder(std::span<const uint8_t> c) {
     return LostFolderKind::None;
 }
 
-void CFATFileSystem::ReportQuick(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
-    if (!m_pfnQuickScanReport) return;
-    QuickScanReport report;
-    report.kind = kind;
-    report.subKind = subKind;
-    report.path = path;
-    report.value = value;
-    m_pfnQuickScanReport(report);
-}
-
-bool CFATFileSystem::QuickScanStopRequested() {
-    // The state is set from the engine's thread by PauseQuickScan; a pause holds here until it changes.
-    while (m_nQuickScanState.load() == kPause) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return m_nQuickScanState.load() == kStop;
-}
-
 int CFATFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
     m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
     m_csImagePath.clear();
@@ -101,19 +78,42 @@ int CFATFileSystem::RunQuickScan(QuickScanCallback report) {
     m_pfnQuickScanReport = report;
     m_nQuickScanState.store(kRun);
     m_nAccessMode = kAccessDrive;
-    m_KeptEntries.clear();
-    m_nKeptFileCount = 0;
-    m_VisitedClusters.clear();
-    m_nLostFolderCount = 0;
-    m_bQuickReadFailed = false;
-    ClearLongName();
+    m_Findings = ScanFindings{};
     if (!m_bBootParsed || !m_SectorBuffer || m_Layout.sectorsPerCluster == 0) return kReadError;
+    return FatQuickScan(*this, m_Findings, report).Run();
+}
 
+FatQuickScan::FatQuickScan(CFATFileSystem& volume, ScanFindings& findings, QuickScanCallback report)
+    : m_Volume(volume), m_Layout(volume.Layout()), m_Variant(volume.Variant()), m_Findings(findings),
+      m_pfnReport(report) {}
+
+void FatQuickScan::Report(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
+    if (!m_pfnReport) return;
+    QuickScanReport report;
+    report.kind = kind;
+    report.subKind = subKind;
+    report.path = path;
+    report.value = value;
+    m_pfnReport(report);
+}
+
+bool FatQuickScan::StopRequested() {
+    // The state is set from the engine's thread by PauseQuickScan; a pause holds here until it changes.
+    while (m_Volume.QuickScanState() == kPause) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return m_Volume.QuickScanState() == kStop;
+}
+
+bool FatQuickScan::MediumGone(int result) const {
+    return platform::deviceGone(result) && !platform::isDrivePresent(m_Volume.DriveLetter());
+}
+
+int FatQuickScan::Run() {
+    CSectorBuffer& buffer = m_Volume.SectorBuffer();
     // One bit per cluster number: a hostile volume cannot make the visited list grow beyond the volume.
     m_VisitedClusters.assign(m_Layout.clusterCount + 2, false);
     const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
-    m_nQuickRange = clampToU32(m_Layout.totalSectors / sectorsPerCluster);
-    ReportQuick(report::kSetRange, "", {}, m_nQuickRange);
+    m_nRange = clampToU32(m_Layout.totalSectors / sectorsPerCluster);
+    Report(report::kSetRange, "", {}, m_nRange);
 
     const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
     const uint64_t clustersPerBlock =
@@ -123,52 +123,53 @@ int CFATFileSystem::RunQuickScan(QuickScanCallback report) {
     // is) ends the search where the medium ends: a block past it could only fail, and a failed block is
     // tried again one cluster at a time, which on a large claimed volume is millions of failed reads. A
     // cluster the medium holds only in part could not be walked as a folder, so the search ends before it.
-    if (const std::optional<uint64_t> mediumSectors = m_SectorBuffer->Source().MediumSectors()) {
-        const uint64_t firstData = ClusterToSector(2);
+    if (const std::optional<uint64_t> mediumSectors = buffer.Source().MediumSectors()) {
+        const uint64_t firstData = m_Volume.ClusterToSector(2);
         const uint64_t wholeClusters = *mediumSectors > firstData ? (*mediumSectors - firstData) / sectorsPerCluster : 0;
         if (wholeClusters < m_Layout.clusterCount) {
             lastCluster = wholeClusters + 1;
             // The clusters past the end were not searched: the scan delivers what it found and says so.
-            m_bQuickReadFailed = true;
+            m_bReadFailed = true;
         }
     }
     int result = 0;
     // Blocks run over the clusters of the volume only: the last one is cut where the clusters end, and
     // sectors past the last whole cluster are no cluster.
     for (uint64_t cluster = 2; cluster <= lastCluster;) {
-        if (QuickScanStopRequested()) break;
+        if (StopRequested()) break;
         const uint64_t count = std::min(clustersPerBlock, lastCluster - cluster + 1);
         bool stopped = false;
-        result = ScanQuickBlock(cluster, count, stopped);
+        result = ScanBlock(cluster, count, stopped);
         if (result != 0 || stopped) break;
         cluster += count;
-        ReportQuick(report::kSetStep, "", {}, clampToU32(ClusterToSector(cluster) / sectorsPerCluster));
+        Report(report::kSetStep, "", {}, clampToU32(m_Volume.ClusterToSector(cluster) / sectorsPerCluster));
     }
-    m_SectorBuffer->SetBufferSize(m_Layout.bytesPerSector);
-    ClearLongName();
+    buffer.SetBufferSize(m_Layout.bytesPerSector);
+    m_Reader.ClearLongName();
     if (result != 0) {
-        ReportQuick(report::kDisconnected, "", {}, m_nQuickRange);
+        Report(report::kDisconnected, "", {}, m_nRange);
         return result;
     }
-    if (m_pfnQuickScanReport) {
+    if (m_pfnReport) {
         QuickScanReport closing;
-        closing.kind = m_nFileSystemType == kFsFat12   ? report::kQuickFat12
-                       : m_nFileSystemType == kFsFat16 ? report::kQuickFat16
-                                                       : report::kQuickFat32;
-        closing.bytesPerSector = m_wBytesPerSector;
-        closing.startCluster = m_wBytesPerSector;  // the slot that carried it in the record's older form
-        closing.fatEntries = &m_KeptEntries;
-        m_pfnQuickScanReport(closing);
+        closing.kind = m_Volume.FileSystemType() == kFsFat12   ? report::kQuickFat12
+                       : m_Volume.FileSystemType() == kFsFat16 ? report::kQuickFat16
+                                                               : report::kQuickFat32;
+        closing.bytesPerSector = m_Layout.bytesPerSector;
+        closing.startCluster = m_Layout.bytesPerSector;  // the slot that carried it in the record's older form
+        closing.fatEntries = &m_Findings.entries;
+        m_pfnReport(closing);
     }
     // What could not be read was passed over; the scan delivered the rest and says it met a read error.
-    return m_bQuickReadFailed ? kReadError : 0;
+    return m_bReadFailed ? kReadError : 0;
 }
 
-int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped) {
+int FatQuickScan::ScanBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped) {
+    CSectorBuffer& buffer = m_Volume.SectorBuffer();
     const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
     const uint32_t blockBytes = static_cast<uint32_t>(clusterCount * bytesPerCluster);
-    if (m_SectorBuffer->BufferSize() != blockBytes) m_SectorBuffer->SetBufferSize(blockBytes);
-    const uint64_t firstSector = ClusterToSector(firstCluster);
+    if (buffer.BufferSize() != blockBytes) buffer.SetBufferSize(blockBytes);
+    const uint64_t firstSector = m_Volume.ClusterToSector(firstCluster);
 
     std::vector<uint64_t> indexes;
     std::vector<LostFolderKind> kinds;   // by index, with four rules
@@ -183,22 +184,22 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
             kinds[index] = kind;
         }
     };
-    const int read = m_SectorBuffer->Read(firstSector);
+    const int read = buffer.Read(firstSector);
     if (read == 0 && !m_Variant.fourLostFolderRules) {
-        findDotClusters(m_SectorBuffer->Data(), static_cast<uint32_t>(bytesPerCluster), indexes);
+        findDotClusters(buffer.Data(), static_cast<uint32_t>(bytesPerCluster), indexes);
     } else if (read == 0) {
         for (uint64_t index = 0; index < clusterCount; ++index)
-            recognise(m_SectorBuffer->Data().subspan(index * bytesPerCluster, bytesPerCluster), index);
+            recognise(buffer.Data().subspan(index * bytesPerCluster, bytesPerCluster), index);
     } else {
-        if (platform::deviceGone(read) && !platform::isDrivePresent(m_cDriveLetter)) return read;
+        if (MediumGone(read)) return read;
         // A bad sector costs only its cluster: the block is tried again one cluster start at a time.
         std::vector<uint8_t> sector(std::max<uint64_t>(m_Layout.bytesPerSector, 2 * kDirEntrySize));
-        CDiskSource& source = m_SectorBuffer->Source();
+        CDiskSource& source = buffer.Source();
         for (uint64_t index = 0; index < clusterCount; ++index) {
-            const int result = source.ReadRun(ClusterToSector(firstCluster + index), sector);
+            const int result = source.ReadRun(m_Volume.ClusterToSector(firstCluster + index), sector);
             if (result != 0) {
-                if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
-                m_bQuickReadFailed = true;
+                if (MediumGone(result)) return result;
+                m_bReadFailed = true;
                 continue;
             }
             recognise(sector, index);
@@ -206,13 +207,13 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
     }
 
     for (const uint64_t index : indexes) {
-        if (QuickScanStopRequested()) {
+        if (StopRequested()) {
             stopped = true;
             return 0;
         }
         const bool extra = index < kinds.size() && kinds[index] == LostFolderKind::Extra;
         const int result = WalkLostFolder(firstCluster + index, extra);
-        if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) return result;
+        if (MediumGone(result)) return result;
         if (result == kCancelled) {
             stopped = true;
             return 0;
@@ -222,30 +223,30 @@ int CFATFileSystem::ScanQuickBlock(uint64_t firstCluster, uint64_t clusterCount,
     return 0;
 }
 
-int CFATFileSystem::WalkLostFolder(uint64_t cluster, bool extra) {
+int FatQuickScan::WalkLostFolder(uint64_t cluster, bool extra) {
     // One counter numbers both kinds, so no two lost folders share a number.
-    const std::string name = (extra ? "Extra\\Folder" : "Folder") + std::to_string(m_nLostFolderCount) + "\\";
-    ++m_nLostFolderCount;  // also when the folder was walked already: the numbers then have a gap
+    const std::string name = (extra ? "Extra\\Folder" : "Folder") + std::to_string(m_Findings.lostFolderCount) + "\\";
+    ++m_Findings.lostFolderCount;  // also when the folder was walked already: the numbers then have a gap
     // A folder met before, as a lost folder or below one, is listed once, under its first path.
     if (m_VisitedClusters[cluster]) return 0;
     m_VisitedClusters[cluster] = true;
-    DirectoryContext folder;
+    FolderContext folder;
     folder.firstCluster = cluster;
-    folder.path = RootPathText() + name;
+    folder.path = m_Volume.RootPathText() + name;
     folder.pathUtf16 = platform::utf8ToUtf16(folder.path);
     folder.bitString = "1";
     m_bExtraWalk = extra;
     const int result = ScanLostDirectory(folder);
     m_bExtraWalk = false;
-    ClearLongName();
+    m_Reader.ClearLongName();
     return result;
 }
 
-int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
-    ClearLongName();
-    ReportQuick(report::kProgress, report::kFolder, folder.path);
+int FatQuickScan::ScanLostDirectory(const FolderContext& folder) {
+    m_Reader.ClearLongName();
+    Report(report::kProgress, report::kFolder, folder.path);
     std::vector<uint8_t> bytes(m_Layout.bytesPerCluster());
-    CDiskSource& source = m_SectorBuffer->Source();
+    CDiskSource& source = m_Volume.SectorBuffer().Source();
     uint64_t cluster = folder.firstCluster;
     // The folder's first cluster was marked by the caller; every later one is marked here, so a chain
     // that loops or runs into another folder ends, and no cluster is read twice in one scan.
@@ -256,8 +257,8 @@ int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
             if (!m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster]) return 0;
             m_VisitedClusters[cluster] = true;
         }
-        if (QuickScanStopRequested()) return kCancelled;
-        const uint64_t sector = ClusterToSector(cluster);
+        if (StopRequested()) return kCancelled;
+        const uint64_t sector = m_Volume.ClusterToSector(cluster);
         if (const int result = source.ReadRun(sector, bytes); result != 0)
             return platform::deviceGone(result) ? result : kReadError;
         EntryStep step = EntryStep::Next;
@@ -265,90 +266,90 @@ int CFATFileSystem::ScanLostDirectory(const DirectoryContext& folder) {
             return result;
         if (step == EntryStep::EndOfDirectory) return 0;
         uint32_t next = 0;
-        if (const int result = ReadFatEntry(cluster, &next); result != 0)
+        if (const int result = m_Volume.ReadFatEntry(cluster, &next); result != 0)
             return platform::deviceGone(result) ? result : kReadError;
         if (next == 0 || next >= m_Variant.badCluster) return 0;
         cluster = next;
     }
 }
 
-bool CFATFileSystem::ExtraWalkKeeps() const {
+bool FatQuickScan::ExtraWalkKeeps() const {
     // Clusters that only look like folder data hold entries worth showing when they carry a plain name.
     if (!m_bExtraWalk) return true;
-    if (m_wszLongName.empty()) return false;
-    return std::all_of(m_wszLongName.begin(), m_wszLongName.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; });
+    const std::u16string& longName = m_Reader.LongName();
+    if (longName.empty()) return false;
+    return std::all_of(longName.begin(), longName.end(), [](char16_t c) { return c >= 0x20 && c <= 0x7F; });
 }
 
-int CFATFileSystem::ScanLostEntries(const DirectoryContext& folder, std::span<const uint8_t> bytes,
-                                    uint64_t firstSector, bool checkDots, EntryStep& step) {
+int FatQuickScan::ScanLostEntries(const FolderContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
+                                  bool checkDots, EntryStep& step) {
     step = EntryStep::Next;
     const uint32_t bytesPerSector = m_Layout.bytesPerSector;
     // Below a lost folder, a folder whose cluster does not start with "." and ".." was overwritten.
-    if (checkDots && (bytes.size() < 2 * kDirEntrySize || bytes[0] == 0 ||
-                      !isDotName(parseDirEntry(bytes.subspan(0, kDirEntrySize)).name, 1) ||
-                      !isDotName(parseDirEntry(bytes.subspan(kDirEntrySize, kDirEntrySize)).name, 2))) {
+    if (checkDots && !startsWithDotEntries(bytes)) {
         step = EntryStep::EndOfDirectory;
         return 0;
     }
     for (size_t position = 0; position + kDirEntrySize <= bytes.size(); position += kDirEntrySize) {
-        if (m_nQuickScanState.load() == kStop) return kCancelled;
+        if (m_Volume.QuickScanState() == kStop) return kCancelled;
         const std::span<const uint8_t> raw = bytes.subspan(position, kDirEntrySize);
         if (raw[0] == 0) {
-            ClearLongName();
+            m_Reader.ClearLongName();
             step = EntryStep::EndOfDirectory;
             return 0;
         }
-        if (m_KeptEntries.size() >= kMaxKeptEntries) return kCancelled;
-        LoadDirEntry(raw);
+        if (m_Findings.entries.size() >= kMaxKeptEntries) return kCancelled;
+        m_Reader.Load(raw);
+        const DirEntry& entry = m_Reader.Entry();
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
-        if (isLongNameEntry(m_CurEntry)) {
-            AppendLongNamePart(raw);
+        if (isLongNameEntry(entry)) {
+            m_Reader.AppendLongNamePart(raw);
             continue;
         }
-        if (!isFolder(m_CurEntry)) {
+        if (!isFolder(entry)) {
             // A live or deleted file, or the volume label.
             if (!ExtraWalkKeeps()) {
-                ClearLongName();
+                m_Reader.ClearLongName();
                 continue;
             }
-            KeepCurrentEntry(folder, sector, offset);
-            ++m_nKeptFileCount;
-            ReportQuick(report::kFileCount, "", {}, static_cast<uint32_t>(m_nKeptFileCount));
-            ClearLongName();
+            m_Findings.entries.push_back(keptEntry(m_Reader, folder, sector, offset));
+            ++m_Findings.fileCount;
+            Report(report::kFileCount, "", {}, static_cast<uint32_t>(m_Findings.fileCount));
+            m_Reader.ClearLongName();
             continue;
         }
-        if (isDotName(m_CurEntry.name, 1) || isDotName(m_CurEntry.name, 2)) {
-            ClearLongName();
+        if (isDotName(entry.name, 1) || isDotName(entry.name, 2)) {
+            m_Reader.ClearLongName();
             continue;
         }
-        const bool hasLongName = !m_wszLongName.empty();
+        const bool hasLongName = !m_Reader.LongName().empty();
         // A deleted folder's short name shows '~' for its lost first character, and the case its entry marks.
         const std::string name =
-            hasLongName ? trimRight(LongNameUtf8()) : shortDisplayName(m_CurEntry.name, true, m_CurEntry.ntRes);
+            hasLongName ? trimRight(m_Reader.LongNameUtf8()) : shortDisplayName(entry.name, true, entry.ntRes);
         if (m_Variant.skipsSystemFolders && folder.isRoot() && hasLongName && name == "Recycled") {
-            ClearLongName();
+            m_Reader.ClearLongName();
             continue;
         }
-        if (ExtraWalkKeeps()) KeepCurrentEntry(folder, sector, offset);
-        ClearLongName();
+        if (ExtraWalkKeeps()) m_Findings.entries.push_back(keptEntry(m_Reader, folder, sector, offset));
+        m_Reader.ClearLongName();
 
-        const uint64_t cluster = firstCluster(m_CurEntry, m_Variant);
-        if (!shortNameMayBeFolder(m_CurEntry.name.data()) || !m_Layout.isValidCluster(cluster) || m_VisitedClusters[cluster] ||
-            folder.depth + 1 > kMaxFolderDepth)
+        const uint64_t cluster = firstCluster(entry, m_Variant);
+        if (!shortNameMayBeFolder(entry.name.data()) || !m_Layout.isValidCluster(cluster) ||
+            m_VisitedClusters[cluster] || folder.depth + 1 > CFATFileSystem::kMaxFolderDepth)
             continue;
         m_VisitedClusters[cluster] = true;
-        DirectoryContext child;
+        FolderContext child;
         child.firstCluster = cluster;
         child.path = folder.path + name + "\\";
         child.pathUtf16 = folder.pathUtf16 + platform::utf8ToUtf16(name) + u"\\";
         child.bitString = folder.bitString + "1";
         child.depth = folder.depth + 1;
         const int result = ScanLostDirectory(child);
-        ClearLongName();
+        m_Reader.ClearLongName();
         if (result == kCancelled || platform::deviceGone(result)) return result;
         // A sub-folder that could not be read costs itself only; its siblings are still walked.
-        if (result != 0) m_bQuickReadFailed = true;
+        if (result != 0) m_bReadFailed = true;
     }
     return 0;
 }
