@@ -66,41 +66,68 @@ std::string SaveTargetPath(const std::string& saveFolder, const std::string& med
     return path + "/" + oneComponent(prefix + name);
 }
 
+std::string SaveFolderPath(const std::string& saveFolder) { return realFolder(saveFolder); }
+
+std::string CarvedTargetPath(const CarvedFile& file, const std::string& saveFolder, const std::string& prefix,
+                             const std::string& name) {
+    // A carved name is "<folder>\<number>.<type>": the folder part becomes a folder below the save folder.
+    const size_t slash = file.name.rfind('\\');
+    const std::string folder = slash == std::string::npos ? std::string() : file.name.substr(0, slash);
+    const std::string own = slash == std::string::npos ? file.name : file.name.substr(slash + 1);
+    return SaveTargetPath(saveFolder, folder.empty() ? folder : "\\" + folder, name.empty() ? own : name, prefix);
+}
+
+int SaveDeletedFileTo(const FindFileStruct& file, int fsType, const std::string& targetPath,
+                      platform::WhenTaken whenTaken, std::string* target) {
+    if (file.bTypeOfFile != 0) return kOk;
+    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+        return KV_RecoverDeletedFiles(file.ulStartClustNo, path, file.ulTotSecOfFile, fsType, file.cDriveLetter,
+                                      file.csImagePath.c_str(), file.ulFileSize);
+    });
+}
+
+int SaveQuickEntryTo(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& targetPath,
+                     platform::WhenTaken whenTaken, std::string* target) {
+    if (entry.folderFlag != 0) return kOk;
+    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+        // An NTFS item is copied by its sectors (its folder is already made).
+        if (fsType == kFsNtfs) return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, entry.start, 0, entry.size);
+        return KV_RecoverDeletedFiles(entry.start, path, entry.sectorCount, fsType, driveLetter, "", entry.size);
+    });
+}
+
+int SaveCarvedFileTo(const CarvedFile& file, char driveLetter, const std::string& targetPath,
+                     platform::WhenTaken whenTaken, std::string* target) {
+    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+        return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, file.startSector, 0, file.byteCount);
+    });
+}
+
+int SavePhysicalCarvedFileTo(const CarvedFile& file, int disk, const std::string& targetPath,
+                             platform::WhenTaken whenTaken, std::string* target) {
+    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+        return KV_RecoverDeletedPhysicalFiles('*', 0, disk, 512, path, 0, 0, file.startSector, file.sectorCount,
+                                              file.byteCount);
+    });
+}
+
 int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder, std::string* target,
                     platform::WhenTaken whenTaken) {
     if (file.bTypeOfFile != 0) return kOk;
-    return saveThrough(SaveTargetPath(realFolder(saveFolder), file.csFilePath, file.csFileName), whenTaken, target,
-                       [&](const char* path) {
-                           return KV_RecoverDeletedFiles(file.ulStartClustNo, path, file.ulTotSecOfFile, fsType,
-                                                         file.cDriveLetter, file.csImagePath.c_str(),
-                                                         file.ulFileSize);
-                       });
+    return SaveDeletedFileTo(file, fsType, SaveTargetPath(realFolder(saveFolder), file.csFilePath, file.csFileName),
+                             whenTaken, target);
 }
 
 int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& saveFolder,
                    std::string* target, platform::WhenTaken whenTaken) {
     if (entry.folderFlag != 0) return kOk;
-    return saveThrough(SaveTargetPath(realFolder(saveFolder), entry.folderPath, entry.name), whenTaken, target,
-                       [&](const char* path) {
-                           // An NTFS item is copied by its sectors (its folder is already made).
-                           if (fsType == kFsNtfs)
-                               return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, entry.start, 0, entry.size);
-                           return KV_RecoverDeletedFiles(entry.start, path, entry.sectorCount, fsType, driveLetter, "",
-                                                         entry.size);
-                       });
+    return SaveQuickEntryTo(entry, fsType, driveLetter,
+                            SaveTargetPath(realFolder(saveFolder), entry.folderPath, entry.name), whenTaken, target);
 }
 
 int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder, std::string* target,
                    platform::WhenTaken whenTaken) {
-    // A carved name is "<folder>\<number>.<type>": the folder part becomes a folder below the save folder.
-    const size_t slash = file.name.rfind('\\');
-    const std::string folder = slash == std::string::npos ? std::string() : file.name.substr(0, slash);
-    const std::string name = slash == std::string::npos ? file.name : file.name.substr(slash + 1);
-    return saveThrough(SaveTargetPath(realFolder(saveFolder), folder.empty() ? folder : "\\" + folder, name),
-                       whenTaken, target, [&](const char* path) {
-                           return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, file.startSector, 0,
-                                                           file.byteCount);
-                       });
+    return SaveCarvedFileTo(file, driveLetter, CarvedTargetPath(file, realFolder(saveFolder)), whenTaken, target);
 }
 
 }  // namespace kv::engine

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
+#include "kelvane/records.h"
+#include "platform/safepath.h"
 #include "platform/window_registry.h"
 
 namespace kv::gui {
@@ -38,6 +41,17 @@ public:
     virtual int writeToRegistry(int value) = 0;
     virtual int readNoPasses() = 0;
     virtual int writeNoPasses(int passes, int which) = 0;
+
+    // One found item copied out to a target the window has settled (below the save folder's real path),
+    // on the calling thread; the recovery export's answer. `written` receives the file written.
+    virtual int saveDeletedFile(const FindFileStruct& file, int fsType, const std::string& target,
+                                platform::WhenTaken whenTaken, std::string* written) = 0;
+    virtual int saveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& target,
+                               platform::WhenTaken whenTaken, std::string* written) = 0;
+    virtual int saveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& target,
+                               platform::WhenTaken whenTaken, std::string* written) = 0;
+    virtual int savePhysicalCarvedFile(const CarvedFile& file, int disk, const std::string& target,
+                                       platform::WhenTaken whenTaken, std::string* written) = 0;
 };
 
 // The engine library (libsalvor.so).

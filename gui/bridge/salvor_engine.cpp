@@ -1,5 +1,6 @@
 // EngineApi over the engine library's exports: the one file of the window that includes the engine header.
 #include "salvor/salvor.h"
+#include "salvor/save_found.h"
 #include "bridge/engine_api.h"
 
 namespace kv::gui {
@@ -31,6 +32,23 @@ public:
     int writeToRegistry(int value) override { return KV_WriteToRegistry(value); }
     int readNoPasses() override { return KV_ReadNoPasses(); }
     int writeNoPasses(int passes, int which) override { return KV_WriteNoPasses(passes, which); }
+    // The headless save's own steps, so the window and kvbench save alike.
+    int saveDeletedFile(const FindFileStruct& file, int fsType, const std::string& target,
+                        platform::WhenTaken whenTaken, std::string* written) override {
+        return engine::SaveDeletedFileTo(file, fsType, target, whenTaken, written);
+    }
+    int saveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& target,
+                       platform::WhenTaken whenTaken, std::string* written) override {
+        return engine::SaveQuickEntryTo(entry, fsType, driveLetter, target, whenTaken, written);
+    }
+    int saveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& target,
+                       platform::WhenTaken whenTaken, std::string* written) override {
+        return engine::SaveCarvedFileTo(file, driveLetter, target, whenTaken, written);
+    }
+    int savePhysicalCarvedFile(const CarvedFile& file, int disk, const std::string& target,
+                               platform::WhenTaken whenTaken, std::string* written) override {
+        return engine::SavePhysicalCarvedFileTo(file, disk, target, whenTaken, written);
+    }
 };
 
 }  // namespace

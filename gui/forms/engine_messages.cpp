@@ -4,10 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTabWidget>
 
 #include "forms/main_window.h"
 #include "kelvane/codes.h"
@@ -15,27 +14,12 @@
 #include "platform/system.h"
 
 namespace kv::gui {
-namespace {
 
-// Found files by far outnumber what a list placeholder should hold; the count keeps counting.
-constexpr int kMaxListedNames = 100000;
-
-QString recordName(const FindFileStruct& record) {
-    if (!record.unicodeFileName.empty()) return QString::fromStdU16String(record.unicodeFileName);
-    return QString::fromStdString(record.csFileName);
-}
-
-}  // namespace
-
-void TfrmMain::addFoundName(const QString& name) {
-    if (chkLstRecoveredFile->count() < kMaxListedNames) chkLstRecoveredFile->addItem(name);
-}
-
+// A found file sent on its own (a partition's files come this way): kept until the job ends.
 void TfrmMain::WMCaptureMessage1(const FindFileStruct& record) {
     IsProcess = ScanKindDeleted;
     ScanType = ScanKindDeleted;
     LPoint.push_back(record);
-    addFoundName(recordName(record));
 }
 
 void TfrmMain::WMCaptureMessage3(uint64_t total) {
@@ -155,39 +139,18 @@ void TfrmMain::WMCaptureMessage5() {
     for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
 }
 
-// The result list and, below the scan target, the tree: a placeholder until the result views take over.
-void TfrmMain::showResults(const QStringList& names) {
-    chkLstRecoveredFile->clear();
-    chkRecoveredTree->clear();
-    auto* root = new QTreeWidgetItem(chkRecoveredTree, {QString("%1 (%2)").arg(QString::fromStdString(ScanRootText)).arg(names.size())});
-    for (const QString& name : names) {
-        addFoundName(name);
-        if (root->childCount() < kMaxListedNames) new QTreeWidgetItem(root, {name});
-    }
-    root->setExpanded(true);
-    lblFileFound->setText(QString::number(names.size()));
+// The result arrays: the window keeps its own copies and both views show them.
+void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& records) {
+    showResultSet(std::make_shared<const ResultSet>(ResultSet::fromDeleted(records, ScanRootText)));
 }
 
-void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& results) {
-    foundFiles = results;
-    QStringList names;
-    for (const FindFileStruct& record : foundFiles) names << QString::fromStdString(record.csFilePath) + recordName(record);
-    showResults(names);
+void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& records) {
+    showResultSet(std::make_shared<const ResultSet>(ResultSet::fromCarved(records, ScanRootText)));
 }
 
-void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& results) {
-    carvedFiles = results;
-    QStringList names;
-    for (const CarvedFile& file : carvedFiles) names << QString::fromStdString(file.name);
-    showResults(names);
-}
-
-void TfrmMain::WMCaptureMessage17(const std::vector<QuickScanEntry>& results) {
-    quickEntries = results;
-    QStringList names;
-    for (const QuickScanEntry& entry : quickEntries)
-        names << QString::fromStdString(entry.folderPath + (entry.longName.empty() ? entry.name : entry.longName));
-    showResults(names);
+void TfrmMain::WMCaptureMessage17(const std::vector<QuickScanEntry>& records) {
+    showResultSet(std::make_shared<const ResultSet>(ResultSet::fromQuick(records, ScanRootText)));
+    ScanType = ScanKindQuick;
 }
 
 void TfrmMain::WMCaptureMessage12(uint64_t count) {
@@ -197,8 +160,7 @@ void TfrmMain::WMCaptureMessage12(uint64_t count) {
 
 void TfrmMain::WMCaptureMessage13() {
     if (IsProcess != ScanKindWipe) {
-        chkLstRecoveredFile->clear();
-        chkRecoveredTree->clear();
+        showResultSet(nullptr);
         tabListView->setEnabled(true);
         tabTreeView->setEnabled(true);
         timeProgress.stop();

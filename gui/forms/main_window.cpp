@@ -29,7 +29,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 #include "forms/picture_button.h"
+#include "forms/save_job.h"
 #include "platform/library.h"
 #include "platform/system.h"
 
@@ -135,7 +138,15 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     InitMainWindow();
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain() {
+    // The workers copy from the window's results: they end before the window does.
+    if (saveJob_) saveJob_->cancel();
+    if (previewJob_) previewJob_->cancel();
+    saveJob_.reset();
+    previewJob_.reset();
+    std::error_code ec;
+    if (!previewFolder_.empty()) std::filesystem::remove_all(previewFolder_, ec);
+}
 
 void TfrmMain::buildMenuPage() {
     tabMenu = named<QWidget>(pgMain, "tabMenu");
@@ -356,17 +367,11 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     layout->addWidget(heading(page, "RzLabel36"));
     auto* split = new QHBoxLayout;
 
-    // The result views: a placeholder list and tree until the result models take their place.
+    // The result views (results_page.cpp).
     pgResults = named<QTabWidget>(page, "pgResults");
     tabTreeView = named<QWidget>(pgResults, "tabTreeView");
     tabListView = named<QWidget>(pgResults, "tabListView");
-    chkRecoveredTree = named<QTreeWidget>(tabTreeView, "chkRecoveredTree");
-    chkRecoveredTree->setHeaderHidden(true);
-    (new QVBoxLayout(tabTreeView))->addWidget(chkRecoveredTree);
-    chkLstRecoveredFile = named<QListWidget>(tabListView, "chkLstRecoveredFile");
-    (new QVBoxLayout(tabListView))->addWidget(chkLstRecoveredFile);
-    pgResults->addTab(tabTreeView, "Tree");
-    pgResults->addTab(tabListView, "List");
+    buildResultViews();
     auto* results = new QVBoxLayout;
     results->addWidget(pgResults, 1);
     auto* resultBar = new QHBoxLayout;
@@ -425,6 +430,7 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     for (QWidget* w : std::initializer_list<QWidget*>{RzLabel12, RzLabel13, RzLabel14, lblFileFound, lblCompletedSave, lblFailedSave, btnPause, btnResume, btnStop})
         w->setVisible(false);
     pgDetail->addTab(tabStatus, "Status");
+    buildDetailPages();
     pgDetail->setMinimumWidth(300);
     split->addWidget(pgDetail, 2);
     layout->addLayout(split, 1);
@@ -523,6 +529,7 @@ void TfrmMain::setButtonCaptions() {
     findChild<QLabel*>("RzLabel46")->setText(qtext(tables_.g_SecureDelete, true));
     findChild<QLabel*>("lblNoOfPasses")->setText(qtext(tables_.g_NoOfPasses, true));
     pgDetail->setTabText(0, qtext(tables_.g_Scanningstatus, true));
+    setResultCaptions();
 }
 
 void TfrmMain::paintMenuButtons() {
@@ -598,6 +605,11 @@ void TfrmMain::writeSecureDeleteState() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
+    // Close is greyed while a save runs: Cancel ends it first.
+    if (m_iSaveProgress == 1) {
+        event->ignore();
+        return;
+    }
     if (!closing_) {
         closing_ = true;
         TimeScanningProgress.stop();
@@ -633,7 +645,6 @@ void TfrmMain::connectBridge() {
     connect(b, &EngineBridge::foundFile, this, &TfrmMain::WMCaptureMessage1);
     connect(b, &EngineBridge::foundPartitionFile, this, [this](const PartitionFileRecord& record) {
         LPoint.push_back(record.file);
-        addFoundName(QString::fromStdString(record.file.csFileName));
     });
     connect(b, &EngineBridge::scanRange, this, &TfrmMain::WMCaptureMessage3);
     connect(b, &EngineBridge::scanProgress, this, &TfrmMain::WMCaptureMessage4);

@@ -12,7 +12,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +25,15 @@
 #include "kelvane/records.h"
 #include "lang/captions.h"
 #include "lang/language.h"
+#include "models/result_set.h"
 
 class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
+class QModelIndex;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -37,6 +42,8 @@ class QRadioButton;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
+class QTableWidget;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QToolButton;
@@ -44,6 +51,10 @@ class QToolButton;
 namespace kv::gui {
 
 class TEzRgnBtn;
+class ResultListModel;
+class ResultTreeModel;
+class SaveJob;
+struct SaveSource;
 
 // Kinds of scan (ScanType and IsProcess).
 enum ScanKind : int32_t { ScanKindDeleted = 0, ScanKindDeep = 1, ScanKindWipe = 4, ScanKindQuick = 5 };
@@ -138,6 +149,29 @@ public:
     void WMCaptureMessage15(const QString& name);
     void WMCaptureMessage17(const std::vector<QuickScanEntry>& results);
 
+    // ---- result views, details, hex dump and saving ----
+    void showResultSet(std::shared_ptr<const ResultSet> results);
+    void chkSelectAllClick();
+    void pgRecoveredViewTabClick();
+    void Changing(const QModelIndex& index);          // a row of the list became current
+    void TreeNodeChanged(const QModelIndex& index);   // a node of the tree became current
+    void ShowItemDetails(size_t item);
+    void HexDump(const std::string& path);
+    void btnSaveClick();
+    void btnCancel1Click();
+    // What the save would copy now: the checked items of the page shown, each once.
+    std::vector<size_t> checkedItems() const;
+    // The save's source (the scanned volume) for the results shown.
+    SaveSource saveSource() const;
+    // Where item `item` goes below the save folder `saveFolder` (its real path), with `name` in place of
+    // the item's own when not empty.
+    std::string targetFor(size_t item, const std::string& saveFolder, const std::string& name = {}) const;
+    SaveJob& saveJob() { return *saveJob_; }
+    // The questions of a save that are no plain message box; tests answer them. The new name for a file
+    // whose name is taken (nullopt: Cancel), and another save folder (empty: none chosen).
+    std::function<std::optional<std::string>(const std::string& name)> askNewName;
+    std::function<std::string()> pickSaveFolder;
+
     EngineBridge& bridge() { return *bridge_; }
     const lang::TLangTables& tables() const { return tables_; }
     Hwnd hwnd() const { return bridge_->hwnd(); }
@@ -178,11 +212,14 @@ public:
     std::string lblCurrentSector = "0";
     std::string lblPercentCompleted = "0";
 
-    // The results the window owns: found records arrive as copies (the list placeholder shows them).
+    // The results the window owns: found records arrive as copies.
     std::vector<FindFileStruct> LPoint;
-    std::vector<FindFileStruct> foundFiles;
-    std::vector<CarvedFile> carvedFiles;
-    std::vector<QuickScanEntry> quickEntries;
+    std::shared_ptr<const ResultSet> shownResults;  // what the result views show
+    bool TreeAllSelected = false;
+    bool ListAllSelected = false;
+    bool SelectAllSuppressed = false;
+    int32_t m_iSaveProgress = 0;                // 1 while a save runs
+    int32_t SaveIndex = -1;                     // the item whose details are shown
 
     // ---- controls (object names as the window names them) ----
     QStackedWidget* pgMain = nullptr;
@@ -239,8 +276,24 @@ public:
     QTabWidget* pgResults = nullptr;
     QWidget* tabTreeView = nullptr;
     QWidget* tabListView = nullptr;
-    QTreeWidget* chkRecoveredTree = nullptr;
-    QListWidget* chkLstRecoveredFile = nullptr;
+    QTreeView* chkRecoveredTree = nullptr;
+    QListView* chkLstRecoveredFile = nullptr;
+    ResultTreeModel* treeModel = nullptr;
+    ResultListModel* listModel = nullptr;
+    QProgressBar* RzProgressBar2 = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QWidget* tabDetail = nullptr;
+    QWidget* tabHex = nullptr;
+    QWidget* tabAscPreview = nullptr;
+    QLabel* lblFile = nullptr;
+    QLabel* lblSize = nullptr;
+    QLabel* lblDescription = nullptr;
+    QLabel* lblLocation = nullptr;
+    QLabel* lblCreated = nullptr;
+    QLabel* lblModified = nullptr;
+    QLabel* lblRecoverable = nullptr;
+    QTableWidget* ListView1 = nullptr;
+    QPlainTextEdit* mmoAscii = nullptr;
     QCheckBox* chkSelectAll = nullptr;
     QPushButton* btnSave = nullptr;
     QPushButton* RzBitBtn3 = nullptr;
@@ -261,6 +314,19 @@ private:
     void buildSaveFolderPage(QWidget* page);
     void buildProgressPage(QWidget* page);
     void buildToolsPage();
+    void buildResultViews();
+    void setResultCaptions();
+    void buildDetailPages();
+    void clearDetails();
+    void startPreviewCopy(size_t item);
+    void previewCopyDone(int result, const QString& written);
+    void saveItemDone(int position, int result);
+    void saveFinished(int reason, int saved, int failed);
+    void restoreAfterSave();
+    // The rename loop for a target whose name is taken: the target to write (Replace), or nullopt to skip.
+    std::optional<std::string> settleTakenTarget(size_t item, std::string& saveFolder, std::string target);
+    size_t resultCount() const;
+    std::string scannedDevicePath() const;  // the device or image being recovered
     void connectBridge();
     void paintMenuButtons();
     void setButtonCaptions();
@@ -279,8 +345,6 @@ private:
     void showScanEnd();
     void setStatusLabelsAfterScan();
     void clearResultViews();
-    void addFoundName(const QString& name);
-    void showResults(const QStringList& names);
     void writeSecureDeleteState();
     // Waits, running the event loop, until the running job's done message has come (bounded).
     void waitForJobEnd(int milliseconds);
@@ -294,6 +358,11 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QToolButton* img = nullptr;
     bool closing_ = false;
+    std::unique_ptr<SaveJob> saveJob_;
+    std::unique_ptr<SaveJob> previewJob_;
+    std::optional<size_t> pendingPreview_;   // the item selected while a copy ran: shown when it ends
+    std::string previewFolder_;
+    size_t previewItem_ = 0;
 };
 
 }  // namespace kv::gui

@@ -36,7 +36,7 @@ void TfrmMain::btnScanClick() {
 
 void TfrmMain::btnAdvanceScanClick() {
     engine_.freeMemory();
-    chkRecoveredTree->clear();
+    showResultSet(nullptr);
     pgMain->setCurrentWidget(tabRecovery);
     ScanType = ScanKindDeep;
     LVDrives->setVisible(false);
@@ -138,12 +138,8 @@ void TfrmMain::btnBackClick() {
 }
 
 void TfrmMain::clearResultViews() {
-    chkLstRecoveredFile->clear();
-    chkRecoveredTree->clear();
+    showResultSet(nullptr);
     LPoint.clear();
-    foundFiles.clear();
-    carvedFiles.clear();
-    quickEntries.clear();
 }
 
 void TfrmMain::btnStartClick() {
@@ -284,7 +280,7 @@ void TfrmMain::btnStopClick() {
         engine_.pauseQuickScan(driveLetter(), 2);
     }
     setStatusLabelsAfterScan();
-    if (lblFileFound->text() == "-") lblFileFound->setText(QString::number(chkLstRecoveredFile->count()));
+    if (lblFileFound->text() == "-") lblFileFound->setText(QString::number(resultCount()));
 }
 
 void TfrmMain::btnPauseClick() {
@@ -338,7 +334,7 @@ void TfrmMain::showScanEnd() {
     lblStatus1->setText("Completed Scan...");
     for (QWidget* w : std::initializer_list<QWidget*>{btnStop, btnResume, btnPause}) w->setVisible(false);
     if (ScanType != ScanKindDeleted) Label3->setVisible(false);
-    lblFileFound->setText(QString::number(chkLstRecoveredFile->count()));
+    lblFileFound->setText(QString::number(resultCount()));
     if (m_iMessageDis == 0) {
         m_iMessageDis = 1;
         prompt(tables_.g_ScanCompleted, platform::kMbOk);

@@ -141,6 +141,11 @@ struct TLangTables {
     LangTable g_IncompleteFilenameforSearching;
     LangTable g_Filesizeforsearchingmustbeintegervalueonly;
     LangTable g_IncompleteFileSizeforSearching;
+    // The result views and saving.
+    LangTable g_TreeView;
+    LangTable g_ListView;
+    LangTable g_Afilenamedisalreadyexisting;  // "%1" stands for the name
+    LangTable g_Savefolderisonthescannedmedium;
 
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;

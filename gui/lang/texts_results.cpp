@@ -561,6 +561,66 @@ const TextRow kRows[] = {
         u"Modelo",  // es
         u"Model",  // tr
     }},
+    {"g_TreeView", &TLangTables::g_TreeView, {
+        u"Tree View",  // en
+        u"Baumansicht",  // de
+        u"树状视图",  // zh_CN
+        u"樹狀檢視",  // zh_TW
+        u"Stromové zobrazení",  // cs
+        u"Arborescence",  // fr
+        u"Visualizzazione ad albero",  // it
+        u"ツリー表示",  // ja
+        u"트리 보기",  // ko
+        u"Widok drzewa",  // pl
+        u"Дерево",  // ru
+        u"Vista de árbol",  // es
+        u"Ağaç Görünümü",  // tr
+    }},
+    {"g_ListView", &TLangTables::g_ListView, {
+        u"List View",  // en
+        u"Listenansicht",  // de
+        u"列表视图",  // zh_CN
+        u"清單檢視",  // zh_TW
+        u"Seznam",  // cs
+        u"Liste",  // fr
+        u"Visualizzazione elenco",  // it
+        u"一覧表示",  // ja
+        u"목록 보기",  // ko
+        u"Widok listy",  // pl
+        u"Список",  // ru
+        u"Vista de lista",  // es
+        u"Liste Görünümü",  // tr
+    }},
+    {"g_Afilenamedisalreadyexisting", &TLangTables::g_Afilenamedisalreadyexisting, {
+        u"A file named \"%1\" is already existing. Do you want to change the filename before you save?",  // en
+        u"Eine Datei namens \"%1\" ist bereits vorhanden. Möchten Sie den Dateinamen vor dem Speichern ändern?",  // de
+        u"名为“%1”的文件已存在。是否要在保存前更改文件名？",  // zh_CN
+        u"名為「%1」的檔案已存在。是否要在儲存前變更檔案名稱？",  // zh_TW
+        u"Soubor s názvem \"%1\" již existuje. Chcete před uložením změnit název souboru?",  // cs
+        u"Un fichier nommé « %1 » existe déjà. Voulez-vous changer le nom du fichier avant de l'enregistrer ?",  // fr
+        u"Esiste già un file denominato \"%1\". Cambiare il nome del file prima di salvarlo?",  // it
+        u"「%1」という名前のファイルは既に存在します。保存する前にファイル名を変更しますか？",  // ja
+        u"\"%1\" 파일이 이미 있습니다. 저장하기 전에 파일 이름을 바꾸시겠습니까?",  // ko
+        u"Plik o nazwie \"%1\" już istnieje. Czy chcesz zmienić nazwę pliku przed zapisaniem?",  // pl
+        u"Файл с именем «%1» уже существует. Изменить имя файла перед сохранением?",  // ru
+        u"Ya existe un archivo llamado \"%1\". ¿Desea cambiar el nombre del archivo antes de guardarlo?",  // es
+        u"\"%1\" adlı bir dosya zaten var. Kaydetmeden önce dosya adını değiştirmek istiyor musunuz?",  // tr
+    }},
+    {"g_Savefolderisonthescannedmedium", &TLangTables::g_Savefolderisonthescannedmedium, {
+        u"The save folder lies on the medium being recovered. Saving there can overwrite the very files you want back. Choose a folder on another drive. Save there anyway?",  // en
+        u"Der Speicherordner liegt auf dem Datenträger, der wiederhergestellt wird. Speichern kann genau die Dateien überschreiben, die Sie zurückhaben möchten. Wählen Sie einen Ordner auf einem anderen Laufwerk. Trotzdem dort speichern?",  // de
+        u"保存文件夹位于正在恢复的介质上。保存到该处可能会覆盖您要恢复的文件。请选择其他驱动器上的文件夹。仍要保存到该处吗？",  // zh_CN
+        u"儲存資料夾位於正在復原的媒體上。儲存到該處可能會覆寫您要復原的檔案。請選擇其他磁碟機上的資料夾。仍要儲存到該處嗎？",  // zh_TW
+        u"Složka pro uložení leží na médiu, které se obnovuje. Uložením tam můžete přepsat právě ty soubory, které chcete zpět. Zvolte složku na jiné jednotce. Přesto tam uložit?",  // cs
+        u"Le dossier d'enregistrement se trouve sur le support en cours de récupération. Y enregistrer peut écraser les fichiers mêmes que vous voulez récupérer. Choisissez un dossier sur un autre lecteur. Enregistrer quand même ?",  // fr
+        u"La cartella di salvataggio si trova sul supporto in fase di recupero. Salvare lì può sovrascrivere proprio i file da recuperare. Scegliere una cartella su un'altra unità. Salvare comunque?",  // it
+        u"保存先フォルダーは復元中のメディア上にあります。そこに保存すると、取り戻したいファイルそのものを上書きするおそれがあります。別のドライブのフォルダーを選んでください。それでも保存しますか？",  // ja
+        u"저장 폴더가 복구 중인 미디어에 있습니다. 그곳에 저장하면 되찾으려는 파일을 덮어쓸 수 있습니다. 다른 드라이브의 폴더를 선택하십시오. 그래도 저장하시겠습니까?",  // ko
+        u"Folder zapisu znajduje się na odzyskiwanym nośniku. Zapis w nim może nadpisać pliki, które chcesz odzyskać. Wybierz folder na innym dysku. Czy mimo to zapisać?",  // pl
+        u"Папка сохранения находится на восстанавливаемом носителе. Сохранение туда может затереть те самые файлы, которые нужно вернуть. Выберите папку на другом диске. Всё равно сохранить?",  // ru
+        u"La carpeta de destino está en el medio que se está recuperando. Guardar allí puede sobrescribir los mismos archivos que desea recuperar. Elija una carpeta en otra unidad. ¿Guardar allí de todos modos?",  // es
+        u"Kayıt klasörü kurtarılan ortamın üzerinde. Oraya kaydetmek, geri almak istediğiniz dosyaların üzerine yazabilir. Başka bir sürücüde bir klasör seçin. Yine de oraya kaydedilsin mi?",  // tr
+    }},
 };
 
 }  // namespace

@@ -32,4 +32,25 @@ int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, co
 int SaveCarvedFile(const CarvedFile& file, char driveLetter, const std::string& saveFolder,
                    std::string* target = nullptr, platform::WhenTaken whenTaken = platform::WhenTaken::NextFreeName);
 
+// The parts of the saves above for a host that settles the target itself first (the window asks before it
+// replaces a file, and may take another name from the user).
+//
+// The save folder's real path: the user chose it, so links in its own path count; below it none is followed.
+std::string SaveFolderPath(const std::string& saveFolder);
+// Where a carved file goes: its name's folder part ("E" of "E\12.jpg", or the disk or partition scanned)
+// becomes a folder below the save folder; `name` replaces the number and type when it is not empty.
+std::string CarvedTargetPath(const CarvedFile& file, const std::string& saveFolder, const std::string& prefix = {},
+                             const std::string& name = {});
+// One item saved to `targetPath` (made by SaveTargetPath or CarvedTargetPath below SaveFolderPath), with
+// the same rules as above.
+int SaveDeletedFileTo(const FindFileStruct& file, int fsType, const std::string& targetPath,
+                      platform::WhenTaken whenTaken, std::string* target = nullptr);
+int SaveQuickEntryTo(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& targetPath,
+                     platform::WhenTaken whenTaken, std::string* target = nullptr);
+int SaveCarvedFileTo(const CarvedFile& file, char driveLetter, const std::string& targetPath,
+                     platform::WhenTaken whenTaken, std::string* target = nullptr);
+// A file carved from a physical disk (or a partition of one), read through the disk.
+int SavePhysicalCarvedFileTo(const CarvedFile& file, int disk, const std::string& targetPath,
+                             platform::WhenTaken whenTaken, std::string* target = nullptr);
+
 }  // namespace kv::engine

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bridge/engine_api.h"
 #include "kelvane/codes.h"
 #include "platform/window_registry.h"
@@ -86,7 +88,48 @@ public:
     }
     int writeNoPasses(int passes, int which) override { return record("writeNoPasses " + std::to_string(passes) + " " + std::to_string(which)); }
 
+    // What a save of one item does: by default it writes the item's name into the target and answers 0.
+    using SaveScript = std::function<int(const std::string& name, const std::string& target, platform::WhenTaken,
+                                         std::string* written)>;
+    SaveScript saveScript;
+    std::vector<std::string> savedTargets() const {
+        std::lock_guard lock(mutex_);
+        return saved_;
+    }
+    int saveDeletedFile(const FindFileStruct& file, int, const std::string& target, platform::WhenTaken when,
+                        std::string* written) override {
+        return save(file.csFileName, target, when, written);
+    }
+    int saveQuickEntry(const QuickScanEntry& entry, int, char, const std::string& target, platform::WhenTaken when,
+                       std::string* written) override {
+        return save(entry.name, target, when, written);
+    }
+    int saveCarvedFile(const CarvedFile& file, char, const std::string& target, platform::WhenTaken when,
+                       std::string* written) override {
+        return save(file.name, target, when, written);
+    }
+    int savePhysicalCarvedFile(const CarvedFile& file, int disk, const std::string& target, platform::WhenTaken when,
+                               std::string* written) override {
+        return save("disk " + std::to_string(disk) + " " + file.name, target, when, written);
+    }
+
 private:
+    int save(const std::string& name, const std::string& target, platform::WhenTaken when, std::string* written) {
+        {
+            std::lock_guard lock(mutex_);
+            saved_.push_back(target);
+        }
+        if (written) *written = target;
+        if (saveScript) return saveScript(name, target, when, written);
+        platform::createFoldersAt(target, false);
+        const platform::SafeCreateResult made = platform::createFileAt(target, when);
+        if (made.error != 0) return made.error;
+        if (::write(made.fd, name.data(), name.size()) < 0) {}
+        ::close(made.fd);
+        if (written) *written = made.path;
+        return 0;
+    }
+
     int record(const std::string& call) {
         std::lock_guard lock(mutex_);
         calls_.push_back(call);
@@ -106,6 +149,7 @@ private:
 
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
+    std::vector<std::string> saved_;
     std::thread worker_;
     std::atomic<bool> workerDone_{false};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -99,14 +100,15 @@ TEST_F(WindowMessages, ADeletedFileScanFromRangeToCompletionKeepsCopiesOfEveryRe
     EXPECT_EQ(window_->StatusMemo->text().toStdString().rfind("Scan in Directory : ..........", 0), 0u);
     ASSERT_EQ(window_->LPoint.size(), 1u);
     EXPECT_EQ(window_->LPoint[0].csFileName, "IMG_0001.JPG");
-    ASSERT_EQ(window_->foundFiles.size(), 2u);
-    EXPECT_EQ(window_->foundFiles[1].csFileName, "notes.txt");
+    ASSERT_TRUE(window_->shownResults);
+    ASSERT_EQ(window_->shownResults->recordCount(), 2u);
+    EXPECT_EQ(window_->shownResults->deleted(1).csFileName, "notes.txt");
     EXPECT_EQ(window_->lblStatus1->text().toStdString(), "Drive type: FAT32");
     // The done message sets 100 %; the next tick of the 100 ms timer completes the display.
     ASSERT_TRUE(waitFor([&] { return !window_->TimeScanningProgress.isActive(); }));
     EXPECT_FALSE(window_->scanRunning);
     EXPECT_EQ(window_->ScanningProgress->value(), 100);
-    EXPECT_EQ(window_->chkLstRecoveredFile->count(), 2);
+    EXPECT_EQ(window_->chkLstRecoveredFile->model()->rowCount(), 2);
     EXPECT_EQ(prompts_.size(), 1u);  // "Scan Completed" once
 }
 
@@ -153,8 +155,9 @@ TEST_F(WindowMessages, CarvedNamesAndCarvedResultsAreCopied) {
         sendMessage(w, WM_JOB_DONE, kJobCarveOrQuick, 0);
     });
     EXPECT_EQ(shown, "Found : 1.JPEG File");
-    ASSERT_EQ(window_->carvedFiles.size(), 1u);
-    EXPECT_EQ(window_->carvedFiles[0].name, "E\\1.JPEG");
+    ASSERT_TRUE(window_->shownResults);
+    ASSERT_EQ(window_->shownResults->size(), 1u);
+    EXPECT_EQ(window_->shownResults->carved(0).name, "E\\1.JPEG");
     EXPECT_EQ(engine_.count("scanSector E"), 1);
 }
 
@@ -167,7 +170,7 @@ TEST_F(WindowMessages, ADisconnectedDriveEndsTheDisplayWithEmptyViews) {
         sendMessage(w, WM_JOB_DONE, kJobScan, 0);
     });
     EXPECT_EQ(window_->lblStatus1->text(), "Drive is Disconnected...");
-    EXPECT_EQ(window_->chkLstRecoveredFile->count(), 0);
+    EXPECT_EQ(window_->chkLstRecoveredFile->model()->rowCount(), 0);
     EXPECT_FALSE(window_->TimeScanningProgress.isActive());
 }
 

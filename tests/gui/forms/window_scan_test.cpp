@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -68,7 +69,8 @@ protected:
     bool scanEnded() { return waitFor([&] { return !window_->scanRunning && !window_->TimeScanningProgress.isActive(); }, 30000); }
     std::vector<std::string> foundNames() const {
         std::vector<std::string> names;
-        for (const FindFileStruct& f : window_->foundFiles) names.push_back(f.csFileName);
+        if (const auto& shown = window_->shownResults)
+            for (size_t i = 0; i < shown->size(); ++i) names.push_back(shown->deleted(i).csFileName);
         return names;
     }
 
@@ -107,7 +109,7 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     };
     EXPECT_TRUE(has(first, "OLIDAY.JPG")) << "holiday.jpg was deleted";
     EXPECT_TRUE(has(first, "MG_0001.JPG")) << "IMG_0001.JPG was deleted";
-    EXPECT_EQ(window_->chkLstRecoveredFile->count(), static_cast<int>(first.size()));
+    EXPECT_EQ(window_->chkLstRecoveredFile->model()->rowCount(), static_cast<int>(first.size()));
     EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
 
     // Start again, stop at once, start again: the last scan finds what the first found.

@@ -1,0 +1,510 @@
+// The results page: the result tree and list with "Select All File(s)", the details and the hex dump of
+// the item selected, and saving the checked items through the save job.
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include "forms/hex_dump.h"
+#include "forms/main_window.h"
+#include "forms/save_checks.h"
+#include "forms/save_job.h"
+#include "kelvane/codes.h"
+#include "models/result_list_model.h"
+#include "models/result_tree_model.h"
+#include "platform/devices.h"
+#include "platform/mounts.h"
+#include "platform/system.h"
+#include "salvor/save_found.h"
+
+namespace kv::gui {
+namespace {
+
+constexpr const char* kNotAvailable = "N/A";
+
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The engine's date text for a 32-bit time value, in local time; 0 (no date kept) shows "N/A".
+QString timeText(Time value) {
+    if (value == 0) return kNotAvailable;
+    return QDateTime::fromSecsSinceEpoch(value).toString("MM/dd/yyyy hh:mm:ss AP");
+}
+
+std::string extensionOf(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot + 1 == name.size() ? std::string() : name.substr(dot + 1);
+}
+
+bool nameTaken(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+template <typename T>
+T* makeNamed(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+}  // namespace
+
+// ---- the views ----
+
+void TfrmMain::buildResultViews() {
+    chkRecoveredTree = makeNamed<QTreeView>(tabTreeView, "chkRecoveredTree");
+    chkRecoveredTree->setHeaderHidden(true);
+    chkRecoveredTree->setUniformRowHeights(true);
+    treeModel = new ResultTreeModel(this);
+    chkRecoveredTree->setModel(treeModel);
+    (new QVBoxLayout(tabTreeView))->addWidget(chkRecoveredTree);
+    chkLstRecoveredFile = makeNamed<QListView>(tabListView, "chkLstRecoveredFile");
+    chkLstRecoveredFile->setUniformItemSizes(true);
+    listModel = new ResultListModel(this);
+    chkLstRecoveredFile->setModel(listModel);
+    (new QVBoxLayout(tabListView))->addWidget(chkLstRecoveredFile);
+    pgResults->addTab(tabTreeView, "Tree View");
+    pgResults->addTab(tabListView, "List View");
+    connect(chkRecoveredTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { TreeNodeChanged(index); });
+    connect(chkLstRecoveredFile->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& index) { Changing(index); });
+    connect(pgResults, &QTabWidget::currentChanged, this, [this] { pgRecoveredViewTabClick(); });
+
+    saveJob_ = std::make_unique<SaveJob>(engine_);
+    previewJob_ = std::make_unique<SaveJob>(engine_);
+    connect(saveJob_.get(), &SaveJob::itemDone, this, [this](int position, int result) { saveItemDone(position, result); });
+    connect(saveJob_.get(), &SaveJob::finished, this, &TfrmMain::saveFinished);
+    connect(previewJob_.get(), &SaveJob::itemDone, this,
+            [this](int, int result, const QString& written) { previewCopyDone(result, written); });
+    connect(previewJob_.get(), &SaveJob::finished, this, [this] {
+        if (!pendingPreview_ || m_iSaveProgress == 1) return;
+        const size_t next = *pendingPreview_;
+        pendingPreview_.reset();
+        startPreviewCopy(next);
+    });
+    askNewName = [this](const std::string& name) -> std::optional<std::string> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(this, qtext(tables_.g_Inputboxfornewfilename),
+                                                     qtext(tables_.g_Newfilename), QLineEdit::Normal,
+                                                     QString::fromStdString(name), &ok);
+        if (!ok) return std::nullopt;
+        return answer.toStdString();
+    };
+    pickSaveFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, qtext(tables_.g_Selectfolderforsavingrecoveredfiles),
+                                                 txtSaveFolder->text()).toStdString();
+    };
+}
+
+void TfrmMain::buildDetailPages() {
+    // The save's progress and its Cancel, shown only while a save runs.
+    auto* status = static_cast<QVBoxLayout*>(tabStatus->layout());
+    RzProgressBar2 = makeNamed<QProgressBar>(tabStatus, "RzProgressBar2");
+    RzProgressBar2->setStyleSheet("QProgressBar::chunk { background: rgb(100, 220, 200); }");
+    btnCancel = makeNamed<QPushButton>(tabStatus, "btnCancel");
+    btnCancel->setText("Cancel");
+    status->addWidget(RzProgressBar2);
+    status->addWidget(btnCancel);
+    RzProgressBar2->setVisible(false);
+    btnCancel->setVisible(false);
+
+    tabDetail = makeNamed<QWidget>(pgDetail, "tabDetail");
+    auto* details = new QVBoxLayout(tabDetail);
+    auto* heading = makeNamed<QLabel>(tabDetail, "RzLabel11");
+    heading->setStyleSheet("font-weight: bold; color: #1f3f7a;");
+    details->addWidget(heading);
+    auto* rows = new QFormLayout;
+    const std::array<std::pair<const char*, QLabel**>, 7> fields{{{"RzLabel24", &lblFile},
+                                                                   {"RzLabel31", &lblSize},
+                                                                   {"RzLabel26", &lblDescription},
+                                                                   {"RzLabel32", &lblLocation},
+                                                                   {"RzLabel33", &lblCreated},
+                                                                   {"RzLabel35", &lblModified},
+                                                                   {"RzLabel37", &lblRecoverable}}};
+    const std::array<const char*, 7> valueNames{"lblFile", "lblSize", "lblDescription", "lblLocation",
+                                                "lblCreated", "lblModified", "lblRecoverable"};
+    for (size_t i = 0; i < fields.size(); ++i) {
+        auto* caption = makeNamed<QLabel>(tabDetail, fields[i].first);
+        QLabel* value = makeNamed<QLabel>(tabDetail, valueNames[i]);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);
+        *fields[i].second = value;
+        rows->addRow(caption, value);
+    }
+    details->addLayout(rows);
+    details->addStretch(1);
+    pgDetail->addTab(tabDetail, "Details");
+
+    tabHex = makeNamed<QWidget>(pgDetail, "tabHex");
+    auto* hex = new QVBoxLayout(tabHex);
+    ListView1 = makeNamed<QTableWidget>(tabHex, "ListView1");
+    ListView1->setColumnCount(19);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->verticalHeader()->setVisible(false);
+    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
+    ListView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QStringList headers{"Offset", "00  01  02  03  04  05  06  07", "08  09  0A  0B  0C  0D  0E  0F"};
+    for (int i = 0; i < 16; ++i) headers << QString();
+    ListView1->setHorizontalHeaderLabels(headers);
+    QFont mono("monospace");
+    mono.setStyleHint(QFont::TypeWriter);
+    ListView1->setFont(mono);
+    const QFontMetrics metrics(mono);
+    ListView1->setColumnWidth(0, metrics.horizontalAdvance("00000000") + 16);
+    ListView1->setColumnWidth(1, metrics.horizontalAdvance(headers[1]) + 16);
+    ListView1->setColumnWidth(2, metrics.horizontalAdvance(headers[2]) + 16);
+    for (int i = 3; i < 19; ++i) ListView1->setColumnWidth(i, metrics.horizontalAdvance("W") + 8);
+    hex->addWidget(ListView1);
+    pgDetail->addTab(tabHex, "Hex Dump");
+
+    tabAscPreview = makeNamed<QWidget>(pgDetail, "tabAscPreview");
+    auto* ascii = new QVBoxLayout(tabAscPreview);
+    mmoAscii = makeNamed<QPlainTextEdit>(tabAscPreview, "mmoAscii");
+    mmoAscii->setReadOnly(true);
+    mmoAscii->setFont(mono);
+    ascii->addWidget(mmoAscii);
+    pgDetail->addTab(tabAscPreview, "Ascii Preview");
+    clearDetails();
+
+    connect(chkSelectAll, &QCheckBox::clicked, this, &TfrmMain::chkSelectAllClick);
+    connect(btnSave, &QPushButton::clicked, this, &TfrmMain::btnSaveClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMain::btnCancel1Click);
+}
+
+void TfrmMain::setResultCaptions() {
+    pgResults->setTabText(pgResults->indexOf(tabTreeView), qtext(tables_.g_TreeView, true));
+    pgResults->setTabText(pgResults->indexOf(tabListView), qtext(tables_.g_ListView, true));
+    pgDetail->setTabText(pgDetail->indexOf(tabDetail), qtext(tables_.g_Details, true));
+    pgDetail->setTabText(pgDetail->indexOf(tabHex), qtext(tables_.g_HexDump, true));
+    pgDetail->setTabText(pgDetail->indexOf(tabAscPreview), qtext(tables_.g_AsciiPreview, true));
+    btnCancel->setText(qtext(tables_.g_Cancel, true));
+}
+
+size_t TfrmMain::resultCount() const { return shownResults ? shownResults->size() : LPoint.size(); }
+
+void TfrmMain::showResultSet(std::shared_ptr<const ResultSet> set) {
+    shownResults = std::move(set);
+    pendingPreview_.reset();
+    SaveIndex = -1;
+    TreeAllSelected = ListAllSelected = false;
+    listModel->setResults(shownResults);
+    treeModel->setResults(shownResults);
+    if (shownResults) chkRecoveredTree->expand(treeModel->rootIndex());
+    SelectAllSuppressed = true;
+    chkSelectAll->setChecked(false);
+    SelectAllSuppressed = false;
+    chkSelectAll->setEnabled(shownResults && shownResults->recordCount() > 0);
+    if (shownResults && lblFileFound->text() == "-") lblFileFound->setText("0");
+    if (shownResults) lblFileFound->setText(QString::number(shownResults->size()));
+    clearDetails();
+}
+
+void TfrmMain::chkSelectAllClick() {
+    if (SelectAllSuppressed) return;
+    const bool checked = chkSelectAll->isChecked();
+    if (pgResults->currentWidget() == tabListView) {
+        ListAllSelected = checked;
+        listModel->setAllChecked(checked);
+    } else {
+        TreeAllSelected = checked;
+        treeModel->setAllChecked(checked);
+    }
+}
+
+// The box shows the state of the page in front; switching pages changes no check.
+void TfrmMain::pgRecoveredViewTabClick() {
+    SelectAllSuppressed = true;
+    const bool tree = pgResults->currentWidget() == tabTreeView;
+    chkSelectAll->setChecked((TreeAllSelected && tree) || (ListAllSelected && !tree));
+    SelectAllSuppressed = false;
+}
+
+std::vector<size_t> TfrmMain::checkedItems() const {
+    return pgResults->currentWidget() == tabListView ? listModel->checkedItems() : treeModel->checkedItems();
+}
+
+// ---- details and hex dump ----
+
+void TfrmMain::clearDetails() {
+    for (QLabel* label : {lblFile, lblSize, lblDescription, lblLocation, lblCreated, lblModified, lblRecoverable}) {
+        label->setText("-");
+        label->setToolTip(QString());
+    }
+}
+
+void TfrmMain::Changing(const QModelIndex& index) {
+    if (!index.isValid() || !shownResults) return;
+    SaveIndex = index.row();
+    ShowItemDetails(static_cast<size_t>(index.row()));
+    startPreviewCopy(static_cast<size_t>(index.row()));
+}
+
+void TfrmMain::TreeNodeChanged(const QModelIndex& index) {
+    if (!index.isValid() || !shownResults) return;
+    // An opened folder describes nothing; an unopened one shows the file it was made through.
+    if (treeModel->hasChildNodes(index) || treeModel->selectIndex(index) < 0) {
+        clearDetails();
+        return;
+    }
+    SaveIndex = treeModel->selectIndex(index);
+    ShowItemDetails(static_cast<size_t>(SaveIndex));
+    startPreviewCopy(static_cast<size_t>(SaveIndex));
+}
+
+void TfrmMain::ShowItemDetails(size_t item) {
+    const std::string name = shownResults->name(item);
+    const std::string extension = extensionOf(name);
+    lblFile->setText(QString::fromStdString(name));
+    const uint64_t size = shownResults->byteSize(item);
+    if (shownResults->kind() == ResultKind::Deleted) {
+        const FindFileStruct& file = shownResults->deleted(item);
+        lblSize->setText(size == 0 ? QString(kNotAvailable) : QString::number(size));
+        lblDescription->setText(extension.empty() ? QString("Unknown Description")
+                                                  : QString::fromStdString("." + extension + " File."));
+        lblLocation->setText(QString::fromStdString(file.csFilePath));
+        lblLocation->setToolTip(lblLocation->text());
+        lblCreated->setText(timeText(file.tCreationTime));
+        lblModified->setText(timeText(file.tModificationTime));
+        lblRecoverable->setText("100 %");
+        return;
+    }
+    lblSize->setText(size == 0 ? QString(kNotAvailable) : QString::fromStdString(FormatByteSize(size)));
+    lblDescription->setText(extension.empty() ? QString("Unknow Type") : QString::fromStdString(extension));
+    for (QLabel* label : {lblLocation, lblCreated, lblModified, lblRecoverable}) label->setText(kNotAvailable);
+    lblLocation->setToolTip(QString());
+}
+
+// The item is copied into the window's own temporary folder on the preview worker; a selection made
+// while a copy or a save runs waits, and only the last one waiting is shown.
+void TfrmMain::startPreviewCopy(size_t item) {
+    if (previewJob_->running() || m_iSaveProgress == 1) {
+        pendingPreview_ = item;
+        return;
+    }
+    if (previewFolder_.empty()) {
+        std::string pattern = QDir::tempPath().toStdString() + "/kelvane-preview-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        previewFolder_ = pattern;
+    }
+    previewItem_ = item;
+    const std::string target = engine::SaveTargetPath(previewFolder_, "", shownResults->name(item));
+    previewJob_->start(saveSource(), {SaveTask{item, target, platform::WhenTaken::Replace}});
+}
+
+void TfrmMain::previewCopyDone(int result, const QString& written) {
+    const std::string path = written.toStdString();
+    // A newer selection is waiting: this copy is out of date.
+    if (!pendingPreview_ && result == kOk) HexDump(path);
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+void TfrmMain::HexDump(const std::string& path) {
+    if (path.empty() || !std::filesystem::exists(path)) return;
+    const std::vector<uint8_t> bytes = readHexDumpBytes(path);
+    mmoAscii->clear();
+    if (bytes.empty()) return;
+    const HexDumpText dump = makeHexDump(bytes);
+    ListView1->clearContents();
+    ListView1->setRowCount(static_cast<int>(dump.rows.size()));
+    for (size_t r = 0; r < dump.rows.size(); ++r) {
+        const HexRow& row = dump.rows[r];
+        const int at = static_cast<int>(r);
+        ListView1->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(row.offset)));
+        ListView1->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(row.firstHalf)));
+        ListView1->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(row.secondHalf)));
+        for (size_t c = 0; c < row.characters.size(); ++c)
+            ListView1->setItem(at, 3 + static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(row.characters[c])));
+    }
+    mmoAscii->setPlainText(QString::fromStdString(dump.text));
+}
+
+// ---- saving ----
+
+SaveSource TfrmMain::saveSource() const {
+    SaveSource source;
+    source.results = shownResults;
+    source.fsType = iFatNo;
+    source.driveLetter = driveLetter();
+    source.physicalDisk = flagLogicalscan == 1;
+    source.diskNumber = selectedDiskNo;
+    return source;
+}
+
+std::string TfrmMain::scannedDevicePath() const {
+    const std::optional<platform::DeviceEntry> device =
+        flagLogicalscan == 1 ? platform::resolveDisk(selectedDiskNo) : platform::resolveDrive(driveLetter());
+    return device ? device->path : std::string();
+}
+
+std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, const std::string& name) const {
+    const std::string prefix = txtPrefix->text().toStdString();
+    switch (shownResults->kind()) {
+        case ResultKind::Deleted: {
+            const FindFileStruct& file = shownResults->deleted(item);
+            return engine::SaveTargetPath(saveFolder, file.csFilePath, name.empty() ? trimmed(file.csFileName) : name,
+                                          prefix);
+        }
+        case ResultKind::Quick: {
+            const QuickScanEntry& entry = shownResults->quick(item);
+            return engine::SaveTargetPath(saveFolder, entry.folderPath, name.empty() ? trimmed(entry.name) : name,
+                                          prefix);
+        }
+        case ResultKind::Deep: return engine::CarvedTargetPath(shownResults->carved(item), saveFolder, prefix, name);
+    }
+    return {};
+}
+
+// The rename loop: a new name, another folder, or the user's yes to replace. nullopt: the user declined
+// both, and the item is skipped rather than saved under an empty name.
+std::optional<std::string> TfrmMain::settleTakenTarget(size_t item, std::string& saveFolder, std::string target) {
+    std::string name = trimmed(shownResults->name(item));
+    for (int round = 0; round < 1000; ++round) {
+        std::u16string question = text(tables_.g_Afilenamedisalreadyexisting);
+        if (const size_t at = question.find(u"%1"); at != std::u16string::npos)
+            question.replace(at, 2, QString::fromStdString(name).toStdU16String());
+        const int answer = prompt_ ? prompt_(question, platform::kMbYesNo | platform::kMbIconQuestion) : platform::kIdNo;
+        if (answer != platform::kIdYes) {
+            if (prompt(tables_.g_Doyouwanttoreplace, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdYes)
+                return target;
+            return std::nullopt;
+        }
+        std::optional<std::string> given;
+        for (;;) {
+            given = askNewName ? askNewName(name) : std::nullopt;
+            if (!given) break;                                   // Cancel: the first question again
+            if (trimmed(*given).empty()) {
+                prompt(tables_.g_Donotemptynewfilename, platform::kMbOk);
+                continue;
+            }
+            break;
+        }
+        if (!given) continue;
+        if (trimmed(*given) == name && pickSaveFolder) {
+            // The same name: perhaps another folder is wanted.
+            const std::string folder = pickSaveFolder();
+            if (!folder.empty()) {
+                txtSaveFolder->setText(QString::fromStdString(folder));
+                saveFolder = engine::SaveFolderPath(folder);
+            }
+        }
+        name = trimmed(*given);
+        target = targetFor(item, saveFolder, name);
+        if (!nameTaken(target)) return target;
+    }
+    return std::nullopt;
+}
+
+void TfrmMain::btnSaveClick() {
+    if (m_iSaveProgress == 1 || !shownResults) return;
+    lblCompletedSave->setText("0");
+    lblFailedSave->setText("0");
+    const std::vector<size_t> items = checkedItems();
+    if (items.empty()) {
+        prompt(tables_.g_Youhavenotselectedanyfilestosave, platform::kMbOk | platform::kMbIconInformation);
+        return;
+    }
+    uint64_t total = 0;
+    for (size_t item : items) total += shownResults->byteSize(item);
+    const std::string chosen = trimmed(txtSaveFolder->text().toStdString());
+    // Only a free count below the total refuses; a folder whose space cannot be told counts as full.
+    if (saveFolderFreeBytes(chosen) < total) {
+        prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
+        return;
+    }
+    // Writing onto the medium being recovered can overwrite what is to come back: the user is warned.
+    std::vector<platform::MountEntry> mounts;
+    const std::string device = scannedDevicePath();
+    if (!device.empty() && platform::readMountTable(mounts) && saveFolderOnMedium(chosen, device, mounts) &&
+        prompt(tables_.g_Savefolderisonthescannedmedium, platform::kMbYesNo | platform::kMbIconWarning) != platform::kIdYes)
+        return;
+
+    // Every target is settled before anything is written: names the user gives, replaces the user
+    // allows. A target taken by an item earlier in this same save counts as taken too.
+    std::string saveFolder = engine::SaveFolderPath(chosen);
+    std::vector<SaveTask> tasks;
+    std::set<std::string> planned;
+    for (size_t item : items) {
+        std::string target = targetFor(item, saveFolder);
+        if (nameTaken(target) || planned.count(target) != 0) {
+            std::optional<std::string> settled = settleTakenTarget(item, saveFolder, target);
+            if (!settled) continue;
+            target = *settled;
+        }
+        planned.insert(target);
+        tasks.push_back(SaveTask{item, target, platform::WhenTaken::Replace});
+    }
+    if (tasks.empty()) return;
+
+    m_iSaveProgress = 1;
+    for (QWidget* w : std::initializer_list<QWidget*>{btnBack, btnNext, btnOpenRecoveredFolder, RzBitBtn3, btnSave})
+        w->setEnabled(false);
+    RzProgressBar2->setRange(0, static_cast<int>(tasks.size()));
+    RzProgressBar2->setValue(0);
+    RzProgressBar2->setVisible(true);
+    btnCancel->setEnabled(true);
+    btnCancel->setVisible(true);
+    pgDetail->setCurrentWidget(tabStatus);
+    trace(":SAVE_SAVE");
+    saveJob_->start(saveSource(), std::move(tasks));
+}
+
+void TfrmMain::saveItemDone(int position, int result) {
+    RzProgressBar2->setValue(position + 1);
+    QLabel* counter = result == kOk ? lblCompletedSave : result == kCancelled ? nullptr : lblFailedSave;
+    if (counter) counter->setText(QString::number(counter->text().toInt() + 1));
+}
+
+void TfrmMain::saveFinished(int reason, int saved, int) {
+    restoreAfterSave();
+    if (reason == kDeviceGone || reason == kDeviceRemoved)
+        prompt(tables_.g_DriveisDisconnected, platform::kMbOk | platform::kMbIconError);
+    else if (reason == kOk && saved > 0)
+        prompt(tables_.g_SaveSucceeded, platform::kMbOk | platform::kMbIconInformation);
+    if (pendingPreview_) {
+        const size_t next = *pendingPreview_;
+        pendingPreview_.reset();
+        startPreviewCopy(next);
+    }
+}
+
+void TfrmMain::restoreAfterSave() {
+    for (QWidget* w : std::initializer_list<QWidget*>{btnOpenRecoveredFolder, btnBack, btnNext, RzBitBtn3, btnSave})
+        w->setEnabled(true);
+    RzProgressBar2->setVisible(false);
+    btnCancel->setVisible(false);
+    m_iSaveProgress = 0;
+}
+
+// Cancel only asks: the worker stops before its next item, and the one it is copying does not count.
+void TfrmMain::btnCancel1Click() {
+    btnCancel->setEnabled(false);
+    saveJob_->cancel();
+}
+
+}  // namespace kv::gui
