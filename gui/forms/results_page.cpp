@@ -214,7 +214,11 @@ void TfrmMain::showResultSet(std::shared_ptr<const ResultSet> set) {
     TreeAllSelected = ListAllSelected = false;
     listModel->setResults(shownResults);
     treeModel->setResults(shownResults);
-    if (shownResults) chkRecoveredTree->expand(treeModel->rootIndex());
+    // The root is opened at once: its folders are what the user looks at first.
+    if (shownResults) {
+        treeModel->fetchMore(treeModel->rootIndex());
+        chkRecoveredTree->expand(treeModel->rootIndex());
+    }
     SelectAllSuppressed = true;
     chkSelectAll->setChecked(false);
     SelectAllSuppressed = false;

@@ -1,0 +1,441 @@
+// Saving checked files from the window: where each item goes, the tree's checked folders, the save job
+// against scripted answers of the engine, Cancel, the rename questions, and a whole save from a card image
+// through the real engine whose copies must equal the originals byte for byte.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+#include "forms/save_job.h"
+#include "models/result_list_model.h"
+#include "models/result_tree_model.h"
+#include "platform/system.h"
+
+namespace kv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeEngine;
+using test::waitFor;
+
+FindFileStruct fileAt(const std::string& folder, const std::string& name, int32_t attribute = 2) {
+    FindFileStruct f;
+    f.csFilePath = folder;
+    f.csFileName = name;
+    f.ulFileSize = name.size();
+    f.cDriveLetter = 'E';
+    f.iAttr = attribute;
+    return f;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class WindowSave : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kv_winsave_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "out");
+        std::ofstream(dir_ / "card.img") << "not a device";
+        // The drive is an image file: no save folder lies on it.
+        ::setenv("KELVANE_DRIVES", ("E=" + (dir_ / "card.img").string() + ",removable").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+        MainWindowOptions options;
+        options.settingsPath = (dir_ / "kelvane.INI").string();
+        options.useEnvironmentLocale = false;
+        options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+        window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned) {
+            prompts_.push_back(QString::fromStdU16String(text).toStdString());
+            if (answers_.empty()) return static_cast<int>(platform::kIdOk);
+            const int answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        }, options);
+        window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
+        window_->CurrentSelectedDrive = "E:\\";
+        window_->iFatNo = 3;
+        window_->ScanRootText = "E";
+    }
+    void TearDown() override {
+        window_.reset();
+        fs::remove_all(dir_);
+    }
+    void showDeleted(const std::vector<FindFileStruct>& records) {
+        window_->ScanType = ScanKindDeleted;
+        window_->WMCaptureMessage10(records);
+    }
+    bool saveEnds() { return waitFor([&] { return window_->m_iSaveProgress == 0; }); }
+    int counter(QLabel* label) const { return label->text().toInt(); }
+    std::string out(const std::string& below) const { return (dir_ / "out" / below).string(); }
+    std::string savedText(const std::string& below) const { return readFile(dir_ / "out" / below); }
+
+    FakeEngine engine_;
+    fs::path dir_;
+    std::unique_ptr<TfrmMain> window_;
+    std::vector<std::string> prompts_;
+    std::deque<int> answers_;
+};
+
+// Where each kind of item goes: S/P/X+N for deleted files and quick-scan entries, S/D/X+N for carved
+// files; a name or folder from the medium never leads out of the save folder.
+TEST_F(WindowSave, TargetPathsStayBelowTheSaveFolder) {
+    struct Case {
+        const char* label;
+        std::shared_ptr<const ResultSet> results;
+        const char* prefix;
+        std::string name;  // a name the user gave, or empty
+        std::string target;
+    };
+    const auto deleted = [](const std::string& folder, const std::string& name) {
+        return std::make_shared<const ResultSet>(ResultSet::fromDeleted({fileAt(folder, name)}, "E"));
+    };
+    const auto quick = [](const std::string& folder, const std::string& name) {
+        return std::make_shared<const ResultSet>(ResultSet::fromQuick({{name, folder, 5, 0, "", 1, 1}}, "E"));
+    };
+    const auto carved = [](const std::string& name) {
+        return std::make_shared<const ResultSet>(ResultSet::fromCarved({{name, 5, 1, 1}}, "E"));
+    };
+    const std::vector<Case> cases{
+        {"deleted", deleted("E\\DCIM\\", "IMG_0001.JPG"), "", "", "/s/E/DCIM/IMG_0001.JPG"},
+        {"deleted, prefix", deleted("E\\DCIM\\", "IMG_0001.JPG"), "rec_", "", "/s/E/DCIM/rec_IMG_0001.JPG"},
+        {"deleted, name given", deleted("E\\DCIM\\", "IMG_0001.JPG"), "rec_", "new.jpg", "/s/E/DCIM/rec_new.jpg"},
+        {"deleted, padded name", deleted("E\\", "  a.txt "), "", "", "/s/E/a.txt"},
+        {"deleted, drive", deleted("E:\\A\\", "b"), "", "", "/s/A/b"},
+        {"deleted, climbing folder", deleted("E\\..\\..\\etc\\", "passwd"), "", "", "/s/E/_/_/etc/passwd"},
+        {"deleted, climbing name", deleted("E\\", "../../x"), "", "", "/s/E/____x"},
+        {"deleted, dot-dot name", deleted("E\\", ".."), "", "", "/s/E/_"},
+        {"deleted, climbing prefix", deleted("E\\", "a"), "../", "", "/s/E/__a"},
+        {"deleted, control character", deleted("E\\a/b\\", "c\nd"), "", "", "/s/E/a/b/c_d"},
+        {"quick", quick("E\\X", "a.jpg"), "", "", "/s/E/X/a.jpg"},
+        {"quick, prefix", quick("E\\X\\", "a.jpg"), "p", "", "/s/E/X/pa.jpg"},
+        {"quick, climbing", quick("..\\..", "a.jpg"), "", "", "/s/_/_/a.jpg"},
+        {"carved", carved("E\\12.jpg"), "", "", "/s/E/12.jpg"},
+        {"carved, prefix", carved("E\\12.jpg"), "rec_", "", "/s/E/rec_12.jpg"},
+        {"carved, disk", carved("PhysicalDrive1 Partition 2\\3.png"), "", "", "/s/PhysicalDrive1 Partition 2/3.png"},
+        {"carved, no folder", carved("7.gif"), "", "", "/s/7.gif"},
+        {"carved, climbing", carved("..\\..\\7.gif"), "", "", "/s/_/_/7.gif"},
+    };
+    for (const Case& c : cases) {
+        window_->showResultSet(c.results);
+        window_->txtPrefix->setText(c.prefix);
+        const std::string target = window_->targetFor(0, "/s", c.name);
+        EXPECT_EQ(target, c.target) << c.label;
+        EXPECT_EQ(target.rfind("/s/", 0), 0u) << c.label;
+        EXPECT_EQ(target.find("/../"), std::string::npos) << c.label;
+    }
+}
+
+TEST_F(WindowSave, NothingCheckedSavesNothing) {
+    showDeleted({fileAt("E\\", "a.txt")});
+    window_->btnSaveClick();
+    EXPECT_EQ(prompts_, (std::vector<std::string>{"You have not selected any files to save."}));
+    EXPECT_TRUE(engine_.savedTargets().empty());
+    EXPECT_EQ(window_->lblCompletedSave->text(), "0");
+    EXPECT_EQ(window_->m_iSaveProgress, 0);
+}
+
+TEST_F(WindowSave, ACheckedFolderSavesEachFileBelowItOnce) {
+    showDeleted({fileAt("E\\DCIM\\", "a.jpg"), fileAt("E\\DCIM\\100\\", "b.jpg"), fileAt("E\\", "c.txt"),
+                 fileAt("E\\DCIM\\", "d.jpg")});
+    window_->pgResults->setCurrentWidget(window_->tabTreeView);
+    ResultTreeModel& tree = *window_->treeModel;
+    const QModelIndex root = tree.rootIndex();
+    ASSERT_TRUE(tree.rowCount(root) > 0);  // the view opened the root
+    const QModelIndex dcim = tree.index(0, 0, root);
+    ASSERT_EQ(tree.fullPath(dcim), "E\\DCIM");
+    // The folder is opened and one file in it checked first, then the folder itself.
+    tree.fetchMore(dcim);  // the user opens it
+    const QModelIndex a = tree.index(1, 0, dcim);
+    ASSERT_EQ(tree.fullPath(a), "E\\DCIM\\a.jpg");
+    tree.setData(a, Qt::Checked, Qt::CheckStateRole);
+    tree.setData(dcim, Qt::Checked, Qt::CheckStateRole);
+    window_->btnSaveClick();
+    ASSERT_TRUE(saveEnds());
+    std::vector<std::string> saved = engine_.savedTargets();
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{out("E/DCIM/100/b.jpg"), out("E/DCIM/a.jpg"), out("E/DCIM/d.jpg")}));
+    EXPECT_EQ(savedText("E/DCIM/100/b.jpg"), "b.jpg");
+    EXPECT_EQ(counter(window_->lblCompletedSave), 3);
+    EXPECT_EQ(counter(window_->lblFailedSave), 0);
+    EXPECT_EQ(prompts_, (std::vector<std::string>{"Save Succeeded"}));
+    EXPECT_TRUE(window_->btnOpenRecoveredFolder->isEnabled());
+    EXPECT_TRUE(window_->btnCancel->isHidden());
+
+    // "Select All File(s)" on the tree saves every file, once each, again under the names now taken.
+    engine_.saveScript = [](const std::string&, const std::string&, platform::WhenTaken, std::string*) { return 0; };
+    answers_ = {platform::kIdNo, platform::kIdYes, platform::kIdNo, platform::kIdYes, platform::kIdNo, platform::kIdYes};
+    window_->chkSelectAll->click();
+    EXPECT_TRUE(window_->TreeAllSelected);
+    window_->btnSaveClick();
+    ASSERT_TRUE(saveEnds());
+    EXPECT_EQ(engine_.savedTargets().size(), 3u + 4u);
+}
+
+TEST_F(WindowSave, SelectAllFollowsThePageInFront) {
+    showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt")});
+    window_->pgResults->setCurrentWidget(window_->tabTreeView);
+    window_->chkSelectAll->click();
+    EXPECT_EQ(window_->treeModel->checkedItems().size(), 2u);
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    EXPECT_FALSE(window_->chkSelectAll->isChecked());  // the list's own state; no check changed
+    EXPECT_TRUE(window_->listModel->checkedItems().empty());
+    EXPECT_EQ(window_->treeModel->checkedItems().size(), 2u);
+    window_->pgResults->setCurrentWidget(window_->tabTreeView);
+    EXPECT_TRUE(window_->chkSelectAll->isChecked());
+}
+
+// The save goes on past every answer but success, and stops only when the drive went away.
+TEST_F(WindowSave, TheSaveLoopFollowsTheEnginesAnswers) {
+    struct Case {
+        std::vector<int> answers;  // one per item, in order
+        int calls;
+        int saved;
+        int failed;
+        std::vector<std::string> prompts;
+    };
+    const std::string success = "Save Succeeded";
+    const std::string gone = "Drive is Disconnected";
+    const std::vector<Case> cases{
+        {{0, 0, 0, 0}, 4, 4, 0, {success}},
+        {{0, 3, 101, 0}, 4, 2, 2, {success}},
+        {{6, 100, 7, 5}, 4, 0, 4, {}},
+        {{0, 2, 0, 0}, 2, 1, 1, {gone}},
+        {{1006, 0, 0, 0}, 1, 0, 1, {gone}},
+        {{0, 0, 0, 1006}, 4, 3, 1, {gone}},
+    };
+    for (const Case& c : cases) {
+        showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "d.txt")});
+        window_->pgResults->setCurrentWidget(window_->tabListView);
+        window_->listModel->setAllChecked(true);
+        std::atomic<size_t> next{0};
+        engine_.saveScript = [&](const std::string&, const std::string&, platform::WhenTaken, std::string*) {
+            return c.answers[next++];
+        };
+        const size_t before = engine_.savedTargets().size();
+        prompts_.clear();
+        window_->btnSaveClick();
+        ASSERT_TRUE(saveEnds());
+        EXPECT_EQ(static_cast<int>(engine_.savedTargets().size() - before), c.calls);
+        EXPECT_EQ(counter(window_->lblCompletedSave), c.saved);
+        EXPECT_EQ(counter(window_->lblFailedSave), c.failed);
+        EXPECT_EQ(window_->RzProgressBar2->value(), c.calls);
+        EXPECT_EQ(prompts_, c.prompts);
+        EXPECT_TRUE(window_->btnSave->isEnabled());
+    }
+}
+
+// Cancel stops the worker between items: nothing is killed, the item being copied is not counted and
+// leaves no file, and no message is shown.
+TEST_F(WindowSave, CancelStopsAfterTheItemInProgressWhichIsNotSaved) {
+    showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt")});
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    window_->listModel->setAllChecked(true);
+    std::atomic<bool> inSecond{false};
+    std::atomic<bool> release{false};
+    engine_.saveScript = [&](const std::string& name, const std::string& target, platform::WhenTaken, std::string*) {
+        fs::create_directories(fs::path(target).parent_path());
+        std::ofstream(target) << name;
+        if (name == "b.txt") {
+            inSecond = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return 0;
+    };
+    window_->btnSaveClick();
+    ASSERT_TRUE(waitFor([&] { return inSecond.load(); }));
+    EXPECT_EQ(window_->m_iSaveProgress, 1);
+    EXPECT_FALSE(window_->btnCancel->isHidden());
+    window_->btnCancel1Click();
+    release = true;
+    ASSERT_TRUE(saveEnds());
+    EXPECT_EQ(engine_.savedTargets().size(), 2u);
+    EXPECT_EQ(counter(window_->lblCompletedSave), 1);
+    EXPECT_EQ(counter(window_->lblFailedSave), 0);
+    EXPECT_TRUE(fs::exists(out("E/a.txt")));
+    EXPECT_FALSE(fs::exists(out("E/b.txt")));
+    EXPECT_FALSE(fs::exists(out("E/c.txt")));
+    EXPECT_TRUE(prompts_.empty());
+}
+
+// A taken name brings the questions: a new name, the user's yes to replace, or neither (skipped).
+TEST_F(WindowSave, ATakenNameIsRenamedReplacedOrSkippedAsTheUserSays) {
+    fs::create_directories(dir_ / "out" / "E");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / "out" / "E" / name) << "old";
+    showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "c.txt")});
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    window_->listModel->setAllChecked(true);
+    std::vector<std::string> asked;
+    std::deque<std::optional<std::string>> names{std::nullopt, std::string("  "), std::string("renamed.txt")};
+    window_->askNewName = [&](const std::string& name) {
+        asked.push_back(name);
+        const std::optional<std::string> answer = names.front();
+        names.pop_front();
+        return answer;
+    };
+    answers_ = {
+        platform::kIdYes,                    // a.txt: rename; Cancel on the name asks again
+        platform::kIdYes,                    // then an empty name (refused), then "renamed.txt"
+        platform::kIdOk,                     // "Do not empty new filename."
+        platform::kIdNo, platform::kIdYes,   // b.txt: no new name, but replace
+        platform::kIdNo, platform::kIdNo,    // c.txt: neither: skipped
+        platform::kIdNo, platform::kIdNo,    // the second c.txt: the same
+    };
+    window_->btnSaveClick();
+    ASSERT_TRUE(saveEnds());
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
+    EXPECT_EQ(savedText("E/renamed.txt"), "a.txt");
+    EXPECT_EQ(savedText("E/a.txt"), "old");
+    EXPECT_EQ(savedText("E/b.txt"), "b.txt");
+    EXPECT_EQ(savedText("E/c.txt"), "old");
+    EXPECT_EQ(counter(window_->lblCompletedSave), 2);
+    ASSERT_FALSE(prompts_.empty());
+    EXPECT_EQ(prompts_.front(), "A file named \"a.txt\" is already existing. Do you want to change the filename before you save?");
+}
+
+// Two found files that would take one name in this save: the second asks before it replaces the first.
+TEST_F(WindowSave, ANameTakenEarlierInTheSameSaveCountsAsTaken) {
+    showDeleted({fileAt("E\\", "~.txt"), fileAt("E\\", "~.txt")});
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    window_->listModel->setAllChecked(true);
+    window_->askNewName = [](const std::string&) { return std::optional<std::string>("second.txt"); };
+    answers_ = {platform::kIdYes};
+    window_->btnSaveClick();
+    ASSERT_TRUE(saveEnds());
+    EXPECT_EQ(engine_.savedTargets(), (std::vector<std::string>{out("E/~.txt"), out("E/second.txt")}));
+}
+
+TEST_F(WindowSave, ASelectionShowsTheDetailsAndTheHexDumpOfTheItem) {
+    FindFileStruct photo = fileAt("E\\DCIM\\", "IMG_0001.JPG");
+    photo.ulFileSize = 70000;
+    photo.tCreationTime = 0;
+    showDeleted({photo, fileAt("E\\", "notes")});
+    engine_.saveScript = [](const std::string& name, const std::string& target, platform::WhenTaken, std::string*) {
+        std::string bytes(20, '\x01');
+        bytes.replace(0, name.size(), name);
+        bytes[17] = '\x7f';
+        std::ofstream(target, std::ios::binary) << bytes;
+        return 0;
+    };
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    EXPECT_EQ(window_->lblFile->text(), "IMG_0001.JPG");
+    EXPECT_EQ(window_->lblSize->text(), "70000");
+    EXPECT_EQ(window_->lblDescription->text(), ".JPG File.");
+    EXPECT_EQ(window_->lblLocation->text(), "E\\DCIM\\");
+    EXPECT_EQ(window_->lblCreated->text(), "N/A");
+    ASSERT_TRUE(waitFor([&] { return window_->ListView1->rowCount() == 2; }));
+    EXPECT_EQ(window_->ListView1->item(0, 0)->text(), "00000000");
+    EXPECT_EQ(window_->ListView1->item(0, 1)->text(), "49  4D  47  5F  30  30  30  31");
+    EXPECT_EQ(window_->ListView1->item(1, 0)->text(), "00000010");
+    EXPECT_EQ(window_->ListView1->item(1, 1)->text(), "01  7F  01  01");
+    EXPECT_EQ(window_->mmoAscii->toPlainText(), " IMG_0001.JPG........");
+    // The preview copy is gone again.
+    ASSERT_TRUE(waitFor([&] { return !window_->saveJob().running(); }));
+
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(1));
+    EXPECT_EQ(window_->lblDescription->text(), "Unknown Description");
+    EXPECT_EQ(window_->lblSize->text(), "5");
+}
+
+// ---- end to end: a card made with mtools, scanned by the real engine, saved, compared ----
+
+bool haveTools() {
+    return std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null") == 0;
+}
+
+TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
+    if (!haveTools()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
+    const fs::path dir = fs::temp_directory_path() / ("kv_winsave_e2e_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    // Contents that differ in every cluster, so a wrong cluster or a short copy shows.
+    const auto pattern = [](size_t size, unsigned seed) {
+        std::string bytes(size, '\0');
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + seed * 7 + i / 512) & 0xFF);
+        return bytes;
+    };
+    const std::vector<std::pair<std::string, std::string>> files{
+        {"holiday.jpg", pattern(70000, 1)}, {"notes.txt", pattern(333, 2)}, {"IMG_0001.JPG", pattern(5000, 3)}};
+    for (const auto& [name, bytes] : files) std::ofstream(dir / name, std::ios::binary) << bytes;
+    const std::string script = "cd " + dir.string() + " && mkfs.fat -F 32 -C card.img 40960 >/dev/null && "
+                               "mcopy -i card.img holiday.jpg notes.txt ::/ && mmd -i card.img ::/DCIM && "
+                               "mcopy -i card.img IMG_0001.JPG ::/DCIM/IMG_0001.JPG && "
+                               "mdel -i card.img ::/holiday.jpg ::/notes.txt ::/DCIM/IMG_0001.JPG";
+    ASSERT_EQ(std::system(script.c_str()), 0);
+    const std::string cardBefore = readFile(dir / "card.img");
+    ::setenv("KELVANE_DRIVES", ("E=" + (dir / "card.img").string() + ",removable").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    auto engine = makeSalvorEngine();
+    MainWindowOptions options;
+    options.settingsPath = (dir / "kelvane.INI").string();
+    options.useEnvironmentLocale = false;
+    options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+    std::vector<std::string> prompts;
+    auto window = std::make_unique<TfrmMain>(*engine, [&](const std::u16string& text, unsigned) {
+        prompts.push_back(QString::fromStdU16String(text).toStdString());
+        return 1;
+    }, options);
+    window->btnScanClick();
+    ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
+    window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
+    window->btnNextClick();
+    window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
+    window->btnNextClick();
+    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
+    ASSERT_TRUE(window->shownResults);
+    ASSERT_GE(window->shownResults->size(), 3u);
+
+    // Check the whole card in the tree and save.
+    window->pgResults->setCurrentWidget(window->tabTreeView);
+    window->chkSelectAll->click();
+    window->btnSaveClick();
+    ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 30000));
+    EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(window->shownResults->size()));
+    EXPECT_EQ(window->lblFailedSave->text(), "0");
+
+    // Each original comes back whole under the name the card kept (its first character is lost).
+    for (const auto& [name, bytes] : files) {
+        bool found = false;
+        for (const auto& entry : fs::recursive_directory_iterator(dir / "out")) {
+            if (!entry.is_regular_file()) continue;
+            const std::string saved = entry.path().filename().string();
+            if (saved.size() != name.size() || saved.substr(1) != name.substr(1)) {
+                std::string upper = name.substr(1);
+                for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+                if (saved.size() != name.size() || saved.substr(1) != upper) continue;
+            }
+            found = true;
+            EXPECT_EQ(readFile(entry.path()), bytes) << entry.path();
+        }
+        EXPECT_TRUE(found) << name;
+    }
+    EXPECT_EQ(readFile(dir / "card.img"), cardBefore) << "the card was written to";
+    window.reset();
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kv::gui
