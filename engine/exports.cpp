@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app.h"
-#include "bodies.h"
+#include "scan/scan_jobs.h"
 #include "jobs.h"
 #include "plugins.h"
 #include "salvor/salvor.h"

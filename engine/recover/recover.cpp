@@ -15,7 +15,7 @@
 #include "plugins.h"
 #include "salvor/salvor.h"
 #include "scan/report_callbacks.h"
-#include "settings/create_path.h"
+#include "names/create_path.h"
 
 namespace kv::engine {
 

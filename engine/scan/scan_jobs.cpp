@@ -1,11 +1,12 @@
 // The scan bodies: the deleted-file scan, the carving of a drive or a physical disk and the quick scan, each
 // choosing its plug-in, driving it with the engine's report callbacks and holding it for the pause exports.
+#include "scan_jobs.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "app.h"
-#include "bodies.h"
 #include "messages.h"
 #include "plugins.h"
 #include "platform/system.h"

@@ -63,7 +63,7 @@ int CFileSystem::DeInitialise() {
 
 int CFileSystem::CallPauseScan(int pause) {
     std::this_thread::yield();
-    m_bScanPaused.store(pause != 0 ? 1 : 0);
+    m_bScanPaused.store(pause != 0);
     return 0;
 }
 
@@ -82,7 +82,7 @@ CFileSystem::CancelScope::~CancelScope() { m_Fs.m_hCancelEvent.reset(); }
 bool CFileSystem::CancelRequested() const { return m_hCancelEvent && m_hCancelEvent->isSet(); }
 
 void CFileSystem::WaitWhilePaused() const {
-    while (m_bScanPaused.load() == 1 && !CancelRequested())
+    while (m_bScanPaused.load() && !CancelRequested())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 

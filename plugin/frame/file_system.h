@@ -57,7 +57,7 @@ public:
     bool HasSource() const { return m_SectorBuffer != nullptr; }
     int16_t FileSystemType() const { return m_nFileSystemType; }
     int16_t AccessMode() const { return m_nAccessMode; }
-    int32_t ScanPaused() const { return m_bScanPaused.load(); }
+    bool ScanPaused() const { return m_bScanPaused.load(); }
     int32_t QuickScanState() const { return m_nQuickScanState.load(); }
 
 protected:
@@ -74,7 +74,7 @@ protected:
     void WaitWhilePaused() const;
     void ReportEvent(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
 
-    std::atomic<int32_t> m_bScanPaused{0};
+    std::atomic<bool> m_bScanPaused{false};
     std::atomic<int32_t> m_nQuickScanState{kRun};
     platform::Event::Handle m_hCancelEvent;
     ReportCallback m_pfnReport = nullptr;

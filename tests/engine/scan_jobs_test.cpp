@@ -9,12 +9,12 @@
 #include <fstream>
 
 #include "app.h"
-#include "bodies.h"
 #include "engine_test_util.h"
 #include "jobs.h"
 #include "salvor/salvor.h"
-#include "settings/scan_settings.h"
+#include "scan_jobs.h"
 #include "scan_session.h"
+#include "settings/scan_settings.h"
 
 namespace kv::test {
 namespace {

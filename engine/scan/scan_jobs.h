@@ -1,4 +1,4 @@
-// The job bodies that have no export of their own; the job exports run them on their workers.
+// The scan bodies that have no export of their own; the job exports run them on their workers.
 #pragma once
 
 #include <cstdint>
