@@ -53,11 +53,14 @@ Measurement MeasureHeader(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 16> head{};
     const size_t held = bytes.Read(0, head);
     const std::span<const uint8_t> first(head.data(), held);
+    // A CorelDRAW drawing in RIFF is measured as one, up to the medium's end.
+    if (startsWith(first, 0, "RIFF") && startsWith(first, 8, "CDR") && startsWith(first, 12, "vrsn")) {
+        const Measurement drawing = CheckCdr(bytes, candidate);
+        return drawing.length == 0 ? Measurement{} : Measurement{drawing.length, "CDR"};
+    }
     const uint64_t stated = candidate.headerSize;
     if (stated == 0 || stated > bytes.Limit()) return {};
     if (startsWith(first, 0, "RIFF")) {
-        // A CorelDRAW drawing is measured by its own walk, which is not here yet.
-        if (startsWith(first, 8, "CDR") && startsWith(first, 12, "vrsn")) return {};
         if (startsWith(first, 8, "RMI")) return {stated, "RMI"};
         if (startsWith(first, 8, "WAVE")) return {stated, "WAV"};
         // An AVI whose chunks fill its size is whole, whatever starts (its JPEG frames) lie inside it.

@@ -2,27 +2,87 @@
 #include "carve/validators/scan.h"
 
 #include <algorithm>
-#include <functional>
-#include <vector>
+#include <cstring>
 
 namespace kv::carve {
 
-std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t end, std::string_view pattern) {
-    if (pattern.empty()) return std::nullopt;
-    end = std::min(end, bytes.Limit());
-    const std::boyer_moore_horspool_searcher searcher(pattern.begin(), pattern.end());
-    // Each piece overlaps the previous by the pattern's length less one, so a straddling match is whole in one.
-    std::vector<char> piece;
-    for (uint64_t at = from; at < end && end - at >= pattern.size();) {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(end - at, ByteReader::kWindowBytes));
-        piece.resize(want);
-        piece.resize(bytes.Read(at, std::span<uint8_t>(reinterpret_cast<uint8_t*>(piece.data()), piece.size())));
-        if (piece.size() < pattern.size()) return std::nullopt;
-        const auto hit = std::search(piece.begin(), piece.end(), searcher);
-        if (hit != piece.end()) return at + static_cast<uint64_t>(hit - piece.begin());
-        at += piece.size() - (pattern.size() - 1);
+PatternScan::PatternScan(ByteReader& bytes, uint64_t from, uint64_t startEnd, std::span<const std::string_view> patterns,
+                         uint64_t dataEnd)
+    : m_Bytes(bytes), m_Patterns(patterns), m_uStartEnd(startEnd), m_uDataEnd(dataEnd), m_uPieceStart(from),
+      m_uNext(from) {
+    for (const std::string_view pattern : patterns) m_nLongest = std::max(m_nLongest, pattern.size());
+    if (m_nLongest == 0) m_bDataEnded = true;
+}
+
+// Appends the next window's bytes to the piece, first dropping what lies before the next position.
+bool PatternScan::Extend() {
+    const uint64_t pieceEnd = m_uPieceStart + m_Piece.size();
+    const uint64_t readEnd = std::min(m_uDataEnd, m_uStartEnd > UINT64_MAX - m_nLongest ? UINT64_MAX
+                                                                                         : m_uStartEnd + m_nLongest - 1);
+    if (pieceEnd >= readEnd) return false;
+    const std::span<const uint8_t> more =
+        m_Bytes.View(pieceEnd, static_cast<size_t>(std::min<uint64_t>(readEnd - pieceEnd, ByteReader::kWindowBytes)));
+    if (more.empty()) return false;
+    const size_t drop = static_cast<size_t>(std::min<uint64_t>(m_uNext - m_uPieceStart, m_Piece.size()));
+    m_Piece.erase(m_Piece.begin(), m_Piece.begin() + static_cast<std::ptrdiff_t>(drop));
+    m_uPieceStart += drop;
+    m_Piece.insert(m_Piece.end(), more.begin(), more.end());
+    return true;
+}
+
+// The first match at a position in [firstPosition, positionsEnd) whose bytes the piece holds whole.
+std::optional<PatternScan::Match> PatternScan::MatchIn(uint64_t firstPosition, uint64_t positionsEnd) const {
+    std::optional<Match> first;
+    const uint8_t* const piece = m_Piece.data();
+    const size_t pieceBytes = m_Piece.size();
+    for (size_t k = 0; k < m_Patterns.size(); ++k) {
+        const std::string_view pattern = m_Patterns[k];
+        if (pattern.empty() || pattern.size() > pieceBytes) continue;
+        size_t at = static_cast<size_t>(firstPosition - m_uPieceStart);
+        // Positions past an earlier pattern's match cannot come first.
+        const uint64_t end = first ? std::min(positionsEnd, first->offset + 1) : positionsEnd;
+        const size_t lastAt = std::min(static_cast<size_t>(end - m_uPieceStart), pieceBytes - pattern.size() + 1);
+        const auto lead = static_cast<uint8_t>(pattern[0]);
+        while (at < lastAt) {
+            const void* hit = std::memchr(piece + at, lead, lastAt - at);
+            if (hit == nullptr) break;
+            at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - piece);
+            if (std::memcmp(piece + at, pattern.data(), pattern.size()) == 0) {
+                const uint64_t offset = m_uPieceStart + at;
+                if (!first || offset < first->offset) first = Match{offset, k};
+                break;
+            }
+            ++at;
+        }
     }
-    return std::nullopt;
+    return first;
+}
+
+std::optional<PatternScan::Match> PatternScan::Next() {
+    for (;;) {
+        if (m_uNext >= m_uStartEnd) return std::nullopt;
+        // While more bytes may follow, a position is examined only once the longest pattern fits behind it.
+        const uint64_t pieceEnd = m_uPieceStart + m_Piece.size();
+        uint64_t examinedEnd = m_bDataEnded ? pieceEnd : (pieceEnd >= m_nLongest - 1 ? pieceEnd - (m_nLongest - 1) : 0);
+        examinedEnd = std::min(examinedEnd, m_uStartEnd);
+        if (m_uNext < examinedEnd) {
+            if (const auto match = MatchIn(m_uNext, examinedEnd)) {
+                m_uNext = match->offset + 1;
+                return match;
+            }
+            m_uNext = examinedEnd;
+        }
+        if (m_bDataEnded) return std::nullopt;
+        if (!Extend()) m_bDataEnded = true;
+    }
+}
+
+std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t end, std::string_view pattern) {
+    if (pattern.empty() || end < pattern.size()) return std::nullopt;
+    const std::string_view patterns[] = {pattern};
+    PatternScan scan(bytes, from, end - pattern.size() + 1, patterns, end);
+    const auto match = scan.Next();
+    return match ? std::optional<uint64_t>(match->offset) : std::nullopt;
 }
 
 }  // namespace kv::carve

@@ -3,11 +3,44 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "carve/validator.h"
 
 namespace kv::carve {
+
+// Walks the places where one of a few patterns lies, forward through a candidate: every position in
+// increasing order (matches may overlap), and at one position the patterns in the order given. A match may
+// begin before `startEnd` and run past it, and one that straddles two of the reader's windows is found
+// like any other. Each byte is read from the medium once.
+class PatternScan {
+public:
+    struct Match {
+        uint64_t offset = 0;
+        size_t pattern = 0;   // which of the patterns lies there
+    };
+
+    // Positions [from, startEnd) are examined; no byte at or past `dataEnd` is read (nor past the data's end).
+    PatternScan(ByteReader& bytes, uint64_t from, uint64_t startEnd, std::span<const std::string_view> patterns,
+                uint64_t dataEnd = UINT64_MAX);
+    std::optional<Match> Next();
+
+private:
+    bool Extend();
+    std::optional<Match> MatchIn(uint64_t firstPosition, uint64_t positionsEnd) const;
+
+    ByteReader& m_Bytes;
+    std::span<const std::string_view> m_Patterns;
+    uint64_t m_uStartEnd;
+    uint64_t m_uDataEnd;
+    size_t m_nLongest = 0;
+    std::vector<uint8_t> m_Piece;     // the bytes held, from m_uPieceStart on
+    uint64_t m_uPieceStart;
+    uint64_t m_uNext;                 // the first position not yet examined
+    bool m_bDataEnded = false;        // nothing more follows the piece
+};
 
 // The first offset in [from, end) at which `pattern` lies whole, end being `end` or the data's end;
 // patterns that straddle two of the reader's windows are found too.

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "carve/validator.h"
+#include "carve/validators/end_marker.h"
+#include "carve/validators/gzip.h"
+#include "carve/validators/header_field.h"
 
 namespace kv::carve {
 

@@ -117,6 +117,7 @@ TEST(Carver, EveryRecordThenTheBuiltins) {
     MemoryDevice pdf(std::vector<uint8_t>(4 * 512, 0));
     auto ai = tagged("%PDF-1.3");
     std::copy_n("Catalog", 7, ai.begin() + 35);
+    std::copy_n("%%EOF\n", 6, ai.begin() + 100);   // an Illustrator file is measured as the PDF it is
     pdf.Place(1, ai);
     EXPECT_EQ(names(carve(pdf, {record("DOC", {'%', 'P', 'D', 'F'})})), (std::vector<std::string>{"E\\1.DOC"}));
     EXPECT_EQ(names(carve(pdf, {})), (std::vector<std::string>{"E\\1.AI"}));

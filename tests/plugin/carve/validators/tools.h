@@ -26,7 +26,8 @@ public:
     std::string operator/(const std::string& file) const { return (m_Path / file).string(); }
     // Runs `command` in the folder; true when it succeeded.
     bool Run(const std::string& command) const {
-        return std::system(("cd '" + m_Path.string() + "' && " + command + " > /dev/null 2>&1").c_str()) == 0;
+        // Grouped, so the quiet redirection does not replace the output file of the command's last step.
+        return std::system(("cd '" + m_Path.string() + "' && { " + command + "; } > /dev/null 2>&1").c_str()) == 0;
     }
 
 private:

@@ -1,0 +1,117 @@
+// gzip members (RFC 1952): a header, a raw deflate stream, then the CRC-32 and the size (mod 2^32) of what it
+// inflates to. Where the stream ends only inflating it tells; the trailer then proves the bytes are the file's.
+#include "carve/validators/gzip.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "kelvane/bytes.h"
+
+namespace kv::carve {
+
+namespace {
+
+constexpr uint8_t kHeaderCrc = 0x02, kExtra = 0x04, kName = 0x08, kComment = 0x10;
+constexpr uint8_t kReservedFlags = 0xE0;
+// A name or comment is one line of text; a run this long without its end is not a header.
+constexpr uint64_t kMaxHeaderText = 64u << 10;
+// Members of a blocked gzip (bgzip) are at most 64 KiB each; this bounds the walk, not the file.
+constexpr uint64_t kMaxMembers = 1u << 24;
+
+// Where the zero that ends a header text lies, from `at` on.
+std::optional<uint64_t> textEnd(ByteReader& bytes, uint64_t at) {
+    for (uint64_t i = 0; i < kMaxHeaderText; ++i) {
+        const std::span<const uint8_t> b = bytes.View(at + i, 1);
+        if (b.empty()) return std::nullopt;
+        if (b[0] == 0) return at + i + 1;
+    }
+    return std::nullopt;
+}
+
+// The offset of the deflate stream of the member whose header starts at `at`; nothing when no gzip header
+// stands there whole.
+std::optional<uint64_t> memberData(ByteReader& bytes, uint64_t at) {
+    std::array<uint8_t, 10> head{};
+    if (!bytes.ReadExact(at, head) || head[0] != 0x1F || head[1] != 0x8B || head[2] != 8) return std::nullopt;
+    const uint8_t flags = head[3];
+    if ((flags & kReservedFlags) != 0) return std::nullopt;
+    uint64_t p = at + head.size();
+    if ((flags & kExtra) != 0) {
+        std::array<uint8_t, 2> length{};
+        if (!bytes.ReadExact(p, length)) return std::nullopt;
+        p += 2 + uint64_t{le16(length, 0)};
+    }
+    for (const uint8_t text : {kName, kComment}) {
+        if ((flags & text) == 0) continue;
+        const auto end = textEnd(bytes, p);
+        if (!end) return std::nullopt;
+        p = *end;
+    }
+    if ((flags & kHeaderCrc) != 0) p += 2;
+    return p;
+}
+
+enum class Inflated : uint8_t { Whole, Cut, Broken };
+
+struct MemberEnd {
+    Inflated state = Inflated::Broken;
+    uint64_t end = 0;   // Whole: past the trailer; Cut: the data's end
+};
+
+// Inflates the stream at `data` to its end and checks the trailer behind it.
+MemberEnd inflateMember(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& out) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t inflatedBytes = 0;
+    uint64_t at = data;
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        const std::span<const uint8_t> in = bytes.View(at, ByteReader::kWindowBytes);
+        if (in.empty()) break;
+        stream.next_in = const_cast<Bytef*>(in.data());   // zlib reads through it only
+        stream.avail_in = static_cast<uInt>(in.size());
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = static_cast<uInt>(out.size());
+            status = inflate(&stream, Z_NO_FLUSH);
+            const size_t produced = out.size() - stream.avail_out;
+            crc = crc32(crc, out.data(), static_cast<uInt>(produced));
+            inflatedBytes += produced;
+        } while ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_out == 0);
+        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+            inflateEnd(&stream);
+            return {};
+        }
+        at += in.size() - stream.avail_in;
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END) return {Inflated::Cut, bytes.Limit()};
+    std::array<uint8_t, 8> trailer{};
+    if (!bytes.ReadExact(at, trailer)) return {Inflated::Cut, bytes.Limit()};
+    if (le32(trailer, 0) != static_cast<uint32_t>(crc) || le32(trailer, 4) != static_cast<uint32_t>(inflatedBytes))
+        return {};
+    return {Inflated::Whole, at + trailer.size()};
+}
+
+}  // namespace
+
+Measurement CheckGzip(ByteReader& bytes, const Candidate&) {
+    std::vector<uint8_t> out(256u << 10);   // what the stream inflates to is only counted and summed
+    uint64_t end = 0;
+    for (uint64_t member = 0; member < kMaxMembers; ++member) {
+        const auto data = memberData(bytes, end);
+        if (!data) break;   // what follows the last member is another file's
+        const MemberEnd next = inflateMember(bytes, *data, out);
+        if (next.state == Inflated::Broken) break;
+        if (next.state == Inflated::Cut) return {next.end, {}};
+        end = next.end;
+    }
+    return {end, {}};
+}
+
+}  // namespace kv::carve
