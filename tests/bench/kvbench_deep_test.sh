@@ -4,14 +4,8 @@
 # engine and fsfat32 and saved: every photo comes back byte for byte, and the card is not changed.
 set -u
 kvbench=$1
-# The shared samples lie beside the checkout, or beside the folder of worktrees that holds it.
-samples=$2/../shared/fixtures/samples
-[ -d "$samples" ] || samples=$2/../../shared/fixtures/samples
-tools="mkfs.fat mcopy cjpeg sha256sum cmp"
-. "$(dirname "$0")/bench_env.sh"
-[ -d "$samples" ] || { echo "skipped: no samples"; exit 77; }
-
-mkfs.fat -F 32 -s 1 -C card.img 40960 >/dev/null || fail "mkfs.fat"
+tools="mcopy cjpeg sha256sum"
+. "$(dirname "$0")/carve_card.sh"
 mkdir src
 for name in Canon.jpg Nikon.jpg Olympus.jpg Pentax.jpg Sony.jpg Minolta.jpg Kodak.jpg; do
   cp "$samples/$name" src/ && mcopy -i card.img "src/$name" ::/ || fail "mcopy $name"
