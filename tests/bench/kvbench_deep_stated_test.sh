@@ -1,17 +1,20 @@
 #!/bin/sh
-# kvbench deep over kinds measured by a stated size, an end marker or their own stream: SWF, AIFF and AIF
-# recordings from ffmpeg, gzip files with and without a name (GZ, GZIP), a Java archive, a CorelDRAW drawing
-# above 2.2 MB, an ARJ archive and a C01 file, written with dd into a FAT32 card at odd sectors, each followed
+# kvbench deep over kinds measured by a stated size, an end marker, their chunks or their own stream: SWF,
+# AIFF and AIF recordings from ffmpeg, RealMedia, JPEG 2000 (the sample and one ImageMagick writes), gzip
+# files with and without a name (GZ, GZIP), a Java archive, a CorelDRAW drawing above 2.2 MB, an ARJ archive
+# and a C01 file, written with dd into a FAT32 card at odd sectors, each followed
 # right away by the next file's start. A gzip file torn in two by another file is not given back as one; the
 # last gzip file, cut by the card's end, comes back as far as the card holds it. Every whole file comes back
 # byte for byte, named by its kind.
 set -u
 kvbench=$1
-tools="ffmpeg gzip zip"
+tools="ffmpeg gzip zip convert"
 . "$(dirname "$0")/carve_card.sh"
 
 mkdir src made
-cp "$samples/Flash.swf" src/flash.swf || fail "copy Flash.swf"
+cp "$samples/Flash.swf" src/flash.swf && cp "$samples/Real.rm" src/real.rm && cp "$samples/Jpeg2000.jp2" src/sample.jp2 ||
+  fail "copy samples"
+convert -size 300x200 -seed 5 plasma:fractal -quality 70 src/plasma.jp2 || fail "convert JP2"
 # 16-bit stereo (AIFF) and 8-bit mono (AIF) recordings.
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=440:duration=3 -ac 2 -c:a pcm_s16be src/tone.aiff || fail "ffmpeg AIFF"
 ffmpeg -nostdin -v error -f lavfi -i sine=frequency=660:duration=2 -ac 1 -c:a pcm_s8 src/tone8.aif || fail "ffmpeg AIF"
@@ -28,7 +31,7 @@ gzip -c made/named > src/named.gz || fail "gzip"
 { printf '\140\352\047\000'; head -c 3000 /dev/urandom | tr -d '\140'; printf '\140\352\000\000'; } > src/archive.arj
 { printf 'SXXX50'; head -c 67 /dev/zero | tr '\0' 'x'; printf '01'; seq 1 400; printf '     \n'; } > src/part.c01
 
-set -- flash.swf:SWF tone.aiff:AIFF tone8.aif:AIF text.gz:GZ named.gz:GZIP app.jar:JAR drawing.cdr:CDR \
+set -- flash.swf:SWF real.rm:RM sample.jp2:JP2 plasma.jp2:JP2 tone.aiff:AIFF tone8.aif:AIF text.gz:GZ named.gz:GZIP app.jar:JAR drawing.cdr:CDR \
   archive.arj:ARJ part.c01:C01
 for item in "$@"; do place "src/${item%%:*}"; done
 # A gzip file torn in two: its first half, then another file's start, then the rest.

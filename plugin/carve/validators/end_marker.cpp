@@ -36,7 +36,6 @@ constexpr EndMarkerRule kLwp{{"CM\xA5Hdr"sv}, {23}};
 constexpr EndMarkerRule kLso{{"\x00\x1D\x00\x00\x1A"sv}, {17}};
 constexpr EndMarkerRule kAsx{{"</ASX>"sv, "</asx>"sv}, {7, 7}};
 constexpr EndMarkerRule kBkf{{"SFMB"sv}, {1024}, {}, 3, 10'485'760};
-constexpr EndMarkerRule kRm{{"\x00\x00\x14\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00"sv}, {15}};
 // An end of track followed by another track's header ends only that track.
 constexpr EndMarkerRule kMidi{{"\x00\xFF\x2F\x00"sv}, {4}, "MTrk"sv};
 // The closing block of one message of a mailbox, unless the next message follows.
@@ -45,7 +44,6 @@ constexpr EndMarkerRule kRa{{"ra4\x00\x00\x00\x08"sv}, {15}};
 constexpr EndMarkerRule kPrm{{"6i 6.5i\n\x00"sv}, {8}, {}, 1, 2'200'000};
 constexpr EndMarkerRule kEmf{{"\x10\x00\x00\x00\x14\x00\x00\x00"sv}, {8}};
 constexpr EndMarkerRule kFh11{{"FlateDecode"sv}, {36}};
-constexpr EndMarkerRule kJp2{{"\x80\xFF\xD9"sv}, {3}};
 constexpr EndMarkerRule kFh9{{"PRVWAGD2"sv}, {12}};
 constexpr EndMarkerRule kFh8Fallback{{"\x41\x01\x1D\xFF\xFF\xFF\xFF"sv}, {7}};
 constexpr EndMarkerRule kFh8{{"PRVWAGD2"sv}, {12}, {}, 1, kCommonLimitBytes, &kFh8Fallback};
@@ -97,14 +95,12 @@ Measurement CheckLwp(ByteReader& bytes, const Candidate&) { return scanForEnd(by
 Measurement CheckLso(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kLso); }
 Measurement CheckAsx(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kAsx); }
 Measurement CheckBkf(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kBkf); }
-Measurement CheckRm(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kRm); }
 Measurement CheckMidi(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kMidi); }
 Measurement CheckMbx(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kMbx); }
 Measurement CheckRa(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kRa); }
 Measurement CheckPrm(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kPrm); }
 Measurement CheckEmf(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kEmf); }
 Measurement CheckFh11(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kFh11); }
-Measurement CheckJp2(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kJp2); }
 Measurement CheckFh9(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kFh9); }
 Measurement CheckFh8(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kFh8); }
 Measurement CheckEpx(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kEpx); }

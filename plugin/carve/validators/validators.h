@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "carve/validator.h"
+#include "carve/validators/chunked.h"
 #include "carve/validators/end_marker.h"
 #include "carve/validators/gzip.h"
 #include "carve/validators/header_field.h"

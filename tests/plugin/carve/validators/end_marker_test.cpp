@@ -45,14 +45,12 @@ const Member kMembers[] = {
     {"ASX upper", kv::carve::CheckAsx, "</ASX>"sv, 1, 7},
     {"ASX lower", kv::carve::CheckAsx, "</asx>"sv, 1, 7},
     {"BKF", kv::carve::CheckBkf, "SFMB"sv, 3, 1024},
-    {"RM", kv::carve::CheckRm, "\x00\x00\x14\x00\x00\x00\x00\x00\x00\x00\x01\x00\x00\x00\x00"sv, 1, 15},
     {"MIDI", kv::carve::CheckMidi, "\x00\xFF\x2F\x00"sv, 1, 4},
     {"MBX", kv::carve::CheckMbx, "\r\n</html>\r\n"sv, 1, 11},
     {"RA", kv::carve::CheckRa, "ra4\x00\x00\x00\x08"sv, 1, 15},
     {"PRM", kv::carve::CheckPrm, "6i 6.5i\n\x00"sv, 1, 8},
     {"EMF", kv::carve::CheckEmf, "\x10\x00\x00\x00\x14\x00\x00\x00"sv, 1, 8},
     {"FH11", kv::carve::CheckFh11, "FlateDecode"sv, 1, 36},
-    {"JP2", kv::carve::CheckJp2, "\x80\xFF\xD9"sv, 1, 3},
     {"FH9", kv::carve::CheckFh9, "PRVWAGD2"sv, 1, 12},
     {"FH8", kv::carve::CheckFh8, "PRVWAGD2"sv, 1, 12},
     {"FH8 second pattern", kv::carve::CheckFh8, "\x41\x01\x1D\xFF\xFF\xFF\xFF"sv, 1, 7},
@@ -156,13 +154,6 @@ TEST(EndMarker, BytesAfterTheMarkerPastTheMediumEndAreCutThere) {
 TEST(EndMarker, FourKiBSectors) {
     const Bytes arj = withMarkers(20'000, "\x60\xEA\x00\x00"sv, {4096 * 3 - 1});
     EXPECT_EQ(measureAt(kv::carve::CheckArj, arj, 4096, UINT64_MAX, 4096).length, 4096u * 3 + 3);
-}
-
-TEST(EndMarker, Jpeg2000SampleEndsWithItsCodestream) {
-    const auto jp2 = kv::test::sample("Jpeg2000.jp2");
-    if (jp2.empty()) GTEST_SKIP() << "no samples";
-    // 80 FF D9 closes the codestream box; the XML boxes after it are not reached by the marker.
-    EXPECT_EQ(measureAt(kv::carve::CheckJp2, jp2).length, 619u);
 }
 
 }  // namespace
