@@ -2,10 +2,12 @@
 // how it meets cancel, pause, unreadable sectors and a medium that goes away.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "carve/carver.h"
+#include "kelvane/bytes.h"
 #include "kelvane/codes.h"
 #include "memory_device.h"
 
@@ -121,6 +123,34 @@ TEST(Carver, EveryRecordThenTheBuiltins) {
     pdf.Place(1, ai);
     EXPECT_EQ(names(carve(pdf, {record("DOC", {'%', 'P', 'D', 'F'})})), (std::vector<std::string>{"E\\1.DOC"}));
     EXPECT_EQ(names(carve(pdf, {})), (std::vector<std::string>{"E\\1.AI"}));
+}
+
+// A CorelDRAW drawing above 2.2 MB: on a drive the RIFF record meets it first and the header rule measures
+// it as a drawing; on a disk its built-in test names it and its row measures it ("CHECK_FILE" 166). Either
+// way it is a CDR of the size it states, though a photo starts right behind it.
+TEST(Carver, CorelDrawOnADriveAndOnADisk) {
+    std::vector<uint8_t> cdr(2'300'000, 0x11);
+    std::copy_n("RIFF", 4, cdr.begin());
+    kv::storeLe32(cdr, 4, 2'300'000 - 8);
+    std::copy_n("CDRvvrsn", 8, cdr.begin() + 8);
+    MemoryDevice device(std::vector<uint8_t>(8 * 512, 0));
+    device.Place(5, cdr);
+    device.Place(device.Sectors(), jpeg(100));
+    const Outcome drive = carve(device, shippedLike());
+    ASSERT_EQ(drive.files.size(), 2u);
+    EXPECT_EQ(drive.files[0].name, "E\\1.CDR");
+    EXPECT_EQ(drive.files[0].byteCount, cdr.size());
+    CarveParameters p;
+    p.keepUnknownByGap = false;
+    p.builtinOrder = kv::carve::BuiltinOrder::PhysicalDisk;
+    const Outcome disk = carve(device, {}, p);
+    ASSERT_FALSE(disk.files.empty());
+    EXPECT_EQ(disk.files[0].name, "E\\1.CDR");
+    EXPECT_EQ(disk.files[0].byteCount, cdr.size());
+    const bool reported = std::any_of(disk.reports.begin(), disk.reports.end(), [](const kv::SectorScanReport& r) {
+        return r.kind == kv::report::kCheckFile && r.value == 166;
+    });
+    EXPECT_TRUE(reported);
 }
 
 // A code without a row spans to the next start on a drive; on a disk it only ends the gap before it.
