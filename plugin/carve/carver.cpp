@@ -231,9 +231,10 @@ private:
         case Form::Header:
             break;
         }
-        if (row->checkFile != kNoCheckFile)
-            Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(row->checkFile));
         ByteReader bytes(m_Device, candidate.startSector, BytesOf(m_uRangeEnd - candidate.startSector));
+        const int checkFile = row->checkFileOf != nullptr ? row->checkFileOf(bytes) : row->checkFile;
+        if (checkFile != kNoCheckFile)
+            Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
         const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd};
         const Measurement m = row->measure(bytes, measured);
         if (m.length == 0) return;

@@ -72,6 +72,9 @@ struct Measurement {
 
 using Measure = Measurement (*)(ByteReader& bytes, const Candidate& candidate);
 
+// No "CHECK_FILE" report is sent for the candidate.
+inline constexpr int kNoCheckFile = -1;
+
 // What a row says of a start when it is recognised.
 enum class StartVerdict : uint8_t {
     Start,       // a start of this type

@@ -15,7 +15,7 @@ constexpr std::array kRows{
     ValidatorRow{"BMP", kNoCheckFile, MeasureHeader, Form::Header, "BMP", BmpStart, BmpHeaderSize},
     ValidatorRow{"AVI", kNoCheckFile, MeasureHeader, Form::Header, "AVI", nullptr, RiffHeaderSize},
     ValidatorRow{"EXE", kNoCheckFile, CheckExe, Form::Structure, "EXE", ExeStart},
-    ValidatorRow{"TIFF", kNoCheckFile, CheckTiff, Form::Structure, "TIFF"},
+    ValidatorRow{"TIFF", kNoCheckFile, CheckTiff, Form::Structure, "TIFF", nullptr, nullptr, TiffCheckFile},
     ValidatorRow{"RAF", kNoCheckFile, CheckRaf, Form::Structure, "RAF"},
     ValidatorRow{"MRW", kNoCheckFile, CheckMrw, Form::Structure, "MRW"},
     ValidatorRow{"X3F", 5, CheckX3f, Form::Structure, "X3F"},

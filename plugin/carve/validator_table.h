@@ -17,7 +17,6 @@ enum class Form : uint8_t {
     Never,       // recognised, so it ends the candidate before it, but never carved
 };
 
-inline constexpr int kNoCheckFile = -1;
 
 struct ValidatorRow {
     std::string_view code;          // the type code of the signature (exact, case-sensitive)
@@ -27,6 +26,7 @@ struct ValidatorRow {
     std::string_view typeText;      // the name's type text unless the measure answers its own
     StartTest startTest = nullptr;  // tested when a database signature of this code matches
     HeaderSize headerSize = nullptr;  // Header form: the size the header states; without one no start is taken
+    int (*checkFileOf)(ByteReader& bytes) = nullptr;  // when the number depends on the start's kind (TIFF)
 };
 
 std::span<const ValidatorRow> ValidatorTable();

@@ -1,5 +1,5 @@
 // The TIFF walker: both byte orders, the chain of IFDs and its bounds (a loop, a cut file, a visitor
-// that stops), over a small file built here.
+// that stops), over a small file built here; the structure walk's three modes over one camera-like file.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kelvane/tiff.h"
+#include "plugin/carve/validators/tiff_builder.h"
 
 namespace kv::tiff {
 namespace {
@@ -96,6 +97,89 @@ TEST(TiffWalker, AVisitorThatStopsEndsTheWalkAndEntriesAreCapped) {
     EXPECT_EQ(visits, 2);
     ASSERT_TRUE(next);
     EXPECT_EQ(*next, 8u + 2 + 3 * 12 + 4);   // the link after all three entries, not after the two visited
+}
+
+
+// A camera-like file: IFD0 with a small thumbnail strip and two SubIFDs (the large JPEG preview, the raw
+// strip), an Exif directory, and IFD1 with the thumbnail JPEG.
+std::vector<uint8_t> cameraFile() {
+    return test::TiffBuilder(8)
+        .Ifd(8, {{256, 3, 1, 160}, {257, 3, 1, 120}, {271, 2, 6, 600}, {273, 4, 1, 1000}, {279, 4, 1, 500},
+                 {330, 4, 2, 620}, {34665, 4, 1, 300}},
+             200)
+        .Ifd(200, {{513, 4, 1, 3000}, {514, 4, 1, 100}})
+        .Ifd(300, {{273, 4, 1, 9000}, {279, 4, 1, 1}})
+        .Text(600, "NIKON")
+        .Text(620, std::string("\xBC\x02\0\0\x20\x03\0\0", 8))   // the SubIFDs at 700 and 800
+        .Ifd(700, {{513, 4, 1, 5000}, {514, 4, 1, 2000}})
+        .Ifd(800, {{256, 4, 1, 4000}, {257, 4, 1, 3000}, {273, 4, 1, 7000}, {279, 4, 1, 1500}})
+        .At(8500, 1)
+        .Bytes();
+}
+
+TEST(TiffStructure, EachModeTakesWhatItMeasures) {
+    const auto file = cameraFile();
+    const auto items = walkStructure(Walker(spanSource(file)), Mode::Items);
+    ASSERT_TRUE(items);
+    EXPECT_EQ(items->maker, "NIKO");
+    EXPECT_EQ(lastBlockEnd(items->blocks), 9001u);   // the Exif directory's strip starts last
+    EXPECT_EQ(items->jpegOffset, 0u);
+
+    const auto dimensions = walkStructure(Walker(spanSource(file)), Mode::Dimensions);
+    ASSERT_TRUE(dimensions);
+    EXPECT_TRUE(dimensions->blocks.empty());
+    EXPECT_TRUE(dimensions->maker.empty());
+    // The raw SubIFD's values, walked after IFD0's own; the Exif directory is not walked.
+    EXPECT_EQ(dimensions->width, 4000u);
+    EXPECT_EQ(dimensions->height, 3000u);
+    EXPECT_EQ(dimensions->dataOffset, 7000u);
+
+    // The large preview lies in a SubIFD; IFD1's thumbnail, walked last, wins.
+    const auto preview = walkStructure(Walker(spanSource(file)), Mode::EmbeddedJpeg);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->jpegOffset, 3000u);
+    EXPECT_EQ(preview->jpegLength, 100u);
+    auto withoutIfd1 = file;
+    withoutIfd1[8 + 2 + 7 * 12] = 0;   // IFD0's link: the chain ends after it
+    withoutIfd1[8 + 2 + 7 * 12 + 1] = 0;
+    const auto inSubIfd = walkStructure(Walker(spanSource(withoutIfd1)), Mode::EmbeddedJpeg);
+    ASSERT_TRUE(inSubIfd);
+    EXPECT_EQ(inSubIfd->jpegOffset, 5000u);
+    EXPECT_EQ(inSubIfd->jpegLength, 2000u);
+
+    EXPECT_FALSE(walkStructure(Walker(spanSource(std::vector<uint8_t>{'X', 'X', 42, 0, 8, 0, 0, 0})), Mode::Items));
+}
+
+TEST(TiffStructure, HostileDirectoriesEndEveryMode) {
+    // A SubIFD naming its own directory, an Exif directory naming IFD0, a directory too deep, a chain loop.
+    const auto selfNaming = test::TiffBuilder(8).Ifd(8, {{330, 4, 1, 8}, {34665, 4, 1, 8}, {50740, 1, 8, 8}}, 8).Bytes();
+    test::TiffBuilder deep(8);
+    for (uint32_t i = 0; i < 40; ++i) deep.Ifd(8 + 20 * i, {{330, 4, 1, 8 + 20 * (i + 1)}});
+    // Offsets near 2^32 and counts whose byte size overflows 32 bits.
+    const auto huge = test::TiffBuilder(8)
+                          .Ifd(8, {{273, 4, 0xFFFFFFFF, 0xFFFFFFF0}, {330, 4, 0x40000000, 0xFFFFFFF8}, {256, 4, 1, 0xFFFFFFFF}})
+                          .Bytes();
+    for (const auto& file : {selfNaming, deep.Bytes(), huge}) {
+        for (const Mode mode : {Mode::Items, Mode::Dimensions, Mode::EmbeddedJpeg}) {
+            const auto found = walkStructure(Walker(spanSource(file)), mode);
+            ASSERT_TRUE(found);
+            EXPECT_LE(found->blocks.size(), kMaxBlocks);
+        }
+    }
+    const auto huge2 = walkStructure(Walker(spanSource(huge)), Mode::Items);
+    EXPECT_EQ(lastBlockEnd(huge2->blocks), 0xFFFFFFF8ull + 0x40000000ull * 4);   // no 32-bit wrap
+}
+
+TEST(TiffStructure, EveryWalkStartsFromNothing) {
+    // A file with dimensions, then one without: the second answers none of the first's values.
+    const auto first = cameraFile();
+    const auto bare = test::TiffBuilder(8).Ifd(8, {{305, 2, 4, 0x00414141}}).Bytes();
+    ASSERT_TRUE(walkStructure(Walker(spanSource(first)), Mode::Dimensions));
+    const auto second = walkStructure(Walker(spanSource(bare)), Mode::Dimensions);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->width, 0u);
+    EXPECT_EQ(second->height, 0u);
+    EXPECT_EQ(second->dataOffset, 0u);
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ Measurement MeasureHeader(ByteReader& bytes, const Candidate& candidate);
 // tiff.cpp: TIFF and the camera raws built on it; the type text names the camera kind (NEF, SR2, PEF, CR2,
 // ORF, KDC, TIFF, DCR, SRF, MOS, DNG).
 Measurement CheckTiff(ByteReader& bytes, const Candidate& candidate);
+// The "CHECK_FILE" number of a TIFF-style start: 20 for CR2, 3 for SR2, 30 for a known SRF, none otherwise.
+int TiffCheckFile(ByteReader& bytes);
 
 // raw.cpp: camera raws with structures of their own.
 Measurement CheckRaf(ByteReader& bytes, const Candidate& candidate);

@@ -220,6 +220,34 @@ TEST(Carver, ReportsStepsNamesAndCounts) {
     EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.JPEG"}));
 }
 
+// A TIFF start reports the number of its branch: Canon's CR2 20, Sony's SR2 3 and SRF (of a known model) 30;
+// other TIFFs report none.
+TEST(Carver, TiffStartsReportTheirBranchsNumber) {
+    MemoryDevice device(std::vector<uint8_t>(100 * 512, 0));
+    const auto tiff = [](size_t at, const std::string& text) {
+        auto bytes = tagged(std::string("II*\0\x08\0\0\0", 8));
+        std::copy(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+        return bytes;
+    };
+    device.Place(10, tiff(8, "CR"));
+    device.Place(20, tiff(262, "SONY"));
+    auto srf = tiff(268, "SONY");
+    const std::string f828 = "DSC-F828";
+    std::copy(f828.begin(), f828.end(), srf.begin() + 274);
+    device.Place(30, srf);
+    device.Place(40, tiff(268, "SONY"));   // a model without a known base
+    device.Place(50, tiff(0, "II*"));
+    device.Place(60, jpeg(10));
+    const Outcome run = carve(device, {record("JPEG", {0xFF, 0xD8, 0xFF}), record("TIFF", {'I', 'I', '*', 0})});
+    std::vector<std::pair<uint32_t, uint64_t>> checks;
+    for (const auto& r : run.reports)
+        if (r.kind == kv::report::kCheckFile) checks.emplace_back(r.number, r.value);
+    // The SRF of a known model is kept (its size is the model's base, bounded by the medium): the photo
+    // after it is the second file.
+    EXPECT_EQ(checks, (std::vector<std::pair<uint32_t, uint64_t>>{{1, 20}, {1, 3}, {1, 30}, {2, 9}}));
+    EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.SRF", "E\\2.JPEG"}));
+}
+
 // Sectors far above 2^32: the range, the starts and the sizes stay 64-bit.
 TEST(Carver, SectorsAbove32Bits) {
     struct Shifted : MemoryDevice {

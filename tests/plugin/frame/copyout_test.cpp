@@ -285,13 +285,22 @@ TEST_F(PhysicalDisk, CarvedFilesCopyFromTheirSector) {
     EXPECT_EQ(attach('*', 0, 5, nullptr), kDeviceGone);
 }
 
-TEST_F(PhysicalDisk, EmbeddedPreviewStartsAtTheSectorItsTiffNames) {
+TEST_F(PhysicalDisk, EmbeddedPreviewStartsAtTheSectorItsTiffNamesInItsChainOrASubIfd) {
     // A little-endian TIFF at sector 100 whose IFD names a preview at byte 1500 of the file.
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,
                                  0x01, 0x02, 4, 0, 1, 0, 0, 0, 0xDC, 0x05, 0, 0,   // 513: offset 1500
                                  0x02, 0x02, 4, 0, 1, 0, 0, 0, 0x00, 0x10, 0, 0,   // 514: length 4096
                                  0, 0, 0, 0};
     std::copy(tiff.begin(), tiff.end(), disk.begin() + 100 * 512);
+    // At sector 200 a camera-style TIFF whose preview lies in a SubIFD (as Nikon writes it): byte 2048.
+    const std::vector<uint8_t> subIfdTiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                             0x4A, 0x01, 4, 0, 1, 0, 0, 0, 26, 0, 0, 0,   // 330: SubIFD at 26
+                                             0, 0, 0, 0,
+                                             2, 0,
+                                             0x01, 0x02, 4, 0, 1, 0, 0, 0, 0x00, 0x08, 0, 0,   // 513: offset 2048
+                                             0x02, 0x02, 4, 0, 1, 0, 0, 0, 0x58, 0x02, 0, 0,   // 514: length 600
+                                             0, 0, 0, 0};
+    std::copy(subIfdTiff.begin(), subIfdTiff.end(), disk.begin() + 200 * 512);
     disk[300 * 512] = 'X';   // and no byte order at sector 300
     std::ofstream(dir.file("disk0.img"), std::ios::binary | std::ios::trunc) << disk;
     DriveTable drives("PhysicalDrive0=" + dir.file("disk0.img"));
@@ -301,6 +310,10 @@ TEST_F(PhysicalDisk, EmbeddedPreviewStartsAtTheSectorItsTiffNames) {
     const std::string target = dir.file("embedded");
     ASSERT_EQ(recover('*', 1, 0, 512, target.c_str(), 0, 0, 100, 0, 5000), 0);
     EXPECT_EQ(readFile(target), diskBytes((100 + 1500 / 512) * 512, 5000));
+    ASSERT_EQ(attach('*', 1, 0, nullptr), 0);
+    const std::string inSubIfd = dir.file("sub-ifd");
+    ASSERT_EQ(recover('*', 1, 0, 512, inSubIfd.c_str(), 0, 0, 200, 0, 5000), 0);
+    EXPECT_EQ(readFile(inSubIfd), diskBytes((200 + 2048 / 512) * 512, 5000));
     // No TIFF byte order at the start: nothing embedded, no target.
     ASSERT_EQ(attach('*', 1, 0, nullptr), 0);
     const std::string none = dir.file("not-tiff");
