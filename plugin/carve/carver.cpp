@@ -104,6 +104,71 @@ private:
     uint64_t m_uIndex = 0;
 };
 
+// The runs the scan read lately, kept so that a candidate's validator, which reads the same sectors again
+// when the candidate closes, is served from memory; what they do not hold comes from the medium. A run
+// with sectors that could not be read is not kept, so a validator meets those sectors' read errors itself.
+class HeldRuns : public SectorDevice {
+public:
+    HeldRuns(SectorDevice& device, uint64_t runSectors, uint32_t sectorSize)
+        : m_Device(device), m_uRunSectors(runSectors), m_nSectorSize(sectorSize),
+          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)) {}
+
+    // The buffer the next run is read into; it holds nothing to serve until Keep.
+    std::span<uint8_t> Claim(uint64_t first, uint64_t sectors) {
+        Run& run = m_Runs[m_nNext];
+        m_nNext = (m_nNext + 1) % m_Runs.size();
+        run.sectors = 0;
+        run.first = first;
+        run.bytes.resize(m_uRunSectors * m_nSectorSize);
+        m_pClaimed = &run;
+        return std::span<uint8_t>(run.bytes).first(sectors * m_nSectorSize);
+    }
+    void Keep(uint64_t sectors) { m_pClaimed->sectors = sectors; }
+
+    uint32_t SectorSize() const override { return m_nSectorSize; }
+    int Read(uint64_t sector, std::span<uint8_t> out) override {
+        const uint64_t count = out.size() / m_nSectorSize;
+        uint64_t done = 0;
+        while (done < count) {
+            const uint64_t at = sector + done;
+            uint64_t next = sector + count;   // where the next held run begins, or the request's end
+            const Run* holding = nullptr;
+            for (const Run& run : m_Runs) {
+                if (run.sectors == 0) continue;
+                if (at >= run.first && at - run.first < run.sectors) holding = &run;
+                else if (run.first > at) next = std::min(next, run.first);
+            }
+            if (holding != nullptr) {
+                const uint64_t pieces = std::min(count - done, holding->sectors - (at - holding->first));
+                std::memcpy(out.data() + done * m_nSectorSize, holding->bytes.data() + (at - holding->first) * m_nSectorSize,
+                            pieces * m_nSectorSize);
+                done += pieces;
+                continue;
+            }
+            const uint64_t pieces = next - at;
+            if (const int error = m_Device.Read(at, out.subspan(done * m_nSectorSize, pieces * m_nSectorSize)); error != 0)
+                return error;
+            done += pieces;
+        }
+        return 0;
+    }
+
+private:
+    static constexpr uint64_t kHeldBytes = 16u << 20;   // a camera's photo or two
+
+    struct Run {
+        uint64_t first = 0;
+        uint64_t sectors = 0;   // 0: nothing to serve
+        std::vector<uint8_t> bytes;
+    };
+    SectorDevice& m_Device;
+    uint64_t m_uRunSectors;
+    uint32_t m_nSectorSize;
+    std::vector<Run> m_Runs;
+    size_t m_nNext = 0;
+    Run* m_pClaimed = nullptr;
+};
+
 struct Pending {
     std::string code;
     const ValidatorRow* row = nullptr;
@@ -124,7 +189,8 @@ public:
                                                                                  : UINT64_MAX;
         m_uRangeEnd = rangeEnd;
         const uint64_t runSectors = std::max<uint64_t>(1, m_P.runBytes / m_nSectorSize);
-        std::vector<uint8_t> buffer(runSectors * m_nSectorSize);
+        HeldRuns heldRuns(m_Device, runSectors, m_nSectorSize);
+        m_pHeld = &heldRuns;
         std::vector<bool> unread;
         bool passedOver = false;
         uint64_t position = m_P.firstSector;
@@ -132,13 +198,14 @@ public:
             if (const int held = WaitWhilePaused(); held != 0) return held;
             if (Cancelled()) return kCancelled;
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
-            const std::span<uint8_t> run(buffer.data(), sectors * m_nSectorSize);
+            const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
             if (const int error = m_Device.Read(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
                 passedOver = true;
             }
+            if (unread.empty()) heldRuns.Keep(sectors);
             RunFollowing following(m_Device, run, unread, position, rangeEnd, m_nSectorSize);
             for (uint64_t i = 0; i < sectors; ++i) {
                 if (!unread.empty() && unread[i]) continue;
@@ -231,7 +298,7 @@ private:
         case Form::Header:
             break;
         }
-        ByteReader bytes(m_Device, candidate.startSector, BytesOf(m_uRangeEnd - candidate.startSector));
+        ByteReader bytes(*m_pHeld, candidate.startSector, BytesOf(m_uRangeEnd - candidate.startSector));
         const int checkFile = row->checkFileOf != nullptr ? row->checkFileOf(bytes) : row->checkFile;
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
@@ -260,6 +327,7 @@ private:
     const BuiltinIndex m_Builtins;
     const uint32_t m_nSectorSize;
     uint64_t m_uRangeEnd = 0;
+    HeldRuns* m_pHeld = nullptr;   // the run loop's, while it runs
     uint64_t m_uRunning = 0;
     std::optional<Pending> m_Pending;
 };

@@ -220,6 +220,30 @@ TEST(Carver, ReportsStepsNamesAndCounts) {
     EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.JPEG"}));
 }
 
+// Validators read a candidate's sectors from the runs the scan holds; the medium is read once, run by run.
+TEST(Carver, ValidatorsReadHeldRunsNotTheMediumAgain) {
+    MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
+    device.Place(2, jpeg(5000));
+    device.Place(40, jpeg(20 * 512));   // from sector 40 to 60, closed by the range's end
+    CarveParameters p;
+    p.runBytes = 32 * 512;
+    const Outcome run = carve(device, shippedLike(), p);
+    EXPECT_EQ(device.reads, 2);
+    ASSERT_EQ(run.files.size(), 2u);
+    EXPECT_EQ(run.files[0].byteCount, jpeg(5000).size());
+    EXPECT_EQ(run.files[1].byteCount, jpeg(20 * 512).size());
+
+    MemoryDevice longer(std::vector<uint8_t>(96 * 512, 0));
+    longer.Place(2, jpeg(50 * 512));    // from sector 2 to 52: the candidate closes in the second run
+    longer.Place(60, jpeg(10));
+    p.runBytes = 16 * 512;
+    const Outcome across = carve(longer, shippedLike(), p);
+    ASSERT_EQ(across.files.size(), 2u);
+    EXPECT_EQ(across.files[0].byteCount, jpeg(50 * 512).size());
+    // Six runs, and once the part of the reader's window past the runs read when the photo closed.
+    EXPECT_EQ(longer.reads, 7);
+}
+
 // A TIFF start reports the number of its branch: Canon's CR2 20, Sony's SR2 3 and SRF (of a known model) 30;
 // other TIFFs report none.
 TEST(Carver, TiffStartsReportTheirBranchsNumber) {
