@@ -107,6 +107,13 @@ constexpr uint8_t kPhysicalOrder[] = {
     29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 74, 45, 44, 46, 49, 48, 47, 50, 52, 51, 54,
     53, 55, 56, 57, 58, 62, 63, 68, 59, 60, 66, 61, 69, 70, 71, 72, 73, 64, 65, 67};
 
+// The NTFS engine's order: CDR first, the compound family early, the photo and archive types late.
+constexpr uint8_t kNtfsOrder[] = {
+    74, 2,  55, 3,  24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 42, 43, 45, 36, 44, 41, 46, 47, 48,
+    49, 50, 37, 1,  38, 39, 40, 52, 51, 57, 53, 54, 56, 4,  58, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68,
+    69, 70, 71, 72, 73, 5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 22};
+static_assert(std::size(kNtfsOrder) == std::size(kTests));
+
 struct Condition {
     uint16_t offset;
     std::string bytes;
@@ -215,9 +222,11 @@ std::string_view classifyCompoundFile(std::span<const uint8_t> secondAfter, Foll
     return "OFF";
 }
 
-BuiltinIndex::BuiltinIndex(BuiltinOrder order) {
+BuiltinIndex::BuiltinIndex(BuiltinOrder order) : m_bLowerCaseRaws(order == BuiltinOrder::Ntfs) {
     if (order == BuiltinOrder::PhysicalDisk) {
         m_Order.assign(std::begin(kPhysicalOrder), std::end(kPhysicalOrder));
+    } else if (order == BuiltinOrder::Ntfs) {
+        m_Order.assign(std::begin(kNtfsOrder), std::end(kNtfsOrder));
     } else {
         for (uint8_t n = 1; n < kTestCount; ++n) m_Order.push_back(n);   // 1 .. 73
     }
@@ -250,14 +259,27 @@ BuiltinMatch BuiltinIndex::Match(std::span<const uint8_t> sector, FollowingSecto
             const std::string_view code = classifyCompoundFile(second, following, error);
             return {code, error};
         }
-        return {test.code, 0};
+        return {CodeOf(number), 0};
     }
     return {};
 }
 
+std::string_view BuiltinIndex::CodeOf(uint8_t number) const {
+    if (m_bLowerCaseRaws) {
+        switch (number) {
+        case 6: return "png";
+        case 7: return "zip";
+        case 8: return "mrw";
+        case 9: return "raf";
+        default: break;
+        }
+    }
+    return tests()[number - 1].code;
+}
+
 std::vector<std::string_view> BuiltinIndex::Codes() const {
     std::vector<std::string_view> codes;
-    for (const uint8_t number : m_Order) codes.push_back(tests()[number - 1].code);
+    for (const uint8_t number : m_Order) codes.push_back(CodeOf(number));
     return codes;
 }
 

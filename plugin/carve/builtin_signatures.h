@@ -10,8 +10,9 @@
 
 namespace kv::carve {
 
-// Which order a scan tries the tests in.
-enum class BuiltinOrder : uint8_t { Drive, PhysicalDisk };
+// Which order a scan tries the tests in. The NTFS order also names PNG, ZIP, MRW and RAF starts with
+// lower-case codes (png, zip, mrw, raf), which its own validator rows measure.
+enum class BuiltinOrder : uint8_t { Drive, PhysicalDisk, Ntfs };
 
 // The sectors after the one being examined, for the tests that look further (compound files).
 class FollowingSectors {
@@ -36,6 +37,9 @@ public:
     std::vector<std::string_view> Codes() const;
 
 private:
+    std::string_view CodeOf(uint8_t number) const;
+
+    bool m_bLowerCaseRaws = false;
     std::vector<uint8_t> m_Order;                     // test numbers in order
     std::array<std::vector<uint8_t>, 256> m_ByFirst;  // test numbers a first byte may pass, in order
 };

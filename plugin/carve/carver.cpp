@@ -46,12 +46,12 @@ void SignatureIndex::Matches(std::span<const uint8_t> sector, std::vector<uint32
 // ---- The match of one sector ----
 
 SectorStart MatchSector(std::span<const uint8_t> sector, const SignatureList& signatures, const SignatureIndex& index,
-                        const BuiltinIndex& builtins, FollowingSectors& following) {
+                        const BuiltinIndex& builtins, FollowingSectors& following, RowSet rows) {
     thread_local std::vector<uint32_t> hits;
     index.Matches(sector, hits);
     for (const uint32_t i : hits) {
         const std::string_view code = signatures[i].csTypeCode;
-        const ValidatorRow* row = FindValidatorRow(code);
+        const ValidatorRow* row = FindValidatorRow(code, rows);
         if (row != nullptr && row->startTest != nullptr) {
             const StartVerdict verdict = row->startTest(sector);
             if (verdict == StartVerdict::TryNext) continue;
@@ -202,6 +202,7 @@ public:
             unread.clear();
             if (const int error = m_Device.Read(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
+                if (m_P.mediumPresent && !m_P.mediumPresent()) return kDeviceGone;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
                 passedOver = true;
             }
@@ -211,7 +212,7 @@ public:
                 if (!unread.empty() && unread[i]) continue;
                 following.At(i);
                 const SectorStart start = MatchSector(run.subspan(i * m_nSectorSize, m_nSectorSize), m_Signatures,
-                                                      m_Index, m_Builtins, following);
+                                                      m_Index, m_Builtins, following, m_P.rows);
                 // A following sector that cannot be read is passed over when the loop reaches it.
                 if (isMediumGone(start.readError)) return start.readError;
                 if (start.code.empty()) continue;
@@ -219,7 +220,8 @@ public:
                     if (Cancelled()) return kCancelled;
                     Close(*m_Pending, position + i, false);
                 }
-                m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code), position + i, start.headerSize};
+                m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code, m_P.rows), position + i,
+                                    start.headerSize};
             }
             position += sectors;
             Step(position - m_P.firstSector);
@@ -302,9 +304,9 @@ private:
         const int checkFile = row->checkFileOf != nullptr ? row->checkFileOf(bytes) : row->checkFile;
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
-        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd};
+        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes};
         const Measurement m = row->measure(bytes, measured);
-        if (m.length == 0) return;
+        if (m.length == 0 || (row->acceptBelow != 0 && m.length >= row->acceptBelow)) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
     }
 

@@ -4,14 +4,17 @@
 // CarveParameters.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "carve/builtin_signatures.h"
 #include "carve/signature_db.h"
 #include "carve/validator.h"
+#include "carve/validator_table.h"
 #include "kelvane/records.h"
 
 namespace kv::carve {
@@ -25,7 +28,12 @@ struct CarveParameters {
     std::function<bool()> paused;      // the pause source: while it answers true no sector is read
     std::function<bool()> cancelled;   // the cancel event
     std::function<void(const SectorScanReport&)> report;  // steps, "CHECK_FILE", "No of Files"
+    // Asked when a run cannot be read: a medium no longer there ends the scan with 2 whatever the read's
+    // code was (a drive's image or device can fail its reads with other codes as it goes).
+    std::function<bool()> mediumPresent;
     uint32_t runBytes = 4u << 20;      // bytes read per request
+    RowSet rows = RowSet::Fat;         // the validator rows the starts are measured by
+    uint64_t prmScanBytes = 2'200'000; // how far a PRM file's end is searched for
 };
 
 // Answers 0 when the range was carved to its end, 3 when it was but some sectors could not be read (they were
@@ -33,6 +41,25 @@ struct CarveParameters {
 // accepted on the way are in `carved` whatever the answer.
 int CarveSectors(SectorDevice& device, const SignatureList& signatures, const CarveParameters& parameters,
                  std::vector<CarvedFile>& carved);
+
+// A plug-in's disk source as the engine's device: anything with SectorSize() and ReadRun(sector, out).
+template <typename Source>
+class SourceDevice : public SectorDevice {
+public:
+    explicit SourceDevice(Source& source) : m_Source(source) {}
+    uint32_t SectorSize() const override { return m_Source.SectorSize(); }
+    int Read(uint64_t sector, std::span<uint8_t> out) override { return m_Source.ReadRun(sector, out); }
+
+private:
+    Source& m_Source;
+};
+
+// The sectors of [first, first + count) that a medium of `mediumSectors` really holds (all of them when its
+// size is unknown).
+inline uint64_t SectorsThere(std::optional<uint64_t> mediumSectors, uint64_t first, uint64_t count) {
+    if (!mediumSectors) return count;
+    return first >= *mediumSectors ? 0 : std::min(count, *mediumSectors - first);
+}
 
 // True for the read errors that mean the medium went away, which end a scan; any other failed read only
 // passes over what it could not read.
@@ -61,6 +88,6 @@ struct SectorStart {
     int readError = 0;         // a following sector the built-in tests needed could not be read
 };
 SectorStart MatchSector(std::span<const uint8_t> sector, const SignatureList& signatures, const SignatureIndex& index,
-                        const BuiltinIndex& builtins, FollowingSectors& following);
+                        const BuiltinIndex& builtins, FollowingSectors& following, RowSet rows = RowSet::Fat);
 
 }  // namespace kv::carve

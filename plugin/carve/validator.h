@@ -61,6 +61,7 @@ struct Candidate {
     uint64_t gapBytes = 0;        // from its start to the next recognised start (or to the end of the range)
     uint64_t headerSize = 0;      // the size its header stated when it was recognised (header rule)
     bool atEnd = false;           // closed by the end of the scan, not by a next start
+    uint64_t prmScanBytes = 2'200'000;  // how far a PRM file's end is searched for (the engine's setting)
 };
 
 // The answer of a measure: a length in bytes (0: not a file of the type, corrupt) and the type text of

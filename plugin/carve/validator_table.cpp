@@ -3,6 +3,7 @@
 #include "carve/validator_table.h"
 
 #include <array>
+#include <vector>
 
 #include "carve/validators/validators.h"
 
@@ -91,12 +92,33 @@ constexpr std::array kRows{
     ValidatorRow{"URL", 140, CheckUrl, Form::Structure, "URL"},
 };
 
+// The NTFS engine's rows, derived from the rows above so that a new row serves both engines.
+const std::vector<ValidatorRow>& ntfsRows() {
+    static const std::vector<ValidatorRow> rows = [] {
+        constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kLowerCase{
+            {{"PNG", "png"}, {"ZIP", "zip"}, {"MRW", "mrw"}, {"RAF", "raf"}, {"XLS", "xls"}}};
+        std::vector<ValidatorRow> out;
+        for (ValidatorRow row : kRows) {
+            if (row.code == "PDFFF" || row.code == "CR2" || row.code == "OLEs") continue;
+            for (const auto& [upper, lower] : kLowerCase)
+                if (row.code == upper) row.code = row.typeText = lower;
+            row.acceptBelow = 0;
+            out.push_back(row);
+        }
+        return out;
+    }();
+    return rows;
+}
+
 }  // namespace
 
-std::span<const ValidatorRow> ValidatorTable() { return kRows; }
+std::span<const ValidatorRow> ValidatorTable(RowSet set) {
+    if (set == RowSet::Ntfs) return ntfsRows();
+    return kRows;
+}
 
-const ValidatorRow* FindValidatorRow(std::string_view code) {
-    for (const ValidatorRow& row : kRows)
+const ValidatorRow* FindValidatorRow(std::string_view code, RowSet set) {
+    for (const ValidatorRow& row : ValidatorTable(set))
         if (row.code == code) return &row;
     return nullptr;
 }

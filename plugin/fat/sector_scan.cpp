@@ -11,22 +11,11 @@ namespace kv::fat {
 
 namespace {
 
-// The carving library reads the medium through the plug-in's disk source.
-class SourceDevice : public carve::SectorDevice {
-public:
-    explicit SourceDevice(CDiskSource& source) : m_Source(source) {}
-    uint32_t SectorSize() const override { return m_Source.SectorSize(); }
-    int Read(uint64_t sector, std::span<uint8_t> out) override { return m_Source.ReadRun(sector, out); }
-
-private:
-    CDiskSource& m_Source;
-};
+using SourceDevice = carve::SourceDevice<CDiskSource>;
 
 // The sectors of [first, first + count) that the medium really holds.
 uint64_t sectorsThere(const CDiskSource& source, uint64_t first, uint64_t count) {
-    const std::optional<uint64_t> medium = source.MediumSectors();
-    if (!medium) return count;
-    return first >= *medium ? 0 : std::min(count, *medium - first);
+    return carve::SectorsThere(source.MediumSectors(), first, count);
 }
 
 }  // namespace

@@ -65,13 +65,16 @@ KV_EXPORT int RecoverForPreview(uint64_t reference, const char* targetPath, uint
     });
 }
 
+KV_EXPORT int SectorScan(int driveLetter, kv::SectorScanCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().SectorScan(driveLetter, report); });
+}
+
 // Kept for the callers that bind it; it reads and writes nothing.
 KV_EXPORT int RecoverForPreviewNTFS(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) { return 0; }
 
-// The quick scan, the carving, the recoverability estimate, the raw preview and the copies by sector and
+// The quick scan, the recoverability estimate, the raw preview and the copies by sector and
 // from a physical disk come with the plug-in's next part.
 KV_EXPORT int QuickScan(int, kv::QuickScanCallback) { return kv::kNotDone; }
-KV_EXPORT int SectorScan(int, kv::SectorScanCallback) { return kv::kNotDone; }
 KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
     return kv::kNotDone;
 }

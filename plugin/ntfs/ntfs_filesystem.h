@@ -33,6 +33,8 @@ public:
     bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const override;
 
     uint64_t GetMftRecordCount() const;
+    // Carves the drive's volume (a refused boot sector: the whole medium) and sends the carved files.
+    int SectorScan(int driveLetter, SectorScanCallback report);
     // Copies the deleted file with MFT reference `reference` to `targetPath`: exactly `sizeBytes` bytes.
     int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                           const std::string& imagePath, uint64_t sizeBytes);

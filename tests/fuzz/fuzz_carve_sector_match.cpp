@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const kv::carve::SignatureIndex index(signatures);
     static const kv::carve::BuiltinIndex drive(kv::carve::BuiltinOrder::Drive);
     static const kv::carve::BuiltinIndex disk(kv::carve::BuiltinOrder::PhysicalDisk);
+    static const kv::carve::BuiltinIndex ntfs(kv::carve::BuiltinOrder::Ntfs);
     Following following;
     for (size_t at = 0; at < size && following.sectors.size() < 4; at += 512) {
         std::vector<uint8_t> sector(512, 0);
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> sector = following.sectors[0];
     kv::carve::MatchSector(sector, signatures, index, drive, following);
     kv::carve::MatchSector(sector, signatures, index, disk, following);
+    kv::carve::MatchSector(sector, signatures, index, ntfs, following, kv::carve::RowSet::Ntfs);
     // A sector shorter than the window is matched without reading past it.
     kv::carve::MatchSector(std::span<const uint8_t>(sector).first(std::min<size_t>(size, 512)), signatures, index,
                            drive, following);

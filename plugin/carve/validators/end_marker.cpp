@@ -98,7 +98,12 @@ Measurement CheckBkf(ByteReader& bytes, const Candidate&) { return scanForEnd(by
 Measurement CheckMidi(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kMidi); }
 Measurement CheckMbx(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kMbx); }
 Measurement CheckRa(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kRa); }
-Measurement CheckPrm(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kPrm); }
+// How far a PRM file's end is searched for is the engine's setting (NTFS volumes hold longer ones).
+Measurement CheckPrm(ByteReader& bytes, const Candidate& candidate) {
+    EndMarkerRule rule = kPrm;
+    rule.limitBytes = candidate.prmScanBytes;
+    return scanForEnd(bytes, rule);
+}
 Measurement CheckEmf(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kEmf); }
 Measurement CheckFh11(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kFh11); }
 Measurement CheckFh9(ByteReader& bytes, const Candidate&) { return scanForEnd(bytes, kFh9); }

@@ -30,9 +30,9 @@ std::vector<uint8_t> sector(std::initializer_list<std::pair<size_t, std::string>
 }
 
 std::string_view match(BuiltinOrder order, const std::vector<uint8_t>& bytes) {
-    static const BuiltinIndex drive(BuiltinOrder::Drive), disk(BuiltinOrder::PhysicalDisk);
+    static const BuiltinIndex drive(BuiltinOrder::Drive), disk(BuiltinOrder::PhysicalDisk), ntfs(BuiltinOrder::Ntfs);
     Following none;
-    return (order == BuiltinOrder::Drive ? drive : disk).Match(bytes, none).code;
+    return (order == BuiltinOrder::Drive ? drive : order == BuiltinOrder::Ntfs ? ntfs : disk).Match(bytes, none).code;
 }
 
 struct Row {
@@ -153,6 +153,19 @@ TEST(BuiltinSignatures, OrdersDecideBetweenTwoTests) {
     EXPECT_EQ(disk.Codes().back(), "AIFF");
     EXPECT_EQ(disk.Codes()[1], "OFF");   // the compound family right after AI
     EXPECT_EQ(disk.Codes()[15], "MIDI");
+    // The NTFS order: CDR first, MIDI before the compound family, the photos and archives late and the
+    // four raw and archive starts in lower case; IIRS is TIFF there too.
+    const BuiltinIndex ntfs(BuiltinOrder::Ntfs);
+    const auto codes = ntfs.Codes();
+    ASSERT_EQ(codes.size(), 74u);
+    EXPECT_EQ(std::vector<std::string_view>(codes.begin(), codes.begin() + 4),
+              (std::vector<std::string_view>{"CDR", "MIDI", "URL", "OFF"}));
+    EXPECT_EQ(std::vector<std::string_view>(codes.begin() + 55, codes.begin() + 60),
+              (std::vector<std::string_view>{"X3F", "png", "zip", "mrw", "raf"}));
+    EXPECT_EQ(codes.back(), "J6I");
+    EXPECT_EQ(match(BuiltinOrder::Ntfs, both), "TIFF");
+    EXPECT_EQ(match(BuiltinOrder::Ntfs, sector({{0, "\x89PNG\r\n\x1A\n"}})), "png");
+    EXPECT_EQ(match(BuiltinOrder::Drive, sector({{0, "\x89PNG\r\n\x1A\n"}})), "PNG");
 }
 
 // The compound-file family is classified by the second and third sectors after its start.

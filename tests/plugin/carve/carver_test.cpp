@@ -272,6 +272,42 @@ TEST(Carver, TiffStartsReportTheirBranchsNumber) {
     EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.SRF", "E\\2.JPEG"}));
 }
 
+// The NTFS engine's rows and order: a built-in ZIP start is "zip" and measured; a database record typed
+// ZIP takes the gap rule and keeps its upper-case code; PDFFF and CR2 have no rows there (gap rule).
+TEST(Carver, NtfsRowsNameBuiltinStartsInLowerCase) {
+    const auto zip = kv::test::readFile(kv::test::samplesDir() + "/ZIP.zip");
+    if (zip.empty()) GTEST_SKIP() << "no samples";
+    MemoryDevice device(std::vector<uint8_t>(40 * 512, 0));
+    device.Place(3, zip);
+    CarveParameters ntfs;
+    ntfs.builtinOrder = kv::carve::BuiltinOrder::Ntfs;
+    ntfs.rows = kv::carve::RowSet::Ntfs;
+    struct Case {
+        CarveParameters parameters;
+        SignatureList db;
+        std::string name;
+        uint64_t bytes;
+    };
+    const std::vector<Case> cases = {
+        {ntfs, {}, "E\\1.zip", zip.size()},
+        {ntfs, {record("ZIP", {'P', 'K', 3, 4})}, "E\\1.ZIP", 37 * 512},
+        {{}, {}, "E\\1.ZIP", zip.size()},
+        {ntfs, {record("PDFFF", {'P', 'K', 3, 4})}, "E\\1.PDFFF", 37 * 512},
+        {ntfs, {record("CR2", {'P', 'K', 3, 4})}, "E\\1.CR2", 37 * 512},
+        {{}, {record("PDFFF", {'P', 'K', 3, 4})}, "", 0},   // no %%EOF: not a PDF
+    };
+    for (const Case& c : cases) {
+        const Outcome run = carve(device, c.db, c.parameters);
+        if (c.name.empty()) {
+            EXPECT_TRUE(run.files.empty());
+            continue;
+        }
+        ASSERT_EQ(run.files.size(), 1u) << c.name;
+        EXPECT_EQ(run.files[0].name, c.name);
+        EXPECT_EQ(run.files[0].byteCount, c.bytes) << c.name;
+    }
+}
+
 // Sectors far above 2^32: the range, the starts and the sizes stay 64-bit.
 TEST(Carver, SectorsAbove32Bits) {
     struct Shifted : MemoryDevice {

@@ -113,7 +113,6 @@ TEST_F(FsntfsModule, ExportsExactlyThePlugInNames) {
                              "InitialisePlugInPhy", "PhysicalSectorScan", "_ZN2kv5frame6theAppEv"})
         EXPECT_EQ(library->symbol(name), nullptr) << name;
     EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kNotDone);
-    EXPECT_EQ(bind<plugin::SectorScan>("SectorScan")('E', nullptr), kNotDone);
 }
 
 TEST_F(FsntfsModule, DriveScanReportsAndHandsOverItsFiles) {

@@ -146,6 +146,19 @@ TEST(EndMarker, LimitsInWholeSectors) {
     }
 }
 
+// How far a PRM file's end is searched for is the engine's setting: a file of 3,000,000 bytes is found with
+// the NTFS engine's 26,214,400 and not with the default 2,200,000.
+TEST(EndMarker, PrmSearchesAsFarAsTheEngineSays) {
+    const Bytes prm = withMarkers(3'100'000, "6i 6.5i\n\x00"sv, {3'000'000});
+    EXPECT_EQ(measureAt(kv::carve::CheckPrm, prm).length, 0u);
+    kv::test::MemoryDevice device({});
+    device.Place(3, prm);
+    kv::carve::ByteReader reader(device, 3, (device.Sectors() - 3) * 512);
+    kv::carve::Candidate ntfs;
+    ntfs.prmScanBytes = 26'214'400;
+    EXPECT_EQ(kv::carve::CheckPrm(reader, ntfs).length, 3'000'008u);
+}
+
 TEST(EndMarker, BytesAfterTheMarkerPastTheMediumEndAreCutThere) {
     const Bytes bkf = withMarkers(1000, "SFMB"sv, {10, 20, 900});
     EXPECT_EQ(measureAt(kv::carve::CheckBkf, bkf, 0).length, kv::test::roundedUp(1000));
