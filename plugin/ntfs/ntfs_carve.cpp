@@ -3,6 +3,7 @@
 #include "carve/carver.h"
 #include "ntfs/ntfs_filesystem.h"
 #include "ntfs/ntfs_volume.h"
+#include "platform/device_gone.h"
 #include "platform/devices.h"
 
 namespace kv::ntfs {
@@ -88,7 +89,7 @@ int CNTFSFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
     }
     carve::FreeSignatureDatabase(signatures);
     source.Close();
-    if ((result == kDeviceGone || result == kDeviceRemoved) && !platform::isDrivePresent(m_cDriveLetter)) {
+    if (platform::deviceGone(result) && !platform::isDrivePresent(m_cDriveLetter)) {
         send(report::kDisconnected, 0, nullptr);
         return result;
     }
