@@ -56,6 +56,15 @@ TEST(CheckExe, FurthestSectionOrCertificate) {
     EXPECT_EQ(measureAt(CheckExe, pe({{1024, 4096}}, {}, 65'535)).length, 0u);
 }
 
+// A signed PE32+ program as Debian ships it (shim-signed's EFI loader): its certificate table lies after the
+// last section and ends the file, exactly.
+TEST(CheckExe, SignedEfiLoaderEndsWithItsCertificateTable) {
+    const auto loader = kv::test::readFile("/usr/lib/shim/shimx64.efi.signed");
+    if (loader.empty()) GTEST_SKIP() << "shim-signed is not installed";
+    EXPECT_EQ(measureAt(CheckExe, loader).length, loader.size());
+    EXPECT_EQ(ExeStart(std::span<const uint8_t>(loader).first(512)), kv::carve::StartVerdict::Start);
+}
+
 TEST(CheckExe, StartNeedsThePeHeaderInTheSector) {
     auto program = pe({{1024, 4096}});
     program.resize(512);
