@@ -52,6 +52,11 @@ public:
                                platform::WhenTaken whenTaken, std::string* written) = 0;
     virtual int savePhysicalCarvedFile(const CarvedFile& file, int disk, const std::string& target,
                                        platform::WhenTaken whenTaken, std::string* written) = 0;
+
+    // Tools: the wipe is a job; the format asks the registered format dialog and answers its outcome
+    // (0xFFFF done, -1 failed, -2 cancelled, -3 cannot be formatted).
+    virtual int wipeDrive(Hwnd window, char driveLetter) = 0;
+    virtual int callFormatDrive(Hwnd window, unsigned drive, unsigned formatId, unsigned options) = 0;
 };
 
 // The engine library (libsalvor.so).

@@ -54,11 +54,12 @@ platform::LResult EngineBridge::handle(unsigned message, platform::WParam wParam
             emit scanRange(static_cast<quint64>(lParam < 0 ? 0 : lParam));
             break;
         case WM_SCAN_PROGRESS:
-            // A quick-scan step carries its own tag in wParam, which no record address can be; lParam 3
-            // with any other non-zero wParam points to the engine's folder record for this send only.
+            // A quick-scan step carries its own tag in wParam, which no record address can be, and a wipe
+            // step the wipe's range kind (its step 3 is no folder); lParam 3 with any other non-zero wParam
+            // points to the engine's folder record for this send only.
             if (wParam == kQuickStepTag) {
                 emit quickStep(static_cast<quint64>(lParam < 0 ? 0 : lParam));
-            } else if (lParam == kProgressFolder && wParam != 0) {
+            } else if (lParam == kProgressFolder && wParam != 0 && wParam != kRangeWipe) {
                 const FindFileStruct& folder = *reinterpret_cast<const FindFileStruct*>(wParam);
                 emit scanFolder(fromEngineText(folder.csFilePath), fromEngineText(folder.csFileName));
             } else {

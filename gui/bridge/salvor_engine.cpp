@@ -49,6 +49,10 @@ public:
                                platform::WhenTaken whenTaken, std::string* written) override {
         return engine::SavePhysicalCarvedFileTo(file, disk, target, whenTaken, written);
     }
+    int wipeDrive(Hwnd window, char driveLetter) override { return KV_WipeDrive(window, driveLetter); }
+    int callFormatDrive(Hwnd window, unsigned drive, unsigned formatId, unsigned options) override {
+        return KV_CallFormatDrive(window, drive, formatId, options);
+    }
 };
 
 }  // namespace

@@ -110,14 +110,7 @@ void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
             }
             return;
         case ScanKindWipe:
-            pWipe.setPosition(static_cast<uint64_t>(std::max<int64_t>(lParam, 0)) + 1);
-            if (pWipe.atEnd()) {
-                btnScan->setButtonEnabled(true);
-                btnTools->setButtonEnabled(true);
-                for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
-                btnHomeFromTool->setEnabled(true);
-                engine_.cancelEvent();
-            }
+            WipeProgress(lParam);
             return;
         default:
             return;
@@ -126,6 +119,7 @@ void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
 
 void TfrmMain::WMCaptureMessage5() {
     jobActive = false;
+    if (wipeRunning) WipeEnded();
     // The next tick of the 100 ms timer completes the display.
     pProgressRecovery.position = pProgressRecovery.maximum;
     PercentCompleted = 100.0;
@@ -170,11 +164,7 @@ void TfrmMain::WMCaptureMessage13() {
         lblFileFound->setText("0");
         return;
     }
-    prompt(tables_.g_DriveisDisconnected, platform::kMbOk);
-    btnHomeFromTool->setEnabled(true);
-    btnScan->setButtonEnabled(true);
-    btnTools->setButtonEnabled(true);
-    pWipe.position = 0;
+    WipeDisconnected();
 }
 
 void TfrmMain::WMCaptureMessage15(const QString& name) { Label4->setText("Found : " + name + " File"); }

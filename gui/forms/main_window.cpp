@@ -202,42 +202,6 @@ void TfrmMain::buildMenuPage() {
     connect(btnExitProgram, &TEzRgnBtn::clicked, this, [this] { close(); });
 }
 
-void TfrmMain::buildToolsPage() {
-    tabTools = named<QWidget>(pgMain, "tabTools");
-    auto* layout = new QVBoxLayout(tabTools);
-    layout->setContentsMargins(24, 20, 24, 20);
-    auto* title = heading(tabTools, "RzLabel46");
-    title->setText("Secure Delete");
-    layout->addWidget(title);
-    chkSecureDelete = named<QCheckBox>(tabTools, "chkSecureDelete");
-    chkSecureDelete->setText("Enable Secure Delete");
-    layout->addWidget(chkSecureDelete);
-    auto* passes = new QHBoxLayout;
-    auto* passLabel = named<QLabel>(tabTools, "lblNoOfPasses");
-    passLabel->setText("No. of Passes");
-    txtPasses = named<QSpinBox>(tabTools, "txtPasses");
-    txtPasses->setRange(1, 255);
-    txtPasses->setValue(1);
-    passes->addWidget(passLabel);
-    passes->addWidget(txtPasses);
-    passes->addStretch(1);
-    layout->addLayout(passes);
-    layout->addStretch(1);
-    btnHomeFromTool = named<QPushButton>(tabTools, "btnHomeFromTool");
-    btnHomeFromTool->setText("Home");
-    layout->addWidget(btnHomeFromTool, 0, Qt::AlignRight);
-    pgMain->addWidget(tabTools);
-
-    // The user's changes: the switch applies secure delete with the count shown, the count is stored
-    // for the file manager's secure delete.
-    connect(chkSecureDelete, &QCheckBox::clicked, this, [this](bool on) {
-        engine_.secureDelete(on ? 1 : 0, txtPasses->value());
-        engine_.writeToRegistry(on ? 1 : 0);
-    });
-    connect(txtPasses, &QSpinBox::valueChanged, this, [this](int value) { engine_.writeNoPasses(value, 1); });
-    connect(btnHomeFromTool, &QPushButton::clicked, this, &TfrmMain::btnHomeFromToolClick);
-}
-
 void TfrmMain::buildRecoveryPage() {
     tabRecovery = named<QWidget>(pgMain, "tabRecovery");
     auto* layout = new QVBoxLayout(tabRecovery);
@@ -526,8 +490,7 @@ void TfrmMain::setButtonCaptions() {
         {btnPause, &tables_.g_Pause}, {btnStop, &tables_.g_Stop}, {btnHomeFromTool, &tables_.g_Home},
         {chkSecureDelete, &tables_.g_EnableSecureDelete}}};
     for (const auto& [button, table] : buttons) button->setText(qtext(*table, true));
-    findChild<QLabel*>("RzLabel46")->setText(qtext(tables_.g_SecureDelete, true));
-    findChild<QLabel*>("lblNoOfPasses")->setText(qtext(tables_.g_NoOfPasses, true));
+    setToolsCaptions();
     pgDetail->setTabText(0, qtext(tables_.g_Scanningstatus, true));
     setResultCaptions();
 }
@@ -591,9 +554,6 @@ void TfrmMain::LoadIni() {
 
 // ---- menu and exit ----
 
-void TfrmMain::btnToolsClick() { pgMain->setCurrentWidget(tabTools); }
-void TfrmMain::btnHomeFromToolClick() { pgMain->setCurrentWidget(tabMenu); }
-
 void TfrmMain::btnExitClick() { close(); }
 
 void TfrmMain::writeSecureDeleteState() {
@@ -605,8 +565,9 @@ void TfrmMain::writeSecureDeleteState() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Close is greyed while a save runs: Cancel ends it first.
-    if (m_iSaveProgress == 1) {
+    // Close is greyed while a save runs (Cancel ends it first) and while a wipe runs, which cannot be
+    // stopped half-way.
+    if (m_iSaveProgress == 1 || wipeRunning) {
         event->ignore();
         return;
     }

@@ -20,14 +20,17 @@
 
 #include "bridge/engine_api.h"
 #include "bridge/engine_bridge.h"
+#include "forms/dialog_runner.h"
 #include "forms/scan_math.h"
 #include "forms/settings_file.h"
 #include "kelvane/records.h"
 #include "lang/captions.h"
 #include "lang/language.h"
 #include "models/result_set.h"
+#include "platform/system.h"
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -172,6 +175,23 @@ public:
     std::function<std::optional<std::string>(const std::string& name)> askNewName;
     std::function<std::string()> pickSaveFolder;
 
+    // ---- tools page (tools_page.cpp) ----
+    void btnRefreshCleanDriveClick();
+    void btnFormatDriveClick();
+    void btnWipeDriveClick();
+    void chkSecureDeleteClick();
+    void changeValue();
+    void btnPassValueClick();
+    void TimeWaitForFormatTimer();
+    void FormatDriveAfterWipe();
+    static int IndexOfDrive(char cDrive);  // 1..26 for A..Z in any case, -1 otherwise
+    // The format dialog: the confirmation the engine's format asks; true with the user's choices written
+    // into the request, false for Cancel or a drive that is never formatted.
+    bool FormatDialog(platform::FormatRequest& request);
+    void WipeProgress(int64_t step);  // a wipe step (WM_SCAN_PROGRESS while IsProcess is 4)
+    void WipeEnded();                 // the wipe job's done message
+    void WipeDisconnected();          // the wiped drive went away
+
     EngineBridge& bridge() { return *bridge_; }
     const lang::TLangTables& tables() const { return tables_; }
     Hwnd hwnd() const { return bridge_->hwnd(); }
@@ -304,6 +324,28 @@ public:
     QTimer TimeScanningProgress;
     QTimer timeProgress;
 
+    // Tools page.
+    QGroupBox* gbxSelectDrive = nullptr;
+    QComboBox* cmbCleanDrive = nullptr;
+    QPushButton* btnRefreshCleanDrive = nullptr;
+    QGroupBox* gbxFormat = nullptr;
+    QLabel* lbFormatDescription = nullptr;
+    QPushButton* btnFormatDrive = nullptr;
+    QGroupBox* gbxWipe = nullptr;
+    QLabel* lbWipeDescription = nullptr;
+    QProgressBar* pWipeBar = nullptr;  // shows pWipe
+    QPushButton* btnWipeDrive = nullptr;
+    QGroupBox* gbxSecureDelete = nullptr;
+    QLabel* lbSecureDeleteDescription = nullptr;
+    QLabel* lbNoOfPasses = nullptr;
+    QPushButton* btnPassValue = nullptr;
+    QTimer TimeWaitForFormat;
+    std::string sDrive;          // the wiped drive's letter, upper case
+    int32_t Count = 0;           // ticks of TimeWaitForFormat
+    bool wipeRunning = false;    // a confirmed wipe whose job has not ended
+    bool wipeFinished = false;   // its gauge reached the end
+    DialogRunner runDialog = execDialogs();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -327,6 +369,16 @@ private:
     std::optional<std::string> settleTakenTarget(size_t item, std::string& saveFolder, std::string target);
     size_t resultCount() const;
     std::string scannedDevicePath() const;  // the device or image being recovered
+
+    void setToolsCaptions();
+    void FillCleanDrives();
+    char cleanDriveLetter() const;
+    bool isRemovableDrive(char letter) const;
+    // The drive holds the running system, the program or the save folder: never formatted or wiped.
+    bool holdsProtectedFolder(char letter) const;
+    // Both tests before a format or wipe; a refusal is shown (`notRemovable`, or the protected drive's).
+    bool mayClean(char letter, const lang::LangTable& notRemovable);
+    void setWipeControlsEnabled(bool enabled);
     void connectBridge();
     void paintMenuButtons();
     void setButtonCaptions();

@@ -147,6 +147,26 @@ struct TLangTables {
     LangTable g_Afilenamedisalreadyexisting;  // "%1" stands for the name
     LangTable g_Savefolderisonthescannedmedium;
 
+    // The tools page's wipe and format and their dialogs.
+    LangTable g_Youcanformatonlyremovabledrivetype;
+    LangTable g_Youcanwipeonlyremovabledrivetype;
+    LangTable g_PleaseFormatorInsertthedisktocontinuewiping;
+    LangTable g_Areyousureyouwanttocompletelywipedrive;
+    LangTable g_Alldatawillbeoverwrittenandlost;
+    LangTable g_Thewipeendedbeforethewholedrivewasoverwritten;
+    LangTable g_Thisdriveholdsthesystemorthesavefolder;
+    LangTable g_Informations;
+    LangTable g_AFTERWIPESUGGESTION;
+    LangTable g_Kelvanesuggeststhatafterthewipeprocess;
+    LangTable g_Doyouwanttoformatyourremovablemedianow;
+    LangTable g_Filesystem;
+    LangTable g_Volumelabel;
+    LangTable g_QuickFormat;
+    LangTable g_Start;
+    LangTable g_FormattingwillerasealldataonthisdiskToformatclickStart;
+    LangTable g_FormatComplete;
+    LangTable g_Thedrivecouldnotbeformatted;
+
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;
     LangTable g_Nofiletosave;

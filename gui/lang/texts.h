@@ -11,5 +11,6 @@ std::span<const TextRow> windowTexts();
 std::span<const TextRow> resultTexts();
 std::span<const TextRow> toolTexts();
 std::span<const TextRow> messageTexts();
+std::span<const TextRow> driveToolTexts();
 
 }  // namespace kv::lang

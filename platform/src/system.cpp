@@ -179,7 +179,7 @@ void setFormatConfirmHandler(FormatConfirmHandler handler) {
     formatHandlerSlot() = std::move(handler);
 }
 
-bool confirmFormat(const FormatRequest& request) {
+bool confirmFormat(FormatRequest& request) {
     FormatConfirmHandler handler;
     {
         std::lock_guard lock(handlerMutex());

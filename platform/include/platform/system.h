@@ -55,11 +55,13 @@ struct FormatRequest {
     std::string label;
     bool quick = true;
 };
-using FormatConfirmHandler = std::function<bool(const FormatRequest& request)>;
+// The handler is the format dialog: it shows the request and may change the file system, the label and
+// the quick choice to what the user picked before answering.
+using FormatConfirmHandler = std::function<bool(FormatRequest& request)>;
 // The window registers where a format's confirmation is asked (an empty handler removes it).
 KV_API void setFormatConfirmHandler(FormatConfirmHandler handler);
 // True only when a registered handler answered yes: with none, nothing is formatted.
-KV_API bool confirmFormat(const FormatRequest& request);
+KV_API bool confirmFormat(FormatRequest& request);
 
 // Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
 // (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". Returns 0 or a Windows code.

@@ -16,6 +16,7 @@
 
 #include "bridge/engine_api.h"
 #include "kelvane/codes.h"
+#include "platform/system.h"
 #include "platform/window_registry.h"
 
 namespace kv::gui::test {
@@ -87,6 +88,20 @@ public:
         return storedPasses;
     }
     int writeNoPasses(int passes, int which) override { return record("writeNoPasses " + std::to_string(passes) + " " + std::to_string(which)); }
+    int wipeDrive(Hwnd window, char drive) override { return job("wipeDrive " + std::string(1, drive), window); }
+    // The format asks the registered dialog as the engine does; `formatAnswer` is what a yes gives.
+    int formatAnswer = 0xFFFF;
+    std::vector<platform::FormatRequest> formatsConfirmed;
+    int callFormatDrive(Hwnd, unsigned drive, unsigned formatId, unsigned options) override {
+        record("callFormatDrive " + std::to_string(drive) + " " + std::to_string(formatId) + " " + std::to_string(options));
+        platform::FormatRequest request;
+        request.driveLetter = static_cast<char>('A' + drive);
+        request.fileSystem = "FAT32";
+        request.quick = (options & 1) == 0;
+        if (!platform::confirmFormat(request)) return -2;
+        formatsConfirmed.push_back(request);
+        return formatAnswer;
+    }
 
     // What a save of one item does: by default it writes the item's name into the target and answers 0.
     using SaveScript = std::function<int(const std::string& name, const std::string& target, platform::WhenTaken,

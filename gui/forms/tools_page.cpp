@@ -1,0 +1,382 @@
+// The tools page: format and wipe of removable drives, the suggestion to format after a wipe, the delayed
+// format, and the secure-delete switch with its pass count. The format dialog is the confirmation the
+// engine's format asks before it writes anything.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "forms/drive_guard.h"
+#include "forms/main_window.h"
+#include "forms/picture_button.h"
+#include "forms/tool_dialogs.h"
+#include "platform/devices.h"
+#include "platform/rawio.h"
+#include "platform/system.h"
+
+namespace kv::gui {
+namespace {
+
+// The shell format's answers.
+constexpr int kFormatDone = 0xFFFF;
+constexpr int kFormatError = -1;
+constexpr int kFormatNotPossible = -3;
+
+template <typename T>
+T* named(QWidget* parent, const char* name) {
+    auto* widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel* description(QWidget* parent, const char* name) {
+    auto* label = named<QLabel>(parent, name);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+void TfrmMain::buildToolsPage() {
+    tabTools = named<QWidget>(pgMain, "tabTools");
+    auto* layout = new QVBoxLayout(tabTools);
+    layout->setContentsMargins(24, 16, 24, 16);
+
+    gbxSelectDrive = named<QGroupBox>(tabTools, "gbxSelectDrive");
+    auto* select = new QHBoxLayout(gbxSelectDrive);
+    cmbCleanDrive = named<QComboBox>(gbxSelectDrive, "cmbCleanDrive");
+    cmbCleanDrive->setMinimumWidth(280);
+    btnRefreshCleanDrive = named<QPushButton>(gbxSelectDrive, "btnRefreshCleanDrive");
+    select->addWidget(cmbCleanDrive, 1);
+    select->addWidget(btnRefreshCleanDrive);
+    layout->addWidget(gbxSelectDrive);
+
+    auto* row = new QHBoxLayout;
+    gbxFormat = named<QGroupBox>(tabTools, "gbxFormat");
+    auto* format = new QVBoxLayout(gbxFormat);
+    lbFormatDescription = description(gbxFormat, "lbFormatDescription");
+    btnFormatDrive = named<QPushButton>(gbxFormat, "btnFormatDrive");
+    format->addWidget(lbFormatDescription, 1);
+    format->addWidget(btnFormatDrive, 0, Qt::AlignRight);
+    row->addWidget(gbxFormat, 1);
+
+    gbxWipe = named<QGroupBox>(tabTools, "gbxWipe");
+    auto* wipe = new QVBoxLayout(gbxWipe);
+    lbWipeDescription = description(gbxWipe, "lbWipeDescription");
+    pWipeBar = named<QProgressBar>(gbxWipe, "pWipe");
+    pWipeBar->setRange(0, 100);
+    pWipeBar->setValue(0);
+    btnWipeDrive = named<QPushButton>(gbxWipe, "btnWipeDrive");
+    wipe->addWidget(lbWipeDescription, 1);
+    wipe->addWidget(pWipeBar);
+    wipe->addWidget(btnWipeDrive, 0, Qt::AlignRight);
+    row->addWidget(gbxWipe, 1);
+    layout->addLayout(row, 1);
+
+    gbxSecureDelete = named<QGroupBox>(tabTools, "gbxSecureDelete");
+    auto* secure = new QVBoxLayout(gbxSecureDelete);
+    lbSecureDeleteDescription = description(gbxSecureDelete, "lbSecureDeleteDescription");
+    secure->addWidget(lbSecureDeleteDescription);
+    auto* passes = new QHBoxLayout;
+    chkSecureDelete = named<QCheckBox>(gbxSecureDelete, "chkSecureDelete");
+    lbNoOfPasses = named<QLabel>(gbxSecureDelete, "lbNoOfPasses");
+    txtPasses = named<QSpinBox>(gbxSecureDelete, "txtPasses");
+    txtPasses->setRange(1, 255);
+    txtPasses->setValue(1);
+    passes->addWidget(chkSecureDelete);
+    passes->addSpacing(24);
+    passes->addWidget(lbNoOfPasses);
+    passes->addWidget(txtPasses);
+    passes->addStretch(1);
+    secure->addLayout(passes);
+    layout->addWidget(gbxSecureDelete);
+
+    btnHomeFromTool = named<QPushButton>(tabTools, "btnHomeFromTool");
+    btnHomeFromTool->setMinimumWidth(110);
+    layout->addWidget(btnHomeFromTool, 0, Qt::AlignRight);
+    btnPassValue = named<QPushButton>(tabTools, "btnPassValue");
+    btnPassValue->setText("Pass");
+    btnPassValue->setVisible(false);
+    pgMain->addWidget(tabTools);
+
+    TimeWaitForFormat.setInterval(100);
+    connect(&TimeWaitForFormat, &QTimer::timeout, this, &TfrmMain::TimeWaitForFormatTimer);
+    connect(btnRefreshCleanDrive, &QPushButton::clicked, this, &TfrmMain::btnRefreshCleanDriveClick);
+    connect(btnFormatDrive, &QPushButton::clicked, this, &TfrmMain::btnFormatDriveClick);
+    connect(btnWipeDrive, &QPushButton::clicked, this, &TfrmMain::btnWipeDriveClick);
+    connect(btnPassValue, &QPushButton::clicked, this, &TfrmMain::btnPassValueClick);
+    connect(chkSecureDelete, &QCheckBox::clicked, this, &TfrmMain::chkSecureDeleteClick);
+    connect(txtPasses, &QSpinBox::valueChanged, this, &TfrmMain::changeValue);
+    connect(btnHomeFromTool, &QPushButton::clicked, this, &TfrmMain::btnHomeFromToolClick);
+    FillCleanDrives();
+
+    // The engine's format asks this window's format dialog; it may ask from any thread, the dialog opens
+    // on the window's own. Nothing is formatted without a yes, and a window that is gone answers no.
+    QPointer<TfrmMain> self(this);
+    platform::setFormatConfirmHandler([self](platform::FormatRequest& request) {
+        bool answer = false;
+        const auto ask = [&] { answer = self && self->FormatDialog(request); };
+        if (QThread::currentThread() == qApp->thread()) ask();
+        else QMetaObject::invokeMethod(qApp, ask, Qt::BlockingQueuedConnection);
+        return answer;
+    });
+    connect(this, &QObject::destroyed, [] { platform::setFormatConfirmHandler({}); });
+}
+
+void TfrmMain::setToolsCaptions() {
+    const std::array<std::pair<QGroupBox*, const lang::LangTable*>, 4> groups{{
+        {gbxSelectDrive, &tables_.g_SelectDrive}, {gbxFormat, &tables_.g_Format}, {gbxWipe, &tables_.g_Wipe},
+        {gbxSecureDelete, &tables_.g_SecureDelete}}};
+    for (const auto& [group, table] : groups) group->setTitle(qtext(*table, true));
+    const std::array<std::pair<QWidget*, const lang::LangTable*>, 9> hints{{
+        {btnRefreshCleanDrive, &tables_.g_Refresh}, {lbFormatDescription, &tables_.g_WARNING},
+        {btnFormatDrive, &tables_.g_Format}, {lbWipeDescription, &tables_.g_WARNINGCompletelyerases},
+        {btnWipeDrive, &tables_.g_Wipe}, {lbSecureDeleteDescription, &tables_.g_DescSecureDelete},
+        {lbNoOfPasses, &tables_.g_NoOfPasses}, {chkSecureDelete, &tables_.g_EnableSecureDelete},
+        {btnHomeFromTool, &tables_.g_Home}}};
+    for (const auto& [widget, table] : hints) widget->setToolTip(qtext(*table, true));
+    // The descriptions say in words what the hints say.
+    lbFormatDescription->setText(qtext(tables_.g_WARNING, true));
+    lbWipeDescription->setText(qtext(tables_.g_WARNINGCompletelyerases, true));
+    lbSecureDeleteDescription->setText(qtext(tables_.g_DescSecureDelete, true));
+    lbNoOfPasses->setText(qtext(tables_.g_NoOfPasses, true));
+    btnRefreshCleanDrive->setText(qtext(tables_.g_Refresh, true));
+    btnFormatDrive->setText(qtext(tables_.g_Format, true));
+    btnWipeDrive->setText(qtext(tables_.g_Wipe, true));
+}
+
+void TfrmMain::btnToolsClick() {
+    setToolsCaptions();
+    pgMain->setCurrentWidget(tabTools);
+    if (cmbCleanDrive->count() > 0 && cmbCleanDrive->currentIndex() < 0) cmbCleanDrive->setCurrentIndex(0);
+    if (!wipeRunning) {
+        pWipe.position = 0;
+        pWipeBar->setValue(0);
+    }
+}
+
+void TfrmMain::btnHomeFromToolClick() { pgMain->setCurrentWidget(tabMenu); }
+
+// ---- drives ----
+
+void TfrmMain::FillCleanDrives() {
+    const QString current = cmbCleanDrive->currentData().toString();
+    cmbCleanDrive->clear();
+    for (const platform::DeviceEntry& drive : platform::listDrives()) {
+        if (drive.name.size() != 1) continue;
+        cmbCleanDrive->addItem(QString("%1:  %2").arg(QString::fromStdString(drive.name), QString::fromStdString(drive.path)),
+                               QString::fromStdString(drive.name));
+    }
+    const int index = cmbCleanDrive->findData(current);
+    cmbCleanDrive->setCurrentIndex(index >= 0 ? index : (cmbCleanDrive->count() > 0 ? 0 : -1));
+}
+
+void TfrmMain::btnRefreshCleanDriveClick() {
+    FillCleanDrives();
+    cmbCleanDrive->update();
+}
+
+char TfrmMain::cleanDriveLetter() const {
+    const QString letter = cmbCleanDrive->currentData().toString();
+    return letter.isEmpty() ? '\0' : letter.at(0).toUpper().toLatin1();
+}
+
+int TfrmMain::IndexOfDrive(char cDrive) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const char upper = (cDrive >= 'a' && cDrive <= 'z') ? static_cast<char>(cDrive - 'a' + 'A') : cDrive;
+    for (int i = 0; i < 26; ++i)
+        if (kLetters[i] == upper) return i + 1;
+    return -1;
+}
+
+bool TfrmMain::isRemovableDrive(char letter) const {
+    return letter != '\0' && platform::driveKind(letter) == platform::DriveKind::Removable;
+}
+
+bool TfrmMain::holdsProtectedFolder(char letter) const {
+    const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
+    if (!drive) return false;
+    std::vector<std::string> folders = systemFolders();
+    for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder})
+        if (!folder.empty()) folders.push_back(folder);
+    for (const std::string& folder : folders)
+        if (driveHoldsFolder(drive->path, folder)) return true;
+    return false;
+}
+
+bool TfrmMain::mayClean(char letter, const lang::LangTable& notRemovable) {
+    if (!isRemovableDrive(letter)) {
+        prompt(notRemovable, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
+    if (holdsProtectedFolder(letter)) {
+        prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
+    return true;
+}
+
+// ---- format ----
+
+void TfrmMain::btnFormatDriveClick() {
+    const char letter = cleanDriveLetter();
+    if (!mayClean(letter, tables_.g_Youcanformatonlyremovabledrivetype)) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    const int result = engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+    QApplication::restoreOverrideCursor();
+    QApplication::processEvents();
+    // The dialog stands for the shell's, which tells the outcome itself.
+    if (result == kFormatDone) prompt(tables_.g_FormatComplete, platform::kMbOk | platform::kMbIconInformation);
+    else if (result == kFormatError || result == kFormatNotPossible)
+        prompt(tables_.g_Thedrivecouldnotbeformatted, platform::kMbOk | platform::kMbIconError);
+}
+
+void TfrmMain::FormatDriveAfterWipe() {
+    const char letter = cleanDriveLetter();
+    if (!mayClean(letter, tables_.g_Youcanformatonlyremovabledrivetype)) return;
+    engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+}
+
+bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
+    // Whoever asks, a drive that is not removable or holds the system or the save folder is never formatted.
+    if (!isRemovableDrive(request.driveLetter)) return false;
+    if (holdsProtectedFolder(request.driveLetter)) {
+        prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
+    const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(request.driveLetter);
+    TfrmFormatDrive dialog(tables_, request, drive ? QString::fromStdString(drive->path) : QString(), this);
+    if (runDialog(dialog) != QDialog::Accepted) return false;
+    request = dialog.request();
+    return true;
+}
+
+// ---- wipe ----
+
+void TfrmMain::setWipeControlsEnabled(bool enabled) {
+    btnScan->setButtonEnabled(enabled);
+    btnTools->setButtonEnabled(enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{btnRefreshCleanDrive, btnFormatDrive, btnWipeDrive, btnHomeFromTool, cmbCleanDrive})
+        w->setEnabled(enabled);
+}
+
+void TfrmMain::btnWipeDriveClick() {
+    pWipe.position = 0;
+    pWipeBar->setValue(0);
+    const char letter = cleanDriveLetter();
+    if (!mayClean(letter, tables_.g_Youcanwipeonlyremovabledrivetype)) return;
+    // A drive without a readable medium has nothing to wipe.
+    {
+        const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
+        platform::RawDevice device;
+        if (!drive || device.open(drive->path, platform::RawDevice::Access::Read) != 0 || device.sizeBytes() == 0) {
+            prompt(tables_.g_PleaseFormatorInsertthedisktocontinuewiping, platform::kMbOk | platform::kMbIconWarning);
+            return;
+        }
+    }
+    setWipeControlsEnabled(false);
+    ScanType = ScanKindWipe;
+    IsProcess = ScanKindWipe;
+    sDrive = std::string(1, letter);
+    const std::u16string question = lang::LocalizedMessageText(tables_, tables_.g_Areyousureyouwanttocompletelywipedrive) +
+                                    std::u16string(1, static_cast<char16_t>(letter)) + u": ?\r\n" +
+                                    lang::LocalizedMessageText(tables_, tables_.g_Alldatawillbeoverwrittenandlost);
+    const int answer = prompt_ ? prompt_(question, platform::kMbYesNo | platform::kMbIconQuestion) : platform::kIdNo;
+    if (answer == platform::kIdYes) {
+        // The window stays open until the wipe has ended: it cannot be cancelled half-way.
+        wipeRunning = true;
+        wipeFinished = false;
+        jobActive = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        engine_.wipeDrive(hwnd(), letter);
+        QApplication::restoreOverrideCursor();
+    } else {
+        setWipeControlsEnabled(true);
+        repaint();
+    }
+    QApplication::processEvents();
+}
+
+void TfrmMain::WipeProgress(int64_t step) {
+    pWipe.setPosition(static_cast<uint64_t>(std::max<int64_t>(step, 0)) + 1);
+    pWipeBar->setValue(barPercent(percentOf(pWipe.position, pWipe.maximum)));
+    if (pWipe.atEnd() && wipeRunning && !wipeFinished) {
+        wipeFinished = true;
+        setWipeControlsEnabled(true);
+        for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
+        engine_.cancelEvent();
+    }
+}
+
+void TfrmMain::WipeEnded() {
+    if (!wipeRunning) return;
+    wipeRunning = false;
+    setWipeControlsEnabled(true);
+    if (wipeFinished) {
+        pWipeBar->setValue(100);
+        // The suggestion opens once this message has been answered: the engine's worker is not held
+        // while the user reads it.
+        QMetaObject::invokeMethod(this, &TfrmMain::btnPassValueClick, Qt::QueuedConnection);
+        return;
+    }
+    // Refused or stopped before the last step: the page is usable again and the user learns that the
+    // drive was not wiped whole.
+    pWipe.position = 0;
+    pWipeBar->setValue(0);
+    ScanType = ScanKindDeleted;
+    IsProcess = ScanKindDeleted;
+    prompt(tables_.g_Thewipeendedbeforethewholedrivewasoverwritten, platform::kMbOk | platform::kMbIconWarning);
+}
+
+void TfrmMain::WipeDisconnected() {
+    prompt(tables_.g_DriveisDisconnected, platform::kMbOk);
+    wipeRunning = false;
+    setWipeControlsEnabled(true);
+    pWipe.position = 0;
+    pWipeBar->setValue(0);
+    ScanType = ScanKindDeleted;
+    IsProcess = ScanKindDeleted;
+}
+
+// ---- after the wipe ----
+
+void TfrmMain::btnPassValueClick() {
+    TfrmSuggestion frmSuggestion(tables_, this);
+    if (runDialog(frmSuggestion) == TfrmSuggestion::kFormat) {
+        Count = 0;
+        TimeWaitForFormat.start();
+    }
+}
+
+void TfrmMain::TimeWaitForFormatTimer() {
+    const int32_t before = Count++;
+    if (before != 2) return;
+    // Stopped first: the format dialog runs its own loop, and later ticks must not start a second one.
+    TimeWaitForFormat.stop();
+    btnFormatDriveClick();
+}
+
+// ---- secure delete ----
+
+void TfrmMain::chkSecureDeleteClick() {
+    const int enable = chkSecureDelete->isChecked() ? 1 : 0;
+    engine_.secureDelete(enable, txtPasses->value());
+    engine_.writeToRegistry(enable);
+}
+
+void TfrmMain::changeValue() { engine_.writeNoPasses(txtPasses->value(), 1); }
+
+}  // namespace kv::gui

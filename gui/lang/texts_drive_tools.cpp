@@ -1,0 +1,286 @@
+// The tools page's wipe and format: refusals, the questions, the suggestion after a wipe and the format
+// dialog, in thirteen languages.
+#include "lang/texts.h"
+
+namespace kv::lang {
+namespace {
+
+// Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
+const TextRow kRows[] = {
+    {"g_Youcanformatonlyremovabledrivetype", &TLangTables::g_Youcanformatonlyremovabledrivetype, {
+        u"You can format only removable drive type.",  // en
+        u"Sie können nur Wechseldatenträger formatieren.",  // de
+        u"只能格式化可移动驱动器。",  // zh_CN
+        u"只能格式化卸除式磁碟機。",  // zh_TW
+        u"Formátovat lze pouze vyměnitelné jednotky.",  // cs
+        u"Vous ne pouvez formater que des lecteurs amovibles.",  // fr
+        u"È possibile formattare solo unità rimovibili.",  // it
+        u"フォーマットできるのはリムーバブル ドライブだけです。",  // ja
+        u"이동식 드라이브만 포맷할 수 있습니다.",  // ko
+        u"Można formatować tylko dyski wymienne.",  // pl
+        u"Форматировать можно только съёмные устройства.",  // ru
+        u"Solo puede formatear unidades extraíbles.",  // es
+        u"Yalnızca çıkarılabilir sürücüleri biçimlendirebilirsiniz.",  // tr
+    }},
+    {"g_Youcanwipeonlyremovabledrivetype", &TLangTables::g_Youcanwipeonlyremovabledrivetype, {
+        u"You can wipe only removable drive type.",  // en
+        u"Sie können nur Wechseldatenträger bereinigen.",  // de
+        u"只能彻底擦除可移动驱动器。",  // zh_CN
+        u"只能徹底清除卸除式磁碟機。",  // zh_TW
+        u"Vymazat lze pouze vyměnitelné jednotky.",  // cs
+        u"Vous ne pouvez effacer que des lecteurs amovibles.",  // fr
+        u"È possibile cancellare solo unità rimovibili.",  // it
+        u"完全消去できるのはリムーバブル ドライブだけです。",  // ja
+        u"이동식 드라이브만 완전 삭제할 수 있습니다.",  // ko
+        u"Można wymazywać tylko dyski wymienne.",  // pl
+        u"Стирать можно только съёмные устройства.",  // ru
+        u"Solo puede borrar unidades extraíbles.",  // es
+        u"Yalnızca çıkarılabilir sürücüleri silebilirsiniz.",  // tr
+    }},
+    {"g_PleaseFormatorInsertthedisktocontinuewiping", &TLangTables::g_PleaseFormatorInsertthedisktocontinuewiping, {
+        u"Please Format or Insert the disk to continue wiping",  // en
+        u"Bitte formatieren Sie den Datenträger oder legen Sie ihn ein, um das Bereinigen fortzusetzen",  // de
+        u"请格式化或插入磁盘以继续擦除",  // zh_CN
+        u"請格式化或插入磁碟以繼續清除",  // zh_TW
+        u"Chcete-li pokračovat ve vymazání, naformátujte nebo vložte disk",  // cs
+        u"Veuillez formater ou insérer le disque pour poursuivre l'effacement",  // fr
+        u"Formattare o inserire il disco per continuare la cancellazione",  // it
+        u"消去を続けるには、ディスクをフォーマットするか挿入してください",  // ja
+        u"완전 삭제를 계속하려면 디스크를 포맷하거나 삽입하십시오",  // ko
+        u"Aby kontynuować wymazywanie, sformatuj lub włóż dysk",  // pl
+        u"Чтобы продолжить стирание, отформатируйте или вставьте диск",  // ru
+        u"Formatee o inserte el disco para continuar el borrado",  // es
+        u"Silmeye devam etmek için diski biçimlendirin veya takın",  // tr
+    }},
+    {"g_Areyousureyouwanttocompletelywipedrive", &TLangTables::g_Areyousureyouwanttocompletelywipedrive, {
+        u"Are you sure you want to completely wipe drive : ",  // en
+        u"Möchten Sie das Laufwerk wirklich vollständig bereinigen: ",  // de
+        u"是否确实要彻底擦除驱动器: ",  // zh_CN
+        u"確定要徹底清除磁碟機: ",  // zh_TW
+        u"Opravdu chcete úplně vymazat jednotku: ",  // cs
+        u"Voulez-vous vraiment effacer entièrement le lecteur : ",  // fr
+        u"Cancellare completamente l'unità: ",  // it
+        u"次のドライブを完全に消去しますか: ",  // ja
+        u"다음 드라이브를 완전히 삭제하시겠습니까: ",  // ko
+        u"Czy na pewno całkowicie wymazać dysk: ",  // pl
+        u"Вы действительно хотите полностью стереть устройство: ",  // ru
+        u"¿Seguro que desea borrar por completo la unidad: ",  // es
+        u"Sürücüyü tamamen silmek istediğinizden emin misiniz: ",  // tr
+    }},
+    {"g_Alldatawillbeoverwrittenandlost", &TLangTables::g_Alldatawillbeoverwrittenandlost, {
+        u"All data will be overwritten and lost!",  // en
+        u"Alle Daten werden überschrieben und gehen verloren!",  // de
+        u"所有数据都将被覆盖并丢失！",  // zh_CN
+        u"所有資料都會被覆寫並遺失！",  // zh_TW
+        u"Všechna data budou přepsána a ztracena!",  // cs
+        u"Toutes les données seront écrasées et perdues !",  // fr
+        u"Tutti i dati verranno sovrascritti e persi!",  // it
+        u"すべてのデータが上書きされ、失われます。",  // ja
+        u"모든 데이터를 덮어쓰므로 데이터가 손실됩니다!",  // ko
+        u"Wszystkie dane zostaną nadpisane i utracone!",  // pl
+        u"Все данные будут перезаписаны и потеряны!",  // ru
+        u"¡Todos los datos se sobrescribirán y se perderán!",  // es
+        u"Tüm veriler üzerine yazılacak ve kaybolacak!",  // tr
+    }},
+    {"g_Thewipeendedbeforethewholedrivewasoverwritten", &TLangTables::g_Thewipeendedbeforethewholedrivewasoverwritten, {
+        u"The wipe ended before the whole drive was overwritten. Data on it may still be readable.",  // en
+        u"Das Bereinigen wurde beendet, bevor das ganze Laufwerk überschrieben war. Daten darauf können noch lesbar sein.",  // de
+        u"擦除在整个驱动器被覆盖之前结束。驱动器上的数据可能仍可读取。",  // zh_CN
+        u"清除在整個磁碟機被覆寫之前結束。磁碟機上的資料可能仍可讀取。",  // zh_TW
+        u"Vymazání skončilo dříve, než byla přepsána celá jednotka. Data na ní mohou být stále čitelná.",  // cs
+        u"L'effacement s'est arrêté avant que tout le lecteur soit écrasé. Ses données peuvent encore être lisibles.",  // fr
+        u"La cancellazione è terminata prima che l'intera unità fosse sovrascritta. I dati potrebbero essere ancora leggibili.",  // it
+        u"ドライブ全体を上書きする前に消去が終了しました。データがまだ読み取れる可能性があります。",  // ja
+        u"드라이브 전체를 덮어쓰기 전에 완전 삭제가 끝났습니다. 데이터를 아직 읽을 수 있습니다.",  // ko
+        u"Wymazywanie zakończyło się przed nadpisaniem całego dysku. Dane mogą być nadal czytelne.",  // pl
+        u"Стирание завершилось раньше, чем было перезаписано всё устройство. Данные на нём могут быть ещё читаемы.",  // ru
+        u"El borrado terminó antes de sobrescribir toda la unidad. Sus datos aún pueden ser legibles.",  // es
+        u"Silme işlemi sürücünün tamamının üzerine yazılmadan bitti. Üzerindeki veriler hâlâ okunabilir.",  // tr
+    }},
+    {"g_Thisdriveholdsthesystemorthesavefolder", &TLangTables::g_Thisdriveholdsthesystemorthesavefolder, {
+        u"This drive holds the system or the save folder. Kelvane never formats or wipes it.",  // en
+        u"Dieses Laufwerk enthält das System oder den Speicherordner. Kelvane formatiert oder bereinigt es nie.",  // de
+        u"此驱动器包含系统或保存文件夹。Kelvane 绝不会格式化或擦除它。",  // zh_CN
+        u"此磁碟機包含系統或儲存資料夾。Kelvane 絕不會格式化或清除它。",  // zh_TW
+        u"Tato jednotka obsahuje systém nebo složku pro ukládání. Kelvane ji nikdy neformátuje ani nevymaže.",  // cs
+        u"Ce lecteur contient le système ou le dossier d'enregistrement. Kelvane ne le formate ni ne l'efface jamais.",  // fr
+        u"Questa unità contiene il sistema o la cartella di salvataggio. Kelvane non la formatta né la cancella mai.",  // it
+        u"このドライブにはシステムまたは保存フォルダーがあります。Kelvane はこのドライブをフォーマットも消去もしません。",  // ja
+        u"이 드라이브에는 시스템 또는 저장 폴더가 있습니다. Kelvane은 이 드라이브를 포맷하거나 삭제하지 않습니다.",  // ko
+        u"Ten dysk zawiera system lub folder zapisu. Kelvane nigdy go nie formatuje ani nie wymazuje.",  // pl
+        u"На этом устройстве находится система или папка сохранения. Kelvane никогда не форматирует и не стирает его.",  // ru
+        u"Esta unidad contiene el sistema o la carpeta de guardado. Kelvane nunca la formatea ni la borra.",  // es
+        u"Bu sürücüde sistem veya kayıt klasörü var. Kelvane onu asla biçimlendirmez veya silmez.",  // tr
+    }},
+    {"g_Informations", &TLangTables::g_Informations, {
+        u"Informations",  // en
+        u"Informationen",  // de
+        u"信息",  // zh_CN
+        u"資訊",  // zh_TW
+        u"Informace",  // cs
+        u"Informations",  // fr
+        u"Informazioni",  // it
+        u"情報",  // ja
+        u"정보",  // ko
+        u"Informacje",  // pl
+        u"Сведения",  // ru
+        u"Información",  // es
+        u"Bilgiler",  // tr
+    }},
+    {"g_AFTERWIPESUGGESTION", &TLangTables::g_AFTERWIPESUGGESTION, {
+        u"AFTER WIPE SUGGESTION",  // en
+        u"EMPFEHLUNG NACH DEM BEREINIGEN",  // de
+        u"擦除后的建议",  // zh_CN
+        u"清除後的建議",  // zh_TW
+        u"DOPORUČENÍ PO VYMAZÁNÍ",  // cs
+        u"CONSEIL APRÈS L'EFFACEMENT",  // fr
+        u"SUGGERIMENTO DOPO LA CANCELLAZIONE",  // it
+        u"消去後の推奨事項",  // ja
+        u"완전 삭제 후 권장 사항",  // ko
+        u"ZALECENIE PO WYMAZANIU",  // pl
+        u"РЕКОМЕНДАЦИЯ ПОСЛЕ СТИРАНИЯ",  // ru
+        u"SUGERENCIA DESPUÉS DEL BORRADO",  // es
+        u"SİLME SONRASI ÖNERİ",  // tr
+    }},
+    {"g_Kelvanesuggeststhatafterthewipeprocess", &TLangTables::g_Kelvanesuggeststhatafterthewipeprocess, {
+        u"Kelvane suggests that after the wipe process. you should format your digital camera media in your PC. if you do not, your camera or computer may not be read your digital camera media.",  // en
+        u"Kelvane empfiehlt, das Speichermedium Ihrer Digitalkamera nach dem Bereinigen im PC zu formatieren. Andernfalls können Kamera oder Computer das Medium möglicherweise nicht lesen.",  // de
+        u"Kelvane 建议在擦除之后，在电脑中格式化数码相机介质。否则，相机或电脑可能无法读取该介质。",  // zh_CN
+        u"Kelvane 建議在清除之後，在電腦中格式化數位相機媒體。否則，相機或電腦可能無法讀取該媒體。",  // zh_TW
+        u"Kelvane doporučuje po vymazání naformátovat médium digitálního fotoaparátu v počítači. Jinak je fotoaparát nebo počítač nemusí přečíst.",  // cs
+        u"Kelvane vous conseille de formater le support de votre appareil photo sur votre PC après l'effacement. Sinon, l'appareil photo ou l'ordinateur risque de ne pas pouvoir le lire.",  // fr
+        u"Kelvane consiglia di formattare il supporto della fotocamera digitale nel PC dopo la cancellazione. In caso contrario, la fotocamera o il computer potrebbero non leggerlo.",  // it
+        u"Kelvane では、消去の後にデジタル カメラのメディアをパソコンでフォーマットすることをお勧めします。フォーマットしないと、カメラやパソコンでメディアを読み取れない場合があります。",  // ja
+        u"Kelvane은 완전 삭제 후 PC에서 디지털 카메라 미디어를 포맷할 것을 권장합니다. 포맷하지 않으면 카메라나 컴퓨터에서 미디어를 읽지 못할 수 있습니다.",  // ko
+        u"Kelvane zaleca sformatowanie nośnika aparatu cyfrowego w komputerze po wymazaniu. W przeciwnym razie aparat lub komputer może nie odczytać nośnika.",  // pl
+        u"Kelvane рекомендует после стирания отформатировать носитель цифрового фотоаппарата на компьютере. Иначе фотоаппарат или компьютер может не прочитать его.",  // ru
+        u"Kelvane le sugiere formatear el soporte de su cámara digital en el PC después del borrado. Si no lo hace, es posible que la cámara o el equipo no puedan leerlo.",  // es
+        u"Kelvane, silme işleminden sonra dijital fotoğraf makinesi ortamınızı bilgisayarınızda biçimlendirmenizi önerir. Aksi halde fotoğraf makineniz veya bilgisayarınız ortamı okuyamayabilir.",  // tr
+    }},
+    {"g_Doyouwanttoformatyourremovablemedianow", &TLangTables::g_Doyouwanttoformatyourremovablemedianow, {
+        u" Do you want to format your removable media now ?",  // en
+        u"Möchten Sie Ihr Wechselmedium jetzt formatieren?",  // de
+        u"是否立即格式化可移动介质？",  // zh_CN
+        u"是否立即格式化卸除式媒體？",  // zh_TW
+        u"Chcete nyní naformátovat vyměnitelné médium?",  // cs
+        u"Voulez-vous formater votre support amovible maintenant ?",  // fr
+        u"Formattare ora il supporto rimovibile?",  // it
+        u"リムーバブル メディアを今すぐフォーマットしますか?",  // ja
+        u"지금 이동식 미디어를 포맷하시겠습니까?",  // ko
+        u"Czy sformatować teraz nośnik wymienny?",  // pl
+        u"Отформатировать съёмный носитель сейчас?",  // ru
+        u"¿Desea formatear ahora el soporte extraíble?",  // es
+        u"Çıkarılabilir ortamınızı şimdi biçimlendirmek istiyor musunuz?",  // tr
+    }},
+    {"g_Filesystem", &TLangTables::g_Filesystem, {
+        u"File system",  // en
+        u"Dateisystem",  // de
+        u"文件系统",  // zh_CN
+        u"檔案系統",  // zh_TW
+        u"Systém souborů",  // cs
+        u"Système de fichiers",  // fr
+        u"File system",  // it
+        u"ファイル システム",  // ja
+        u"파일 시스템",  // ko
+        u"System plików",  // pl
+        u"Файловая система",  // ru
+        u"Sistema de archivos",  // es
+        u"Dosya sistemi",  // tr
+    }},
+    {"g_Volumelabel", &TLangTables::g_Volumelabel, {
+        u"Volume label",  // en
+        u"Volumebezeichnung",  // de
+        u"卷标",  // zh_CN
+        u"磁碟區標籤",  // zh_TW
+        u"Jmenovka svazku",  // cs
+        u"Nom de volume",  // fr
+        u"Etichetta volume",  // it
+        u"ボリューム ラベル",  // ja
+        u"볼륨 레이블",  // ko
+        u"Etykieta woluminu",  // pl
+        u"Метка тома",  // ru
+        u"Etiqueta del volumen",  // es
+        u"Birim etiketi",  // tr
+    }},
+    {"g_QuickFormat", &TLangTables::g_QuickFormat, {
+        u"Quick Format",  // en
+        u"Schnellformatierung",  // de
+        u"快速格式化",  // zh_CN
+        u"快速格式化",  // zh_TW
+        u"Rychlé formátování",  // cs
+        u"Formatage rapide",  // fr
+        u"Formattazione rapida",  // it
+        u"クイック フォーマット",  // ja
+        u"빠른 포맷",  // ko
+        u"Szybkie formatowanie",  // pl
+        u"Быстрое форматирование",  // ru
+        u"Formato rápido",  // es
+        u"Hızlı Biçimlendirme",  // tr
+    }},
+    {"g_Start", &TLangTables::g_Start, {
+        u"Start",  // en
+        u"Starten",  // de
+        u"开始",  // zh_CN
+        u"開始",  // zh_TW
+        u"Spustit",  // cs
+        u"Démarrer",  // fr
+        u"Avvia",  // it
+        u"開始",  // ja
+        u"시작",  // ko
+        u"Rozpocznij",  // pl
+        u"Начать",  // ru
+        u"Iniciar",  // es
+        u"Başlat",  // tr
+    }},
+    {"g_FormattingwillerasealldataonthisdiskToformatclickStart", &TLangTables::g_FormattingwillerasealldataonthisdiskToformatclickStart, {
+        u"WARNING: Formatting will erase ALL data on this disk. To format the disk, click Start.",  // en
+        u"WARNUNG: Beim Formatieren werden ALLE Daten auf diesem Datenträger gelöscht. Klicken Sie zum Formatieren auf Starten.",  // de
+        u"警告: 格式化将删除此磁盘上的所有数据。要格式化磁盘，请单击“开始”。",  // zh_CN
+        u"警告: 格式化將清除此磁碟上的所有資料。若要格式化磁碟，請按一下 [開始]。",  // zh_TW
+        u"UPOZORNĚNÍ: Formátováním se vymažou VŠECHNA data na tomto disku. Disk naformátujete klepnutím na Spustit.",  // cs
+        u"ATTENTION : le formatage effacera TOUTES les données de ce disque. Pour formater le disque, cliquez sur Démarrer.",  // fr
+        u"ATTENZIONE: la formattazione cancellerà TUTTI i dati sul disco. Per formattare il disco, fare clic su Avvia.",  // it
+        u"警告: フォーマットするとこのディスクのデータはすべて消去されます。フォーマットするには [開始] をクリックしてください。",  // ja
+        u"경고: 포맷하면 이 디스크의 모든 데이터가 지워집니다. 디스크를 포맷하려면 [시작]을 클릭하십시오.",  // ko
+        u"UWAGA: formatowanie wymaże WSZYSTKIE dane na tym dysku. Aby sformatować dysk, kliknij Rozpocznij.",  // pl
+        u"ВНИМАНИЕ: форматирование уничтожит ВСЕ данные на этом диске. Чтобы отформатировать диск, нажмите \"Начать\".",  // ru
+        u"ADVERTENCIA: al formatear se borrarán TODOS los datos del disco. Para formatear el disco, haga clic en Iniciar.",  // es
+        u"UYARI: Biçimlendirme bu diskteki TÜM verileri silecek. Diski biçimlendirmek için Başlat'a tıklayın.",  // tr
+    }},
+    {"g_FormatComplete", &TLangTables::g_FormatComplete, {
+        u"Format Complete.",  // en
+        u"Formatierung abgeschlossen.",  // de
+        u"格式化完毕。",  // zh_CN
+        u"格式化完成。",  // zh_TW
+        u"Formátování bylo dokončeno.",  // cs
+        u"Formatage terminé.",  // fr
+        u"Formattazione completata.",  // it
+        u"フォーマットが完了しました。",  // ja
+        u"포맷이 완료되었습니다.",  // ko
+        u"Formatowanie zakończone.",  // pl
+        u"Форматирование завершено.",  // ru
+        u"Formato completado.",  // es
+        u"Biçimlendirme tamamlandı.",  // tr
+    }},
+    {"g_Thedrivecouldnotbeformatted", &TLangTables::g_Thedrivecouldnotbeformatted, {
+        u"The drive could not be formatted. Unmount it, make sure no program uses it, and try again.",  // en
+        u"Das Laufwerk konnte nicht formatiert werden. Hängen Sie es aus, schließen Sie alle Programme, die es verwenden, und versuchen Sie es erneut.",  // de
+        u"无法格式化该驱动器。请卸载它，确认没有程序正在使用它，然后重试。",  // zh_CN
+        u"無法格式化該磁碟機。請卸載它，確認沒有程式正在使用它，然後再試一次。",  // zh_TW
+        u"Jednotku nelze naformátovat. Odpojte ji, ověřte, že ji žádný program nepoužívá, a zkuste to znovu.",  // cs
+        u"Impossible de formater le lecteur. Démontez-le, vérifiez qu'aucun programme ne l'utilise et réessayez.",  // fr
+        u"Impossibile formattare l'unità. Smontarla, verificare che nessun programma la usi e riprovare.",  // it
+        u"ドライブをフォーマットできませんでした。マウントを解除し、使用中のプログラムがないことを確認してから、もう一度実行してください。",  // ja
+        u"드라이브를 포맷할 수 없습니다. 마운트를 해제하고 사용 중인 프로그램이 없는지 확인한 후 다시 시도하십시오.",  // ko
+        u"Nie można sformatować dysku. Odmontuj go, upewnij się, że żaden program go nie używa, i spróbuj ponownie.",  // pl
+        u"Не удалось отформатировать устройство. Отключите его, убедитесь, что его не использует ни одна программа, и повторите попытку.",  // ru
+        u"No se pudo formatear la unidad. Desmóntela, compruebe que ningún programa la esté usando y vuelva a intentarlo.",  // es
+        u"Sürücü biçimlendirilemedi. Bağlantısını kesin, hiçbir programın kullanmadığından emin olun ve yeniden deneyin.",  // tr
+    }},
+};
+
+}  // namespace
+
+std::span<const TextRow> driveToolTexts() { return kRows; }
+
+}  // namespace kv::lang

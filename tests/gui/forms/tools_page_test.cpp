@@ -1,0 +1,384 @@
+// The tools page against the fake engine: removable drives only, the format dialog as the format's
+// confirmation, the wipe's question, its end, its early end and the suggestion with the delayed format,
+// and the secure-delete switch and pass count.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+#include "forms/picture_button.h"
+#include "forms/tool_dialogs.h"
+
+namespace kv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::sendMessage;
+using test::FakeEngine;
+using test::waitFor;
+
+class ToolsPage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kv_tools_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        for (const char* name : {"fixed.img", "card.img"}) {
+            std::ofstream out(dir_ / name, std::ios::binary);
+            out << std::string(4096, 'x');
+        }
+        ::setenv("KELVANE_DRIVES",
+                 ("F=" + (dir_ / "fixed.img").string() + ";R=" + (dir_ / "card.img").string() + ",removable").c_str(), 1);
+        MainWindowOptions options;
+        options.settingsPath = "/nonexistent/kelvane.INI";
+        options.useEnvironmentLocale = false;
+        options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+        window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned flags) {
+            prompts_.push_back(text);
+            return (flags & 0x0F) == platform::kMbYesNo ? answer_ : platform::kIdOk;
+        }, options);
+        window_->runDialog = [this](QDialog& dialog) {
+            dialogs_.push_back(dialog.objectName().toStdString());
+            if (auto* format = qobject_cast<TfrmFormatDrive*>(&dialog)) {
+                if (!acceptFormat_) return int(QDialog::Rejected);
+                format->cmbFileSystem->setCurrentText("FAT");
+                format->txtLabel->setText("HOLIDAY");
+                format->chkQuick->setChecked(false);
+                return int(QDialog::Accepted);
+            }
+            return suggestionAnswer_;
+        };
+        window_->btnToolsClick();
+    }
+    void TearDown() override {
+        waitFor([&] { return engine_.workerDone() || !window_->jobActive; }, 5000);
+        engine_.joinWorker();
+        window_.reset();
+        ::unsetenv("KELVANE_DRIVES");
+        fs::remove_all(dir_);
+    }
+    void pick(char letter) {
+        const int index = window_->cmbCleanDrive->findData(QString(QChar(letter)));
+        ASSERT_GE(index, 0) << letter;
+        window_->cmbCleanDrive->setCurrentIndex(index);
+    }
+    bool pageEnabled() const {
+        for (QWidget* w : std::initializer_list<QWidget*>{window_->btnRefreshCleanDrive, window_->btnFormatDrive,
+                                                          window_->btnWipeDrive, window_->btnHomeFromTool, window_->cmbCleanDrive})
+            if (!w->isEnabled()) return false;
+        return window_->btnScan->isButtonEnabled() && window_->btnTools->isButtonEnabled();
+    }
+    // Wipes R: with the script as the engine's messages and waits for the job's end.
+    void wipe(FakeEngine::Script script) {
+        engine_.script = std::move(script);
+        pick('R');
+        window_->btnWipeDriveClick();
+        ASSERT_TRUE(waitFor([&] { return engine_.workerDone() && !window_->wipeRunning; }));
+        QApplication::processEvents();
+    }
+    static void wipeSteps(Hwnd w, int64_t last) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeWipe, 4);
+        for (int64_t step = 0; step <= last; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
+    }
+
+    fs::path dir_;
+    FakeEngine engine_;
+    std::unique_ptr<TfrmMain> window_;
+    std::vector<std::u16string> prompts_;
+    std::vector<std::string> dialogs_;
+    int answer_ = platform::kIdYes;
+    bool acceptFormat_ = true;
+    int suggestionAnswer_ = TfrmSuggestion::kClose;
+};
+
+TEST_F(ToolsPage, TheDriveListShowsEveryLetter) {
+    ASSERT_EQ(window_->cmbCleanDrive->count(), 2);
+    EXPECT_EQ(window_->cmbCleanDrive->currentData().toString(), "F");
+    EXPECT_TRUE(window_->cmbCleanDrive->itemText(1).startsWith("R:"));
+    EXPECT_EQ(window_->gbxFormat->title(), "Format");
+    EXPECT_EQ(window_->btnWipeDrive->text(), "Wipe");
+}
+
+TEST_F(ToolsPage, AFixedDriveIsNeitherFormattedNorWiped) {
+    pick('F');
+    window_->btnFormatDriveClick();
+    window_->btnWipeDriveClick();
+    EXPECT_EQ(prompts_, (std::vector<std::u16string>{u"You can format only removable drive type.",
+                                                     u"You can wipe only removable drive type."}));
+    EXPECT_EQ(engine_.count("callFormatDrive 5 0 0"), 0);
+    EXPECT_EQ(engine_.count("wipeDrive F"), 0);
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(pageEnabled());
+}
+
+TEST_F(ToolsPage, IndexOfDriveCountsLettersFromOne) {
+    const std::pair<char, int> cases[] = {{'A', 1}, {'a', 1}, {'E', 5}, {'z', 26}, {'Z', 26}, {'1', -1}, {'\0', -1}, {'[', -1}};
+    for (const auto& [letter, index] : cases) EXPECT_EQ(TfrmMain::IndexOfDrive(letter), index) << int(letter);
+}
+
+TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
+    pick('R');
+    acceptFormat_ = false;
+    window_->btnFormatDriveClick();
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"frmFormatDrive"});
+    EXPECT_TRUE(engine_.formatsConfirmed.empty());  // Cancel: the engine answered -2 and formatted nothing
+    EXPECT_TRUE(prompts_.empty());
+
+    acceptFormat_ = true;
+    window_->btnFormatDriveClick();
+    ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
+    const platform::FormatRequest& request = engine_.formatsConfirmed[0];
+    EXPECT_EQ(request.driveLetter, 'R');
+    EXPECT_EQ(request.fileSystem, "FAT");
+    EXPECT_EQ(request.label, "HOLIDAY");
+    EXPECT_FALSE(request.quick);
+    EXPECT_EQ(prompts_, std::vector<std::u16string>{u"Format Complete."});
+
+    prompts_.clear();
+    engine_.formatAnswer = -1;
+    window_->btnFormatDriveClick();
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_NE(prompts_[0].find(u"could not be formatted"), std::u16string::npos);
+}
+
+TEST_F(ToolsPage, TheFormatDialogRefusesWhatIsNotRemovable) {
+    platform::FormatRequest request;
+    request.driveLetter = 'F';
+    EXPECT_FALSE(window_->FormatDialog(request));
+    request.driveLetter = 'Q';  // not in the table
+    EXPECT_FALSE(window_->FormatDialog(request));
+    EXPECT_TRUE(dialogs_.empty());
+    // Asked from another thread, the dialog still opens on the window's thread.
+    bool answer = false;
+    std::thread asker([&] {
+        platform::FormatRequest card;
+        card.driveLetter = 'R';
+        card.fileSystem = "FAT32";
+        answer = platform::confirmFormat(card);
+    });
+    ASSERT_TRUE(waitFor([&] { return !dialogs_.empty(); }));
+    asker.join();
+    EXPECT_TRUE(answer);
+}
+
+TEST_F(ToolsPage, NoToTheWipeQuestionLeavesEverythingAsItWas) {
+    answer_ = platform::kIdNo;
+    pick('R');
+    window_->btnWipeDriveClick();
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_EQ(prompts_[0], u"Are you sure you want to completely wipe drive : R: ?\r\nAll data will be overwritten and lost!");
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
+    EXPECT_TRUE(pageEnabled());
+    EXPECT_FALSE(window_->wipeRunning);
+}
+
+TEST_F(ToolsPage, AFinishedWipeSuggestsAFormatThatStartsAMomentLater) {
+    suggestionAnswer_ = TfrmSuggestion::kFormat;
+    QElapsedTimer sinceSuggestion;
+    engine_.script = [&](Hwnd w) {
+        wipeSteps(w, 3);
+        sendMessage(w, WM_SCAN_RANGE, kRangeWipe, 4);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    };
+    pick('R');
+    window_->btnWipeDriveClick();
+    EXPECT_FALSE(pageEnabled());
+    ASSERT_TRUE(waitFor([&] { return !dialogs_.empty(); }));
+    sinceSuggestion.start();
+    EXPECT_EQ(dialogs_.front(), "frmSuggestion");
+    EXPECT_EQ(window_->pWipeBar->value(), 100);
+    EXPECT_TRUE(pageEnabled());
+    EXPECT_EQ(prompts_.size(), 1u);  // the question only: nothing ended early
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 0);
+    ASSERT_TRUE(waitFor([&] { return engine_.count("callFormatDrive 17 0 0") == 1; }));
+    EXPECT_GE(sinceSuggestion.elapsed(), 250);
+    EXPECT_EQ(dialogs_, (std::vector<std::string>{"frmSuggestion", "frmFormatDrive"}));
+    EXPECT_FALSE(window_->TimeWaitForFormat.isActive());
+    QTest::qWait(400);
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);  // once
+}
+
+TEST_F(ToolsPage, CloseInTheSuggestionFormatsNothing) {
+    wipe([](Hwnd w) {
+        wipeSteps(w, 3);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    });
+    ASSERT_TRUE(waitFor([&] { return !dialogs_.empty(); }));
+    QTest::qWait(400);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"frmSuggestion"});
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 0);
+}
+
+TEST_F(ToolsPage, AWipeThatEndsEarlyRestoresThePageAndSaysSo) {
+    wipe([](Hwnd w) {
+        wipeSteps(w, 1);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    });
+    EXPECT_TRUE(pageEnabled());
+    ASSERT_EQ(prompts_.size(), 2u);
+    EXPECT_EQ(prompts_[1], u"The wipe ended before the whole drive was overwritten. Data on it may still be readable.");
+    EXPECT_EQ(window_->pWipeBar->value(), 0);
+    EXPECT_EQ(window_->IsProcess, ScanKindDeleted);
+    QTest::qWait(50);
+    EXPECT_TRUE(dialogs_.empty());  // no suggestion
+}
+
+TEST_F(ToolsPage, ARefusedWipeRestoresThePage) {
+    wipe([](Hwnd w) { sendMessage(w, WM_JOB_DONE, 0, 0); });
+    EXPECT_TRUE(pageEnabled());
+    EXPECT_EQ(prompts_.size(), 2u);
+}
+
+TEST_F(ToolsPage, AWipedDriveThatGoesAwayRestoresThePage) {
+    wipe([](Hwnd w) {
+        wipeSteps(w, 0);
+        sendMessage(w, WM_DRIVE_DISCONNECTED, 0, 0);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    });
+    EXPECT_TRUE(pageEnabled());
+    ASSERT_EQ(prompts_.size(), 2u);
+    EXPECT_EQ(prompts_[1], u"Drive is Disconnected");
+}
+
+TEST_F(ToolsPage, TheWindowStaysOpenWhileAWipeRuns) {
+    std::atomic<bool> release{false};
+    engine_.script = [&](Hwnd w) {
+        wipeSteps(w, 0);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wipeSteps(w, 3);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    };
+    pick('R');
+    window_->btnWipeDriveClick();
+    ASSERT_TRUE(waitFor([&] { return window_->pWipe.position == 1; }));
+    window_->show();
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_->isVisible());
+    release = true;
+    ASSERT_TRUE(waitFor([&] { return !window_->wipeRunning; }));
+    EXPECT_TRUE(window_->close());
+}
+
+TEST_F(ToolsPage, SecureDeleteSwitchAndPassCountGoToTheEngineAtOnce) {
+    engine_.clearCalls();
+    window_->txtPasses->setValue(9);
+    window_->chkSecureDelete->click();
+    window_->chkSecureDelete->click();
+    EXPECT_EQ(engine_.calls(), (std::vector<std::string>{"writeNoPasses 9 1", "secureDelete 1 9", "writeToRegistry 1",
+                                                         "secureDelete 0 9", "writeToRegistry 0"}));
+    EXPECT_EQ(window_->txtPasses->maximum(), 255);
+    EXPECT_EQ(window_->txtPasses->minimum(), 1);
+}
+
+// Pictures of the tools page and its dialogs for a person to look at (run under Xvfb with KV_SCREENSHOT_DIR
+// set, and KV_SCREENSHOT_LOCALE for another language); nothing is checked here.
+TEST_F(ToolsPage, ScreenshotsOfThePageAndItsDialogs) {
+    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
+    if (folder == nullptr) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    if (const char* locale = std::getenv("KV_SCREENSHOT_LOCALE")) {
+        MainWindowOptions options;
+        options.settingsPath = "/nonexistent/kelvane.INI";
+        options.useEnvironmentLocale = false;
+        options.locale = {locale, locale};
+        window_.reset();
+        window_ = std::make_unique<TfrmMain>(engine_, [](const std::u16string&, unsigned) { return platform::kIdYes; }, options);
+        window_->btnToolsClick();
+    }
+    const auto save = [&](QWidget& widget, const char* name) {
+        waitFor([] { return false; }, 400);
+        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    };
+    window_->runDialog = [&](QDialog& dialog) {
+        dialog.show();
+        save(dialog, dialog.objectName() == "frmSuggestion" ? "tools-3-suggestion" : "tools-4-format");
+        return dialog.objectName() == "frmSuggestion" ? TfrmSuggestion::kFormat : int(QDialog::Rejected);
+    };
+    window_->resize(900, 620);
+    window_->show();
+    pick('R');
+    save(*window_, "tools-1-page");
+    std::atomic<bool> release{false};
+    engine_.script = [&](Hwnd w) {
+        sendMessage(w, WM_SCAN_RANGE, kRangeWipe, 10);
+        for (int step = 0; step < 4; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int step = 4; step < 10; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    };
+    window_->btnWipeDriveClick();
+    waitFor([&] { return window_->pWipe.position == 4; });
+    save(*window_, "tools-2-wiping");
+    release = true;
+    waitFor([&] { return engine_.count("callFormatDrive 17 0 0") == 1; });
+}
+
+// The dialogs themselves: what each button answers.
+TEST(ToolDialogs, TheFormatDialogAnswersWithTheUsersChoices) {
+    lang::TLangTables tables;
+    struct Fill : lang::CaptionTarget {
+        void setCaption(std::string_view, const std::u16string&) override {}
+        void setHint(std::string_view, const std::u16string&) override {}
+        void setShowHint(std::string_view, bool) override {}
+        void setColumnCaption(std::string_view, int, const std::u16string&) override {}
+        void setFontCharset(std::string_view, int32_t) override {}
+        void setHintWindowClass(lang::HintWindowClass) override {}
+    } target;
+    tables.LoadStrings(target, {"en_US.UTF-8", "en_US.UTF-8"});
+    platform::FormatRequest request;
+    request.driveLetter = 'E';
+    request.fileSystem = "exFAT";
+    request.label = "CARD";
+    {
+        TfrmFormatDrive dialog(tables, request, "/dev/sdz1");
+        EXPECT_EQ(dialog.cmbFileSystem->currentText(), "exFAT");
+        EXPECT_TRUE(dialog.chkQuick->isChecked());
+        EXPECT_TRUE(dialog.btnCancel->isDefault());  // Enter alone formats nothing
+        dialog.cmbFileSystem->setCurrentText("NTFS");
+        dialog.txtLabel->setText(QString(40, 'L'));
+        EXPECT_EQ(dialog.txtLabel->text().size(), 32);
+        dialog.cmbFileSystem->setCurrentText("FAT32");
+        EXPECT_EQ(dialog.txtLabel->maxLength(), 11);
+        dialog.txtLabel->setText("  MY CARD ");
+        dialog.show();
+        QTest::mouseClick(dialog.btnStart, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(dialog.request().fileSystem, "FAT32");
+        EXPECT_EQ(dialog.request().label, "MY CARD");
+        EXPECT_EQ(dialog.request().driveLetter, 'E');
+    }
+    {
+        TfrmFormatDrive dialog(tables, request, "/dev/sdz1");
+        dialog.show();
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    {
+        TfrmFormatDrive dialog(tables, request, "/dev/sdz1");
+        dialog.show();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    for (const auto& [button, code] : {std::pair{&TfrmSuggestion::RzBitBtn2, TfrmSuggestion::kFormat},
+                                       std::pair{&TfrmSuggestion::RzBitBtn1, TfrmSuggestion::kClose}}) {
+        TfrmSuggestion suggestion(tables);
+        suggestion.show();
+        QTest::mouseClick(suggestion.*button, Qt::LeftButton);
+        EXPECT_EQ(suggestion.result(), code);
+    }
+}
+
+}  // namespace
+}  // namespace kv::gui
