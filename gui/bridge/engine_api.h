@@ -57,6 +57,12 @@ public:
     // (0xFFFF done, -1 failed, -2 cancelled, -3 cannot be formatted).
     virtual int wipeDrive(Hwnd window, char driveLetter) = 0;
     virtual int callFormatDrive(Hwnd window, unsigned drive, unsigned formatId, unsigned options) = 0;
+
+    // The raw-photo preview of one found file (start: a cluster with startKind 1, else a sector; drive '*'
+    // for a file carved from physical disk `disk`): the thumbnail's kind (1111 ... 5555) or another answer.
+    // The photo details come as the preview message while it runs.
+    virtual int rawFilePreview(uint64_t start, const std::string& tempPath, int startKind, char driveLetter,
+                               uint64_t sizeBytes, int disk, Hwnd window) = 0;
 };
 
 // The engine library (libsalvor.so).

@@ -53,6 +53,10 @@ public:
     int callFormatDrive(Hwnd window, unsigned drive, unsigned formatId, unsigned options) override {
         return KV_CallFormatDrive(window, drive, formatId, options);
     }
+    int rawFilePreview(uint64_t start, const std::string& tempPath, int startKind, char driveLetter,
+                       uint64_t sizeBytes, int disk, Hwnd window) override {
+        return KV_RawFilePreview(start, tempPath.c_str(), 0, startKind, driveLetter, "", sizeBytes, disk, window);
+    }
 };
 
 }  // namespace

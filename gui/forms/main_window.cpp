@@ -6,7 +6,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,6 +31,7 @@
 #include <filesystem>
 
 #include "forms/picture_button.h"
+#include "forms/small_dialogs.h"
 #include "forms/save_job.h"
 #include "platform/library.h"
 #include "platform/system.h"
@@ -116,7 +116,8 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     };
     connect(help, &QAction::triggered, this, openHelp);
     connect(about, &QAction::triggered, this, [this] {
-        if (prompt_) prompt_(u"Kelvane - Digital Photo and Data Recovery\nVersion 3.0", platform::kMbOk | platform::kMbIconInformation);
+        TfrmAbout frmAbout(tables_, platform::programDir() + "/kelvane.version", this);
+        runDialog(frmAbout);
     });
     connect(img, &QToolButton::clicked, this, [this] { PopupMenu1->popup(QCursor::pos()); });
     head->addWidget(img);
@@ -144,8 +145,7 @@ TfrmMain::~TfrmMain() {
     if (previewJob_) previewJob_->cancel();
     saveJob_.reset();
     previewJob_.reset();
-    std::error_code ec;
-    if (!previewFolder_.empty()) std::filesystem::remove_all(previewFolder_, ec);
+    endPreview();
 }
 
 void TfrmMain::buildMenuPage() {
@@ -320,8 +320,8 @@ void TfrmMain::buildSaveFolderPage(QWidget* page) {
     layout->addStretch(1);
     connect(ckbFilter, &QCheckBox::toggled, cklFileFilter, &QWidget::setEnabled);
     connect(btnSelectFolder, &QToolButton::clicked, this, [this] {
-        const QString folder = QFileDialog::getExistingDirectory(this, QString(), txtSaveFolder->text());
-        if (!folder.isEmpty()) txtSaveFolder->setText(folder);
+        TfrmSelectFolder frmSelectFolder(tables_, *txtSaveFolder, this);
+        runDialog(frmSelectFolder);
     });
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 
@@ -191,6 +192,26 @@ public:
     void WipeProgress(int64_t step);  // a wipe step (WM_SCAN_PROGRESS while IsProcess is 4)
     void WipeEnded();                 // the wipe job's done message
     void WipeDisconnected();          // the wiped drive went away
+
+    // ---- picture preview (preview_page.cpp) ----
+    void WMCaptureMessage18(const PreviewResult& info);  // the photo details of a raw preview
+    enum class PreviewPicture { Preparing, NotAvailable, Shown };
+    PreviewPicture previewPicture = PreviewPicture::Preparing;  // what imgPreview shows
+    int32_t PreviewFailed = 0;   // 1: the selected item's picture could not be shown
+    std::string g_hexFileName;   // the file the preview showed
+    QWidget* tabPreview = nullptr;
+    QLabel* imgPreview = nullptr;
+    QLabel* lblPreviewName = nullptr;
+    QLabel* labelwidth = nullptr;
+    QLabel* labelheight = nullptr;
+    QLabel* labelmake = nullptr;
+    QLabel* labelmodel = nullptr;
+    QLabel* labeltime = nullptr;
+    QLabel* VWidth = nullptr;
+    QLabel* VHeight = nullptr;
+    QLabel* VMake = nullptr;
+    QLabel* VModel = nullptr;
+    QLabel* VTime = nullptr;
 
     EngineBridge& bridge() { return *bridge_; }
     const lang::TLangTables& tables() const { return tables_; }
@@ -379,6 +400,18 @@ private:
     // Both tests before a format or wipe; a refusal is shown (`notRemovable`, or the protected drive's).
     bool mayClean(char letter, const lang::LangTable& notRemovable);
     void setWipeControlsEnabled(bool enabled);
+    void buildPreviewPage();
+    void setPreviewCaptions();
+    void setPhotoDetailsVisible(bool visible);
+    void showFixedPicture(bool nothingToShow);  // "na.JPG" or, while preparing, "image_4.jpg"
+    void fitPreview();
+    bool loadPreviewPicture(const std::string& path);
+    void beginPreview(size_t item);              // a new selection: the waiting picture, a new copy name
+    std::string previewCopyPath() const;         // where this preview's copy goes
+    // After the copy: the picture (or a raw photo's thumbnail) shown, or "na.JPG" and PreviewFailed 1.
+    void showPreview(int copyResult, const std::string& copyPath);
+    void endPreview();                           // every file of this preview deleted
+    int rawPreview(size_t item, const std::string& tempPath);
     void connectBridge();
     void paintMenuButtons();
     void setButtonCaptions();
@@ -413,7 +446,9 @@ private:
     std::unique_ptr<SaveJob> saveJob_;
     std::unique_ptr<SaveJob> previewJob_;
     std::optional<size_t> pendingPreview_;   // the item selected while a copy ran: shown when it ends
-    std::string previewFolder_;
+    QPixmap shownPreview_;
+    std::string previewCopyName_;
+    uint64_t previewSerial_ = 0;
     size_t previewItem_ = 0;
 };
 

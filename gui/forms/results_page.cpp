@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QInputDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,6 +26,7 @@
 #include "forms/main_window.h"
 #include "forms/save_checks.h"
 #include "forms/save_job.h"
+#include "forms/small_dialogs.h"
 #include "kelvane/codes.h"
 #include "models/result_list_model.h"
 #include "models/result_tree_model.h"
@@ -107,16 +106,16 @@ void TfrmMain::buildResultViews() {
         startPreviewCopy(next);
     });
     askNewName = [this](const std::string& name) -> std::optional<std::string> {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, qtext(tables_.g_Inputboxfornewfilename),
-                                                     qtext(tables_.g_Newfilename), QLineEdit::Normal,
-                                                     QString::fromStdString(name), &ok);
-        if (!ok) return std::nullopt;
-        return answer.toStdString();
+        TForm2 Form2(tables_, this);
+        Form2.propose(QString::fromStdString(name));
+        runDialog(Form2);
+        if (Form2.g_Delete == 1) return std::nullopt;
+        return Form2.g_InputFileName.toStdString();
     };
-    pickSaveFolder = [this] {
-        return QFileDialog::getExistingDirectory(this, qtext(tables_.g_Selectfolderforsavingrecoveredfiles),
-                                                 txtSaveFolder->text()).toStdString();
+    pickSaveFolder = [this]() -> std::string {
+        TfrmSelectFolder frmSelectFolder(tables_, *txtSaveFolder, this);
+        if (runDialog(frmSelectFolder) != QDialog::Accepted) return {};
+        return txtSaveFolder->text().toStdString();
     };
 }
 
@@ -189,6 +188,7 @@ void TfrmMain::buildDetailPages() {
     mmoAscii->setFont(mono);
     ascii->addWidget(mmoAscii);
     pgDetail->addTab(tabAscPreview, "Ascii Preview");
+    buildPreviewPage();
     clearDetails();
 
     connect(chkSelectAll, &QCheckBox::clicked, this, &TfrmMain::chkSelectAllClick);
@@ -200,6 +200,7 @@ void TfrmMain::setResultCaptions() {
     pgResults->setTabText(pgResults->indexOf(tabTreeView), qtext(tables_.g_TreeView, true));
     pgResults->setTabText(pgResults->indexOf(tabListView), qtext(tables_.g_ListView, true));
     pgDetail->setTabText(pgDetail->indexOf(tabDetail), qtext(tables_.g_Details, true));
+    setPreviewCaptions();
     pgDetail->setTabText(pgDetail->indexOf(tabHex), qtext(tables_.g_HexDump, true));
     pgDetail->setTabText(pgDetail->indexOf(tabAscPreview), qtext(tables_.g_AsciiPreview, true));
     btnCancel->setText(qtext(tables_.g_Cancel, true));
@@ -310,22 +311,20 @@ void TfrmMain::startPreviewCopy(size_t item) {
         pendingPreview_ = item;
         return;
     }
-    if (previewFolder_.empty()) {
-        std::string pattern = QDir::tempPath().toStdString() + "/kelvane-preview-XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) return;
-        previewFolder_ = pattern;
-    }
+    beginPreview(item);
     previewItem_ = item;
-    const std::string target = engine::SaveTargetPath(previewFolder_, "", shownResults->name(item));
+    const std::string target = previewCopyPath();
     previewJob_->start(saveSource(), {SaveTask{item, target, platform::WhenTaken::Replace}});
 }
 
 void TfrmMain::previewCopyDone(int result, const QString& written) {
     const std::string path = written.toStdString();
     // A newer selection is waiting: this copy is out of date.
+    if (!pendingPreview_) showPreview(result, path);
     if (!pendingPreview_ && result == kOk) HexDump(path);
     std::error_code ec;
     std::filesystem::remove(path, ec);
+    endPreview();
 }
 
 void TfrmMain::HexDump(const std::string& path) {

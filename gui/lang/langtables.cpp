@@ -12,7 +12,7 @@ namespace kv::lang {
 std::span<const TextRow> loadStringsRows() {
     static const std::vector<TextRow> rows = [] {
         std::vector<TextRow> all;
-        for (std::span<const TextRow> group : {windowTexts(), resultTexts(), toolTexts(), messageTexts(), driveToolTexts()}) {
+        for (std::span<const TextRow> group : {windowTexts(), resultTexts(), toolTexts(), messageTexts(), driveToolTexts(), dialogTexts()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         return all;

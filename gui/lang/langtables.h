@@ -167,6 +167,18 @@ struct TLangTables {
     LangTable g_FormatComplete;
     LangTable g_Thedrivecouldnotbeformatted;
 
+    // The small dialogs and the search dialog.
+    LangTable g_AboutKelvane;
+    LangTable g_Version;
+    LangTable g_SmallerThan;
+    LangTable g_Equal;
+    LangTable g_BiggerThan;
+    LangTable g_CreatedOn;
+    LangTable g_ModifiedOn;
+    LangTable g_FoundFiles;
+    LangTable g_IncompleteSearchCriteria;
+    LangTable g_Pleaseenterafterdatelessthanbeforedate;
+
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;
     LangTable g_Nofiletosave;

@@ -12,5 +12,6 @@ std::span<const TextRow> resultTexts();
 std::span<const TextRow> toolTexts();
 std::span<const TextRow> messageTexts();
 std::span<const TextRow> driveToolTexts();
+std::span<const TextRow> dialogTexts();
 
 }  // namespace kv::lang

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -102,6 +103,29 @@ public:
         formatsConfirmed.push_back(request);
         return formatAnswer;
     }
+
+    // The raw preview: writes `rawPicture` (when set) as the thumbnail of `rawAnswer`'s kind beside the
+    // copy's name, sends `rawInfo` as the preview message, and answers `rawAnswer`.
+    int rawAnswer = 1111;
+    std::string rawPicture;
+    PreviewResult rawInfo;
+    int rawFilePreview(uint64_t start, const std::string& tempPath, int startKind, char drive, uint64_t size, int disk,
+                       Hwnd window) override {
+        record("rawFilePreview " + std::to_string(start) + " " + std::to_string(startKind) + " " + std::string(1, drive) +
+               " " + std::to_string(size) + " " + std::to_string(disk));
+        rawPaths.push_back(tempPath);
+        static const std::pair<int, const char*> kinds[] = {{1111, "jpg"}, {2222, "psd"}, {3333, "pgm"}, {4444, "ppm"}, {5555, "pam"}};
+        for (const auto& [code, kind] : kinds) {
+            if (code != rawAnswer || rawPicture.empty()) continue;
+            const size_t dot = tempPath.rfind('.');
+            const std::string thumb = tempPath.substr(0, dot) + ".thumb." + kind;
+            std::ifstream in(rawPicture, std::ios::binary);
+            std::ofstream(thumb, std::ios::binary) << in.rdbuf();
+        }
+        platform::sendMessage(window, WM_PREVIEW_INFO, 0, static_cast<platform::LParam>(reinterpret_cast<uintptr_t>(&rawInfo)));
+        return rawAnswer;
+    }
+    std::vector<std::string> rawPaths;
 
     // What a save of one item does: by default it writes the item's name into the target and answers 0.
     using SaveScript = std::function<int(const std::string& name, const std::string& target, platform::WhenTaken,

@@ -19,6 +19,7 @@
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
+#include "gui/lang/fake_window.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 
@@ -328,14 +329,7 @@ TEST_F(ToolsPage, ScreenshotsOfThePageAndItsDialogs) {
 // The dialogs themselves: what each button answers.
 TEST(ToolDialogs, TheFormatDialogAnswersWithTheUsersChoices) {
     lang::TLangTables tables;
-    struct Fill : lang::CaptionTarget {
-        void setCaption(std::string_view, const std::u16string&) override {}
-        void setHint(std::string_view, const std::u16string&) override {}
-        void setShowHint(std::string_view, bool) override {}
-        void setColumnCaption(std::string_view, int, const std::u16string&) override {}
-        void setFontCharset(std::string_view, int32_t) override {}
-        void setHintWindowClass(lang::HintWindowClass) override {}
-    } target;
+    lang::test::FakeWindow target;
     tables.LoadStrings(target, {"en_US.UTF-8", "en_US.UTF-8"});
     platform::FormatRequest request;
     request.driveLetter = 'E';

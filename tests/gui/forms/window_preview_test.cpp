@@ -1,0 +1,193 @@
+// The picture preview of a selected found file against the fake engine: each picture kind the loader
+// reads, files that are no picture, each result code of the raw preview with the photo details, and the
+// private temporary folder empty after every preview.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QTableWidget>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "fake_engine.h"
+#include "forms/main_window.h"
+#include "forms/temp_folder.h"
+#include "models/result_list_model.h"
+
+namespace kv::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using test::FakeEngine;
+using test::waitFor;
+
+const fs::path kSamples = "/work/shared/fixtures/samples";
+
+class WindowPreview : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("kv_winpreview_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // Pictures the samples lack, written by Qt itself.
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        picture.save(QString::fromStdString((dir_ / "made.ppm").string()), "PPM");
+        picture.convertToFormat(QImage::Format_Grayscale8).save(QString::fromStdString((dir_ / "made.pgm").string()), "PGM");
+        picture.save(QString::fromStdString((dir_ / "made.jpg").string()), "JPEG");
+        // A PAM thumbnail (P7), which the picture loader does not read.
+        std::ofstream(dir_ / "made.pam", std::ios::binary)
+            << "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" << std::string(6, '\x40');
+        std::ofstream(dir_ / "report.doc") << std::string("\xD0\xCF\x11\xE0 not a picture", 20);
+        ::setenv("KELVANE_DRIVES", "", 1);
+        MainWindowOptions options;
+        options.settingsPath = "/nonexistent/kelvane.INI";
+        options.useEnvironmentLocale = false;
+        options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+        window_ = std::make_unique<TfrmMain>(engine_, [](const std::u16string&, unsigned) { return 1; }, options);
+        window_->CurrentSelectedDrive = "E:\\";
+        window_->iFatNo = 3;
+        window_->ScanRootText = "E";
+        // The copy of an item holds the bytes of the file its size names in `sources_`.
+        engine_.saveScript = [this](const std::string& name, const std::string& target, platform::WhenTaken, std::string*) {
+            const auto source = sources_.find(name);
+            if (source == sources_.end()) return 3;
+            std::ifstream in(source->second, std::ios::binary);
+            std::ofstream(target, std::ios::binary) << in.rdbuf();
+            return 0;
+        };
+    }
+    void TearDown() override {
+        window_.reset();
+        fs::remove_all(dir_);
+    }
+    // Shows the named files as deleted-file results, selects the one at `row` and waits for its picture.
+    void preview(const std::vector<std::string>& names, int row) {
+        std::vector<FindFileStruct> records;
+        for (const std::string& name : names) {
+            FindFileStruct f;
+            f.csFilePath = "E:\\DCIM\\";
+            f.csFileName = name;
+            f.ulFileSize = 1000 + records.size();
+            f.ulStartClustNo = 40 + records.size();
+            f.cDriveLetter = 'E';
+            records.push_back(f);
+        }
+        window_->ScanType = ScanKindDeleted;
+        window_->WMCaptureMessage10(records);
+        window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(row));
+        ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
+    }
+    std::vector<std::string> tempFiles() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(GetTempFolder())) files.push_back(entry.path().filename().string());
+        return files;
+    }
+
+    FakeEngine engine_;
+    fs::path dir_;
+    std::unique_ptr<TfrmMain> window_;
+    std::map<std::string, fs::path> sources_;
+};
+
+TEST_F(WindowPreview, EachPictureKindIsShownAndItsCopyDeleted) {
+    const std::pair<const char*, fs::path> cases[] = {
+        {"PHOTO.JPG", kSamples / "Canon.jpg"},   {"photo.jpeg", dir_ / "made.jpg"},     {"IMAGE.BMP", kSamples / "BMP.bmp"},
+        {"logo.png", kSamples / "PNG.png"},      {"anim.GIF", kSamples / "GIF.gif"},     {"scan.tif", kSamples / "ExifTool.tif"},
+        {"map.TIFF", kSamples / "GeoTiff.tif"}, {"frame.ppm", dir_ / "made.ppm"},
+    };
+    for (const auto& [name, source] : cases) {
+        if (!fs::exists(source)) continue;
+        sources_ = {{name, source}};
+        preview({"other.jpg", name}, 1);
+        EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown) << name;
+        EXPECT_EQ(window_->PreviewFailed, 0) << name;
+        EXPECT_EQ(window_->lblPreviewName->text(), name);
+        EXPECT_FALSE(window_->imgPreview->pixmap().isNull());
+        EXPECT_TRUE(tempFiles().empty()) << name;
+    }
+}
+
+TEST_F(WindowPreview, WhatIsNoPictureShowsTheFixedPictureAndItsBytes) {
+    // A document, a name the loader takes but damaged data, and a picture name whose copy failed.
+    sources_ = {{"REPORT.DOC", dir_ / "report.doc"}, {"movie.MPEG", dir_ / "report.doc"}, {"fake.jpg", dir_ / "report.doc"}};
+    for (int row = 0; row < 4; ++row) {
+        preview({"REPORT.DOC", "movie.MPEG", "fake.jpg", "gone.png"}, row);
+        EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::NotAvailable) << row;
+        EXPECT_EQ(window_->PreviewFailed, 1) << row;
+        EXPECT_TRUE(tempFiles().empty()) << row;
+    }
+    preview({"REPORT.DOC"}, 0);
+    ASSERT_TRUE(waitFor([&] { return window_->ListView1->rowCount() == 2; }));
+    EXPECT_EQ(window_->ListView1->item(0, 1)->text(), "D0  CF  11  E0  20  6E  6F  74");
+}
+
+TEST_F(WindowPreview, EachRawResultCodeAndThePhotoDetails) {
+    engine_.rawInfo.width = 5184;
+    engine_.rawInfo.height = 3456;
+    engine_.rawInfo.maker = "Canon";
+    engine_.rawInfo.model = "Canon EOS 600D";
+    engine_.rawInfo.dateTaken = "2026:07:14 10:22:01";
+    const struct {
+        int code;
+        fs::path picture;
+        bool shown;
+    } cases[] = {
+        {1111, kSamples / "Canon.jpg", true},   {2222, kSamples / "Photoshop.psd", false},
+        {3333, dir_ / "made.pgm", true},        {4444, dir_ / "made.ppm", true},
+        {5555, dir_ / "made.pam", false},       {6666, fs::path(), false},
+        {23, fs::path(), false},                {0, fs::path(), false},
+    };
+    for (const auto& c : cases) {
+        engine_.rawAnswer = c.code;
+        engine_.rawPicture = c.picture.string();
+        engine_.clearCalls();
+        preview({"IMG_0001.CR2"}, 0);
+        EXPECT_EQ(window_->previewPicture == TfrmMain::PreviewPicture::Shown, c.shown) << c.code;
+        EXPECT_EQ(window_->PreviewFailed, c.shown ? 0 : 1) << c.code;
+        EXPECT_EQ(engine_.count("rawFilePreview 40 1 E 1000 0"), 1) << c.code;
+        ASSERT_FALSE(engine_.rawPaths.empty());
+        // The engine was given a name of the preview's own inside the private temporary folder.
+        EXPECT_EQ(engine_.rawPaths.back().rfind(GetTempFolder() + "preview-", 0), 0u) << engine_.rawPaths.back();
+        EXPECT_FALSE(window_->VMake->isHidden());
+        EXPECT_EQ(window_->VWidth->text(), "5184");
+        EXPECT_EQ(window_->VModel->text(), "Canon EOS 600D");
+        EXPECT_EQ(window_->VTime->text(), "2026:07:14 10:22:01");
+        EXPECT_TRUE(tempFiles().empty()) << c.code;
+    }
+}
+
+TEST_F(WindowPreview, ARawPhotoWithoutDetailsHidesThem) {
+    engine_.rawAnswer = 1111;
+    engine_.rawPicture = (kSamples / "Canon.jpg").string();
+    preview({"photo.nef"}, 0);  // names are compared without regard to case
+    EXPECT_EQ(engine_.count("rawFilePreview 40 1 E 1000 0"), 1);
+    EXPECT_TRUE(window_->VMake->isHidden());
+    EXPECT_TRUE(window_->labelwidth->isHidden());
+    EXPECT_EQ(window_->labelwidth->text(), "Width :");
+}
+
+TEST_F(WindowPreview, CarvedFilesFromADiskGoToTheRawPreviewByDisk) {
+    engine_.rawAnswer = 4444;
+    engine_.rawPicture = (dir_ / "made.ppm").string();
+    CarvedFile carved;
+    carved.name = "Partition1\\7.NEF";
+    carved.startSector = 123456789012ull;
+    carved.byteCount = 3000000000ull;
+    window_->ScanType = ScanKindDeep;
+    window_->flagLogicalscan = 1;
+    window_->selectedDiskNo = 12;
+    window_->WMCaptureMessage11({carved});
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
+    EXPECT_EQ(engine_.count("rawFilePreview 123456789012 0 * 3000000000 12"), 1);
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+    EXPECT_TRUE(tempFiles().empty());
+}
+
+}  // namespace
+}  // namespace kv::gui
