@@ -250,6 +250,7 @@ int FatQuickScan::ScanLostDirectory(const FolderContext& folder) {
     uint64_t cluster = folder.firstCluster;
     // The folder's first cluster was marked by the caller; every later one is marked here, so a chain
     // that loops or runs into another folder ends, and no cluster is read twice in one scan.
+    bool readOn = false;
     for (bool first = true;; first = false) {
         if (!first) {
             // A lost folder's own chain went with its entry: FAT16 reads its first cluster only.
@@ -261,16 +262,45 @@ int FatQuickScan::ScanLostDirectory(const FolderContext& folder) {
         const uint64_t sector = m_Volume.ClusterToSector(cluster);
         if (const int result = source.ReadRun(sector, bytes); result != 0)
             return platform::deviceGone(result) ? result : kReadError;
+        if (readOn && startsWithDotEntry(bytes)) {
+            // Another folder begins here: it is the search's to find, under a name of its own.
+            m_VisitedClusters[cluster] = false;
+            return 0;
+        }
         EntryStep step = EntryStep::Next;
         if (const int result = ScanLostEntries(folder, bytes, sector, first && !folder.isRoot(), step); result != 0)
             return result;
         if (step == EntryStep::EndOfDirectory) return 0;
-        uint32_t next = 0;
-        if (const int result = m_Volume.ReadFatEntry(cluster, &next); result != 0)
-            return platform::deviceGone(result) ? result : kReadError;
-        if (next == 0 || next >= m_Variant.badCluster) return 0;
+        uint64_t next = 0;
+        if (const int result = NextFolderCluster(folder, cluster, next, readOn); result != 0) return result;
+        if (next == 0) return 0;
         cluster = next;
     }
+}
+
+int FatQuickScan::NextFolderCluster(const FolderContext& folder, uint64_t cluster, uint64_t& next, bool& readOn) {
+    next = 0;
+    readOn = false;
+    uint32_t link = 0;
+    if (const int result = m_Volume.ReadFatEntry(cluster, &link); result != 0)
+        return platform::deviceGone(result) ? result : kReadError;
+    if (link != 0 && link < m_Variant.badCluster) {
+        next = link;  // the folder's chain, as the FAT keeps it
+        return 0;
+    }
+    // An end-of-chain mark ends a folder the FAT still holds. A free entry is a lost folder whose chain went
+    // with its entry: FAT12 reads on into the cluster after it, unless that one is off the volume, was read
+    // before, or belongs to another file (in use, and not this cluster's link).
+    if (link != 0 || !m_Variant.readsLostFolderOn || !folder.isRoot()) return 0;
+    const uint64_t following = cluster + 1;
+    if (!m_Layout.isValidCluster(following) || m_VisitedClusters[following]) return 0;
+    uint32_t state = 0;
+    if (const int result = m_Volume.ReadFatEntry(following, &state); result != 0)
+        return platform::deviceGone(result) ? result : kReadError;
+    if (state != 0) return 0;
+    next = following;
+    readOn = true;
+    return 0;
 }
 
 bool FatQuickScan::ExtraWalkKeeps() const {

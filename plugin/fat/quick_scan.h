@@ -50,6 +50,10 @@ private:
     int ScanBlock(uint64_t firstCluster, uint64_t clusterCount, bool& stopped);
     int WalkLostFolder(uint64_t cluster, bool extra = false);
     int ScanLostDirectory(const FolderContext& folder);
+    // The cluster a folder goes on in after `cluster` (0: it ends there): the FAT's link, or on a variant
+    // that reads lost folders on, the free cluster after a lost folder's (`readOn` then). 0 or the read's
+    // failure.
+    int NextFolderCluster(const FolderContext& folder, uint64_t cluster, uint64_t& next, bool& readOn);
     int ScanLostEntries(const FolderContext& folder, std::span<const uint8_t> bytes, uint64_t firstSector,
                         bool checkDots, EntryStep& step);
     // In an "Extra" walk an entry counts only with a long name of characters 0x20-0x7F.

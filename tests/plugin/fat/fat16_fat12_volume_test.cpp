@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "fat/quick_scan.h"
@@ -351,6 +352,154 @@ TEST_F(Fat1612Volume, Fat16QuickScanNamesFolderAndExtraFromOneCounter) {
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"Extra\\Folder1\\plain nm.txt", "Folder0\\plain nm.txt",
                                                "Folder0\\Été.txt"}));
+}
+
+// 32-byte directory entries for planted folders: a name of 11 bytes, an attribute and a first cluster.
+std::vector<uint8_t> dirEntry(const std::string& name11, uint8_t attr, uint16_t cluster = 0) {
+    std::vector<uint8_t> e(32, 0);
+    std::copy(name11.begin(), name11.end(), e.begin());
+    e[11] = attr;
+    e[26] = static_cast<uint8_t>(cluster);
+    e[27] = static_cast<uint8_t>(cluster >> 8);
+    return e;
+}
+
+// Kept-entry paths of a quick scan without the image's name in front ("Folder0\NEXT    TXT").
+std::vector<std::string> quickPaths() {
+    std::vector<std::string> out;
+    for (const std::string& path : test::QuickRecorder::paths()) out.push_back(path.substr(path.find('\\') + 1));
+    return out;
+}
+
+// No directory entry may come twice: once read in any folder, a cluster is not walked again.
+void expectEachEntryOnce() {
+    std::set<std::pair<uint64_t, uint32_t>> places;
+    for (const FoundEntry& e : test::QuickRecorder::entries)
+        EXPECT_TRUE(places.emplace(e.uliDirSector, e.ulEntryOffset).second) << e.csFolder << e.szShortName.data();
+}
+
+// A FAT12 folder whose chain went with its entry is read on into the clusters after it: mdeltree frees a
+// folder of two clusters, and the files of its second cluster still come back under its Folder<n>.
+TEST_F(Fat1612Volume, Fat12QuickScanReadsALostFolderOnIntoTheClustersAfterIt) {
+    using test::QuickRecorder;
+    auto image = floppy();
+    ASSERT_TRUE(image);
+    ASSERT_TRUE(image->mkdir("::/LOST"));
+    // Empty files take no cluster, so the folder's second cluster follows its first.
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(image->put("::/LOST/E" + std::to_string(100 + i) + ".TXT", ""));
+    ASSERT_TRUE(image->put("::/LOST/LAST.TXT", "the last file"));
+    const auto layout = image->layout();
+    const uint64_t root = (uint64_t{layout.reservedSectors} + uint64_t{layout.numFats} * layout.fatSizeSectors) * 512;
+    const uint32_t first = image->entryCluster(root);
+    ASSERT_EQ(image->read(image->clusterOffset(first + 1) + 11, 1)[0], 0x20) << "the folder's second cluster";
+    ASSERT_TRUE(image->deltree("::/LOST"));
+
+    QuickRecorder::reset();
+    CFAT12FileSystem fs;
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), 0);
+    const std::vector<std::string> paths = quickPaths();
+    EXPECT_EQ(fs.KeptFileCount(), 21);
+    const auto kept = [&](const std::string& name11) {
+        return std::find(paths.begin(), paths.end(), "Folder0\\" + name11) != paths.end();
+    };
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(kept("\xE5" + std::to_string(100 + i) + "    TXT")) << i;
+    EXPECT_TRUE(kept("\xE5" "AST    TXT"));
+    expectEachEntryOnce();
+}
+
+// Where the read-on stops, on a planted lost folder whose one cluster is full (no entry ends it) and a file
+// "NEXT" in the cluster after it: the folder NEXT is kept under, or none.
+TEST_F(Fat1612Volume, Fat12ReadOnStopsAtAClusterInUseReadBeforeOrOffTheVolume) {
+    using test::QuickRecorder;
+    struct Row {
+        const char* what;
+        bool nextInUse;      // the cluster after the folder's is another file's
+        bool fatLink;        // the folder's FAT entry links to it
+        bool readBefore;     // an earlier lost folder's sub-folder points at it
+        bool beginsFolder;   // it starts with "." and ".."
+        bool stopInFolder;   // the scan is stopped while the folder's last file is kept
+        const char* nextUnder;
+    };
+    const Row rows[] = {
+        {"free: read on", false, false, false, false, false, "Folder0\\"},
+        {"in use, not the link", true, false, false, false, false, nullptr},
+        {"the FAT's link", true, true, false, false, false, "Folder0\\"},
+        {"read before", false, false, true, false, false, nullptr},
+        {"another folder begins", false, false, false, true, false, "Folder1\\"},
+        {"stopped", false, false, false, false, true, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto image = floppy();
+        ASSERT_TRUE(image);
+        const uint16_t folder = 300;
+        std::vector<uint8_t> full;
+        const auto append = [](std::vector<uint8_t>& to, const std::vector<uint8_t>& e) { to.insert(to.end(), e.begin(), e.end()); };
+        append(full, dirEntry(".          ", 0x10, folder));
+        append(full, dirEntry("..         ", 0x10));
+        for (int i = 0; i < 14; ++i) append(full, dirEntry("F" + std::to_string(10 + i) + "     TXT", 0x20));
+        image->write(image->clusterOffset(folder), full);
+        std::vector<uint8_t> next;
+        if (row.beginsFolder) {
+            append(next, dirEntry(".          ", 0x10, folder + 1));
+            append(next, dirEntry("..         ", 0x10));
+        }
+        append(next, dirEntry("NEXT    TXT", 0x20));
+        image->write(image->clusterOffset(folder + 1), next);
+        if (row.nextInUse) setEntry(*image, 12, folder + 1, 0xFFF);
+        if (row.fatLink) setEntry(*image, 12, folder, folder + 1);
+        if (row.readBefore) {
+            std::vector<uint8_t> earlier;
+            append(earlier, dirEntry(".          ", 0x10, 200));
+            append(earlier, dirEntry("..         ", 0x10));
+            append(earlier, dirEntry("SUB        ", 0x10, folder + 1));
+            image->write(image->clusterOffset(200), earlier);
+        }
+
+        QuickRecorder::reset();
+        CFAT12FileSystem fs;
+        ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+        if (row.stopInFolder)
+            QuickRecorder::hook = [&](const QuickScanReport& r) {
+                if (r.kind == report::kFileCount && r.value == 14) fs.PauseQuickScan(kStop);
+            };
+        EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), 0);
+        const std::vector<std::string> paths = quickPaths();
+        const std::string lostFolder = row.readBefore ? "Folder1\\" : "Folder0\\";
+        EXPECT_EQ(std::count(paths.begin(), paths.end(), lostFolder + "F23     TXT"), 1);
+        std::vector<std::string> nextUnder;
+        for (const std::string& path : paths)
+            if (path.size() > 11 && path.compare(path.size() - 11, 11, "NEXT    TXT") == 0)
+                nextUnder.push_back(path.substr(0, path.size() - 11));
+        if (row.nextUnder == nullptr)
+            EXPECT_TRUE(nextUnder.empty()) << nextUnder.front();
+        else
+            EXPECT_EQ(nextUnder, std::vector<std::string>{row.nextUnder});
+        EXPECT_EQ(QuickRecorder::count(report::kQuickFat12), 1u);
+        expectEachEntryOnce();
+    }
+}
+
+// A lost folder in the volume's last cluster, full to its end, is read to there and no further.
+TEST_F(Fat1612Volume, Fat12ReadOnEndsWithTheVolume) {
+    using test::QuickRecorder;
+    auto image = floppy();
+    ASSERT_TRUE(image);
+    CFAT12FileSystem fs;
+    ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+    const uint16_t last = static_cast<uint16_t>(fs.Layout().clusterCount + 1);
+    std::vector<uint8_t> full;
+    for (int i = 0; i < 16; ++i) {
+        const auto e = i == 0 ? dirEntry(".          ", 0x10, last)
+                              : i == 1 ? dirEntry("..         ", 0x10) : dirEntry("L" + std::to_string(10 + i) + "     TXT", 0x20);
+        full.insert(full.end(), e.begin(), e.end());
+    }
+    image->write(image->clusterOffset(last), full);
+    QuickRecorder::reset();
+    EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), 0);
+    EXPECT_EQ(fs.KeptFileCount(), 14);
+    EXPECT_EQ(QuickRecorder::count(report::kQuickFat12), 1u);
 }
 
 }  // namespace
