@@ -51,6 +51,8 @@ struct FatVariant {
     // FAT12: the quick scan reads a lost folder on into the clusters after it while no entry ends it (its
     // chain went with its entry), as long as the next cluster is free or the FAT's link (see quick_scan.h).
     bool readsLostFolderOn;
+    // FAT12: a folder's progress report ("SPD") carries the folder's first sector.
+    bool folderReportSector;
 };
 
 // fsfat12's answer for an undelete whose entry is no longer deleted (ERROR_ACCESS_DENIED's value).
@@ -58,13 +60,13 @@ inline constexpr int kEntryNotDeleted = kErrorAccessDenied;
 
 inline constexpr FatVariant kFat12Variant{1, 12, 0xFFF, 0xFF7, 0xFFF, 1, 4084, false, false,
                                           true, false, true, true, true, kWriteError, kEntryNotDeleted, false, false,
-                                          true};
+                                          true, true};
 inline constexpr FatVariant kFat16Variant{2, 16, 0xFFFF, 0xFFF7, 0xFFFF, 4085, 65524, false, false,
                                           true, false, false, true, false, kWriteError, kInvalidParameter, true, true,
-                                          false};
+                                          false, false};
 inline constexpr FatVariant kFat32Variant{3, 32, 0x0FFFFFFF, 0x0FFFFFF7, 0x0FFFFFFF, 65525, 0x0FFFFFF5, true, true,
                                           false, true, false, false, true, kInvalidParameter, kInvalidParameter, false, false,
-                                          false};
+                                          false, false};
 
 inline constexpr size_t kBootSectorSize = 512;
 inline constexpr size_t kBootFieldsSize = 90;  // the FAT32 boot-sector fields end at byte 90

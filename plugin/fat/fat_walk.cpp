@@ -79,11 +79,16 @@ int FatWalk::DirectoryReadFailed(const FolderContext& dir, int result) {
 
 int FatWalk::ScanDirectory(const FolderContext& dir) {
     m_Reader.ClearLongName();
-    m_Volume.ReportEvent(report::kProgress, report::kFolder, dir.path);
+    const bool fixedRoot = dir.firstCluster == 0 && !m_Variant.rootIsClusterChain;
+    // FAT12 tells where the folder begins as well.
+    const uint64_t firstSector = !m_Variant.folderReportSector ? 0
+                                 : fixedRoot                   ? m_Layout.firstRootDirSector
+                                                               : m_Volume.ClusterToSector(dir.firstCluster);
+    m_Volume.ReportEvent(report::kProgress, report::kFolder, dir.path, 0, firstSector);
     CDiskSource& source = m_Volume.SectorBuffer().Source();
     EntryStep step = EntryStep::Next;
 
-    if (dir.firstCluster == 0 && !m_Variant.rootIsClusterChain) {
+    if (fixedRoot) {
         // The fixed root region of FAT12/16: one read, at most 65,535 entries.
         std::vector<uint8_t> bytes(m_Layout.rootDirSectors * m_Layout.bytesPerSector);
         m_Volume.WaitWhilePaused();

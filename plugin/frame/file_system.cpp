@@ -86,13 +86,15 @@ void CFileSystem::WaitWhilePaused() const {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-void CFileSystem::ReportEvent(const char* kind, const char* subKind, const std::string& path, uint32_t value) {
+void CFileSystem::ReportEvent(const char* kind, const char* subKind, const std::string& path, uint32_t value,
+                              uint64_t sector) {
     if (!m_pfnReport) return;
     ScanReport report;
     report.kind = kind;
     report.subKind = subKind;
     report.path = path;
     report.value = value;
+    report.sector = sector;
     m_pfnReport(report);
 }
 

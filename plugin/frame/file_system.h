@@ -72,7 +72,8 @@ protected:
     bool CancelRequested() const;
     // Holds while the pause flag is set; a cancel ends the wait. Sleeps between looks.
     void WaitWhilePaused() const;
-    void ReportEvent(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0);
+    void ReportEvent(const char* kind, const char* subKind = "", const std::string& path = {}, uint32_t value = 0,
+                     uint64_t sector = 0);
 
     std::atomic<bool> m_bScanPaused{false};
     std::atomic<int32_t> m_nQuickScanState{kRun};

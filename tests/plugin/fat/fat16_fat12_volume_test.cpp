@@ -502,5 +502,37 @@ TEST_F(Fat1612Volume, Fat12ReadOnEndsWithTheVolume) {
     EXPECT_EQ(QuickRecorder::count(report::kQuickFat12), 1u);
 }
 
+// A folder's progress report: on FAT12 it carries the folder's first sector (the root region's, a
+// sub-folder's first cluster's), on FAT16 none.
+TEST_F(Fat1612Volume, Fat12FolderReportCarriesTheFolderFirstSector) {
+    using test::ReportRecorder;
+    for (const int bits : {12, 16}) {
+        SCOPED_TRACE(bits);
+        auto image = bits == 12 ? floppy() : FatImage::make(dir.file("spd16.img"), 16, 20480, 4);
+        ASSERT_TRUE(image);
+        ASSERT_TRUE(image->mkdir("::/A"));
+        ASSERT_TRUE(image->mkdir("::/A/B"));
+        const auto layout = image->layout();
+        const uint64_t root = uint64_t{layout.reservedSectors} + uint64_t{layout.numFats} * layout.fatSizeSectors;
+        const uint32_t a = image->entryCluster(root * 512);
+        const auto bEntry = image->findEntry(a, "B          ");
+        ASSERT_TRUE(bEntry);
+        const uint32_t b = image->entryCluster(*bEntry);
+        ReportRecorder::reset();
+        std::unique_ptr<fat::CFATFileSystem> fs;
+        if (bits == 12) fs = std::make_unique<CFAT12FileSystem>();
+        else fs = std::make_unique<CFAT16FileSystem>();
+        ASSERT_EQ(fs->InitialiseImage(image->path(), &ReportRecorder::callback), 0);
+        ASSERT_EQ(fs->ScanDrive(), 0);
+        std::vector<std::pair<std::string, uint64_t>> folders;
+        for (const ScanReport& r : ReportRecorder::reports)
+            if (r.kind == report::kProgress && r.subKind == report::kFolder)
+                folders.emplace_back(r.path.substr(r.path.find('\\')), r.sector);
+        const auto sectorOf = [&](uint32_t cluster) { return bits == 12 ? image->clusterOffset(cluster) / 512 : 0; };
+        EXPECT_EQ(folders, (std::vector<std::pair<std::string, uint64_t>>{
+                               {"\\", bits == 12 ? root : 0}, {"\\A\\", sectorOf(a)}, {"\\A\\B\\", sectorOf(b)}}));
+    }
+}
+
 }  // namespace
 }  // namespace kv
