@@ -58,18 +58,9 @@ KV_EXPORT int SectorScan(int driveLetter, kv::SectorScanCallback report) {
     return guardedExport(kv::kReadError, [&] { return theFatFileSystem().SectorScan(driveLetter, report); });
 }
 
-KV_EXPORT int PhysicalSectorScan(int diskNumber, int bytesPerSector, uint64_t sectorCount, const char* partitionName,
-                                 uint64_t firstSector, kv::SectorScanCallback report) {
-    return guardedExport(kv::kReadError, [&] {
-        return theFatFileSystem().PhysicalSectorScan(diskNumber, bytesPerSector, sectorCount,
-                                                     partitionName ? partitionName : "", firstSector, report);
-    });
-}
-
 static_assert(std::is_same_v<decltype(&QuickScan), kv::plugin::QuickScan>);
 static_assert(std::is_same_v<decltype(&CheckCrossLinks), kv::plugin::CheckCrossLinks>);
 static_assert(std::is_same_v<decltype(&GetClusterChain), kv::plugin::GetClusterChain>);
 static_assert(std::is_same_v<decltype(&RecoverFile), kv::plugin::RecoverFile>);
 static_assert(std::is_same_v<decltype(&CheckFileInFAT), kv::plugin::CheckFileInFAT>);
 static_assert(std::is_same_v<decltype(&SectorScan), kv::plugin::SectorScan>);
-static_assert(std::is_same_v<decltype(&PhysicalSectorScan), kv::plugin::PhysicalSectorScan>);

@@ -24,17 +24,9 @@ KV_EXPORT int InitialisePlugInP(int diskNumber, uint64_t startSector, kv::Partit
     });
 }
 
-KV_EXPORT int InitialisePlugInPhy(int driveLetter, int flag, int diskNumber, kv::ReportCallback report) {
-    return guardedExport(kv::kReadError, [&] {
-        return theApp().FileSystem().InitialisePhysical(driveLetter, flag, diskNumber, report);
-    });
-}
-
 KV_EXPORT int DeInitializePlugIn() {
     return guardedExport(kv::kReadError, [] { return theApp().FileSystem().DeInitialise(); });
 }
-
-KV_EXPORT int DeInitialisePlugInPhy() { return DeInitializePlugIn(); }
 
 KV_EXPORT int ScanDrive() {
     return guardedExport(kv::kReadError, [] { return theApp().FileSystem().ScanDrive(); });
@@ -42,10 +34,6 @@ KV_EXPORT int ScanDrive() {
 
 // ScanDisk is ScanDrive under its second name: one entry point, one address.
 KV_EXPORT int ScanDisk() __attribute__((alias("ScanDrive")));
-
-KV_EXPORT uint32_t GetNumRootDirEntries() {
-    return guardedExport(0, [] { return theApp().FileSystem().GetNumRootDirEntries(); });
-}
 
 KV_EXPORT int CallPauseScan(int pause) { return theApp().FileSystem().CallPauseScan(pause); }
 
@@ -55,11 +43,8 @@ KV_EXPORT int PauseQuickScan(int state) { return theApp().FileSystem().PauseQuic
 static_assert(std::is_same_v<decltype(&InitialisePlugInD), kv::plugin::InitialisePlugInD>);
 static_assert(std::is_same_v<decltype(&InitialisePlugInI), kv::plugin::InitialisePlugInI>);
 static_assert(std::is_same_v<decltype(&InitialisePlugInP), kv::plugin::InitialisePlugInP>);
-static_assert(std::is_same_v<decltype(&InitialisePlugInPhy), kv::plugin::InitialisePlugInPhy>);
 static_assert(std::is_same_v<decltype(&DeInitializePlugIn), kv::plugin::DeInitializePlugIn>);
-static_assert(std::is_same_v<decltype(&DeInitialisePlugInPhy), kv::plugin::DeInitialisePlugInPhy>);
 static_assert(std::is_same_v<decltype(&ScanDrive), kv::plugin::ScanDrive>);
 static_assert(std::is_same_v<decltype(&ScanDisk), kv::plugin::ScanDisk>);
-static_assert(std::is_same_v<decltype(&GetNumRootDirEntries), kv::plugin::GetNumRootDirEntries>);
 static_assert(std::is_same_v<decltype(&CallPauseScan), kv::plugin::CallPauseScan>);
 static_assert(std::is_same_v<decltype(&PauseQuickScan), kv::plugin::PauseQuickScan>);

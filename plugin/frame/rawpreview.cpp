@@ -4,12 +4,11 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <type_traits>
 
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
+#include "frame/scope_exit.h"
 #include "kelvane/bytes.h"
 #include "kelvane/export.h"
 #include "picconv/rawdecoder.h"
@@ -20,6 +19,7 @@
 
 using kv::frame::CopyOutcome;
 using kv::frame::guardedExport;
+using kv::frame::ScopeExit;
 using kv::frame::theApp;
 
 namespace {
@@ -32,19 +32,6 @@ kv::PreviewResult& previewResult() {
     static kv::PreviewResult result;
     return result;
 }
-
-// Runs `fn` when the scope ends, on every path.
-template <typename Fn>
-class ScopeExit {
-public:
-    explicit ScopeExit(Fn fn) : m_fn(std::move(fn)) {}
-    ~ScopeExit() { m_fn(); }
-    ScopeExit(const ScopeExit&) = delete;
-    ScopeExit& operator=(const ScopeExit&) = delete;
-
-private:
-    Fn m_fn;
-};
 
 int32_t loadInt(std::span<const uint8_t> info, size_t offset) { return static_cast<int32_t>(kv::le32(info, offset)); }
 
@@ -97,39 +84,6 @@ int attach(kv::frame::CFileSystem& fs, int driveLetter, int diskNumber, uint64_t
     return 0;
 }
 
-// The mount point of a block device, from /proc/self/mounts (fields escape blanks as \040).
-std::string mountPointOf(const std::string& devicePath) {
-    char* resolved = realpath(devicePath.c_str(), nullptr);
-    if (resolved == nullptr) return {};
-    const std::string device = resolved;
-    free(resolved);
-    auto unescape = [](const std::string& field) {
-        std::string out;
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (field[i] == '\\' && i + 3 < field.size()) {
-                out.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
-                i += 3;
-            } else {
-                out.push_back(field[i]);
-            }
-        }
-        return out;
-    };
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string source;
-        std::string target;
-        if (!(fields >> source >> target)) continue;
-        char* sourceReal = realpath(unescape(source).c_str(), nullptr);
-        const bool same = sourceReal != nullptr && device == sourceReal;
-        free(sourceReal);
-        if (same) return unescape(target);
-    }
-    return {};
-}
-
 }  // namespace
 
 KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int startKind, int driveLetter, uint32_t,
@@ -173,60 +127,4 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
     });
 }
 
-KV_EXPORT int InitRawPreview(uint32_t, uint32_t, kv::ReportCallback report) {
-    return guardedExport(kv::kReadError, [&] {
-        theApp().FileSystem().PrepareRawPreview(report);
-        if (report != nullptr) {
-            kv::ScanReport message;
-            message.kind = kv::report::kProgress;
-            message.subKind = kv::report::kBootSector;
-            report(message);
-        }
-        return 0;
-    });
-}
-
-// A fixed test routine: 1496 sectors and 6 bytes from 256 sectors past `startSector` of drive P: into
-// abc.jpg at the root of the mounted drive G:. Both letters must be in the device table.
-KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileName, uint32_t, uint32_t, uint32_t,
-                                 uint64_t startSector, uint32_t, uint32_t) {
-    return guardedExport(kv::kReadError, [&] {
-        constexpr uint64_t kSkipSectors = 256;
-        constexpr uint64_t kWholeSectors = 1496;
-        constexpr size_t kTailBytes = 6;
-        const auto source = kv::platform::resolveDrive('P');
-        const auto target = kv::platform::resolveDrive('G');
-        if (!source || !target) return int{kv::kDeviceGone};
-        const std::string mountPoint = mountPointOf(target->path);
-        if (mountPoint.empty()) return int{kv::kTargetNotOpened};
-
-        kv::frame::CFileSystem& fs = theApp().FileSystem();
-        ScopeExit detach([&fs] { fs.DeInitialise(); });
-        fs.AttachSource(std::make_shared<kv::frame::CDiskSource>('P'));
-        fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
-        if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
-        kv::platform::debugOutput(std::string("\nCFATFileSystem::RecoverFromKnownCluster, File name: ") +
-                                  (fileName ? fileName : "") + "\n");
-        const auto created = kv::platform::createFileBelow(mountPoint, "abc.jpg", kv::platform::WhenTaken::Replace);
-        if (created.error != 0 || created.fd < 0) return int{kv::kTargetNotOpened};
-        kv::frame::TargetFile file(created.fd);
-
-        kv::frame::CSectorBuffer& cache = fs.SectorBuffer();
-        for (uint64_t i = 0; i <= kWholeSectors; ++i) {
-            const uint64_t sector = startSector + kSkipSectors + i;
-            int result = cache.Read(sector);
-            if (result == kv::kErrorCrc) result = cache.Read(sector);
-            if (result == kv::kErrorCrc) continue;   // a bad sector is left out
-            if (result != 0) return result;
-            const size_t bytes = i < kWholeSectors ? kPreviewSectorSize : kTailBytes;
-            if (write(file.Get(), cache.Data().data(), bytes) != static_cast<ssize_t>(bytes))
-                return kv::frame::targetWriteResult(errno, created.path);
-        }
-        if (const int error = file.Close(); error != 0) return kv::frame::targetWriteResult(error, created.path);
-        return 0;
-    });
-}
-
 static_assert(std::is_same_v<decltype(&RawFilePreview), kv::plugin::RawFilePreview>);
-static_assert(std::is_same_v<decltype(&InitRawPreview), kv::plugin::InitRawPreview>);
-static_assert(std::is_same_v<decltype(&RawPreviewRecovers), kv::plugin::RawPreviewRecovers>);
