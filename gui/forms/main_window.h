@@ -193,6 +193,14 @@ public:
     void WipeEnded();                 // the wipe job's done message
     void WipeDisconnected();          // the wiped drive went away
 
+    // ---- search (search_dialog.cpp, search_page.cpp) ----
+    void RzBitBtn3Click();  // opens the search dialog
+    // Saves the given items as the Save button saves the checked ones; false when nothing was started
+    // (nothing to save, no room, or the user declined).
+    bool saveItems(const std::vector<size_t>& items);
+    const lang::PromptService& promptService() const { return prompt_; }
+    class TfrmSearch* frmSearch = nullptr;
+
     // ---- picture preview (preview_page.cpp) ----
     void WMCaptureMessage18(const PreviewResult& info);  // the photo details of a raw preview
     enum class PreviewPicture { Preparing, NotAvailable, Shown };
@@ -401,6 +409,7 @@ private:
     bool mayClean(char letter, const lang::LangTable& notRemovable);
     void setWipeControlsEnabled(bool enabled);
     void buildPreviewPage();
+    void buildSearch();
     void setPreviewCaptions();
     void setPhotoDetailsVisible(bool visible);
     void showFixedPicture(bool nothingToShow);  // "na.JPG" or, while preparing, "image_4.jpg"

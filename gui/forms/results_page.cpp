@@ -189,6 +189,7 @@ void TfrmMain::buildDetailPages() {
     ascii->addWidget(mmoAscii);
     pgDetail->addTab(tabAscPreview, "Ascii Preview");
     buildPreviewPage();
+    buildSearch();
     clearDetails();
 
     connect(chkSelectAll, &QCheckBox::clicked, this, &TfrmMain::chkSelectAllClick);
@@ -423,14 +424,15 @@ std::optional<std::string> TfrmMain::settleTakenTarget(size_t item, std::string&
     return std::nullopt;
 }
 
-void TfrmMain::btnSaveClick() {
-    if (m_iSaveProgress == 1 || !shownResults) return;
+void TfrmMain::btnSaveClick() { saveItems(checkedItems()); }
+
+bool TfrmMain::saveItems(const std::vector<size_t>& items) {
+    if (m_iSaveProgress == 1 || !shownResults) return false;
     lblCompletedSave->setText("0");
     lblFailedSave->setText("0");
-    const std::vector<size_t> items = checkedItems();
     if (items.empty()) {
         prompt(tables_.g_Youhavenotselectedanyfilestosave, platform::kMbOk | platform::kMbIconInformation);
-        return;
+        return false;
     }
     uint64_t total = 0;
     for (size_t item : items) total += shownResults->byteSize(item);
@@ -438,14 +440,14 @@ void TfrmMain::btnSaveClick() {
     // Only a free count below the total refuses; a folder whose space cannot be told counts as full.
     if (saveFolderFreeBytes(chosen) < total) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
-        return;
+        return false;
     }
     // Writing onto the medium being recovered can overwrite what is to come back: the user is warned.
     std::vector<platform::MountEntry> mounts;
     const std::string device = scannedDevicePath();
     if (!device.empty() && platform::readMountTable(mounts) && saveFolderOnMedium(chosen, device, mounts) &&
         prompt(tables_.g_Savefolderisonthescannedmedium, platform::kMbYesNo | platform::kMbIconWarning) != platform::kIdYes)
-        return;
+        return false;
 
     // Every target is settled before anything is written: names the user gives, replaces the user
     // allows. A target taken by an item earlier in this same save counts as taken too.
@@ -462,7 +464,7 @@ void TfrmMain::btnSaveClick() {
         planned.insert(target);
         tasks.push_back(SaveTask{item, target, platform::WhenTaken::Replace});
     }
-    if (tasks.empty()) return;
+    if (tasks.empty()) return false;
 
     m_iSaveProgress = 1;
     for (QWidget* w : std::initializer_list<QWidget*>{btnBack, btnNext, btnOpenRecoveredFolder, RzBitBtn3, btnSave})
@@ -475,6 +477,7 @@ void TfrmMain::btnSaveClick() {
     pgDetail->setCurrentWidget(tabStatus);
     trace(":SAVE_SAVE");
     saveJob_->start(saveSource(), std::move(tasks));
+    return true;
 }
 
 void TfrmMain::saveItemDone(int position, int result) {
