@@ -206,6 +206,7 @@ public:
     enum class PreviewPicture { Preparing, NotAvailable, Shown };
     PreviewPicture previewPicture = PreviewPicture::Preparing;  // what imgPreview shows
     int32_t PreviewFailed = 0;   // 1: the selected item's picture could not be shown
+    void fitPreview();           // the shown picture scaled into imgPreview
     std::string g_hexFileName;   // the file the preview showed
     QWidget* tabPreview = nullptr;
     QLabel* imgPreview = nullptr;
@@ -413,7 +414,6 @@ private:
     void setPreviewCaptions();
     void setPhotoDetailsVisible(bool visible);
     void showFixedPicture(bool nothingToShow);  // "na.JPG" or, while preparing, "image_4.jpg"
-    void fitPreview();
     bool loadPreviewPicture(const std::string& path);
     void beginPreview(size_t item);              // a new selection: the waiting picture, a new copy name
     std::string previewCopyPath() const;         // where this preview's copy goes

@@ -2,6 +2,7 @@
 // photo, the engine's thumbnail) shown on the "Image Preview" page, the photo's details from the raw
 // preview, and the fixed pictures while a preview is prepared or when nothing can be shown. Every copy and
 // thumbnail lies in the private temporary folder under a name of its own and is deleted once shown.
+#include <QEvent>
 #include <QFile>
 #include <QFormLayout>
 #include <QImageReader>
@@ -11,6 +12,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+
+#include <functional>
 
 #include "forms/main_window.h"
 #include "forms/preview_names.h"
@@ -42,6 +45,20 @@ QPixmap fixedPicture(const char* file, const QString& words) {
     return picture;
 }
 
+// Fits the picture again whenever its label changes size (the page is shown, the window resized): a
+// picture chosen while its page was hidden would otherwise stay at the hidden page's size.
+class RefitOnResize : public QObject {
+public:
+    RefitOnResize(QObject* parent, std::function<void()> refit) : QObject(parent), refit_(std::move(refit)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) refit_();
+        return false;
+    }
+
+private:
+    std::function<void()> refit_;
+};
+
 }  // namespace
 
 void TfrmMain::buildPreviewPage() {
@@ -58,6 +75,7 @@ void TfrmMain::buildPreviewPage() {
     imgPreview->setMinimumSize(240, 180);
     imgPreview->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     layout->addWidget(imgPreview, 1);
+    imgPreview->installEventFilter(new RefitOnResize(imgPreview, [this] { fitPreview(); }));
     lblPreviewName = new QLabel("-", tabPreview);
     lblPreviewName->setObjectName("lblPreviewName");
     lblPreviewName->setAlignment(Qt::AlignCenter);

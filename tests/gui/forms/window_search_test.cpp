@@ -11,6 +11,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QButtonGroup>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include "models/result_list_model.h"
 
 #include <filesystem>
 #include <fstream>
@@ -209,6 +214,41 @@ TEST_F(WindowSearch, TheSearchButtonOpensTheDialogAndForgetsItsHits) {
     EXPECT_FALSE(window_->frmSearch->radFileName->isChecked());
     EXPECT_FALSE(window_->frmSearch->txtFileName->isEnabled());
     EXPECT_EQ(window_->frmSearch->txtFileName->text(), "*.txt");  // criteria stay
+}
+
+}  // namespace
+}  // namespace kv::gui
+
+namespace kv::gui {
+namespace {
+
+// Pictures of the search dialog with hits and of the preview page for a person to look at (run under
+// Xvfb with KV_SCREENSHOT_DIR set); nothing is checked here.
+TEST_F(WindowSearch, ScreenshotsOfTheSearchAndThePreview) {
+    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
+    if (folder == nullptr) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
+    const auto save = [&](QWidget& widget, const char* name) {
+        waitFor([] { return false; }, 400);
+        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    };
+    byName("img");
+    search_->chkSearchResult->item(1)->setCheckState(Qt::Checked);
+    save(*search_, "search-1-hits");
+    search_->hide();
+    engine_.saveScript = [](const std::string&, const std::string& target, platform::WhenTaken, std::string*) {
+        std::ifstream in("/work/shared/fixtures/samples/Canon.jpg", std::ios::binary);
+        std::ofstream(target, std::ios::binary) << in.rdbuf();
+        return 0;
+    };
+    window_->resize(1000, 680);
+    window_->show();
+    window_->btnScanClick();
+    window_->pgRecovery->setCurrentWidget(window_->tabRecoverProgress);
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    waitFor([&] { return window_->previewPicture == TfrmMain::PreviewPicture::Shown; });
+    window_->pgDetail->setCurrentWidget(window_->tabPreview);
+    window_->fitPreview();
+    save(*window_, "preview-1-picture");
 }
 
 }  // namespace
