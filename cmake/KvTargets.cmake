@@ -40,6 +40,30 @@ function(kv_module name)
   kv_link_defaults(${name})
 endfunction()
 
+# The shared sample files some tests read (real files of many formats, never copied into the repository):
+# by default beside the checkout, or beside the folder of worktrees that holds it.
+set(KV_SAMPLES_DIR "" CACHE PATH "Folder of the shared sample files the tests read")
+if(NOT KV_SAMPLES_DIR)
+  foreach(candidate ${CMAKE_SOURCE_DIR}/../shared/fixtures/samples ${CMAKE_SOURCE_DIR}/../../shared/fixtures/samples)
+    get_filename_component(candidate ${candidate} ABSOLUTE)
+    if(IS_DIRECTORY ${candidate})
+      set(KV_SAMPLES_DIR ${candidate} CACHE PATH "Folder of the shared sample files the tests read" FORCE)
+      break()
+    endif()
+  endforeach()
+endif()
+
+# What every test process gets: the program folder, the source and sample folders, and the sanitizers' way of
+# reporting (in the sanitizer build).
+set(KV_TEST_ENVIRONMENT
+  "KELVANE_PROGRAM_DIR=${KV_BIN_DIR}"
+  "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+if(KV_SAMPLES_DIR)
+  list(APPEND KV_TEST_ENVIRONMENT "KV_SAMPLES_DIR=${KV_SAMPLES_DIR}")
+endif()
+
 # kv_test(name SOURCES... [LIBS libs...]): one GoogleTest binary registered with CTest.
 # Tests run with the build's bin/ as the program folder.
 function(kv_test name)
@@ -50,9 +74,17 @@ function(kv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "KELVANE_PROGRAM_DIR=${KV_BIN_DIR};KV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KV_SAMPLES_DIR=${CMAKE_SOURCE_DIR}/../shared/fixtures/samples;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # gtest_discover_tests passes its PROPERTIES through several list expansions, which cut an ENVIRONMENT of
+  # more than one variable down to the first. The discovered tests get theirs from a script CTest reads
+  # after the discovery's own, where the list stays one argument.
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(CONFIGURE OUTPUT ${script} CONTENT [=[
+if(@name@_TESTS)
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@KV_TEST_ENVIRONMENT@")
+endif()
+]=] @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # kv_fuzzer(name SOURCE LIBS...): a libFuzzer target, built only with KV_FUZZ (clang).
