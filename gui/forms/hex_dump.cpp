@@ -20,7 +20,7 @@ HexDumpText makeHexDump(std::span<const uint8_t> bytes) {
     bytes = bytes.first(std::min(bytes.size(), kHexDumpBytes));
     for (size_t start = 0; start < bytes.size(); start += kHexRowBytes) {
         HexRow row;
-        char offset[9];
+        char offset[17];  // room for any size_t, though a dump holds 256 bytes
         std::snprintf(offset, sizeof offset, "%08zX", start);
         row.offset = offset;
         const size_t end = std::min(bytes.size(), start + kHexRowBytes);
