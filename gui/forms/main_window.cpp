@@ -351,7 +351,7 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     resultBar->addWidget(btnSave);
     resultBar->addWidget(btnOpenRecoveredFolder);
     results->addLayout(resultBar);
-    split->addLayout(results, 3);
+    split->addLayout(results, 1);
 
     pgDetail = named<QTabWidget>(page, "pgDetail");
     tabStatus = named<QWidget>(pgDetail, "tabStatus");
@@ -396,7 +396,7 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     pgDetail->addTab(tabStatus, "Status");
     buildDetailPages();
     pgDetail->setMinimumWidth(300);
-    split->addWidget(pgDetail, 2);
+    split->addWidget(pgDetail, 1);
     layout->addLayout(split, 1);
 
     connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);

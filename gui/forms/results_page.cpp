@@ -19,6 +19,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -165,19 +166,25 @@ void TfrmMain::buildDetailPages() {
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->verticalHeader()->setVisible(false);
-    ListView1->verticalHeader()->setDefaultSectionSize(ListView1->fontMetrics().height() + 4);
     ListView1->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QStringList headers{"Offset", "00  01  02  03  04  05  06  07", "08  09  0A  0B  0C  0D  0E  0F"};
     for (int i = 0; i < 16; ++i) headers << QString();
     ListView1->setHorizontalHeaderLabels(headers);
+    // Tight fixed columns in a small fixed-pitch face, so a whole row fits beside the result views.
     QFont mono("monospace");
     mono.setStyleHint(QFont::TypeWriter);
+    mono.setPointSizeF(std::max(7.0, ListView1->font().pointSizeF() - 1));
     ListView1->setFont(mono);
+    ListView1->horizontalHeader()->setFont(mono);
+    ListView1->setShowGrid(false);
+    ListView1->setWordWrap(false);
     const QFontMetrics metrics(mono);
-    ListView1->setColumnWidth(0, metrics.horizontalAdvance("00000000") + 16);
-    ListView1->setColumnWidth(1, metrics.horizontalAdvance(headers[1]) + 16);
-    ListView1->setColumnWidth(2, metrics.horizontalAdvance(headers[2]) + 16);
-    for (int i = 3; i < 19; ++i) ListView1->setColumnWidth(i, metrics.horizontalAdvance("W") + 8);
+    ListView1->setColumnWidth(0, metrics.horizontalAdvance("00000000") + 10);
+    ListView1->setColumnWidth(1, metrics.horizontalAdvance(headers[1]) + 10);
+    ListView1->setColumnWidth(2, metrics.horizontalAdvance(headers[2]) + 10);
+    ListView1->horizontalHeader()->setMinimumSectionSize(4);
+    for (int i = 3; i < 19; ++i) ListView1->setColumnWidth(i, metrics.horizontalAdvance("W") + 2);
+    ListView1->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
     hex->addWidget(ListView1);
     pgDetail->addTab(tabHex, "Hex Dump");
 
@@ -342,8 +349,11 @@ void TfrmMain::HexDump(const std::string& path) {
         ListView1->setItem(at, 0, new QTableWidgetItem(QString::fromStdString(row.offset)));
         ListView1->setItem(at, 1, new QTableWidgetItem(QString::fromStdString(row.firstHalf)));
         ListView1->setItem(at, 2, new QTableWidgetItem(QString::fromStdString(row.secondHalf)));
-        for (size_t c = 0; c < row.characters.size(); ++c)
-            ListView1->setItem(at, 3 + static_cast<int>(c), new QTableWidgetItem(QString::fromStdString(row.characters[c])));
+        for (size_t c = 0; c < row.characters.size(); ++c) {
+            auto* cell = new QTableWidgetItem(QString::fromStdString(row.characters[c]));
+            cell->setTextAlignment(Qt::AlignCenter);
+            ListView1->setItem(at, 3 + static_cast<int>(c), cell);
+        }
     }
     mmoAscii->setPlainText(QString::fromStdString(dump.text));
 }

@@ -410,11 +410,44 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
 
     // Check the whole card in the tree and save.
     window->pgResults->setCurrentWidget(window->tabTreeView);
+    // Pictures of the results page for a person to look at (under Xvfb with KV_SCREENSHOT_DIR set).
+    const char* shots = std::getenv("KV_SCREENSHOT_DIR");
+    const auto shoot = [&](const char* name) {
+        if (!shots) return;
+        waitFor([] { return false; }, 400);
+        window->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
+    };
+    if (shots) {
+        window->resize(1260, 760);
+        window->show();
+        ResultTreeModel& tree = *window->treeModel;
+        for (int row = 0; row < tree.rowCount(tree.rootIndex()); ++row)
+            window->chkRecoveredTree->expand(tree.index(row, 0, tree.rootIndex()));
+        waitFor([] { return false; }, 200);
+        const QModelIndex first = tree.index(0, 0, tree.rootIndex());
+        if (tree.rowCount(first) > 0) {
+            tree.setData(tree.index(0, 0, first), Qt::Checked, Qt::CheckStateRole);
+            window->chkRecoveredTree->setCurrentIndex(tree.index(0, 0, first));
+        }
+        window->pgDetail->setCurrentWidget(window->tabDetail);
+        shoot("8-results-tree-details");
+        window->pgDetail->setCurrentWidget(window->tabHex);
+        shoot("9-hex-dump");
+        window->pgDetail->setCurrentWidget(window->tabAscPreview);
+        shoot("10-ascii");
+        window->pgResults->setCurrentWidget(window->tabListView);
+        window->listModel->setData(window->listModel->index(1), Qt::Checked, Qt::CheckStateRole);
+        window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(1));
+        window->pgDetail->setCurrentWidget(window->tabHex);
+        shoot("11-list-hex");
+        window->pgResults->setCurrentWidget(window->tabTreeView);
+    }
     window->chkSelectAll->click();
     window->btnSaveClick();
     ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 30000));
     EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(window->shownResults->size()));
     EXPECT_EQ(window->lblFailedSave->text(), "0");
+    shoot("12-saved");
 
     // Each original comes back whole under the name the card kept (its first character is lost).
     for (const auto& [name, bytes] : files) {
