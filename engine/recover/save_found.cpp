@@ -90,7 +90,11 @@ int SaveQuickEntryTo(const QuickScanEntry& entry, int fsType, char driveLetter, 
                      platform::WhenTaken whenTaken, std::string* target) {
     if (entry.folderFlag != 0) return kOk;
     return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
-        // An NTFS item is copied by its sectors (its folder is already made).
+        // An NTFS item is copied by its sectors (its folder is already made), or by the runs of its FILE
+        // record when it is not one plain run.
+        if (fsType == kFsNtfs && entry.recordSector != 0)
+            return KV_RecoverFileFromSector(driveLetter, path, kStartIsFileRecord, 0, 0, entry.recordSector, 0,
+                                            entry.size);
         if (fsType == kFsNtfs) return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, entry.start, 0, entry.size);
         return KV_RecoverDeletedFiles(entry.start, path, entry.sectorCount, fsType, driveLetter, "", entry.size);
     });

@@ -368,6 +368,7 @@ void QuickScanCallback(const QuickScanReport& r) {
                 q.folderPath = e.folderPath;
                 q.start = e.firstSector;
                 q.size = e.size;
+                q.recordSector = e.recordSector;
             }
         }
         flushProgress();

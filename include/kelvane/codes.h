@@ -50,6 +50,10 @@ enum AccessMode : int16_t {
     kAccessPhysical = 2,
 };
 
+// RecoverFromKnownCluster's first value: the start sector holds the file's FILE record (an NTFS quick-scan
+// file that is not one plain run), whose runs the copy follows; any other value: the run starts there.
+inline constexpr uint32_t kStartIsFileRecord = 1;
+
 // Quick-scan run states.
 enum RunState : int32_t {
     kRun = 0,

@@ -62,7 +62,7 @@ using PreviewCallback = void (*)(PreviewResult* result);
       (uint64_t startCluster, const char* targetPath, uint64_t sectorCount, int driveLetter,                    \
        const char* imagePath, uint64_t sizeBytes))                                                              \
     X(RecoverFromKnownCluster, recoverFromKnownCluster, int,                                                   \
-      (const char* targetPath, uint32_t unused1, uint32_t unused2, uint32_t unused3, uint64_t startSector,      \
+      (const char* targetPath, uint32_t startKind, uint32_t unused2, uint32_t unused3, uint64_t startSector,    \
        uint32_t unused4, uint64_t sizeBytes))                                                                   \
     X(RecoverFilePhysical, recoverFilePhysical, int, (const char* targetPath, const PartitionFileRecord* record)) \
     X(PhysicalDriveRecover, physicalDriveRecover, int, /* fsfat32 */                                           \

@@ -77,6 +77,7 @@ struct QuickScanEntry {
     std::string longName;
     uint64_t size = 0;
     uint64_t sectorCount = 0;
+    uint64_t recordSector = 0;   // NTFS: the FILE record's sector of a file that is not one plain run
 };
 
 // One file of the NTFS deep scan (element of the NTFS plug-in's result vector).
@@ -103,6 +104,7 @@ struct NtfsQuickEntry {
     std::string folderPath;
     uint64_t firstSector = 0;
     uint64_t size = 0;
+    uint64_t recordSector = 0;   // its FILE record's sector when the file is not one plain run, else 0
 };
 
 // One entry of the engine's partition table.

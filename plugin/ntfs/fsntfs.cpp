@@ -69,16 +69,23 @@ KV_EXPORT int SectorScan(int driveLetter, kv::SectorScanCallback report) {
     return guardedExport(kv::kReadError, [&] { return ntfs().SectorScan(driveLetter, report); });
 }
 
+KV_EXPORT int QuickScan(int driveLetter, kv::QuickScanCallback report) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().QuickScan(driveLetter, report); });
+}
+
+KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t startKind, uint32_t, uint32_t,
+                                      uint64_t startSector, uint32_t, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        return ntfs().RecoverFromKnownCluster(text(targetPath), startKind, startSector, sizeBytes);
+    });
+}
+
 // Kept for the callers that bind it; it reads and writes nothing.
 KV_EXPORT int RecoverForPreviewNTFS(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) { return 0; }
 
-// The quick scan, the recoverability estimate, the raw preview and the copies by sector and
-// from a physical disk come with the plug-in's next part.
-KV_EXPORT int QuickScan(int, kv::QuickScanCallback) { return kv::kNotDone; }
+// The recoverability estimate, the raw preview and the copies from a physical disk come with the
+// plug-in's next part.
 KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
-    return kv::kNotDone;
-}
-KV_EXPORT int RecoverFromKnownCluster(const char*, uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t) {
     return kv::kNotDone;
 }
 KV_EXPORT int RecoverFilePhysical(const char*, const kv::PartitionFileRecord*) { return kv::kNotDone; }

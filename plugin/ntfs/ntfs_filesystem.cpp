@@ -5,17 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "frame/copyout.h"
+#include "platform/device_gone.h"
 #include "platform/registry.h"
 
 namespace kv::ntfs {
 
 namespace {
-
-bool deviceGone(int rc) { return rc == kDeviceGone || rc == kDeviceRemoved; }
 
 NtfsScanReport ntfsReport(const char* kind, const char* subKind = "", std::string path = {}) {
     NtfsScanReport r;
@@ -33,6 +34,8 @@ void CNTFSFileSystem::Reset() {
     // Nothing of an earlier volume, scan or caller may reach this one.
     m_pVolume.reset();
     m_Results.clear();
+    m_QuickEntries.clear();
+    m_nLayoutResult = 0;
     m_pfnNtfsReport = nullptr;
     m_pfnReport = nullptr;
     m_pfnPartitionReport = nullptr;
@@ -44,7 +47,10 @@ void CNTFSFileSystem::Reset() {
 
 int CNTFSFileSystem::AttachDrive(int driveLetter, ReportCallback report) {
     Reset();
-    return InitialiseDrive(driveLetter, report);
+    const int result = InitialiseDrive(driveLetter, report);
+    // A copy by sectors (a carved file, a quick-scan file) needs no MFT: one the quick scan went round
+    // because it is damaged must not refuse its saves.
+    return result == 0 || !m_pVolume ? result : 0;
 }
 
 int CNTFSFileSystem::AttachDriveForScan(int driveLetter, NtfsReportCallback report) {
@@ -65,8 +71,11 @@ int CNTFSFileSystem::AttachPartition(int diskNumber, uint64_t startSector, Parti
     return InitialisePartition(diskNumber, startSector, report);
 }
 
-int CNTFSFileSystem::ReadBootSector() {
+int CNTFSFileSystem::ReadBootSector() { return OpenVolume(true); }
+
+int CNTFSFileSystem::OpenVolume(bool withLayout) {
     m_pVolume.reset();
+    m_nLayoutResult = 0;
     auto volume = std::make_unique<NtfsVolume>([this](uint64_t byteOffset, std::span<uint8_t> out) {
         frame::CDiskSource& source = SectorBuffer().Source();
         return source.ReadRun(byteOffset / source.SectorSize(), out);
@@ -80,9 +89,11 @@ int CNTFSFileSystem::ReadBootSector() {
     if (m_nBytesPerSecWritten != bytesPerSector &&
         platform::regWriteDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec", bytesPerSector))
         m_nBytesPerSecWritten = bytesPerSector;
-    if (const int rc = volume->LoadLayout(); rc != 0) return rc == kWrongFileSystem ? kReadError : rc;
+    if (withLayout) {
+        if (const int rc = volume->LoadLayout(); rc != 0) m_nLayoutResult = rc == kWrongFileSystem ? kReadError : rc;
+    }
     m_pVolume = std::move(volume);
-    return 0;
+    return m_nLayoutResult;
 }
 
 uint32_t CNTFSFileSystem::BytesPerSector() const { return m_pVolume ? m_pVolume->Boot().bytesPerSector : 0; }
@@ -93,7 +104,9 @@ bool CNTFSFileSystem::ClusterFirstSector(uint64_t cluster, uint64_t& sector) con
     return true;
 }
 
-uint64_t CNTFSFileSystem::GetMftRecordCount() const { return m_pVolume ? m_pVolume->MftRecordCount() : 0; }
+uint64_t CNTFSFileSystem::GetMftRecordCount() const {
+    return m_pVolume && m_nLayoutResult == 0 ? m_pVolume->MftRecordCount() : 0;
+}
 
 std::string CNTFSFileSystem::RootName() const {
     if (m_nAccessMode == kAccessDrive && m_cDriveLetter != 0) return std::string(1, m_cDriveLetter);
@@ -107,6 +120,7 @@ void CNTFSFileSystem::ReportNtfs(NtfsScanReport& report) {
 
 int CNTFSFileSystem::ScanDrive() {
     if (!m_pVolume) return kTargetNotOpened;
+    if (m_nLayoutResult != 0) return m_nLayoutResult;  // no MFT to walk
     m_Results.clear();
     CancelScope cancelScope(*this);
 
@@ -145,7 +159,7 @@ int CNTFSFileSystem::ScanDrive() {
     };
 
     const ScanOutcome outcome = scanDeletedFiles(*m_pVolume, RootName(), hooks);
-    if (deviceGone(outcome.result)) {
+    if (platform::deviceGone(outcome.result)) {
         if (m_pfnNtfsReport) {
             NtfsScanReport gone = ntfsReport(report::kDisconnected);
             m_pfnNtfsReport(gone);
@@ -204,6 +218,74 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
     m_pfnReport(finished);
 }
 
+int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
+    if (report == nullptr) return kInvalidParameter;
+    // Nothing of an earlier scan, and no pause or stop left behind, reaches this one.
+    Reset();
+    m_pfnQuickScanReport = report;
+    m_nAccessMode = kAccessDrive;
+    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
+    m_csImagePath.clear();
+    AttachSource(std::make_shared<frame::CDiskSource>(m_cDriveLetter));
+    // The drive is closed on every path out.
+    struct Detach {
+        CNTFSFileSystem& fs;
+        ~Detach() { fs.DeInitialise(); }
+    } detach{*this};
+    if (const int rc = SectorBuffer().Source().Open(); rc != 0) return rc;
+    // The search needs the boot sector only: the MFT it goes round may be gone.
+    if (const int rc = OpenVolume(false); rc != 0) return rc;
+    const BootSector& boot = m_pVolume->Boot();
+    CancelScope cancelScope(*this);
+
+    const auto quickReport = [&](const char* kind, uint64_t value) {
+        QuickScanReport r;
+        r.kind = kind;
+        r.value = static_cast<uint32_t>(std::min<uint64_t>(value, UINT32_MAX));
+        report(r);
+    };
+    quickReport(report::kSetRange, boot.totalSectors / boot.sectorsPerCluster);
+
+    bool cancelled = false;
+    QuickHooks hooks;
+    hooks.progress = [&](uint64_t clusters) { quickReport(report::kSetStep, clusters); };
+    hooks.fileCount = [&](uint64_t files) { quickReport(report::kFileCount, files); };
+    hooks.shouldStop = [&] {
+        // The window pauses and stops through the run state; the engine's cancel event ends the scan too,
+        // so a job that replaces this one is never kept waiting.
+        while (QuickScanState() == kPause && !CancelRequested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        cancelled = CancelRequested();
+        return cancelled || QuickScanState() == kStop;
+    };
+    std::optional<uint64_t> mediumBytes;
+    if (const auto sectors = SectorBuffer().Source().MediumSectors()) mediumBytes = *sectors * boot.bytesPerSector;
+    QuickOutcome outcome = quickScanVolume(*m_pVolume, mediumBytes, hooks);
+    if (platform::deviceGone(outcome.result)) {
+        quickReport(report::kDisconnected, 0);
+        return outcome.result;
+    }
+
+    const std::string root = std::string(1, m_cDriveLetter) + "\\";
+    m_QuickEntries.clear();
+    m_QuickEntries.reserve(outcome.files.size());
+    for (const QuickFile& f : outcome.files) {
+        NtfsQuickEntry& e = m_QuickEntries.emplace_back();
+        e.name = f.nameUtf8;
+        e.folderPath = root + quickFolderName(f.parentRecord) + "\\";
+        e.size = f.data.dataSize;
+        const uint64_t recordSector = f.recordOffset / boot.bytesPerSector;
+        e.firstSector = f.data.resident ? recordSector : f.firstLcn * boot.sectorsPerCluster;
+        // One plain run is copied as one stretch; anything else by its record's runs.
+        e.recordSector = f.plainRun ? 0 : recordSector;
+    }
+    QuickScanReport finished;
+    finished.kind = report::kFinishedQuickNtfs;
+    finished.ntfsEntries = &m_QuickEntries;
+    report(finished);
+    return cancelled ? int{kCancelled} : outcome.result;
+}
+
 int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                                        const std::string& imagePath, uint64_t sizeBytes) {
     if (sizeBytes == 0) return kTargetNotOpened;
@@ -219,14 +301,24 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
     if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;
 
+    return CopyToTarget(file.data, sizeBytes, targetPath, imagePath.empty() ? static_cast<char>(driveLetter) : 0,
+                        kTargetWriteFailed);
+}
+
+int CNTFSFileSystem::CopyToTarget(const FileData& data, uint64_t sizeBytes, const std::string& targetPath,
+                                  char sourceLetter, int writeFailed) {
     int openError = 0;
     const int fd = frame::openTargetFile(targetPath, openError);
     if (fd < 0) return frame::targetOpenResult(openError);
     frame::TargetFile target(fd);
-    const char sourceLetter = imagePath.empty() ? static_cast<char>(driveLetter) : 0;
+    // A failed write is the target's (writeFailed) unless its device went away (1006).
+    const auto writeResult = [&](int error) {
+        const int result = frame::targetWriteResult(error, targetPath);
+        return result == kTargetWriteFailed ? writeFailed : result;
+    };
 
     int writeError = 0;
-    const int copied = CopyFileData(*m_pVolume, file.data, sizeBytes, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+    const int copied = CopyFileData(*m_pVolume, data, sizeBytes, [&](std::span<const uint8_t> bytes, uint64_t hole) {
         if (hole != 0) {
             // A hole stays a hole in the saved file; its length is set at the end.
             if (::lseek(fd, static_cast<off_t>(hole), SEEK_CUR) < 0) return writeError = errno, -2;
@@ -240,11 +332,49 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
         }
         return 0;
     });
-    if (copied == -2) return frame::targetWriteResult(writeError, targetPath);
+    if (copied == -2) return writeResult(writeError);
     if (copied == kLostRun) return kReadError;
     if (copied != 0) return frame::sourceReadResult(copied, sourceLetter);
-    if (::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) return frame::targetWriteResult(errno, targetPath);
-    if (const int closed = target.Close(); closed != 0) return frame::targetWriteResult(closed, targetPath);
+    if (::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) return writeResult(errno);
+    if (const int closed = target.Close(); closed != 0) return writeResult(closed);
+    return 0;
+}
+
+int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint32_t startKind, uint64_t startSector,
+                                             uint64_t sizeBytes) {
+    if (sizeBytes == 0) return kTargetNotOpened;
+    if (!m_pVolume || !HasSource() || !SectorBuffer().Source().IsOpen()) return kTargetNotOpened;
+    const BootSector& boot = m_pVolume->Boot();
+    const char sourceLetter = SectorBuffer().Source().DriveLetter();
+
+    if (startKind == kStartIsFileRecord) {
+        // The record must still describe a file of this size before anything is created.
+        if (startSector >= boot.totalSectors) return kInvalidParameter;
+        std::vector<uint8_t> record(boot.recordBytes);
+        if (const int rc = m_pVolume->ReadBytes(startSector * boot.bytesPerSector, record); rc != 0)
+            return frame::sourceReadResult(rc, sourceLetter);
+        QuickFile file;
+        if (!readQuickRecord(record, boot, file) || sizeBytes > file.data.dataSize) return kTargetNotOpened;
+        if (file.data.compressed || file.data.encrypted) return kNotDone;
+        return CopyToTarget(file.data, sizeBytes, targetPath, sourceLetter, kWriteError);
+    }
+
+    // A run that leaves the volume names no file of it: refused before a target exists.
+    const uint64_t sectors = sizeBytes / boot.bytesPerSector + (sizeBytes % boot.bytesPerSector != 0 ? 1 : 0);
+    if (startSector >= boot.totalSectors || sectors > boot.totalSectors - startSector) return kInvalidParameter;
+    int openError = 0;
+    const int fd = frame::openTargetFile(targetPath, openError);
+    if (fd < 0) return frame::targetOpenResult(openError);
+    frame::TargetFile target(fd);
+    const frame::CopyOutcome outcome =
+        frame::copySectorsToFile(SectorBuffer(), startSector, sizeBytes, boot.bytesPerSector, target.Get());
+    const auto writeResult = [&](int error) {
+        const int result = frame::targetWriteResult(error, targetPath);
+        return result == kTargetWriteFailed ? int{kWriteError} : result;
+    };
+    if (outcome.failure == frame::CopyOutcome::Failure::Read) return frame::sourceReadResult(outcome.code, sourceLetter);
+    if (outcome.failure == frame::CopyOutcome::Failure::Write) return writeResult(outcome.code);
+    if (const int closed = target.Close(); closed != 0) return writeResult(closed);
     return 0;
 }
 

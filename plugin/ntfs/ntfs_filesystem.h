@@ -10,6 +10,7 @@
 #include "frame/file_system.h"
 #include "kelvane/plugin_api.h"
 #include "kelvane/records.h"
+#include "ntfs/ntfs_quick.h"
 #include "ntfs/ntfs_scan.h"
 
 namespace kv::ntfs {
@@ -19,7 +20,8 @@ public:
     CNTFSFileSystem();
 
     // Attaching: each starts from a clean state (volume, lists, callbacks, run state) and answers 0, the
-    // open's code, 4 when the medium holds no NTFS volume or 3 when its MFT cannot be read.
+    // open's code, 4 when the medium holds no NTFS volume or 3 when its MFT cannot be read. A drive
+    // attached for a copy by sectors needs its boot sector only: a damaged MFT does not refuse it.
     int AttachDrive(int driveLetter, ReportCallback report);
     int AttachDriveForScan(int driveLetter, NtfsReportCallback report);
     int AttachImage(const std::string& imagePath, ReportCallback report);
@@ -35,6 +37,13 @@ public:
     uint64_t GetMftRecordCount() const;
     // Carves the drive's volume (a refused boot sector: the whole medium) and sends the carved files.
     int SectorScan(int driveLetter, SectorScanCallback report);
+
+    // Searches the whole drive for FILE records and hands the files over with "finished quick scan ntfs".
+    int QuickScan(int driveLetter, QuickScanCallback report);
+    // Copies `sizeBytes` from `startSector` of the attached volume to `targetPath`; with startKind
+    // kStartIsFileRecord the sector holds the file's FILE record, whose runs the copy follows.
+    int RecoverFromKnownCluster(const std::string& targetPath, uint32_t startKind, uint64_t startSector,
+                                uint64_t sizeBytes);
     // Copies the deleted file with MFT reference `reference` to `targetPath`: exactly `sizeBytes` bytes.
     int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                           const std::string& imagePath, uint64_t sizeBytes);
@@ -45,6 +54,12 @@ public:
 
 private:
     void Reset();
+    // Reads the boot sector and, when `withLayout`, the MFT's map: 0 or the failure's code.
+    int OpenVolume(bool withLayout);
+    // Copies a file's data to the target: exactly sizeBytes, holes kept as holes. The copy-out codes, with
+    // `writeFailed` answered for a target that cannot take the bytes.
+    int CopyToTarget(const FileData& data, uint64_t sizeBytes, const std::string& targetPath, char sourceLetter,
+                     int writeFailed);
     std::string RootName() const;
     void ReportNtfs(NtfsScanReport& report);
     void PostResults(const ScanOutcome& outcome);
@@ -52,6 +67,8 @@ private:
     std::unique_ptr<NtfsVolume> m_pVolume;
     NtfsReportCallback m_pfnNtfsReport = nullptr;
     std::vector<NtfsScanEntry> m_Results;
+    std::vector<NtfsQuickEntry> m_QuickEntries;  // the last quick scan's files until the engine copies them
+    int m_nLayoutResult = 0;                      // what reading the MFT's map answered at the last attach
     uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
 };
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kelvane/codes.h"
+#include "platform/device_gone.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -12,8 +13,6 @@ namespace kv::ntfs {
 namespace {
 
 constexpr size_t kScanReadBytes = 1u << 20;
-
-bool deviceGone(int rc) { return rc == kDeviceGone || rc == kDeviceRemoved; }
 
 struct Candidate {
     FoundFile file;
@@ -110,7 +109,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         const uint64_t n = std::min(perRead, count - first);
         chunk.resize(static_cast<size_t>(n * recordBytes));
         const int rc = volume.ReadMftRecords(first, n, chunk);
-        if (deviceGone(rc)) {
+        if (platform::deviceGone(rc)) {
             outcome.result = rc;
             break;
         }
@@ -120,7 +119,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
             // One bad sector in a read: every record of it alone, so the damage costs only its own records.
             for (uint64_t i = 0; i < n; ++i) {
                 const int one_rc = volume.ReadMftRecords(first + i, 1, one);
-                if (deviceGone(one_rc)) {
+                if (platform::deviceGone(one_rc)) {
                     outcome.result = one_rc;
                     break;
                 }

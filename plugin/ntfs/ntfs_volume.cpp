@@ -30,7 +30,8 @@ uint64_t bytesLeftInRun(const DataRun& run, uint64_t offset, uint64_t clusterByt
     return clustersLeft * clusterBytes - offset % clusterBytes;
 }
 
-// Sorts runs by VCN and drops any that overlaps one before it: a damaged list never describes a byte twice.
+}  // namespace
+
 void orderRuns(std::vector<DataRun>& runs) {
     std::stable_sort(runs.begin(), runs.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
     std::vector<DataRun> kept;
@@ -42,6 +43,8 @@ void orderRuns(std::vector<DataRun>& runs) {
     }
     runs = std::move(kept);
 }
+
+namespace {
 
 bool isUnnamedData(const Attribute& a) { return a.type == kAttrData && a.name.empty(); }
 
@@ -257,11 +260,15 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
         }
     }
 
+    dataFromPieces(pieces, boot_.clusterCount, out.data);
+    return 0;
+}
+
+void dataFromPieces(std::vector<Attribute>& pieces, uint64_t volumeClusters, FileData& data) {
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Attribute& a, const Attribute& b) { return a.lowestVcn < b.lowestVcn; });
-    if (pieces.empty()) return 0;
+    if (pieces.empty()) return;
     const Attribute& first = pieces.front();
-    FileData& data = out.data;
     data.present = true;
     data.compressed = first.compressed();
     data.encrypted = first.encrypted();
@@ -269,18 +276,17 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
         data.resident = true;
         data.value.assign(first.value.begin(), first.value.end());
         data.dataSize = data.initializedSize = first.value.size();
-        return 0;
+        return;
     }
     if (first.lowestVcn != 0) {
         data.present = false;  // the piece that carries the sizes is gone
-        return 0;
+        return;
     }
     data.dataSize = first.dataSize;
     data.initializedSize = std::min(first.initializedSize, first.dataSize);
     for (const Attribute& p : pieces)
-        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot_.clusterCount, data.runs);
+        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, volumeClusters, data.runs);
     orderRuns(data.runs);
-    return 0;
 }
 
 int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const PieceWriter& write,

@@ -93,6 +93,14 @@ private:
     uint64_t bitmapWindowStart_ = UINT64_MAX;  // first bitmap byte held
 };
 
+// Sorts runs by VCN and drops any that overlaps one before it: a damaged list never describes a byte twice.
+void orderRuns(std::vector<DataRun>& runs);
+
+// A file's data from the pieces of its unnamed $DATA (sorted here by their first VCN): the first piece's
+// sizes and flags, a resident value or the runs of every piece. Not present when there are no pieces or
+// the piece that carries the sizes is missing.
+void dataFromPieces(std::vector<Attribute>& pieces, uint64_t volumeClusters, FileData& data);
+
 // Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for
 // sparse runs and past the initialized size, never padded. `write` answers 0 or its own code; a hole
 // (a zero piece) is passed with an empty span and its length, so the target can seek over it.

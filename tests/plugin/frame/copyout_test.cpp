@@ -13,11 +13,13 @@
 #include "platform/events.h"
 #include "platform/safepath.h"
 #include "plugin/fat/recovery_fixture.h"
+#include "plugin/frame/target_fills_up.h"
 
 namespace kv {
 namespace {
 
 using test::DriveTable;
+using test::TargetFillsUp;
 using test::FatImage;
 using test::fileExists;
 using test::patternBytes;
@@ -29,29 +31,6 @@ std::string name11(size_t n) {
     name.resize(8, ' ');
     return name + "BIN";
 }
-
-// A target that fills up after `bytes`, as on a full disk: a file-size limit fails the write that passes
-// it (with the signal it raises ignored). Targets are plain files, so a device such as /dev/full cannot be one.
-class TargetFillsUp {
-public:
-    explicit TargetFillsUp(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        handler_ = signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TargetFillsUp() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        signal(SIGXFSZ, handler_);
-    }
-    TargetFillsUp(const TargetFillsUp&) = delete;
-    TargetFillsUp& operator=(const TargetFillsUp&) = delete;
-
-private:
-    struct rlimit previous_ {};
-    sighandler_t handler_ = SIG_DFL;
-};
 
 class CopyOut : public test::Fsfat32Exports {
 protected:

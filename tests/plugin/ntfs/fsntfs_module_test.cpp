@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +18,7 @@
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
 
 namespace kv {
@@ -61,8 +66,10 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new test::TempDir;
         corpus_ = new std::optional<test::NtfsCorpus>(test::makeNtfsCorpus(*dir_, "m"));
+        quick_ = new std::optional<test::QuickCorpus>(test::makeQuickFormatted(*dir_, "q"));
     }
     static void TearDownTestSuite() {
+        delete quick_;
         delete corpus_;
         delete dir_;
     }
@@ -71,7 +78,8 @@ protected:
         Recorder::reset();
         library = platform::Library::load("fsntfs");
         ASSERT_NE(library, nullptr) << "fsntfs.so not found in the program folder";
-        setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image).c_str(), 1);
+        ASSERT_TRUE(*quick_) << "mkntfs or the fixture tool failed";
+        setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image + ";Q=" + (*quick_)->image).c_str(), 1);
     }
     void TearDown() override { unsetenv("KELVANE_DRIVES"); }
     template <typename Fn>
@@ -97,10 +105,12 @@ protected:
 
     static test::TempDir* dir_;
     static std::optional<test::NtfsCorpus>* corpus_;
+    static std::optional<test::QuickCorpus>* quick_;
     std::unique_ptr<platform::Library> library;
 };
 test::TempDir* FsntfsModule::dir_ = nullptr;
 std::optional<test::NtfsCorpus>* FsntfsModule::corpus_ = nullptr;
+std::optional<test::QuickCorpus>* FsntfsModule::quick_ = nullptr;
 
 TEST_F(FsntfsModule, ExportsExactlyThePlugInNames) {
     for (const char* name :
@@ -112,7 +122,7 @@ TEST_F(FsntfsModule, ExportsExactlyThePlugInNames) {
     for (const char* name : {"RecoverFile", "CheckFileInFAT", "GetClusterChain", "GetNumRootDirEntries",
                              "InitialisePlugInPhy", "PhysicalSectorScan", "_ZN2kv5frame6theAppEv"})
         EXPECT_EQ(library->symbol(name), nullptr) << name;
-    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kNotDone);
+    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('E', nullptr), kInvalidParameter);
 }
 
 TEST_F(FsntfsModule, DriveScanReportsAndHandsOverItsFiles) {
@@ -231,6 +241,202 @@ TEST_F(FsntfsModule, PauseHoldsTheScanAndCancelEndsItWithItsResults) {
     Recorder::reset();
     EXPECT_EQ(scanDrive(), 0);
     EXPECT_NE(entry("root.bin"), nullptr);
+}
+
+
+TEST_F(FsntfsModule, RecoverFromKnownClusterCopiesARunOfTheVolume) {
+    const auto init = bind<plugin::InitialisePlugInD>("InitialisePlugInD");
+    const auto recover = bind<plugin::RecoverFromKnownCluster>("RecoverFromKnownCluster");
+    const auto deinit = bind<plugin::DeInitializePlugIn>("DeInitializePlugIn");
+    const std::string& image = (*corpus_)->image;
+    const uint64_t volumeSectors = (64ull << 20) / 512 - 1;
+    struct Case {
+        const char* what;
+        uint64_t startSector;
+        uint64_t size;
+        int result;
+        bool created;
+    };
+    const Case cases[] = {
+        // 5000 sectors in pieces of 2048, 2048 and 904, the last cut 200 bytes short of its end.
+        {"a run of 5000 sectors", 1000, 2559800, 0, true},
+        {"one piece of 8 sectors", 1000, 4096, 0, true},
+        {"the volume's last sector", volumeSectors - 1, 512, 0, true},
+        {"size 0", 1000, 0, kTargetNotOpened, false},
+        {"a run past the volume's end", volumeSectors - 1, 513, kInvalidParameter, false},
+        {"a start past the volume", volumeSectors + 10, 512, kInvalidParameter, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = dir_->file("run.out");
+        ::unlink(target.c_str());
+        ASSERT_EQ(init('E', nullptr), 0);
+        EXPECT_EQ(recover(target.c_str(), 0, 0, 0, c.startSector, 0, c.size), c.result);
+        EXPECT_EQ(deinit(), 0);
+        struct stat st {};
+        EXPECT_EQ(::stat(target.c_str(), &st) == 0, c.created);
+        if (c.result == 0) {
+            EXPECT_EQ(test::readFile(target), test::readImage(image, c.startSector * 512, c.size));
+        }
+    }
+    // Not attached to a volume: nothing to copy from.
+    EXPECT_EQ(recover(dir_->file("none.out").c_str(), 0, 0, 0, 1000, 0, 4096), kTargetNotOpened);
+
+    // A target that fills up answers 6 and keeps what was written.
+    ASSERT_EQ(init('E', nullptr), 0);
+    {
+        test::TargetFillsUp full(1u << 20);
+        EXPECT_EQ(recover(dir_->file("full.out").c_str(), 0, 0, 0, 1000, 0, 2559800), kWriteError);
+    }
+    EXPECT_EQ(deinit(), 0);
+    EXPECT_EQ(test::readFile(dir_->file("full.out")), test::readImage(image, 1000 * 512, 1u << 20));
+}
+
+// What the quick scan reported.
+struct QuickRecorder {
+    static inline std::mutex lock;
+    static inline std::vector<std::string> kinds;  // every report but the steps and counts
+    static inline std::vector<NtfsQuickEntry> entries;
+    static inline std::atomic<uint64_t> steps{0};
+    static inline std::atomic<uint64_t> lastStep{0};
+    static inline std::atomic<uint64_t> range{0};
+    static inline plugin::PauseQuickScan pauseAtFirstFile = nullptr;
+    static void reset() {
+        std::lock_guard guard(lock);
+        kinds.clear();
+        entries.clear();
+        steps = 0;
+        lastStep = 0;
+        range = 0;
+        pauseAtFirstFile = nullptr;
+    }
+    static void callback(const QuickScanReport& r) {
+        if (r.kind == report::kSetStep) {
+            ++steps;
+            lastStep = r.value;
+            return;
+        }
+        if (r.kind == report::kFileCount) {
+            if (r.value == 1 && pauseAtFirstFile) pauseAtFirstFile(kPause);
+            return;
+        }
+        std::lock_guard guard(lock);
+        kinds.push_back(r.kind);
+        if (r.kind == report::kSetRange) range = r.value;
+        if (r.kind == report::kFinishedQuickNtfs && r.ntfsEntries) entries = *r.ntfsEntries;
+    }
+};
+
+size_t openDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST_F(FsntfsModule, QuickScanReportsItsFilesAndClosesTheDrive) {
+    QuickRecorder::reset();
+    const auto quickScan = bind<plugin::QuickScan>("QuickScan");
+    const size_t descriptors = openDescriptors();
+    EXPECT_EQ(quickScan('F', &QuickRecorder::callback), kDeviceGone);
+    EXPECT_TRUE(QuickRecorder::kinds.empty());
+    ASSERT_EQ(quickScan('Q', &QuickRecorder::callback), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    ASSERT_EQ(QuickRecorder::kinds.size(), 2u);
+    EXPECT_EQ(QuickRecorder::kinds[0], report::kSetRange);
+    EXPECT_EQ(QuickRecorder::kinds[1], report::kFinishedQuickNtfs);
+    EXPECT_EQ(QuickRecorder::range.load(), (64u << 20) / 4096 - 1);  // the last sector holds the boot copy
+    EXPECT_EQ(QuickRecorder::lastStep.load(), QuickRecorder::range.load());
+    std::map<std::string, NtfsQuickEntry> byName;
+    for (const NtfsQuickEntry& e : QuickRecorder::entries) byName[e.name] = e;
+    for (const test::ExpectedFile& e : (*quick_)->saved) {
+        SCOPED_TRACE(e.name);
+        ASSERT_EQ(byName.count(e.name), 1u);
+        EXPECT_EQ(byName[e.name].folderPath, "Q\\" + e.folder + "\\");
+        EXPECT_EQ(byName[e.name].size, e.size);
+    }
+    EXPECT_EQ(byName["plain.bin"].recordSector, 0u);
+    EXPECT_NE(byName[(*quick_)->fragmentedName].recordSector, 0u);
+
+    // Each saved through RecoverFromKnownCluster as the engine calls it: by its sectors, or by its record.
+    const auto init = bind<plugin::InitialisePlugInD>("InitialisePlugInD");
+    const auto recover = bind<plugin::RecoverFromKnownCluster>("RecoverFromKnownCluster");
+    const auto deinit = bind<plugin::DeInitializePlugIn>("DeInitializePlugIn");
+    for (const test::ExpectedFile& e : (*quick_)->saved) {
+        if (e.leadingZeros != 0) continue;  // kvbench's test compares the hole
+        SCOPED_TRACE(e.name);
+        const NtfsQuickEntry& q = byName[e.name];
+        const std::string target = dir_->file("quick.out");
+        ASSERT_EQ(init('Q', nullptr), 0);
+        EXPECT_EQ(recover(target.c_str(), q.recordSector != 0 ? kStartIsFileRecord : 0, 0, 0,
+                          q.recordSector != 0 ? q.recordSector : q.firstSector, 0, q.size), 0);
+        EXPECT_EQ(deinit(), 0);
+        EXPECT_EQ(test::readFile(target), test::readFile(e.content));
+    }
+    // Compressed data is not copied as it lies.
+    const NtfsQuickEntry& packed = byName[(*quick_)->compressedName];
+    EXPECT_EQ(packed.folderPath, "Q\\" + (*quick_)->compressedFolder + "\\");
+    ASSERT_EQ(init('Q', nullptr), 0);
+    EXPECT_EQ(recover(dir_->file("packed.out").c_str(), kStartIsFileRecord, 0, 0, packed.recordSector, 0, packed.size),
+              kNotDone);
+    EXPECT_EQ(deinit(), 0);
+}
+
+TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {
+    const auto quickScan = bind<plugin::QuickScan>("QuickScan");
+    const auto pause = bind<plugin::PauseQuickScan>("PauseQuickScan");
+    QuickRecorder::reset();
+    ASSERT_EQ(quickScan('Q', &QuickRecorder::callback), 0);
+    const size_t whole = QuickRecorder::entries.size();
+
+    // Paused at the first file: nothing moves until it is resumed, and then every file comes once.
+    QuickRecorder::reset();
+    QuickRecorder::pauseAtFirstFile = pause;
+    int result = -1;
+    std::thread scan([&] { result = quickScan('Q', &QuickRecorder::callback); });
+    // The chunk that held the first file is finished (its step), then the scan holds before the next.
+    for (int i = 0; i < 500 && QuickRecorder::steps.load() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const uint64_t held = QuickRecorder::steps.load();
+    EXPECT_EQ(held, 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(QuickRecorder::steps.load(), held);
+    EXPECT_EQ(QuickRecorder::kinds.size(), 1u);  // the range only
+    QuickRecorder::pauseAtFirstFile = nullptr;
+    pause(kRun);
+    scan.join();
+    EXPECT_EQ(result, 0);
+    std::set<std::string> records;
+    for (const NtfsQuickEntry& e : QuickRecorder::entries)
+        records.insert(e.folderPath + e.name + "/" + std::to_string(e.firstSector) + "/" + std::to_string(e.recordSector));
+    EXPECT_EQ(QuickRecorder::entries.size(), whole);
+    EXPECT_EQ(records.size(), whole);
+
+    // A stop while paused ends it with what it found; so does the engine's cancel event (102).
+    QuickRecorder::reset();
+    QuickRecorder::pauseAtFirstFile = pause;
+    std::thread stopped([&] { result = quickScan('Q', &QuickRecorder::callback); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pause(kStop);
+    stopped.join();
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(QuickRecorder::kinds.back(), report::kFinishedQuickNtfs);
+    EXPECT_LE(QuickRecorder::entries.size(), whole);
+
+    const auto cancel = platform::Event::create(kCancelEventName, true, false);
+    QuickRecorder::reset();
+    QuickRecorder::pauseAtFirstFile = pause;
+    std::thread cancelled([&] { result = quickScan('Q', &QuickRecorder::callback); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    cancel->set();
+    cancelled.join();
+    EXPECT_EQ(result, kCancelled);
+    EXPECT_EQ(QuickRecorder::kinds.back(), report::kFinishedQuickNtfs);
+    cancel->reset();
+
+    // The next scan starts afresh, whatever run state the last one was left in.
+    QuickRecorder::reset();
+    EXPECT_EQ(quickScan('Q', &QuickRecorder::callback), 0);
+    EXPECT_EQ(QuickRecorder::entries.size(), whole);
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ bool savedAs(const fs::path& saved, const test::ExpectedFile& expected) {
            std::equal(rest.begin(), rest.end(), content.begin(), [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; });
 }
 
+// The one folder below `out`, or an empty path when there is not exactly one.
+fs::path onlyFolder(const std::string& out) {
+    std::vector<fs::path> folders;
+    for (const auto& e : fs::directory_iterator(out)) folders.push_back(e.path());
+    return folders.size() == 1 ? folders[0] : fs::path();
+}
+
 class KvbenchNtfs : public testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
 
 TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
@@ -56,13 +63,11 @@ TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
     const std::string out = dir.file("out");
     unsetenv("KELVANE_DRIVES");
     ASSERT_EQ(test::runTool({KV_KVBENCH, "scan", corpus->image, out}), 0);
-    // The one folder below OUTDIR is the drive the image was scanned as.
-    std::vector<fs::path> drives;
-    for (const auto& e : fs::directory_iterator(out)) drives.push_back(e.path());
-    ASSERT_EQ(drives.size(), 1u);
+    const fs::path drive = onlyFolder(out);
+    ASSERT_FALSE(drive.empty()) << "one folder below OUTDIR: the drive the image was scanned as";
     for (const test::ExpectedFile& e : corpus->saved) {
         SCOPED_TRACE(e.name);
-        fs::path saved = drives[0];
+        fs::path saved = drive;
         for (size_t start = 0; start < e.folder.size();) {
             const size_t end = std::min(e.folder.find('\\', start), e.folder.size());
             saved /= e.folder.substr(start, end - start);
@@ -72,12 +77,41 @@ TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
         EXPECT_TRUE(savedAs(saved, e)) << saved;
     }
     // Compressed data is listed but not saved; NTFS compresses only on clusters of 4 KiB and less.
-    EXPECT_EQ(fs::exists(drives[0] / "Comp" / corpus->compressedName), clusterBytes > 4096);
+    EXPECT_EQ(fs::exists(drive / "Comp" / corpus->compressedName), clusterBytes > 4096);
+    EXPECT_EQ(test::runTool({"cmp", "-s", before, corpus->image}), 0) << "the scan or a save wrote to the image";
+}
+
+// A volume lost to a quick format: kvbench quick finds the old records by themselves and saves each file
+// in the folder named after its parent, byte for byte, the fragmented one whole.
+class KvbenchNtfsQuick : public testing::TestWithParam<uint32_t> {};
+
+TEST_P(KvbenchNtfsQuick, SavesTheFilesOfAQuickFormattedVolume) {
+    const uint32_t sectorBytes = GetParam();
+    const uint32_t clusterBytes = 4096;
+    test::TempDir dir;
+    const auto corpus = test::makeQuickFormatted(dir, "q", sectorBytes, clusterBytes);
+    ASSERT_TRUE(corpus) << "mkntfs or the fixture tool failed";
+    const std::string before = dir.file("before.img");
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", corpus->image, before}), 0);
+
+    const std::string out = dir.file("out");
+    unsetenv("KELVANE_DRIVES");
+    ASSERT_EQ(test::runTool({KV_KVBENCH, "quick", corpus->image, out}), 0);
+    const fs::path drive = onlyFolder(out);
+    ASSERT_FALSE(drive.empty()) << "one folder below OUTDIR: the drive the image was scanned as";
+    for (const test::ExpectedFile& e : corpus->saved) {
+        SCOPED_TRACE(e.name);
+        const fs::path saved = drive / e.folder / fs::u8path(e.name);
+        EXPECT_TRUE(savedAs(saved, e)) << saved;
+    }
+    EXPECT_FALSE(fs::exists(drive / corpus->compressedFolder / corpus->compressedName));
     EXPECT_EQ(test::runTool({"cmp", "-s", before, corpus->image}), 0) << "the scan or a save wrote to the image";
 }
 
 INSTANTIATE_TEST_SUITE_P(Geometries, KvbenchNtfs,
                          testing::Values(std::pair{512u, 4096u}, std::pair{4096u, 2u << 20}));
+// The quick-format corpus fills its volume to fragment a file, so it keeps to clusters of 4 KiB.
+INSTANTIATE_TEST_SUITE_P(SectorSizes, KvbenchNtfsQuick, testing::Values(512u, 4096u));
 
 }  // namespace
 }  // namespace kv

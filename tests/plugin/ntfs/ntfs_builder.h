@@ -65,7 +65,7 @@ public:
         header(a, type, false, name, 24);
         put(a, 16, value.size(), 4);
         put(a, 20, valueOffset, 2);
-        std::memcpy(a.data() + valueOffset, value.data(), value.size());
+        if (!value.empty()) std::memcpy(a.data() + valueOffset, value.data(), value.size());
         attributes_.push_back(std::move(a));
         return *this;
     }

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -48,49 +50,129 @@ int ntfsTool(const std::string& image, const std::vector<std::string>& commands)
     return runTool(argv);
 }
 
-bool deleteInPlace(const std::string& image, const std::u16string& name) {
+namespace {
+
+// A corpus volume: 64 MiB, or 512 MiB where clusters of 1 MiB and more need the room.
+bool makeCorpusImage(const std::string& image, uint32_t sectorBytes, uint32_t clusterBytes) {
+    const uint64_t size = clusterBytes >= (1u << 20) ? (512ull << 20) : (64ull << 20);
+    return makeNtfs(image, size, sectorBytes, clusterBytes);
+}
+
+// Host files of known bytes, named after the corpus, that the fixture tool writes to the volume.
+struct HostFiles {
+    const TempDir& dir;
+    std::string name;
+    std::string operator()(const std::string& file, size_t bytes, uint32_t seed) const {
+        const std::string path = dir.file(name + "." + file);
+        writeFile(path, patternBytes(bytes, seed));
+        return path;
+    }
+};
+
+// Calls `visit` with each good record of a volume whose MFT is one run (a new image's), by its place.
+template <typename Visit>
+void forEachRecord(const std::string& image, const kv::ntfs::BootSector& boot, Visit visit) {
+    using namespace kv::ntfs;
+    const uint64_t mft = boot.mftLcn * boot.clusterBytes;
+    for (uint64_t r = kFirstUserRecord; r < 20000; ++r) {
+        auto bytes = readImage(image, mft + r * boot.recordBytes, boot.recordBytes);
+        RecordHeader header;
+        if (bytes.size() != boot.recordBytes || fixRecord(bytes, header) != RecordState::Good) continue;
+        if (!visit(r, mft + r * boot.recordBytes, bytes, header)) return;
+    }
+}
+
+}  // namespace
+
+std::optional<uint64_t> findRecord(const std::string& image, const std::u16string& name) {
     using namespace kv::ntfs;
     const auto boot = parseBootSector(readImage(image, 0, 512));
-    if (!boot) return false;
-    const uint64_t mft = boot->mftLcn * boot->clusterBytes;
-    // A new image's MFT is one run; its records are walked by their place.
-    std::vector<uint64_t> marked;
-    uint64_t base = UINT64_MAX;
-    for (uint64_t r = kFirstUserRecord; r < 20000; ++r) {
-        auto bytes = readImage(image, mft + r * boot->recordBytes, boot->recordBytes);
-        RecordHeader header;
-        if (bytes.size() != boot->recordBytes || fixRecord(bytes, header) != RecordState::Good) continue;
+    if (!boot) return std::nullopt;
+    std::optional<uint64_t> found;
+    forEachRecord(image, *boot, [&](uint64_t r, uint64_t, std::vector<uint8_t>& bytes, const RecordHeader& header) {
         std::vector<Attribute> attrs;
         walkAttributes(bytes, header, attrs);
         for (const Attribute& a : attrs)
             if (a.type == kAttrFileName)
                 if (const auto n = parseFileName(a.value); n && n->name == name)
-                    base = header.baseReference != 0 ? recordOf(header.baseReference) : r;
-    }
-    if (base == UINT64_MAX) return false;
-    for (uint64_t r = kFirstUserRecord; r < 20000; ++r) {
-        auto bytes = readImage(image, mft + r * boot->recordBytes, boot->recordBytes);
-        RecordHeader header;
-        if (bytes.size() != boot->recordBytes || fixRecord(bytes, header) != RecordState::Good) continue;
-        if (r != base && recordOf(header.baseReference) != base) continue;
+                    found = header.baseReference != 0 ? recordOf(header.baseReference) : r;
+        return !found;
+    });
+    return found;
+}
+
+bool deleteInPlace(const std::string& image, const std::u16string& name) {
+    using namespace kv::ntfs;
+    const auto boot = parseBootSector(readImage(image, 0, 512));
+    const auto base = findRecord(image, name);
+    if (!boot || !base) return false;
+    forEachRecord(image, *boot, [&](uint64_t r, uint64_t offset, std::vector<uint8_t>&, const RecordHeader& header) {
         // The flags word lies before the first sector's end, where no fix-up touches it.
-        patchImage(image, mft + r * boot->recordBytes + 22, {static_cast<uint8_t>(header.flags & ~1u), 0});
-    }
+        if (r == *base || recordOf(header.baseReference) == *base)
+            patchImage(image, offset + 22, {static_cast<uint8_t>(header.flags & ~1u), 0});
+        return true;
+    });
     return true;
+}
+
+std::optional<QuickCorpus> makeQuickFormatted(const TempDir& dir, const std::string& name, uint32_t sectorBytes,
+                                              uint32_t clusterBytes) {
+    QuickCorpus corpus;
+    corpus.image = dir.file(name + ".img");
+    if (!makeCorpusImage(corpus.image, sectorBytes, clusterBytes)) return std::nullopt;
+    const HostFiles host{dir, name};
+    const std::string plain = host("plain", 300000, 21);
+    const std::string inFolder = host("infolder", 70001, 22);
+    // Small enough that its runs stay in its base record.
+    const std::string frag = host("frag", 100000, 23);
+    const std::string one = host("one", 4096, 24);
+    const std::string resident = host("resident", 300, 25);
+    const std::string tail = host("tail", 40000, 26);
+    const std::string accented = host("accented", 5000, 27);
+    const std::string packed = dir.file(name + ".packed");
+    writeFile(packed, std::vector<uint8_t>(300000, 'q'));
+    const std::string accentedName = "\xc3\xa9t\xc3\xa9.txt";  // été.txt
+    const uint64_t sparseLead = 8ull * clusterBytes;
+    if (ntfsTool(corpus.image, {"mkdir", "/Photos", "put", "/plain.bin", plain, "put", "/Photos/b.jpg", inFolder,
+                                "put", "/small.txt", resident, "put", "/sparse.bin", tail, std::to_string(sparseLead),
+                                "put", "/" + accentedName, accented, "mkdir", "/Comp", "compress", "/Comp", "put",
+                                "/Comp/" + corpus.compressedName, packed}) != 0)
+        return std::nullopt;
+    // Free space only in holes, then a file written there: one run per hole, all in its base record.
+    if (ntfsTool(corpus.image, {"mkdir", "/S", "many", "/S", "80", "fill", "/filler", "thin", "/S", "80",
+                                "interleave", "/Photos/" + corpus.fragmentedName, frag, "/x.bin", one, "4096",
+                                "delete", "/plain.bin"}) != 0)
+        return std::nullopt;
+    const auto photos = findRecord(corpus.image, u"Photos");
+    const auto comp = findRecord(corpus.image, u"Comp");
+    if (!photos || !comp) return std::nullopt;
+    char photosFolder[32];
+    std::snprintf(photosFolder, sizeof photosFolder, "Folder%llx", static_cast<unsigned long long>(*photos));
+    char compFolder[32];
+    std::snprintf(compFolder, sizeof compFolder, "Folder%llx", static_cast<unsigned long long>(*comp));
+    corpus.compressedFolder = compFolder;
+    // The format that lost them: a new, empty volume over the old one.
+    if (runTool({"mkntfs", "-F", "-Q", "-q", "-s", std::to_string(sectorBytes), "-c", std::to_string(clusterBytes),
+                 corpus.image}) != 0)
+        return std::nullopt;
+    corpus.saved = {
+        {"Folder1", "plain.bin", plain, 300000, 0},
+        {photosFolder, "b.jpg", inFolder, 70001, 0},
+        {photosFolder, corpus.fragmentedName, frag, 100000, 0},
+        {"Folder1", "x.bin", one, 4096, 0},
+        {"Folder1", "small.txt", resident, 300, 0},
+        {"Folder1", "sparse.bin", tail, sparseLead + 40000, sparseLead},
+        {"Folder1", accentedName, accented, 5000, 0},
+    };
+    return corpus;
 }
 
 std::optional<NtfsCorpus> makeNtfsCorpus(const TempDir& dir, const std::string& name, uint32_t sectorBytes,
                                          uint32_t clusterBytes) {
     NtfsCorpus corpus;
     corpus.image = dir.file(name + ".img");
-    const uint64_t size = clusterBytes >= (1u << 20) ? (512ull << 20) : (64ull << 20);
-    if (!makeNtfs(corpus.image, size, sectorBytes, clusterBytes)) return std::nullopt;
-
-    const auto host = [&](const std::string& file, size_t bytes, uint32_t seed) {
-        const std::string path = dir.file(name + "." + file);
-        writeFile(path, patternBytes(bytes, seed));
-        return path;
-    };
+    if (!makeCorpusImage(corpus.image, sectorBytes, clusterBytes)) return std::nullopt;
+    const HostFiles host{dir, name};
     const std::string rootFile = host("root", 300000, 1);
     const std::string nested = host("nested", 70000, 2);
     const std::string inDeleted = host("indeleted", 123457, 3);

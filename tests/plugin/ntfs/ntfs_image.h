@@ -43,6 +43,23 @@ struct NtfsCorpus {
 std::optional<NtfsCorpus> makeNtfsCorpus(const TempDir& dir, const std::string& name, uint32_t sectorBytes = 512,
                                          uint32_t clusterBytes = 4096);
 
+// A volume whose files were lost to a quick format (mkntfs -Q over it): one plain run at the root and one in a
+// folder, a fragmented file (runs in its base record), resident data, a sparse start, a non-ASCII name and a
+// compressed file. `saved` holds where the quick scan places each: "Folder1" for the root, "Folder<hex>"
+// with the folder's record number for the others.
+struct QuickCorpus {
+    std::string image;
+    std::vector<ExpectedFile> saved;
+    std::string compressedName = "packed.txt";
+    std::string compressedFolder;
+    std::string fragmentedName = "frag.bin";
+};
+std::optional<QuickCorpus> makeQuickFormatted(const TempDir& dir, const std::string& name, uint32_t sectorBytes = 512,
+                                              uint32_t clusterBytes = 4096);
+
+// The record number of the base record that holds a $FILE_NAME `name` on a volume whose MFT is one run.
+std::optional<uint64_t> findRecord(const std::string& image, const std::u16string& name);
+
 // Marks the records of the file named `name` (its base and extension records) free in place, as Windows
 // leaves a deleted file; false when no record has that name.
 bool deleteInPlace(const std::string& image, const std::u16string& name);

@@ -1,0 +1,202 @@
+// The quick scan: FILE records recognised wherever they lie on the volume, read through the same parser
+// as the MFT walk (fix-ups, attributes, runs, names).
+#include "ntfs/ntfs_quick.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <unordered_set>
+
+#include "kelvane/codes.h"
+#include "platform/device_gone.h"
+#include "platform/text.h"
+
+namespace kv::ntfs {
+
+namespace {
+
+constexpr size_t kMaxChunkBytes = 4u << 20;
+// The header of an NTFS 3.1 record carries its own number here, after an update-sequence array that
+// starts at 0x30 or later.
+constexpr size_t kRecordNumberOffset = 0x2C;
+constexpr uint16_t kFirstUsaOffsetWithNumber = 0x30;
+
+bool isSignature(std::span<const uint8_t> bytes, size_t at) { return std::memcmp(bytes.data() + at, "FILE", 4) == 0; }
+
+// The volume's own files, which every volume holds in use and no user lost.
+bool isVolumeFile(std::string_view name) {
+    static constexpr std::array<std::string_view, 11> kNames = {"$MFT",    "$MFTMirr", "$AttrDef", "$BadClus",
+                                                                "$Boot",   "$Bitmap",  "$LogFile", "$Secure",
+                                                                "$UpCase", "$Volume",  "tracking.log"};
+    return std::find(kNames.begin(), kNames.end(), name) != kNames.end();
+}
+
+// What makes two records the same file: its folder, its name and where its data lies.
+std::string identity(const QuickFile& file) {
+    std::string key = std::to_string(file.parentRecord) + '/' + file.nameUtf8 + '/' + std::to_string(file.data.dataSize);
+    for (const DataRun& r : file.data.runs)
+        key += '/' + std::to_string(r.vcn) + ':' + (r.sparse ? std::string("-") : std::to_string(r.lcn));
+    if (file.data.resident) key.append(file.data.value.begin(), file.data.value.end());
+    return key;
+}
+
+}  // namespace
+
+uint32_t quickStep(const BootSector& boot) {
+    return std::max<uint32_t>(std::min(boot.clusterBytes, boot.recordBytes), boot.bytesPerSector);
+}
+
+bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFile& out) {
+    RecordHeader header;
+    if (fixRecord(record, header) != RecordState::Good) return false;
+    // Folders are no files to save; an extension record is a piece of a file whose base record tells it.
+    if (header.isDirectory() || header.baseReference != 0) return false;
+    // The volume's own files are told by their names below; the number only names a record without one.
+    const uint64_t number = le16(record, 4) >= kFirstUsaOffsetWithNumber ? le32(record, kRecordNumberOffset) : 0;
+
+    std::vector<Attribute> attrs;
+    walkAttributes(record, header, attrs);
+    std::vector<FileName> names;
+    std::vector<Attribute> pieces;
+    for (const Attribute& a : attrs) {
+        if (a.type == kAttrFileName && !a.nonResident) {
+            if (auto name = parseFileName(a.value)) names.push_back(std::move(*name));
+        } else if (a.type == kAttrData && a.name.empty()) {
+            pieces.push_back(a);
+        }
+    }
+    QuickFile file;
+    FileData& data = file.data;
+    // Only what the record itself holds: without the MFT, pieces in other records cannot be found.
+    dataFromPieces(pieces, boot.clusterCount, data);
+    if (!data.present) return false;
+    if (!data.resident) {
+        const auto placed = std::find_if(data.runs.begin(), data.runs.end(), [](const DataRun& r) { return !r.sparse; });
+        if (placed == data.runs.end()) return false;  // nothing of it lies on the volume
+        file.firstLcn = placed->lcn;
+        const DataRun& only = data.runs.front();
+        file.plainRun = data.runs.size() == 1 && !only.sparse && only.vcn == 0 && !data.compressed &&
+                        !data.encrypted && data.initializedSize == data.dataSize &&
+                        only.clusterCount >= (data.dataSize + boot.clusterBytes - 1) / boot.clusterBytes;
+    }
+    if (data.dataSize == 0) return false;
+
+    if (const FileName* name = preferredName(names)) {
+        file.name = name->name;
+        file.parentRecord = recordOf(name->parentReference);
+    } else {
+        // The name lay in an extension record; the file is still worth its data.
+        char text[32];
+        std::snprintf(text, sizeof text, "Record%llx", static_cast<unsigned long long>(number));
+        file.name = platform::utf8ToUtf16(text);
+    }
+    file.nameUtf8 = platform::utf16ToUtf8(file.name);
+    if (isVolumeFile(file.nameUtf8)) return false;
+    out = std::move(file);
+    return true;
+}
+
+void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, uint32_t recordBytes, const BootSector& boot,
+                           std::vector<QuickFile>& out, size_t& firstUntested) {
+    std::vector<uint8_t> record(recordBytes);
+    size_t at = 0;
+    if (step != 0 && recordBytes >= 4) {
+        for (; at <= chunk.size() && chunk.size() - at >= recordBytes; at += step) {
+            if (!isSignature(chunk, at)) continue;
+            std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), recordBytes, record.begin());
+            QuickFile file;
+            if (!readQuickRecord(record, boot, file)) continue;
+            file.recordOffset = at;
+            out.push_back(std::move(file));
+        }
+    }
+    firstUntested = std::min(at, chunk.size());
+}
+
+std::string quickFolderName(uint64_t parentRecord) {
+    if (parentRecord == 0 || parentRecord == kRootRecord) return "Folder1";
+    char text[32];
+    std::snprintf(text, sizeof text, "Folder%llx", static_cast<unsigned long long>(parentRecord));
+    return text;
+}
+
+QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumBytes, const QuickHooks& hooks) {
+    QuickOutcome outcome;
+    const BootSector& boot = volume.Boot();
+    const uint64_t clusterBytes = boot.clusterBytes;
+    const uint32_t recordBytes = boot.recordBytes;
+    if (clusterBytes == 0 || recordBytes == 0 || boot.bytesPerSector == 0) {
+        outcome.result = kReadError;
+        return outcome;
+    }
+    uint64_t endBytes = boot.totalSectors * boot.bytesPerSector;
+    bool mediumCut = false;
+    if (mediumBytes && *mediumBytes < endBytes) {
+        // What the medium does not hold cannot be searched; the search ends there and says so.
+        endBytes = *mediumBytes - *mediumBytes % boot.bytesPerSector;
+        mediumCut = true;
+    }
+
+    const uint64_t chunkBytes = std::max<uint64_t>(1, kMaxChunkBytes / clusterBytes) * clusterBytes;
+    const uint32_t step = quickStep(boot);
+    // A record that begins in the last bytes of a chunk (clusters smaller than a record) is tested with the
+    // next chunk: its first bytes are carried over to the buffer's start.
+    const size_t carryMax = recordBytes > step ? recordBytes - step : 0;
+    std::vector<uint8_t> buffer(carryMax + static_cast<size_t>(chunkBytes));
+    size_t carry = 0;
+    std::vector<QuickFile> found;
+    std::unordered_set<std::string> seen;
+
+    for (uint64_t at = 0; at < endBytes;) {
+        if (hooks.shouldStop && hooks.shouldStop()) {
+            outcome.stopped = true;
+            break;
+        }
+        const size_t want = static_cast<size_t>(std::min(chunkBytes, endBytes - at));
+        const auto chunk = std::span(buffer).subspan(carry, want);
+        if (const int rc = volume.ReadBytes(at, chunk); rc != 0) {
+            if (platform::deviceGone(rc)) {
+                outcome.result = rc;
+                return outcome;
+            }
+            // A bad sector costs only its cluster: the chunk is read again one cluster at a time, and what
+            // cannot be read is zeros, which hold no record.
+            for (size_t c = 0; c < want; c += static_cast<size_t>(clusterBytes)) {
+                const auto piece = chunk.subspan(c, std::min<size_t>(static_cast<size_t>(clusterBytes), want - c));
+                const int one = volume.ReadBytes(at + c, piece);
+                if (platform::deviceGone(one)) {
+                    outcome.result = one;
+                    return outcome;
+                }
+                if (one != 0) {
+                    ++outcome.unreadableClusters;
+                    std::fill(piece.begin(), piece.end(), uint8_t{0});
+                }
+            }
+        }
+        const size_t valid = carry + want;
+        const uint64_t bufferStart = at - carry;
+        size_t untested = 0;
+        found.clear();
+        recogniseQuickRecords(std::span(buffer).first(valid), step, recordBytes, boot, found, untested);
+        for (QuickFile& file : found) {
+            // A record met twice (an MFT that was moved or copied) is one file: the first is kept.
+            if (!seen.insert(identity(file)).second) continue;
+            file.recordOffset += bufferStart;
+            outcome.files.push_back(std::move(file));
+            if (hooks.fileCount) hooks.fileCount(outcome.files.size());
+        }
+        carry = valid - untested;
+        if (carry > carryMax) carry = 0;  // only at the volume's end, where no record can follow
+        std::copy(buffer.begin() + static_cast<ptrdiff_t>(untested), buffer.begin() + static_cast<ptrdiff_t>(valid),
+                  buffer.begin());
+        at += want;
+        if (hooks.progress) hooks.progress(at / clusterBytes);
+    }
+    if (outcome.unreadableClusters != 0 || (mediumCut && !outcome.stopped)) outcome.result = kReadError;
+    return outcome;
+}
+
+}  // namespace kv::ntfs

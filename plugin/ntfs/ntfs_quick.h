@@ -1,0 +1,67 @@
+// The quick scan of an NTFS volume: every position of every cluster where a FILE record can begin is
+// tested, wherever the record lies, so files are found by their own records when the MFT that listed
+// them is gone (a quick format, a damaged $MFT). Each file is placed in a folder named after its parent.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ntfs/ntfs_volume.h"
+
+namespace kv::ntfs {
+
+// One file found by its record.
+struct QuickFile {
+    uint64_t recordOffset = 0;   // byte offset of its FILE record on the volume
+    std::u16string name;
+    std::string nameUtf8;
+    uint64_t parentRecord = 0;   // 0: the record names no parent
+    FileData data;               // its unnamed $DATA as the record alone describes it
+    uint64_t firstLcn = 0;       // the first run's cluster; 0 for resident data
+    // One run on the volume that holds every byte of the file as written: the file may be copied as one
+    // stretch from its first sector. Anything else is copied by following its record.
+    bool plainRun = false;
+};
+
+// Whether the record at the start of `record` (recordBytes long, fix-ups not applied) is a file worth
+// listing: a good base record of a file (no folder) with an unnamed $DATA of at least one byte that the
+// record itself places, and not one of the volume's own files. `record` is changed by the fix-ups.
+bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFile& out);
+
+// Tests every position of `chunk` that is a multiple of `step` from its start and where a whole record
+// of `recordBytes` fits; appends each file found, its recordOffset relative to the chunk's start.
+// `firstUntested` gets the first position not tested (the chunk's end, or a record that runs past it).
+void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, uint32_t recordBytes, const BootSector& boot,
+                           std::vector<QuickFile>& out, size_t& firstUntested);
+
+// The distance between tested positions: records begin at cluster starts or, in a cluster that holds
+// several, every record size; never inside a sector.
+uint32_t quickStep(const BootSector& boot);
+
+struct QuickHooks {
+    std::function<void(uint64_t clustersDone)> progress;  // after each chunk
+    std::function<void(uint64_t files)> fileCount;        // after each file kept
+    // Holds while the scan is paused; true when it must end (stopped or cancelled).
+    std::function<bool()> shouldStop;
+};
+
+struct QuickOutcome {
+    int result = 0;            // 0; 3 some clusters could not be read; 2 or 1006 the medium went away
+    bool stopped = false;      // shouldStop ended the scan early
+    uint64_t unreadableClusters = 0;
+    std::vector<QuickFile> files;
+};
+
+// Searches the volume, from its first byte to its end or the medium's (`mediumBytes`, when known), in
+// chunks of whole clusters of at most 4 MiB. A chunk that cannot be read is read again cluster by cluster.
+QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumBytes, const QuickHooks& hooks);
+
+// The folder a quick-scan file is placed in: "Folder1" for the root's files and those that name no
+// parent, else "Folder" and the parent's record number in lower-case hex.
+std::string quickFolderName(uint64_t parentRecord);
+
+}  // namespace kv::ntfs
