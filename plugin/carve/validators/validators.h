@@ -1,6 +1,7 @@
 // The validators and start tests that ValidatorTable names, one family per file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -61,6 +62,20 @@ Measurement CheckMid(ByteReader& bytes, const Candidate& candidate);
 // program.cpp: Windows programs, a start only where the sector holds the PE header the MZ stub points to.
 StartVerdict ExeStart(std::span<const uint8_t> sector);
 Measurement CheckExe(ByteReader& bytes, const Candidate& candidate);
+
+// mov.cpp: QuickTime and MPEG-4 files by their top-level atoms (MOV, M4B), 3GPP texts by their vendor block.
+struct AtomWalk {
+    uint64_t end = 0;                       // where the last atom of the file ends (bounded by the data)
+    uint64_t atoms = 0;                     // atoms walked
+    bool media = false;                     // a "moov", "mdat" or "moof" among them
+    std::array<uint8_t, 4> majorBrand{};    // of a first "ftyp" atom
+};
+// The top-level atoms from byte 0 on, sizes in 64 bits; an atom whose size is 0 runs to `openEnd`.
+AtomWalk WalkQuickTimeAtoms(ByteReader& bytes, uint64_t openEnd);
+Measurement CheckMov(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckM4b(ByteReader& bytes, const Candidate& candidate);
+Measurement Check3gpp(ByteReader& bytes, const Candidate& candidate);
+Measurement Check3gpp2(ByteReader& bytes, const Candidate& candidate);
 
 // fixed.cpp: types never measured, and types of a fixed length.
 Measurement CheckNothing(ByteReader& bytes, const Candidate& candidate);
