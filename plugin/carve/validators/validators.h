@@ -77,6 +77,19 @@ Measurement CheckM4b(ByteReader& bytes, const Candidate& candidate);
 Measurement Check3gpp(ByteReader& bytes, const Candidate& candidate);
 Measurement Check3gpp2(ByteReader& bytes, const Candidate& candidate);
 
+// ole.cpp: compound documents, to the last sector their allocation table uses; OFF is named by its streams
+// (DOC, XLS, PPT, else OFF).
+enum class OleKind : uint8_t { Other, Word, Workbook, PowerPoint };
+struct CompoundMeasure {
+    uint64_t length = 0;   // 0: not a compound document
+    OleKind kind = OleKind::Other;
+};
+CompoundMeasure MeasureCompoundFile(ByteReader& bytes);
+Measurement CheckOff(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckVss(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckVst(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckVsd(ByteReader& bytes, const Candidate& candidate);
+
 // fixed.cpp: types never measured, and types of a fixed length.
 Measurement CheckNothing(ByteReader& bytes, const Candidate& candidate);
 Measurement MeasureJ6i(ByteReader& bytes, const Candidate& candidate);
