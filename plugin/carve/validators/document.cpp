@@ -18,15 +18,6 @@ constexpr uint64_t kPdfPastStartBytes = 100ull << 20;
 constexpr uint64_t kHtmlSearchBytes = 20'481ull * 512;
 constexpr int kMaxMidiChunks = 1 << 16;
 
-// The line end that closes a last line, when the bytes hold one before `end`.
-uint64_t withLineEnd(ByteReader& bytes, uint64_t at, uint64_t end) {
-    std::array<uint8_t, 2> tail{};
-    const size_t held = bytes.Read(at, tail);
-    if (held >= 1 && at + 1 <= end && tail[0] == '\n') return at + 1;
-    if (held >= 1 && at + 1 <= end && tail[0] == '\r') return held == 2 && at + 2 <= end && tail[1] == '\n' ? at + 2 : at + 1;
-    return at;
-}
-
 bool startsWith(std::span<const uint8_t> head, std::string_view text) {
     return head.size() >= text.size() && std::memcmp(head.data(), text.data(), text.size()) == 0;
 }

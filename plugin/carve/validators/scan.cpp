@@ -2,6 +2,7 @@
 #include "carve/validators/scan.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace kv::carve {
@@ -83,6 +84,14 @@ std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t e
     PatternScan scan(bytes, from, end - pattern.size() + 1, patterns, end);
     const auto match = scan.Next();
     return match ? std::optional<uint64_t>(match->offset) : std::nullopt;
+}
+
+uint64_t withLineEnd(ByteReader& bytes, uint64_t at, uint64_t end) {
+    std::array<uint8_t, 2> tail{};
+    const size_t held = bytes.Read(at, tail);
+    if (held >= 1 && at + 1 <= end && tail[0] == '\n') return at + 1;
+    if (held >= 1 && at + 1 <= end && tail[0] == '\r') return held == 2 && at + 2 <= end && tail[1] == '\n' ? at + 2 : at + 1;
+    return at;
 }
 
 }  // namespace kv::carve

@@ -46,4 +46,7 @@ private:
 // patterns that straddle two of the reader's windows are found too.
 std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t end, std::string_view pattern);
 
+// `at` moved past the line end (LF, CR or CR LF) that stands there, when the bytes hold one before `end`.
+uint64_t withLineEnd(ByteReader& bytes, uint64_t at, uint64_t end);
+
 }  // namespace kv::carve

@@ -90,6 +90,11 @@ Measurement CheckVss(ByteReader& bytes, const Candidate& candidate);
 Measurement CheckVst(ByteReader& bytes, const Candidate& candidate);
 Measurement CheckVsd(ByteReader& bytes, const Candidate& candidate);
 
+// mp3.cpp, xmp.cpp, dwg.cpp: MPEG audio by its frames, XMP by its closing tag, DWG by its version's sentinels.
+Measurement CheckMp3(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckXmp(ByteReader& bytes, const Candidate& candidate);
+Measurement CheckDwg(ByteReader& bytes, const Candidate& candidate);
+
 // fixed.cpp: types never measured, and types of a fixed length.
 Measurement CheckNothing(ByteReader& bytes, const Candidate& candidate);
 Measurement MeasureJ6i(ByteReader& bytes, const Candidate& candidate);
