@@ -128,7 +128,7 @@ TEST(CheckMov, Samples) {
 TEST(CheckMov, FfmpegMadeFiles) {
     if (!kv::test::haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const kv::test::ScratchDir dir("kv_mov");
-    const std::string ff = "ffmpeg -v error -y ";
+    const std::string ff = "ffmpeg -nostdin -v error -y ";
     ASSERT_TRUE(dir.Run(ff + "-f lavfi -i testsrc=size=160x120:rate=10 -f lavfi -i sine=frequency=440 -t 2 "
                              "-c:v mpeg4 -c:a aac a.mov"));
     ASSERT_TRUE(dir.Run(ff + "-f lavfi -i testsrc=size=160x120:rate=10 -t 2 -c:v mpeg4 b.mp4"));

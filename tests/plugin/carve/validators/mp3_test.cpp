@@ -97,7 +97,7 @@ TEST(CheckMp3, SampleAndCutFiles) {
 TEST(CheckMp3, FfmpegMadeFiles) {
     if (!kv::test::haveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
     const kv::test::ScratchDir dir("kv_mp3");
-    const std::string ff = "ffmpeg -v error -y -f lavfi -i sine=frequency=440 -t 3 -c:a libmp3lame ";
+    const std::string ff = "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440 -t 3 -c:a libmp3lame ";
     ASSERT_TRUE(dir.Run(ff + "plain.mp3"));
     ASSERT_TRUE(dir.Run(ff + "-write_id3v1 1 -metadata title=Song tagged.mp3"));
     ASSERT_TRUE(dir.Run(ff + "-write_id3v2 0 bare.mp3"));
