@@ -80,21 +80,39 @@ KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t startKind
     });
 }
 
-// Kept for the callers that bind it; it reads and writes nothing.
-KV_EXPORT int RecoverForPreviewNTFS(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) { return 0; }
+KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int startKind, int driveLetter, uint32_t,
+                             uint64_t sizeBytes, int, kv::PreviewCallback callback) {
+    return guardedExport(kv::kReadError, [&] {
+        return ntfs().RawFilePreview(start, tempPath, startKind, driveLetter, sizeBytes, callback);
+    });
+}
+
+// Kept for the callers that bind it: it copies nothing, and says so.
+KV_EXPORT int RecoverForPreviewNTFS(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) {
+    return kv::kNotDone;
+}
+
+// The estimate's text argument is not read: the record is found by its number.
+KV_EXPORT int CheckCrossLinks(uint64_t reference, const char*, uint64_t sizeBytes, uint16_t, uint16_t* percentOut,
+                              std::string* chainTextOut, uint64_t* sectorsOut) {
+    return guardedExport(kv::kReadError, [&] {
+        return ntfs().CheckCrossLinks(reference, sizeBytes, percentOut, chainTextOut, sectorsOut);
+    });
+}
+
+KV_EXPORT int RecoverFilePhysical(const char* targetPath, const kv::PartitionFileRecord* record) {
+    return guardedExport(kv::kReadError, [&] { return ntfs().RecoverFilePhysical(text(targetPath), record); });
+}
+
+KV_EXPORT int RecoverUnicodeForPreview(uint64_t reference, const char16_t* targetPath, uint64_t, int driveLetter,
+                                       const char* imagePath, uint64_t sizeBytes) {
+    return guardedExport(kv::kReadError, [&] {
+        return ntfs().RecoverUnicodeForPreview(reference, targetPath, driveLetter, text(imagePath), sizeBytes);
+    });
+}
 
 // The recoverability estimate, the raw preview and the copies from a physical disk come with the
 // plug-in's next part.
-KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
-    return kv::kNotDone;
-}
-KV_EXPORT int RecoverFilePhysical(const char*, const kv::PartitionFileRecord*) { return kv::kNotDone; }
-KV_EXPORT int RecoverUnicodeForPreview(uint64_t, const char16_t*, uint64_t, int, const char*, uint64_t) {
-    return kv::kNotDone;
-}
-KV_EXPORT int RawFilePreview(uint64_t, const char*, uint32_t, int, int, uint32_t, uint64_t, int, kv::PreviewCallback) {
-    return kv::kNotDone;
-}
 
 // The engine binds these by name with the types of plugin_api.h; a drifted signature fails here.
 static_assert(std::is_same_v<decltype(&InitialisePlugInD), kv::plugin::InitialisePlugInD>);

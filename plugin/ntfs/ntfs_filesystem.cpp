@@ -13,6 +13,7 @@
 #include "frame/copyout.h"
 #include "platform/device_gone.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 
 namespace kv::ntfs {
 
@@ -134,10 +135,18 @@ int CNTFSFileSystem::ScanDrive() {
     imageStep.value = 1;
 
     ScanHooks hooks;
+    // A partition of a disk reports its steps to the partition-scan callback, one a record as well.
+    PartitionFileRecord partitionStep;
+    FindFileStruct& stepFile = partitionStep.file;
+    stepFile.csFileName = stepFile.csBitString = stepFile.csFilePath = stepFile.csLongFileName =
+        stepFile.csImagePath = report::kStepUp;
+    stepFile.ulOffset = 1;
+    stepFile.iCondition = kTargetNotOpened;
     hooks.progress = [&](uint64_t records) {
         for (uint64_t i = 0; i < records; ++i) {
             if (m_pfnNtfsReport) m_pfnNtfsReport(step);
             else if (m_pfnReport) m_pfnReport(imageStep);
+            else if (m_pfnPartitionReport) m_pfnPartitionReport(partitionStep, 0);
         }
     };
     hooks.folder = [&](const std::string& name) {
@@ -175,6 +184,34 @@ int CNTFSFileSystem::ScanDrive() {
 void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
     const BootSector& boot = m_pVolume->Boot();
     const std::string root = RootName();
+    if (m_pfnPartitionReport && !m_pfnNtfsReport && !m_pfnReport) {
+        // A partition of a disk: each file goes to the partition-scan callback, which asks CheckCrossLinks
+        // about it and saves it later through RecoverFilePhysical by its MFT reference.
+        const frame::CDiskSource& source = SectorBuffer().Source();
+        for (const FoundFile& f : outcome.files) {
+            PartitionFileRecord record;
+            record.header.diskNumber = static_cast<uint8_t>(source.DiskNumber());
+            record.header.lba = source.StartSector();
+            record.header.totalSectors = boot.totalSectors;
+            record.header.bytesPerSector = boot.bytesPerSector;
+            record.header.sectorsPerCluster = static_cast<uint8_t>(std::min<uint32_t>(boot.sectorsPerCluster, 255));
+            std::copy_n("NTFS", 5, record.header.fileSystem.begin());
+            FindFileStruct& r = record.file;
+            r.csFileName = f.nameUtf8;
+            r.unicodeFileName = f.name;
+            r.csFilePath = f.folder + "\\";
+            r.unicodeFilePath = platform::utf8ToUtf16(r.csFilePath);
+            r.ulStartClustNo = makeReference(f.record, f.sequence);
+            r.tCreationTime = f.created;
+            r.tModificationTime = f.modified;
+            r.uliSectorNo = f.resident || f.firstLcn == 0 ? f.record : f.firstLcn * boot.sectorsPerCluster;
+            r.ulFileSize = f.size;
+            r.iCondition = kTargetNotOpened;
+            r.ulTotSecOfFile = (f.size + boot.bytesPerSector - 1) / boot.bytesPerSector;
+            m_pfnPartitionReport(record, 0);
+        }
+        return;
+    }
     if (m_pfnNtfsReport || !m_pfnReport) {
         m_Results.reserve(outcome.files.size());
         for (const FoundFile& f : outcome.files) {
@@ -218,23 +255,24 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
     m_pfnReport(finished);
 }
 
+int CNTFSFileSystem::OpenDriveBootSector(int driveLetter) {
+    m_nAccessMode = kAccessDrive;
+    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
+    m_csImagePath.clear();
+    AttachSource(std::make_shared<frame::CDiskSource>(m_cDriveLetter));
+    if (const int rc = SectorBuffer().Source().Open(); rc != 0) return rc;
+    return OpenVolume(false);
+}
+
 int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
     if (report == nullptr) return kInvalidParameter;
     // Nothing of an earlier scan, and no pause or stop left behind, reaches this one.
     Reset();
     m_pfnQuickScanReport = report;
-    m_nAccessMode = kAccessDrive;
-    m_cDriveLetter = static_cast<char>(driveLetter & 0xFF);
-    m_csImagePath.clear();
-    AttachSource(std::make_shared<frame::CDiskSource>(m_cDriveLetter));
     // The drive is closed on every path out.
-    struct Detach {
-        CNTFSFileSystem& fs;
-        ~Detach() { fs.DeInitialise(); }
-    } detach{*this};
-    if (const int rc = SectorBuffer().Source().Open(); rc != 0) return rc;
+    DetachOnExit detach{*this};
     // The search needs the boot sector only: the MFT it goes round may be gone.
-    if (const int rc = OpenVolume(false); rc != 0) return rc;
+    if (const int rc = OpenDriveBootSector(driveLetter); rc != 0) return rc;
     const BootSector& boot = m_pVolume->Boot();
     CancelScope cancelScope(*this);
 
@@ -290,10 +328,7 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
                                        const std::string& imagePath, uint64_t sizeBytes) {
     if (sizeBytes == 0) return kTargetNotOpened;
     const int attached = imagePath.empty() ? AttachDrive(driveLetter, nullptr) : AttachImage(imagePath, nullptr);
-    struct Detach {
-        CNTFSFileSystem& fs;
-        ~Detach() { fs.DeInitialise(); }
-    } detach{*this};
+    DetachOnExit detach{*this};
     if (attached != 0) return attached;
 
     // The record must still be the deleted file the scan listed before anything is created.

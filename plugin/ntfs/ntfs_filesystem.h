@@ -48,14 +48,38 @@ public:
     int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                           const std::string& imagePath, uint64_t sizeBytes);
 
+    // Copies a file of the drive (from cluster `start` with kind 1, from sector `start` with any other kind
+    // but 2) into the private temporary folder, or takes the copy already there (kind 2), converts it,
+    // reports the preview once and removes the copy: the preview's code, or the failure's.
+    int RawFilePreview(uint64_t start, const char* tempPath, int startKind, int driveLetter, uint64_t sizeBytes,
+                       PreviewCallback callback);
+
+    // The share of a deleted file's clusters (MFT reference `reference`) that the $Bitmap shows free, with
+    // the chain text "4"; 0, 101 when no MFT is attached, 102 when cancelled.
+    int CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uint16_t* percentOut, std::string* chainTextOut,
+                        uint64_t* sectorsOut);
+    // Saves a file of a partition scan from its disk's partition: exactly its size, or a failure's code.
+    int RecoverFilePhysical(const std::string& targetPath, const PartitionFileRecord* record);
+    // RecoverForPreview with a UTF-16 target path.
+    int RecoverUnicodeForPreview(uint64_t reference, const char16_t* targetPath, int driveLetter,
+                                 const std::string& imagePath, uint64_t sizeBytes);
+
     NtfsVolume* Volume() { return m_pVolume.get(); }
     // The entries of the last drive scan until the engine takes them ("finished scan").
     std::vector<NtfsScanEntry>& Results() { return m_Results; }
 
 private:
+    // Leaves the medium (DeInitialise) when the scope ends, on every path.
+    struct DetachOnExit {
+        CNTFSFileSystem& fs;
+        ~DetachOnExit() { fs.DeInitialise(); }
+    };
     void Reset();
     // Reads the boot sector and, when `withLayout`, the MFT's map: 0 or the failure's code.
     int OpenVolume(bool withLayout);
+    // Opens a drive and reads its boot sector only (the MFT may be gone): 0 or the failure's code. The
+    // caller leaves the drive (DetachOnExit) on every path.
+    int OpenDriveBootSector(int driveLetter);
     // Copies a file's data to the target: exactly sizeBytes, holes kept as holes. The copy-out codes, with
     // `writeFailed` answered for a target that cannot take the bytes.
     int CopyToTarget(const FileData& data, uint64_t sizeBytes, const std::string& targetPath, char sourceLetter,

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/system.h"
+#include "plugin/frame/preview_recorder.h"
 #include "plugin/fat/recovery_fixture.h"
 #include "plugin/fat/report_recorder.h"
 
@@ -23,14 +24,7 @@ std::string sample(const std::string& name) {
     return std::string(dir != nullptr ? dir : "/work/shared/fixtures/samples") + "/" + name;
 }
 
-struct Previews {
-    static inline int calls = 0;
-    static inline PreviewResult last;
-    static void callback(PreviewResult* result) {
-        ++calls;
-        last = *result;
-    }
-};
+using test::Previews;
 
 // Points the program folder elsewhere for one test (fsfat32 stays loaded from the real one).
 class ProgramDir {
