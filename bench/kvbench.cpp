@@ -13,6 +13,7 @@
 // recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image.
 #include <sys/stat.h>
 
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,10 @@ void keep(std::vector<const Record*>& into, kv::platform::WParam count, kv::plat
 // file goes to the next free name, so each found file is counted once, saved or failed.
 SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& outDir) {
     SaveOutcome result;
+    // As the window saves: the save folder settled once, the folders of the batch walked once.
+    const std::string saveFolder = kv::engine::SaveFolderPath(outDir);
+    const kv::platform::FolderWalkCache walks;
+    constexpr auto kNextFree = kv::platform::WhenTaken::NextFreeName;
     const auto count = [&result](int rc, const std::string& target) {
         if (target.empty()) return;  // a folder: nothing to save
         if (rc != 0) {
@@ -102,21 +107,30 @@ SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& ou
             return;
         }
         ++result.saved;
-        // Reached one folder at a time, as it was written: a target may lie deeper than PATH_MAX.
+        // A target deeper than PATH_MAX is reached one folder at a time, as it was written.
+        struct stat written{};
         uint64_t size = 0;
-        if (kv::platform::fileSizeAt(target, size)) result.bytes += size;
+        if (target.size() < PATH_MAX && ::lstat(target.c_str(), &written) == 0 && S_ISREG(written.st_mode))
+            result.bytes += static_cast<uint64_t>(written.st_size);
+        else if (target.size() >= PATH_MAX && kv::platform::fileSizeAt(target, size))
+            result.bytes += size;
     };
     for (const kv::FindFileStruct* file : outcome.files) {
+        if (file->bTypeOfFile != 0) continue;
         std::string target;
-        count(kv::engine::SaveDeletedFile(*file, outcome.fsType, outDir, &target), target);
+        const std::string path = kv::engine::SaveTargetPath(saveFolder, file->csFilePath, file->csFileName);
+        count(kv::engine::SaveDeletedFileTo(*file, outcome.fsType, path, kNextFree, &target), target);
     }
     for (const kv::QuickScanEntry* entry : outcome.quick) {
+        if (entry->folderFlag != 0) continue;
         std::string target;
-        count(kv::engine::SaveQuickEntry(*entry, outcome.fsType, letter, outDir, &target), target);
+        const std::string path = kv::engine::SaveTargetPath(saveFolder, entry->folderPath, entry->name);
+        count(kv::engine::SaveQuickEntryTo(*entry, outcome.fsType, letter, path, kNextFree, &target), target);
     }
     for (const kv::CarvedFile* file : outcome.carved) {
         std::string target;
-        count(kv::engine::SaveCarvedFile(*file, letter, outDir, &target), target);
+        const std::string path = kv::engine::CarvedTargetPath(*file, saveFolder);
+        count(kv::engine::SaveCarvedFileTo(*file, letter, path, kNextFree, &target), target);
     }
     return result;
 }
@@ -175,7 +189,8 @@ int main(int argc, char** argv) {
             default: break;
             }
             return 0;
-        });
+        },
+        {}, kv::platform::WindowDisplay::Headless);
 
     // What the window does at the press of Start.
     KV_FreeMemory();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/system.h"
+#include "platform/window_registry.h"
 
 namespace kv::engine {
 
@@ -160,6 +161,10 @@ int CSalvorApp::GetFileSystem(char driveLetter, std::string_view imagePath) {
     }
     SetLastErrorCode(detection.lastError);
     return detection.fsType;
+}
+
+void CSalvorApp::settleReportWindow() const {
+    if (!platform::isHeadless(reportWindow())) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 int CSalvorApp::GetFileSystemWithRetry(char driveLetter, std::string_view imagePath) {

@@ -90,6 +90,9 @@ public:
     void Initialise(platform::Hwnd window, std::string_view text);
     platform::Hwnd reportWindow() const { return m_hReportWnd.load(std::memory_order_acquire); }
     void setReportWindow(platform::Hwnd window) { m_hReportWnd.store(window, std::memory_order_release); }
+    // The report window has just started its display: a scan gives it 100 ms before the first message.
+    // A host that draws nothing (a headless window) is not kept waiting.
+    void settleReportWindow() const;
 
     // Detection of a drive letter (0 or ' ' with an image path: the image); sets the last error and the
     // geometry and answers the type 0 to 5. The retrying form asks once more after 50 ms when the first

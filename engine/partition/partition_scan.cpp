@@ -37,7 +37,7 @@ bool isProgressReport(const FindFileStruct& f) {
 int scanPartition(int disk, uint64_t startSector) {
     CSalvorApp& app = CSalvorApp::instance();
     app.SetLastErrorCode(0);
-    std::this_thread::sleep_for(100ms);
+    app.settleReportWindow();
 
     int fsType = 0;
     app.SetLastErrorCode(static_cast<uint32_t>(GetFileSystemPhysical(disk, startSector, fsType)));

@@ -1,7 +1,6 @@
 // Found files saved below a folder through the recovery exports, as the window's save does it.
 #include "salvor/save_found.h"
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
@@ -39,16 +38,22 @@ std::string realFolder(const std::string& saveFolder) {
 // A replace reserves nothing: the file the user chose to replace is emptied only when the export opens it.
 template <typename Export>
 int saveThrough(const std::string& path, platform::WhenTaken whenTaken, std::string* target, Export recover) {
+    // The reservation, the export's folders and its open walk the same folders.
+    const platform::FolderWalkCache walks;
     setTarget(target, path);
     if (whenTaken == platform::WhenTaken::Replace) {
         platform::createFoldersAt(path, false);  // a folder that cannot be made fails the export's open
         return recover(path.c_str());
     }
-    const platform::SafeCreateResult reserved = platform::createFileAt(path, whenTaken);
+    platform::SafeCreateResult reserved = platform::createFileAt(path, whenTaken);
     if (reserved.error != 0) return reserved.error == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened;
-    ::close(reserved.fd);
     setTarget(target, reserved.path);
-    const int rc = recover(reserved.path.c_str());
+    int rc = kOk;
+    {
+        // The export's open of the reserved file takes the descriptor the reservation holds.
+        const platform::HandedOnTarget handedOn(reserved);
+        rc = recover(reserved.path.c_str());
+    }
     if (rc != kOk) platform::removeEmptyFileAt(reserved.path);
     return rc;
 }

@@ -2,9 +2,7 @@
 // choosing its plug-in, driving it with the engine's report callbacks and holding it for the pause exports.
 #include "scan_jobs.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "app.h"
 #include "messages.h"
@@ -19,8 +17,6 @@ namespace kv::engine {
 
 namespace {
 
-// The window has just started its display; the scans give it a moment before the first message.
-constexpr auto kSettleTime = std::chrono::milliseconds(100);
 
 const char* typeLine(int fsType) {
     switch (fsType) {
@@ -76,7 +72,7 @@ int ScanDriveBody(char driveLetter, const std::string& imagePath) {
     CSalvorApp& app = CSalvorApp::instance();
     LoadScanSettings();
     app.SetLastErrorCode(0);
-    std::this_thread::sleep_for(kSettleTime);
+    app.settleReportWindow();
     const int fsType = app.GetFileSystem(driveLetter, imagePath);
     app.setFsType(static_cast<uint32_t>(fsType));
     const VolumeGeometry geometry = app.geometry();
@@ -105,7 +101,7 @@ int detectDriveToScan(char driveLetter, platform::Hwnd window) {
     LoadScanSettings();
     app.SetLastErrorCode(0);
     app.setReportWindow(window);
-    std::this_thread::sleep_for(kSettleTime);
+    app.settleReportWindow();
     const int fsType = app.GetFileSystemWithRetry(driveLetter, "");
     app.setFsType(static_cast<uint32_t>(fsType));
     return fsType;

@@ -5,6 +5,7 @@
 
 #include "forms/save_checks.h"
 #include "kelvane/codes.h"
+#include "platform/safepath.h"
 
 namespace kv::gui {
 
@@ -61,6 +62,8 @@ void SaveJob::run(SaveSource source, std::vector<SaveTask> tasks) {
     int saved = 0;
     int failed = 0;
     int reason = kOk;
+    // The items of one save mostly share their folders: each is walked once for the batch.
+    const platform::FolderWalkCache walks;
     for (size_t position = 0; position < tasks.size(); ++position) {
         if (cancel_) {
             reason = kCancelled;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "internal.h"
 #include "platform/rawio.h"
@@ -114,13 +115,18 @@ bool plainSingleFile(const struct stat& st) { return S_ISREG(st.st_mode) && st.s
 // `moveOn` a name that anything but a plain folder holds gives way to the next free one, and `name`
 // becomes the one used.
 UniqueFd stepInto(int dirFd, std::string& name, bool create, bool moveOn, int& error) {
+    constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     for (int n = 1; n <= kMaxFreeNames; ++n) {
         const std::string candidate = numberedName(name, n);
-        if (create && ::mkdirat(dirFd, candidate.c_str(), 0755) != 0 && errno != EEXIST) {
-            error = walkError(errno);
-            return {};
+        // Most folders of a save exist already: opened first, made only when missing.
+        UniqueFd child(::openat(dirFd, candidate.c_str(), kOpenFolder));
+        if (!child.valid() && errno == ENOENT && create) {
+            if (::mkdirat(dirFd, candidate.c_str(), 0755) != 0 && errno != EEXIST) {
+                error = walkError(errno);
+                return {};
+            }
+            child.reset(::openat(dirFd, candidate.c_str(), kOpenFolder));
         }
-        UniqueFd child(::openat(dirFd, candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (child.valid()) {
             name = candidate;
             return child;
@@ -135,9 +141,120 @@ UniqueFd stepInto(int dirFd, std::string& name, bool create, bool moveOn, int& e
     return {};
 }
 
+std::string joinBelow(const std::string& start, const std::vector<std::string>& parts) {
+    std::string path = start == "." ? std::string() : start;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    for (const std::string& part : parts) {
+        if (!path.empty() && path != "/") path += '/';
+        path += part;
+    }
+    return path;
+}
+
+// A folder a walk reached: its own descriptor, or one that the thread's walk cache holds.
+class FolderFd {
+public:
+    FolderFd() = default;
+    explicit FolderFd(UniqueFd owned) : owned_(std::move(owned)), fd_(owned_.get()) {}
+    static FolderFd borrowed(int fd) {
+        FolderFd folder;
+        folder.fd_ = fd;
+        return folder;
+    }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    bool cached() const { return valid() && !owned_.valid(); }
+
+private:
+    UniqueFd owned_;
+    int fd_ = -1;
+};
+
+// The folders the walks of this thread reached while a FolderWalkCache lives, the most recent last.
+struct CachedFolder {
+    std::string key;                 // what was asked: the start, the rule, the components as named
+    std::vector<std::string> used;   // the names the walk used for them
+    std::string path;                // the folder's path by those names
+    UniqueFd fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+    uint64_t checkedIn = 0;          // the cache scope in which its path was last checked
+};
+
+struct WalkCacheState {
+    static constexpr size_t kMaxFolders = 8;
+    std::vector<CachedFolder> folders;
+    // Counts the scopes begun and ended inside the owner's: a folder is checked once per scope (one file
+    // of a batch), so the reservation, the folders and the open of one save look at its path once.
+    uint64_t scope = 0;
+};
+
+thread_local WalkCacheState* tWalkCache = nullptr;
+
+// The target a save handed on, while its HandedOnTarget lives.
+struct HandedOn {
+    std::string path;
+    UniqueFd fd;
+};
+
+thread_local HandedOn* tHandedOn = nullptr;
+
+std::string cacheKey(const std::string& start, const std::vector<std::string>& folders, bool moveOn) {
+    std::string key = start;
+    key += moveOn ? '\1' : '\0';
+    for (const std::string& name : folders) {
+        key += name;
+        key += '/';
+    }
+    return key;
+}
+
+// A cached folder that its path still reaches. The path is looked up with links followed, but only the
+// very folder the walk opened (the same device and inode) is taken: a link planted since then leads
+// elsewhere and sends the caller back to the full walk, which refuses it.
+CachedFolder* cachedFolder(const std::string& key) {
+    auto& folders = tWalkCache->folders;
+    for (auto it = folders.begin(); it != folders.end(); ++it) {
+        if (it->key != key) continue;
+        if (it->checkedIn != tWalkCache->scope) {
+            struct stat st {};
+            if (::stat(it->path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != it->device ||
+                st.st_ino != it->inode) {
+                folders.erase(it);
+                return nullptr;
+            }
+            it->checkedIn = tWalkCache->scope;
+        }
+        std::rotate(it, it + 1, folders.end());
+        return &folders.back();
+    }
+    return nullptr;
+}
+
+void keepFolder(std::string key, const std::vector<std::string>& used, std::string path, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return;
+    UniqueFd kept(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!kept.valid()) return;
+    auto& folders = tWalkCache->folders;
+    std::erase_if(folders, [&](const CachedFolder& folder) { return folder.key == key; });
+    if (folders.size() >= WalkCacheState::kMaxFolders) folders.erase(folders.begin());
+    folders.push_back(CachedFolder{std::move(key), used, std::move(path), std::move(kept), st.st_dev, st.st_ino,
+                                   tWalkCache->scope});
+}
+
 // Opens `start` (as its caller names it) and walks `folders` below it; `folders` receives the names used.
-UniqueFd walkFolders(const std::string& start, std::vector<std::string>& folders, bool create, bool moveOn,
-                     int& error) {
+// `fromCache` false walks anew and keeps what it reaches in place of what the cache held.
+FolderFd walkFolders(const std::string& start, std::vector<std::string>& folders, bool create, bool moveOn,
+                     int& error, bool fromCache = true) {
+    std::string key;
+    if (tWalkCache != nullptr) {
+        key = cacheKey(start, folders, moveOn);
+        if (const CachedFolder* cached = fromCache ? cachedFolder(key) : nullptr; cached != nullptr) {
+            folders = cached->used;
+            return FolderFd::borrowed(cached->fd.get());
+        }
+    }
     UniqueFd dir(::open(start.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
         error = winErrorFromErrno(errno, start);
@@ -147,7 +264,8 @@ UniqueFd walkFolders(const std::string& start, std::vector<std::string>& folders
         dir = stepInto(dir.get(), name, create, moveOn, error);
         if (!dir.valid()) return {};
     }
-    return dir;
+    if (tWalkCache != nullptr) keepFolder(std::move(key), folders, joinBelow(start, folders), dir.get());
+    return FolderFd(std::move(dir));
 }
 
 // Creates the target `name` in dirFd as `when` says; `name` becomes the one used. The open is
@@ -167,7 +285,7 @@ UniqueFd createTarget(int dirFd, std::string& name, WhenTaken when, int& error) 
         const int tries = when == WhenTaken::NextFreeName ? kMaxFreeNames : 1;
         for (int n = 1; n <= tries; ++n) {
             const std::string candidate = numberedName(name, n);
-            file.reset(::openat(dirFd, candidate.c_str(), kOpen | O_EXCL, 0644));
+            file.reset(::openat(dirFd, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
             if (file.valid() || errno != EEXIST) {
                 name = candidate;
                 break;
@@ -182,34 +300,28 @@ UniqueFd createTarget(int dirFd, std::string& name, WhenTaken when, int& error) 
         error = walkError(errno);
         return {};
     }
-    // Checked again on what was opened: a file swapped in since the look is refused all the same, before
-    // anything of it is truncated.
+    // A file created exclusively is our own new plain file; one that was there already is checked again
+    // on what was opened: a file swapped in since the look is refused all the same, before anything of it
+    // is truncated.
+    if (when != WhenTaken::Replace) return file;
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !plainSingleFile(st)) {
         error = kErrorAccessDenied;
         return {};
     }
-    if ((when == WhenTaken::Replace && ::ftruncate(file.get(), 0) != 0) ||
-        ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK) != 0) {
+    // An empty file is not truncated again: ext4 takes a truncation to nothing for a file being replaced
+    // and starts writing it back as soon as it is closed, which costs a disk write per saved file.
+    // F_SETFL sets only the status flags, of which the open asked for no other than O_NONBLOCK.
+    if ((st.st_size != 0 && ::ftruncate(file.get(), 0) != 0) || ::fcntl(file.get(), F_SETFL, 0) != 0) {
         error = winErrorFromErrno(errno);
         return {};
     }
     return file;
 }
 
-std::string joinBelow(const std::string& start, const std::vector<std::string>& parts) {
-    std::string path = start == "." ? std::string() : start;
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
-    for (const std::string& part : parts) {
-        if (!path.empty() && path != "/") path += '/';
-        path += part;
-    }
-    return path;
-}
-
 // The folder holding the last component of a POSIX path, walked without making anything; `name` is
 // that last component.
-UniqueFd existingParent(const std::string& path, std::string& name) {
+FolderFd existingParent(const std::string& path, std::string& name) {
     PosixPath split = splitPosix(path);
     if (split.parts.empty() || !allSingleNames(split.parts)) return {};
     name = split.parts.back();
@@ -219,6 +331,30 @@ UniqueFd existingParent(const std::string& path, std::string& name) {
 }
 
 }  // namespace
+
+FolderWalkCache::FolderWalkCache() : owner_(tWalkCache == nullptr) {
+    if (owner_) tWalkCache = new WalkCacheState;
+    ++tWalkCache->scope;
+}
+
+FolderWalkCache::~FolderWalkCache() {
+    if (!owner_) {
+        ++tWalkCache->scope;  // what the owner's scope walks next is checked again
+        return;
+    }
+    delete tWalkCache;
+    tWalkCache = nullptr;
+}
+
+HandedOnTarget::HandedOnTarget(SafeCreateResult& made) {
+    delete tHandedOn;  // one target at a time: an earlier one on this thread is closed
+    tHandedOn = new HandedOn{made.path, UniqueFd(std::exchange(made.fd, -1))};
+}
+
+HandedOnTarget::~HandedOnTarget() {
+    delete tHandedOn;
+    tHandedOn = nullptr;
+}
 
 std::vector<std::string> safeComponents(std::string_view mediumPath) {
     std::vector<std::string> parts = splitComponents(mediumPath);
@@ -233,13 +369,23 @@ SafeCreateResult createFile(const std::string& folder, const std::vector<std::st
         result.error = kErrorInvalidParameter;
         return result;
     }
-    std::vector<std::string> parts = below;
-    std::vector<std::string> folders(parts.begin(), parts.end() - 1);
+    const std::vector<std::string> asked(below.begin(), below.end() - 1);
+    std::vector<std::string> folders = asked;
     const bool make = folderRule == Folders::Make;
-    UniqueFd dir = walkFolders(folder, folders, make, make && when == WhenTaken::NextFreeName, result.error);
+    const bool moveOn = make && when == WhenTaken::NextFreeName;
+    FolderFd dir = walkFolders(folder, folders, make, moveOn, result.error);
     if (!dir.valid()) return result;
-    std::string name = parts.back();
+    std::string name = below.back();
     UniqueFd file = createTarget(dir.get(), name, when, result.error);
+    if (!file.valid() && dir.cached() && result.error == kErrorFileNotFound) {
+        // The kept folder was removed since its path was checked: walked anew, as without the cache.
+        folders = asked;
+        name = below.back();
+        result.error = 0;
+        dir = walkFolders(folder, folders, make, moveOn, result.error, false);
+        if (!dir.valid()) return result;
+        file = createTarget(dir.get(), name, when, result.error);
+    }
     if (!file.valid()) return result;
     folders.push_back(name);
     result.path = joinBelow(folder, folders);
@@ -252,6 +398,12 @@ SafeCreateResult createFileBelow(const std::string& folder, std::string_view med
 }
 
 SafeCreateResult createFileAt(const std::string& path, WhenTaken when, Folders folders) {
+    if (tHandedOn != nullptr && tHandedOn->fd.valid() && when == WhenTaken::Replace && tHandedOn->path == path) {
+        SafeCreateResult result;
+        result.fd = tHandedOn->fd.release();
+        result.path = path;
+        return result;
+    }
     const PosixPath split = splitPosix(path);
     return createFile(split.start, split.parts, when, folders);
 }
@@ -282,7 +434,7 @@ int createFoldersAt(const std::string& path, bool lastIsFolder) {
 
 bool fileSizeAt(const std::string& path, uint64_t& size) {
     std::string name;
-    const UniqueFd dir = existingParent(path, name);
+    const FolderFd dir = existingParent(path, name);
     struct stat st {};
     if (!dir.valid() || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -292,7 +444,7 @@ bool fileSizeAt(const std::string& path, uint64_t& size) {
 
 bool removeEmptyFileAt(const std::string& path) {
     std::string name;
-    const UniqueFd dir = existingParent(path, name);
+    const FolderFd dir = existingParent(path, name);
     struct stat st {};
     if (!dir.valid() || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !plainSingleFile(st) ||
         st.st_size != 0)

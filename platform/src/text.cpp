@@ -2,7 +2,12 @@
 #include "platform/text.h"
 
 #include <array>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 namespace kv::platform {
 namespace {
@@ -176,6 +181,59 @@ std::string utf8ToCp437(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The moment of a wall-clock time in this machine's zone; nothing when the zone has no rule for it
+// (mktime's -1, which lies before 1980 anyway).
+std::optional<int64_t> localMoment(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute,
+                                   unsigned second) {
+    std::tm local {};
+    local.tm_year = static_cast<int>(year) - 1900;
+    local.tm_mon = static_cast<int>(month) - 1;
+    local.tm_mday = static_cast<int>(day);
+    local.tm_hour = static_cast<int>(hour);
+    local.tm_min = static_cast<int>(minute);
+    local.tm_sec = static_cast<int>(second);
+    local.tm_isdst = -1;
+    const time_t moment = std::mktime(&local);
+    if (moment == static_cast<time_t>(-1)) return std::nullopt;
+    return static_cast<int64_t>(moment);
+}
+
+// mktime looks at the zone file again on every call, to see whether the zone changed: a scan converts
+// several stamps per file. The zone's offset in one wall-clock hour is kept for a second and for the TZ
+// it was found with, when the hour's first and last stamps agree on it (an hour with a change in it is
+// always converted stamp by stamp).
+struct HourOffset {
+    int64_t hourStart = INT64_MIN;  // the hour's wall clock read as UTC
+    int64_t offset = 0;
+    std::string zone;
+    bool zoneSet = false;
+    std::chrono::steady_clock::time_point found;
+};
+
+std::optional<int64_t> zoneOffsetOfHour(unsigned year, unsigned month, unsigned day, unsigned hour,
+                                        int64_t hourStart) {
+    constexpr auto kKeptFor = std::chrono::seconds(1);
+    thread_local std::array<HourOffset, 8> kept;
+    thread_local size_t next = 0;
+    const char* zone = std::getenv("TZ");
+    const auto now = std::chrono::steady_clock::now();
+    for (const HourOffset& entry : kept) {
+        if (entry.hourStart == hourStart && now - entry.found < kKeptFor && entry.zoneSet == (zone != nullptr) &&
+            (zone == nullptr || entry.zone == zone))
+            return entry.offset;
+    }
+    const std::optional<int64_t> first = localMoment(year, month, day, hour, 0, 0);
+    const std::optional<int64_t> last = localMoment(year, month, day, hour, 59, 58);
+    if (!first || !last || hourStart - *first != hourStart + 3598 - *last) return std::nullopt;
+    HourOffset& entry = kept[next++ % kept.size()];
+    entry = HourOffset{hourStart, hourStart - *first, zone ? zone : "", zone != nullptr, now};
+    return entry.offset;
+}
+
+}  // namespace
+
 int64_t fatTimeToTime(uint16_t fatDate, uint16_t fatTime) {
     if (fatDate == 0) return 0;
     const unsigned year = 1980 + (fatDate >> 9);
@@ -195,18 +253,13 @@ int64_t fatTimeToTime(uint16_t fatDate, uint16_t fatTime) {
     // wall-clock time in this machine's time zone, whichever of its standard or daylight offsets was in
     // force on that date. A time the spring change skips is moved past the gap; one the autumn change
     // repeats takes the zone's first choice.
-    std::tm local {};
-    local.tm_year = static_cast<int>(year) - 1900;
-    local.tm_mon = static_cast<int>(month) - 1;
-    local.tm_mday = static_cast<int>(day);
-    local.tm_hour = static_cast<int>(hour);
-    local.tm_min = static_cast<int>(minute);
-    local.tm_sec = static_cast<int>(second);
-    local.tm_isdst = -1;
-    const time_t moment = std::mktime(&local);
-    if (moment != static_cast<time_t>(-1)) return static_cast<int64_t>(moment);  // -1 lies before 1980
+    const int64_t wall = daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    const int64_t hourStart = wall - minute * 60 - second;
+    if (const std::optional<int64_t> offset = zoneOffsetOfHour(year, month, day, hour, hourStart))
+        return wall - *offset;
+    if (const std::optional<int64_t> moment = localMoment(year, month, day, hour, minute, second)) return *moment;
     // No zone rule serves the date: the wall clock read as UTC.
-    return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return wall;
 }
 
 void timeToFatTime(int64_t time, uint16_t& fatDate, uint16_t& fatTime) {

@@ -40,6 +40,7 @@ struct WindowRecord {
     Dispatcher dispatcher;
     std::thread::id owner;
     std::shared_ptr<ThreadQueue> queue;  // the owner's
+    WindowDisplay display = WindowDisplay::OnScreen;
     bool alive = true;                   // guarded by queue->mutex
 };
 
@@ -102,8 +103,9 @@ void runCall(PendingCall& call) {
 
 }  // namespace
 
-Hwnd registerWindow(MessageHandler handler, Dispatcher dispatcher) {
+Hwnd registerWindow(MessageHandler handler, Dispatcher dispatcher, WindowDisplay display) {
     auto record = std::make_shared<WindowRecord>();
+    record->display = display;
     record->handler = std::move(handler);
     record->dispatcher = std::move(dispatcher);
     record->owner = std::this_thread::get_id();
@@ -143,6 +145,11 @@ void unregisterWindow(Hwnd window) {
 }
 
 bool isWindow(Hwnd window) { return findWindow(window) != nullptr; }
+
+bool isHeadless(Hwnd window) {
+    const std::shared_ptr<WindowRecord> record = findWindow(window);
+    return record && record->display == WindowDisplay::Headless;
+}
 
 LResult sendMessage(Hwnd window, unsigned message, WParam wParam, LParam lParam) {
     const std::shared_ptr<WindowRecord> record = findWindow(window);

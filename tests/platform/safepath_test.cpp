@@ -303,6 +303,104 @@ TEST_F(SafeCreate, WholePathsFollowNoLinkAnywhere) {
     EXPECT_FALSE(exists(outside + "/sub"));
 }
 
+int openDescriptors() {
+    int count = 0;
+    if (DIR* fds = opendir("/proc/self/fd")) {
+        while (readdir(fds) != nullptr) ++count;
+        closedir(fds);
+    }
+    return count;
+}
+
+// A save keeps its folders open between files: what happens to a kept folder meanwhile is seen by the next
+// file's walks, and nothing stays open once the save is over.
+TEST_F(SafeCreate, AWalkCacheSeesItsFoldersChangeAndKeepsNothingAfterwards) {
+    const int before = openDescriptors();
+    const std::string folder = target + "/DCIM/100CANON";
+    const auto create = [&](const std::string& name, WhenTaken when = WhenTaken::NextFreeName) {
+        SafeCreateResult result = createFileAt(folder + "/" + name, when);
+        if (result.fd >= 0) close(result.fd);
+        return result;
+    };
+    const auto save = [&](const std::string& name, WhenTaken when = WhenTaken::NextFreeName) {
+        const FolderWalkCache oneFile;  // as each file of a save makes its own
+        return create(name, when);
+    };
+    {
+        const FolderWalkCache batch;
+        ASSERT_EQ(save("1.jpg").error, 0);
+        ASSERT_EQ(save("2.jpg").error, 0);
+        EXPECT_GT(openDescriptors(), before);  // the batch's folders are still open
+        EXPECT_TRUE(exists(folder + "/1.jpg") && exists(folder + "/2.jpg"));
+
+        // Moved away: the next file goes to a folder made anew at the path, not after the old one.
+        ASSERT_EQ(rename(folder.c_str(), (target + "/DCIM/moved").c_str()), 0);
+        EXPECT_EQ(save("3.jpg").path, folder + "/3.jpg");
+        EXPECT_TRUE(exists(folder + "/3.jpg"));
+        EXPECT_FALSE(exists(target + "/DCIM/moved/3.jpg"));
+
+        // Removed: made again, also when it goes while one file's walks trust it.
+        ASSERT_EQ(unlink((folder + "/3.jpg").c_str()), 0);
+        ASSERT_EQ(rmdir(folder.c_str()), 0);
+        EXPECT_EQ(save("4.jpg").error, 0);
+        {
+            const FolderWalkCache oneFile;
+            ASSERT_EQ(create("5.jpg").error, 0);
+            ASSERT_EQ(unlink((folder + "/4.jpg").c_str()), 0);
+            ASSERT_EQ(unlink((folder + "/5.jpg").c_str()), 0);
+            ASSERT_EQ(rmdir(folder.c_str()), 0);
+            EXPECT_EQ(create("6.jpg").error, 0);
+        }
+        EXPECT_TRUE(exists(folder + "/6.jpg"));
+
+        // Swapped for a link: as without the cache, a replace is refused and the next free name moves on
+        // to a folder of its own; nothing is written where the link leads.
+        ASSERT_EQ(rename(folder.c_str(), (target + "/DCIM/old").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), folder.c_str()), 0);
+        const SafeCreateResult refused = save("7.jpg", WhenTaken::Replace);
+        EXPECT_EQ(refused.error, 5);
+        EXPECT_EQ(refused.fd, -1);
+        EXPECT_EQ(save("7.jpg").path, folder + " (2)/7.jpg");
+        EXPECT_FALSE(exists(outside + "/7.jpg"));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+// The file a save reserved reaches its filler as the descriptor the reservation opened, on that thread and
+// for that path only; one nobody took is closed.
+TEST_F(SafeCreate, AHandedOnTargetIsTakenOnceByItsOwnPath) {
+    const int before = openDescriptors();
+    const auto inode = [](int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 ? st.st_ino : 0;
+    };
+    SafeCreateResult reserved = createFileAt(target + "/DCIM/1.jpg", WhenTaken::NextFreeName);
+    ASSERT_EQ(reserved.error, 0);
+    const ino_t reservedInode = inode(reserved.fd);
+    {
+        const HandedOnTarget handedOn(reserved);
+        EXPECT_EQ(reserved.fd, -1);
+        int otherThread = -1;
+        std::thread([&] { otherThread = createFileAt(target + "/DCIM/1.jpg", WhenTaken::Replace).fd; }).join();
+        EXPECT_NE(otherThread, -1);
+        close(otherThread);  // opened anew on its own
+        const SafeCreateResult other = createFileAt(target + "/DCIM/2.jpg", WhenTaken::Replace);
+        close(other.fd);
+        const SafeCreateResult taken = createFileAt(target + "/DCIM/1.jpg", WhenTaken::Replace);
+        ASSERT_EQ(taken.error, 0);
+        EXPECT_EQ(inode(taken.fd), reservedInode);
+        EXPECT_EQ(taken.path, reserved.path);
+        EXPECT_EQ(write(taken.fd, "x", 1), 1);
+        close(taken.fd);
+        const SafeCreateResult again = createFileAt(target + "/DCIM/1.jpg", WhenTaken::Replace);
+        EXPECT_NE(again.fd, -1);
+        close(again.fd);
+    }
+    SafeCreateResult unused = createFileAt(target + "/DCIM/3.jpg", WhenTaken::NextFreeName);
+    { const HandedOnTarget handedOn(unused); }
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 // Two savers that race for one name never share a file.
 TEST_F(SafeCreate, ConcurrentSavesPickDistinctNames) {
     constexpr int kThreads = 8;

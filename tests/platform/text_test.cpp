@@ -88,6 +88,8 @@ TEST(FatTime, LocalWallClockWithTheZonesDaylightRule) {
         {"Europe/Berlin", fatDate(2024, 1, 15), fatTime(12, 30, 0), 1705318200, "winter, UTC+1"},
         {"Europe/Berlin", fatDate(2024, 7, 1), fatTime(12, 30, 0), 1719829800, "summer, UTC+2"},
         {"Europe/Berlin", fatDate(2024, 3, 31), fatTime(1, 30, 0), 1711845000, "before the spring change"},
+        {"Europe/Berlin", fatDate(2024, 7, 1), fatTime(12, 59, 58), 1719831598, "summer, later in the same hour"},
+        {"Europe/Berlin", fatDate(2024, 3, 31), fatTime(2, 30, 0), 1711848600, "skipped by the spring change"},
         {"Europe/Berlin", fatDate(2024, 3, 31), fatTime(3, 30, 0), 1711848600, "after the spring change"},
         {"Europe/Berlin", fatDate(2024, 10, 27), fatTime(3, 30, 0), 1729996200, "after the autumn change"},
         {"America/New_York", fatDate(2024, 1, 15), fatTime(12, 30, 0), 1705339800, "winter, UTC-5"},

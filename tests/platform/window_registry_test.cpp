@@ -24,6 +24,18 @@ TEST(Window, SendOnTheOwningThreadCallsDirectly) {
     EXPECT_FALSE(isWindow(window));
 }
 
+TEST(Window, OnlyAWindowRegisteredHeadlessCountsAsDrawingNothing) {
+    const auto answerNothing = [](unsigned, WParam, LParam) -> LResult { return 0; };
+    const Hwnd onScreen = registerWindow(answerNothing);
+    const Hwnd headless = registerWindow(answerNothing, {}, WindowDisplay::Headless);
+    EXPECT_FALSE(isHeadless(onScreen));
+    EXPECT_TRUE(isHeadless(headless));
+    EXPECT_FALSE(isHeadless(0));
+    unregisterWindow(headless);
+    EXPECT_FALSE(isHeadless(headless));
+    unregisterWindow(onScreen);
+}
+
 TEST(Window, UnknownHandleAnswersZero) {
     EXPECT_EQ(sendMessage(0, 1, 2, 3), 0);
     EXPECT_EQ(sendMessage(0xDEAD, 1, 2, 3), 0);

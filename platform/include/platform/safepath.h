@@ -17,6 +17,23 @@
 
 namespace kv::platform {
 
+// While one lives, the walks of its thread keep the last few folders they reached open and start there
+// when they are asked for the same folder again, after checking that its path still leads to that very
+// folder (a link planted since leads elsewhere, and the full walk that follows refuses it). A save of
+// many files into one tree walks each folder once instead of several times per file. Nothing is kept
+// past its end, so no folder of a save stays busy afterwards; one made while another lives on the same
+// thread changes nothing.
+class KV_API FolderWalkCache {
+public:
+    FolderWalkCache();
+    ~FolderWalkCache();
+    FolderWalkCache(const FolderWalkCache&) = delete;
+    FolderWalkCache& operator=(const FolderWalkCache&) = delete;
+
+private:
+    bool owner_;
+};
+
 // Splits a medium path on '\' (and '/'), drops a leading drive ("E:"), and makes each component safe:
 // '/', NUL and control characters become '_', "", "." and ".." become "_", each is cut to 255 bytes
 // (on a UTF-8 boundary). Never returns an empty list for a non-empty input.
@@ -44,6 +61,18 @@ struct SafeCreateResult {
     int error = 0;     // 0, or a Windows code: 5 a link, special file or shared file in the way, 80 taken
     int fd = -1;       // the file, open for writing and blocking (the caller closes it)
     std::string path;  // its path: the folder, then the components as they were made
+};
+
+// A target a save has just made, handed on to the recovery that fills it on this thread. While one lives,
+// createFileAt of that very path with WhenTaken::Replace answers with the descriptor the save opened
+// (once) instead of walking to the file and opening it again: the same file, still empty, so nothing put
+// in its place meanwhile is opened. Its end closes the descriptor when nobody took it.
+class KV_API HandedOnTarget {
+public:
+    explicit HandedOnTarget(SafeCreateResult& made);  // takes made.fd
+    ~HandedOnTarget();
+    HandedOnTarget(const HandedOnTarget&) = delete;
+    HandedOnTarget& operator=(const HandedOnTarget&) = delete;
 };
 
 // The walk: the folders of `below` (all but its last component) are opened, or made, below `folder`,

@@ -24,12 +24,20 @@ using MessageHandler = std::function<LResult(unsigned message, WParam wParam, LP
 // Runs `call` on the window's own thread, returning when it has run.
 using Dispatcher = std::function<void(const std::function<void()>& call)>;
 
+// Whether a window draws what it is sent. A host that only collects the messages (kvbench, tests that
+// drive the engine headless) registers as Headless: the engine's scans keep the pause that lets a
+// window's display start for windows on screen only.
+enum class WindowDisplay { OnScreen, Headless };
+
 // Registers a window owned by the calling thread. With no dispatcher, calls from other threads are
 // queued for pumpMessages on the owning thread; when that thread ends, they answer 0.
-KV_API Hwnd registerWindow(MessageHandler handler, Dispatcher dispatcher = {});
+KV_API Hwnd registerWindow(MessageHandler handler, Dispatcher dispatcher = {},
+                           WindowDisplay display = WindowDisplay::OnScreen);
 // Unregisters; senders blocked on it are released with 0.
 KV_API void unregisterWindow(Hwnd window);
 KV_API bool isWindow(Hwnd window);
+// True for a registered window that draws nothing; an unknown handle counts as on screen.
+KV_API bool isHeadless(Hwnd window);
 
 KV_API LResult sendMessage(Hwnd window, unsigned message, WParam wParam, LParam lParam);
 
