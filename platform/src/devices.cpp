@@ -205,9 +205,7 @@ void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volu
 namespace {
 
 // A block device named in the variable or the drives file is removable when its disk says so.
-bool blockDeviceRemovable(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+bool blockDeviceRemovable(const struct stat& st) {
     const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
     char real[PATH_MAX] = {};
     if (::realpath(link.c_str(), real) == nullptr) return false;
@@ -216,17 +214,24 @@ bool blockDeviceRemovable(const std::string& path) {
     return diskRemovable(kSysBlock, node.substr(node.rfind('/') + 1));
 }
 
-// The table as it stands now, with absent entries included.
-std::vector<DeviceEntry> readTable() {
-    std::vector<DeviceEntry> table;
+// The table as it stands now, with absent entries included; the first `named` entries come from the
+// variable or the drives file (their removable mark is completed when they are found present).
+struct Table {
+    std::vector<DeviceEntry> entries;
+    size_t named = 0;
+};
+
+Table readTable() {
+    Table result;
+    std::vector<DeviceEntry>& table = result.entries;
     const char* drives = detail::envOrNull("KELVANE_DRIVES");
     std::string file;
     if (drives != nullptr)
         parseEntries(drives, ";", table);
     else if (detail::readSmallFile(detail::configHome() + "/kelvane/drives", file))
         parseEntries(file, "\n", table);
-    for (DeviceEntry& entry : table) entry.removable = entry.removable || blockDeviceRemovable(entry.path);
-    if (drives != nullptr) return table;  // the variable is the whole table
+    result.named = table.size();
+    if (drives != nullptr) return result;  // the variable is the whole table
 
     std::vector<DeviceEntry> volumes;
     std::vector<DeviceEntry> disks;
@@ -255,25 +260,31 @@ std::vector<DeviceEntry> readTable() {
         disk.name = "PhysicalDrive" + std::to_string(number++);
         table.push_back(std::move(disk));
     }
-    return table;
+    return result;
 }
 
-// Present: the node exists and, for a block device, holds a medium.
-bool present(const DeviceEntry& entry) {
+// Present: the node exists and, for a block device, holds a medium. A `named` block device (one of the
+// variable or the drives file) learns from the same look whether its disk is removable.
+bool present(DeviceEntry& entry, bool named = false) {
     struct stat st {};
     if (::stat(entry.path.c_str(), &st) != 0) return false;
     if (S_ISBLK(st.st_mode)) {
         const std::string sys = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
                                 std::to_string(minor(st.st_rdev));
-        return !sysExists(sys + "/size") || sysSectors(sys) > 0;
+        if (sysExists(sys + "/size") && sysSectors(sys) == 0) return false;
+        if (named && !entry.removable) entry.removable = blockDeviceRemovable(st);
+        return true;
     }
     return S_ISREG(st.st_mode);
 }
 
 std::vector<DeviceEntry> presentEntries(bool disks) {
     std::vector<DeviceEntry> out;
-    for (DeviceEntry& entry : readTable())
-        if (entry.isDisk == disks && present(entry)) out.push_back(std::move(entry));
+    Table table = readTable();
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        DeviceEntry& entry = table.entries[i];
+        if (entry.isDisk == disks && present(entry, i < table.named)) out.push_back(std::move(entry));
+    }
     std::sort(out.begin(), out.end(), [](const DeviceEntry& a, const DeviceEntry& b) {
         return naturalLess(a.name, b.name);
     });
@@ -281,8 +292,12 @@ std::vector<DeviceEntry> presentEntries(bool disks) {
 }
 
 std::optional<DeviceEntry> findPresent(const std::string& name) {
-    for (DeviceEntry& entry : readTable())
-        if (entry.name == name) return present(entry) ? std::optional<DeviceEntry>(std::move(entry)) : std::nullopt;
+    Table table = readTable();
+    for (size_t i = 0; i < table.entries.size(); ++i) {
+        DeviceEntry& entry = table.entries[i];
+        if (entry.name == name)
+            return present(entry, i < table.named) ? std::optional<DeviceEntry>(std::move(entry)) : std::nullopt;
+    }
     return std::nullopt;
 }
 

@@ -2,6 +2,7 @@
 // open them directly. polkit decides, and may ask the user, inside the call.
 #include "platform/udisks.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <systemd/sd-bus.h>
@@ -25,28 +26,85 @@ constexpr uint64_t kQuickCallMicros = 3'000'000;
 // An open waits while polkit asks the user for a password.
 constexpr uint64_t kOpenCallMicros = 300'000'000;
 
+// libsystemd is loaded when the bus is first wanted, not with every program that links this library (it
+// brings six more libraries along, a millisecond and more at each start). Without it there is no udisks2.
+struct SdBus {
+    decltype(&::sd_bus_open_system) open_system = nullptr;
+    decltype(&::sd_bus_flush_close_unref) flush_close_unref = nullptr;
+    decltype(&::sd_bus_message_unref) message_unref = nullptr;
+    decltype(&::sd_bus_error_free) error_free = nullptr;
+    decltype(&::sd_bus_message_new_method_call) message_new_method_call = nullptr;
+    decltype(&::sd_bus_message_open_container) message_open_container = nullptr;
+    decltype(&::sd_bus_message_close_container) message_close_container = nullptr;
+    decltype(&::sd_bus_message_enter_container) message_enter_container = nullptr;
+    decltype(&::sd_bus_message_append) message_append = nullptr;
+    decltype(&::sd_bus_message_read) message_read = nullptr;
+    decltype(&::sd_bus_call) call = nullptr;
+    decltype(&::sd_bus_call_method) call_method = nullptr;
+    decltype(&::sd_bus_set_allow_interactive_authorization) set_allow_interactive_authorization = nullptr;
+};
+
+template <typename Function>
+bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    return function != nullptr;
+}
+
+const SdBus* loadSdBus() {
+    void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return nullptr;
+    static SdBus api;
+    const bool all = resolve(library, "sd_bus_open_system", api.open_system) &&
+                     resolve(library, "sd_bus_flush_close_unref", api.flush_close_unref) &&
+                     resolve(library, "sd_bus_message_unref", api.message_unref) &&
+                     resolve(library, "sd_bus_error_free", api.error_free) &&
+                     resolve(library, "sd_bus_message_new_method_call", api.message_new_method_call) &&
+                     resolve(library, "sd_bus_message_open_container", api.message_open_container) &&
+                     resolve(library, "sd_bus_message_close_container", api.message_close_container) &&
+                     resolve(library, "sd_bus_message_enter_container", api.message_enter_container) &&
+                     resolve(library, "sd_bus_message_append", api.message_append) &&
+                     resolve(library, "sd_bus_message_read", api.message_read) &&
+                     resolve(library, "sd_bus_call", api.call) &&
+                     resolve(library, "sd_bus_call_method", api.call_method) &&
+                     resolve(library, "sd_bus_set_allow_interactive_authorization",
+                             api.set_allow_interactive_authorization);
+    return all ? &api : nullptr;  // the library stays loaded for the process
+}
+
+const SdBus* sdBus() {
+    static const SdBus* const api = loadSdBus();
+    return api;
+}
+
+// Each holder is only ever filled after sdBus() answered.
 struct Bus {
     sd_bus* bus = nullptr;
-    ~Bus() { sd_bus_flush_close_unref(bus); }
+    ~Bus() {
+        if (bus != nullptr) sdBus()->flush_close_unref(bus);
+    }
 };
 
 struct Message {
     sd_bus_message* message = nullptr;
-    ~Message() { sd_bus_message_unref(message); }
+    ~Message() {
+        if (message != nullptr) sdBus()->message_unref(message);
+    }
 };
 
 struct Error {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    ~Error() { sd_bus_error_free(&error); }
+    ~Error() {
+        if (sdBus() != nullptr) sdBus()->error_free(&error);
+    }
 };
 
 // The system bus; DBUS_SYSTEM_BUS_ADDRESS names another one (sd-bus reads it).
-bool openBus(Bus& bus) { return sd_bus_open_system(&bus.bus) >= 0; }
+bool openBus(Bus& bus) { return sdBus() != nullptr && sdBus()->open_system(&bus.bus) >= 0; }
 
 // Empty options: udisks2 lets polkit ask the user when the message allows interaction.
 int appendEmptyOptions(sd_bus_message* message) {
-    const int rc = sd_bus_message_open_container(message, 'a', "{sv}");
-    return rc < 0 ? rc : sd_bus_message_close_container(message);
+    const int rc = sdBus()->message_open_container(message, 'a', "{sv}");
+    return rc < 0 ? rc : sdBus()->message_close_container(message);
 }
 
 int codeOf(const sd_bus_error& error) {
@@ -63,16 +121,16 @@ int resolveObject(Bus& bus, const std::string& devicePath, std::string& object) 
     Message call;
     Message reply;
     Error error;
-    int rc = sd_bus_message_new_method_call(bus.bus, &call.message, kService, kManagerPath, kManagerInterface, "ResolveDevice");
-    if (rc >= 0) rc = sd_bus_message_open_container(call.message, 'a', "{sv}");
-    if (rc >= 0) rc = sd_bus_message_append(call.message, "{sv}", "path", "s", devicePath.c_str());
-    if (rc >= 0) rc = sd_bus_message_close_container(call.message);
+    int rc = sdBus()->message_new_method_call(bus.bus, &call.message, kService, kManagerPath, kManagerInterface, "ResolveDevice");
+    if (rc >= 0) rc = sdBus()->message_open_container(call.message, 'a', "{sv}");
+    if (rc >= 0) rc = sdBus()->message_append(call.message, "{sv}", "path", "s", devicePath.c_str());
+    if (rc >= 0) rc = sdBus()->message_close_container(call.message);
     if (rc >= 0) rc = appendEmptyOptions(call.message);
     if (rc < 0) return detail::kErrorNotSupported;
-    if (sd_bus_call(bus.bus, call.message, kQuickCallMicros, &error.error, &reply.message) < 0) return codeOf(error.error);
-    if (sd_bus_message_enter_container(reply.message, 'a', "o") < 0) return detail::kErrorNotSupported;
+    if (sdBus()->call(bus.bus, call.message, kQuickCallMicros, &error.error, &reply.message) < 0) return codeOf(error.error);
+    if (sdBus()->message_enter_container(reply.message, 'a', "o") < 0) return detail::kErrorNotSupported;
     const char* path = nullptr;
-    if (sd_bus_message_read(reply.message, "o", &path) <= 0 || path == nullptr) return detail::kErrorFileNotFound;
+    if (sdBus()->message_read(reply.message, "o", &path) <= 0 || path == nullptr) return detail::kErrorFileNotFound;
     object = path;
     return 0;
 }
@@ -102,7 +160,7 @@ bool udisksAvailable() {
         Message reply;
         Error error;
         // Ping starts the service when the bus can activate it.
-        available = sd_bus_call_method(bus.bus, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.Peer", "Ping",
+        available = sdBus()->call_method(bus.bus, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.Peer", "Ping",
                                        &error.error, &reply.message, "") >= 0;
     }
     checked = time;
@@ -116,18 +174,18 @@ int udisksOpen(const std::string& devicePath, bool forWrite, int& fd) {
     if (!openBus(bus)) return detail::kErrorNotSupported;
     std::string object;
     if (const int rc = resolveObject(bus, devicePath, object); rc != 0) return rc;
-    sd_bus_set_allow_interactive_authorization(bus.bus, 1);
+    sdBus()->set_allow_interactive_authorization(bus.bus, 1);
     Message call;
     Message reply;
     Error error;
     // Reading gets the backup descriptor (read-only); only a write the user asked for gets the restore one.
-    int rc = sd_bus_message_new_method_call(bus.bus, &call.message, kService, object.c_str(), kBlockInterface,
+    int rc = sdBus()->message_new_method_call(bus.bus, &call.message, kService, object.c_str(), kBlockInterface,
                                             forWrite ? "OpenForRestore" : "OpenForBackup");
     if (rc >= 0) rc = appendEmptyOptions(call.message);
     if (rc < 0) return detail::kErrorNotSupported;
-    if (sd_bus_call(bus.bus, call.message, kOpenCallMicros, &error.error, &reply.message) < 0) return codeOf(error.error);
+    if (sdBus()->call(bus.bus, call.message, kOpenCallMicros, &error.error, &reply.message) < 0) return codeOf(error.error);
     int received = -1;
-    if (sd_bus_message_read(reply.message, "h", &received) < 0 || received < 0) return detail::kErrorAccessDenied;
+    if (sdBus()->message_read(reply.message, "h", &received) < 0 || received < 0) return detail::kErrorAccessDenied;
     // The descriptor belongs to the reply; ours is a copy that outlives it.
     fd = ::fcntl(received, F_DUPFD_CLOEXEC, 3);
     return fd >= 0 ? 0 : detail::kErrorAccessDenied;
