@@ -28,20 +28,16 @@ constexpr uint64_t kOpenCallMicros = 300'000'000;
 
 // libsystemd is loaded when the bus is first wanted, not with every program that links this library (it
 // brings six more libraries along, a millisecond and more at each start). Without it there is no udisks2.
+// The sd-bus calls used here, each named once.
+#define KV_SD_BUS_CALLS(X)                                                                                       \
+    X(open_system) X(flush_close_unref) X(message_unref) X(error_free) X(message_new_method_call)                 \
+    X(message_open_container) X(message_close_container) X(message_enter_container) X(message_append)             \
+    X(message_read) X(call) X(call_method) X(set_allow_interactive_authorization)
+
 struct SdBus {
-    decltype(&::sd_bus_open_system) open_system = nullptr;
-    decltype(&::sd_bus_flush_close_unref) flush_close_unref = nullptr;
-    decltype(&::sd_bus_message_unref) message_unref = nullptr;
-    decltype(&::sd_bus_error_free) error_free = nullptr;
-    decltype(&::sd_bus_message_new_method_call) message_new_method_call = nullptr;
-    decltype(&::sd_bus_message_open_container) message_open_container = nullptr;
-    decltype(&::sd_bus_message_close_container) message_close_container = nullptr;
-    decltype(&::sd_bus_message_enter_container) message_enter_container = nullptr;
-    decltype(&::sd_bus_message_append) message_append = nullptr;
-    decltype(&::sd_bus_message_read) message_read = nullptr;
-    decltype(&::sd_bus_call) call = nullptr;
-    decltype(&::sd_bus_call_method) call_method = nullptr;
-    decltype(&::sd_bus_set_allow_interactive_authorization) set_allow_interactive_authorization = nullptr;
+#define KV_SD_BUS_SLOT(name) decltype(&::sd_bus_##name) name = nullptr;
+    KV_SD_BUS_CALLS(KV_SD_BUS_SLOT)
+#undef KV_SD_BUS_SLOT
 };
 
 template <typename Function>
@@ -54,20 +50,10 @@ const SdBus* loadSdBus() {
     void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) return nullptr;
     static SdBus api;
-    const bool all = resolve(library, "sd_bus_open_system", api.open_system) &&
-                     resolve(library, "sd_bus_flush_close_unref", api.flush_close_unref) &&
-                     resolve(library, "sd_bus_message_unref", api.message_unref) &&
-                     resolve(library, "sd_bus_error_free", api.error_free) &&
-                     resolve(library, "sd_bus_message_new_method_call", api.message_new_method_call) &&
-                     resolve(library, "sd_bus_message_open_container", api.message_open_container) &&
-                     resolve(library, "sd_bus_message_close_container", api.message_close_container) &&
-                     resolve(library, "sd_bus_message_enter_container", api.message_enter_container) &&
-                     resolve(library, "sd_bus_message_append", api.message_append) &&
-                     resolve(library, "sd_bus_message_read", api.message_read) &&
-                     resolve(library, "sd_bus_call", api.call) &&
-                     resolve(library, "sd_bus_call_method", api.call_method) &&
-                     resolve(library, "sd_bus_set_allow_interactive_authorization",
-                             api.set_allow_interactive_authorization);
+    bool all = true;
+#define KV_SD_BUS_RESOLVE(name) all = all && resolve(library, "sd_bus_" #name, api.name);
+    KV_SD_BUS_CALLS(KV_SD_BUS_RESOLVE)
+#undef KV_SD_BUS_RESOLVE
     return all ? &api : nullptr;  // the library stays loaded for the process
 }
 
