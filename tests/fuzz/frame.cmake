@@ -1,5 +1,3 @@
 # The walk that finds a carved camera file's embedded preview (physical-disk recovery).
-if(TARGET kvframe)
-  kv_fuzzer(fuzz_embedded_preview ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_embedded_preview.cpp kvframe)
-  target_include_directories(fuzz_embedded_preview PRIVATE ${CMAKE_SOURCE_DIR}/plugin)
-endif()
+kv_fuzzer(fuzz_embedded_preview ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_embedded_preview.cpp kvframe)
+target_include_directories(fuzz_embedded_preview PRIVATE ${CMAKE_SOURCE_DIR}/plugin)

@@ -1,4 +1,2 @@
 # picconv's JPEG and EXIF header parsers (LibRaw itself runs only inside kvdcraw's child process).
-if(TARGET kvraw)
-  kv_fuzzer(fuzz_photoinfo ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_photoinfo.cpp kvraw)
-endif()
+kv_fuzzer(fuzz_photoinfo ${CMAKE_CURRENT_SOURCE_DIR}/fuzz_photoinfo.cpp kvraw)
