@@ -145,6 +145,7 @@ protected:
     bool m_bRemovable = false;
     uint16_t m_wBytesPerSector = 0;
     std::unique_ptr<CSectorBuffer> m_FatCache;      // runs of FAT sectors, so a walk does not reread them
+    std::shared_ptr<CDiskSource> m_FatSource;       // what the FAT cache reads, made at the first FAT lookup
     bool m_bBootParsed = false;
 
     // What the last walk or quick scan kept; each clears it when it starts, since the library stays loaded.

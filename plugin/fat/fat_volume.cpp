@@ -19,7 +19,10 @@ CFATFileSystem::~CFATFileSystem() = default;
 
 void CFATFileSystem::AttachSource(std::shared_ptr<CDiskSource> source) {
     frame::CFileSystem::AttachSource(source);
-    m_FatCache = std::make_unique<CSectorBuffer>(std::move(source), kFatRunBytes);
+    // The FAT's run cache is made when the FAT is first read: a save of one file by its start cluster never
+    // reads it, and a save of thousands would make and clear 64 KiB for each.
+    m_FatCache.reset();
+    m_FatSource = std::move(source);
     m_Layout = VolumeLayout{};
     m_BootSector = BootSector{};
     m_bBootParsed = false;
@@ -51,7 +54,7 @@ int CFATFileSystem::ParseBootSector() {
     m_bRemovable = layout.removable;
     m_wBytesPerSector = static_cast<uint16_t>(layout.bytesPerSector);
     m_SectorBuffer->SetSectorSize(layout.bytesPerSector);
-    m_FatCache->Invalidate();
+    if (m_FatCache) m_FatCache->Invalidate();
     m_bBootParsed = true;
     return 0;
 }
@@ -67,7 +70,8 @@ uint64_t CFATFileSystem::ClusterToSector(uint64_t cluster) const {
 }
 
 int CFATFileSystem::ReadFatEntry(uint64_t cluster, uint32_t* value) {
-    if (!m_bBootParsed || !m_FatCache) return kReadError;
+    if (!m_bBootParsed || !m_FatSource) return kReadError;
+    if (!m_FatCache) m_FatCache = std::make_unique<CSectorBuffer>(m_FatSource, kFatRunBytes);
     // Entries beyond the FAT would be read out of the next FAT or the data area.
     if (cluster > m_Layout.clusterCount + 1) return kReadError;
     const uint64_t bytePosition = fatEntryByteOffset(cluster, m_Variant);
@@ -120,7 +124,7 @@ int CFATFileSystem::WriteFatEntry(uint64_t cluster, uint32_t value) {
     const uint32_t width = m_Variant.entryBits == 32 ? 4 : 2;
     const uint64_t sectors = offset + width > bytesPerSector ? 2 : 1;
     if (sectorInFat + sectors > m_Layout.fatSizeSectors) return kReadError;
-    m_FatCache->Invalidate();
+    m_FatCache->Invalidate();  // made by the read of the entry above
     CDiskSource& source = m_SectorBuffer->Source();
     std::vector<uint8_t> bytes(sectors * bytesPerSector);
     if (source.ReadRun(m_Layout.activeFatStart() + sectorInFat, bytes) != 0) return kReadError;
