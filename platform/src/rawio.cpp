@@ -29,15 +29,27 @@ uint64_t sizeOf(int fd, const struct stat& st) {
     return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
-// Checks the medium before a transfer and gives its size.
-int checkMedium(int fd, const std::string& path, uint64_t& size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || heldMediumGone(st, path)) return kErrorFileInvalid;
-    size = sizeOf(fd, st);
+}  // namespace
+
+// Before each transfer. One stat of the path answers both questions when it names the very node that was
+// opened: that node still has a name (so an image was not removed) and, for an image, its size. A path
+// that names nothing or another node is a medium gone; a path that cannot be looked at falls back on the
+// held descriptor alone.
+int RawDevice::checkMedium(uint64_t& size) const {
+    struct stat now {};
+    if (::stat(path_.c_str(), &now) == 0) {
+        const bool same = heldBlock_ ? S_ISBLK(now.st_mode) && now.st_rdev == heldRdev_
+                                     : !S_ISBLK(now.st_mode) && now.st_dev == heldDevice_ && now.st_ino == heldInode_;
+        if (!same) return kErrorFileInvalid;
+        size = heldBlock_ ? sizeOf(fd_.get(), now) : (now.st_size > 0 ? static_cast<uint64_t>(now.st_size) : 0);
+        return 0;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) return kErrorFileInvalid;
+    struct stat held {};
+    if (::fstat(fd_.get(), &held) != 0 || heldMediumGone(held, path_)) return kErrorFileInvalid;
+    size = sizeOf(fd_.get(), held);
     return 0;
 }
-
-}  // namespace
 
 int winErrorFromErrno(int err, const std::string& path) {
     switch (err) {
@@ -72,13 +84,21 @@ RawDevice::~RawDevice() { close(); }
 RawDevice::RawDevice(RawDevice&& other) noexcept
     : fd_(std::move(other.fd_)),
       writable_(std::exchange(other.writable_, false)),
-      path_(std::move(other.path_)) {}
+      path_(std::move(other.path_)),
+      heldDevice_(other.heldDevice_),
+      heldInode_(other.heldInode_),
+      heldRdev_(other.heldRdev_),
+      heldBlock_(other.heldBlock_) {}
 
 RawDevice& RawDevice::operator=(RawDevice&& other) noexcept {
     if (this != &other) {
         fd_ = std::move(other.fd_);
         writable_ = std::exchange(other.writable_, false);
         path_ = std::move(other.path_);
+        heldDevice_ = other.heldDevice_;
+        heldInode_ = other.heldInode_;
+        heldRdev_ = other.heldRdev_;
+        heldBlock_ = other.heldBlock_;
     }
     return *this;
 }
@@ -103,9 +123,19 @@ int RawDevice::open(const std::string& path, Access access) {
         errno = EACCES;
     }
     if (fd < 0) return winErrorFromErrno(errno, path);
-    fd_.reset(fd);
+    UniqueFd opened(fd);
+    struct stat held {};
+    if (::fstat(opened.get(), &held) != 0) return winErrorFromErrno(errno, path);
+    // What the path named a moment ago may have been swapped since: only a plain file or a block device
+    // is kept open.
+    if (!S_ISBLK(held.st_mode) && !S_ISREG(held.st_mode)) return kErrorAccessDenied;
+    fd_ = std::move(opened);
     writable_ = access == Access::ReadWrite;
     path_ = path;
+    heldDevice_ = held.st_dev;
+    heldInode_ = held.st_ino;
+    heldRdev_ = held.st_rdev;
+    heldBlock_ = S_ISBLK(held.st_mode);
     return 0;
 }
 
@@ -119,7 +149,7 @@ int RawDevice::close() {
 int RawDevice::readAt(uint64_t byteOffset, std::span<uint8_t> buffer) {
     if (!fd_.valid()) return kErrorInvalidParameter;
     uint64_t size = 0;
-    if (const int error = checkMedium(fd_.get(), path_, size); error != 0) return error;
+    if (const int error = checkMedium(size); error != 0) return error;
     if (byteOffset >= size) return buffer.empty() ? 0 : kErrorCrc;
     if (byteOffset > static_cast<uint64_t>(INT64_MAX)) return kErrorInvalidParameter;
     size_t done = 0;
@@ -141,7 +171,7 @@ int RawDevice::writeAt(uint64_t byteOffset, std::span<const uint8_t> data) {
     if (!fd_.valid()) return kErrorInvalidParameter;
     if (!writable_) return kErrorAccessDenied;
     uint64_t size = 0;
-    if (const int error = checkMedium(fd_.get(), path_, size); error != 0) return error;
+    if (const int error = checkMedium(size); error != 0) return error;
     // A write never grows an image past the medium it stands for.
     if (byteOffset >= size || data.size() > size - byteOffset) return data.empty() ? 0 : kErrorCrc;
     size_t done = 0;

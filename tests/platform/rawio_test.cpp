@@ -1,6 +1,8 @@
 // Raw reads and writes on image files mapped through the device table, and the errno table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <functional>
@@ -110,6 +112,18 @@ TEST_F(RawImage, ImageThatLeftItsPathReadsAsGone) {
         EXPECT_EQ(device.readAt(0, sector), 1006) << c.what;
         EXPECT_EQ(device.writeAt(0, sector), 1006) << c.what;
     }
+}
+
+// The size is the image's own at each transfer: one cut short while open ends there.
+TEST_F(RawImage, AnImageCutShortWhileOpenEndsWhereItNowEnds) {
+    RawDevice device;
+    ASSERT_EQ(device.open(image, RawDevice::Access::Read), 0);
+    std::vector<uint8_t> sector(512);
+    ASSERT_EQ(device.readAt(32 * 1024, sector), 0);
+    ASSERT_EQ(::truncate(image.c_str(), 16 * 1024), 0);
+    EXPECT_EQ(device.readAt(32 * 1024, sector), 23);
+    EXPECT_EQ(device.readAt(0, sector), 0);
+    EXPECT_EQ(device.sizeBytes(), 16u * 1024);
 }
 
 TEST_F(RawImage, WritesStayInsideTheMediumAndNeedWriteAccess) {

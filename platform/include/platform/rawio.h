@@ -57,9 +57,18 @@ public:
     Geometry geometry() const;   // BLKSSZGET, HDIO_GETGEO; 255/63 made up for images
 
 private:
+    // 0 with the medium's size when the path still names the medium opened, else the code of a medium gone.
+    int checkMedium(uint64_t& size) const;
+
     UniqueFd fd_;
     bool writable_ = false;
     std::string path_;
+    // What was opened, as fstat told it right after the open: the path is compared with it before each
+    // transfer.
+    uint64_t heldDevice_ = 0;
+    uint64_t heldInode_ = 0;
+    uint64_t heldRdev_ = 0;
+    bool heldBlock_ = false;
 };
 
 }  // namespace kv::platform
