@@ -13,7 +13,6 @@
 // recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image.
 #include <sys/stat.h>
 
-#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -107,13 +106,10 @@ SaveOutcome saveFound(const Outcome& outcome, char letter, const std::string& ou
             return;
         }
         ++result.saved;
-        // A target deeper than PATH_MAX is reached one folder at a time, as it was written.
-        struct stat written{};
+        // Reached one folder at a time, as it was written (the batch's folders are kept open): a target
+        // may lie deeper than PATH_MAX.
         uint64_t size = 0;
-        if (target.size() < PATH_MAX && ::lstat(target.c_str(), &written) == 0 && S_ISREG(written.st_mode))
-            result.bytes += static_cast<uint64_t>(written.st_size);
-        else if (target.size() >= PATH_MAX && kv::platform::fileSizeAt(target, size))
-            result.bytes += size;
+        if (kv::platform::fileSizeAt(target, size)) result.bytes += size;
     };
     for (const kv::FindFileStruct* file : outcome.files) {
         if (file->bTypeOfFile != 0) continue;

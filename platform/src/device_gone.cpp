@@ -10,12 +10,6 @@
 namespace kv::platform {
 namespace {
 
-// A device is the same by its device number (its node may be made anew), a file by its inode.
-bool sameNode(const struct stat& first, const struct stat& second) {
-    if (S_ISBLK(first.st_mode) && S_ISBLK(second.st_mode)) return first.st_rdev == second.st_rdev;
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 bool nodeGone(const std::string& path) {
     if (path.empty()) return false;
     struct stat st {};
@@ -23,6 +17,12 @@ bool nodeGone(const std::string& path) {
 }
 
 }  // namespace
+
+// A device is the same by its device number (its node may be made anew), a file by its inode.
+bool detail::sameNode(const struct stat& first, const struct stat& second) {
+    if (S_ISBLK(first.st_mode) && S_ISBLK(second.st_mode)) return first.st_rdev == second.st_rdev;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 bool errnoMeansDeviceGone(int err, const std::string& path) {
     switch (err) {
@@ -38,7 +38,7 @@ bool sameMedium(int firstFd, int secondFd) {
     struct stat first {};
     struct stat second {};
     if (::fstat(firstFd, &first) != 0 || ::fstat(secondFd, &second) != 0) return false;
-    return sameNode(first, second);
+    return detail::sameNode(first, second);
 }
 
 bool mediumGone(int fd, const std::string& path) {
@@ -52,7 +52,7 @@ bool detail::heldMediumGone(const struct stat& held, const std::string& path) {
     if (path.empty()) return false;
     struct stat now {};
     if (::stat(path.c_str(), &now) != 0) return errno == ENOENT || errno == ENOTDIR;
-    return !sameNode(held, now);
+    return !detail::sameNode(held, now);
 }
 
 }  // namespace kv::platform

@@ -31,6 +31,8 @@ using kv::platform::UniqueFd;
 
 // mediumGone for a descriptor whose fstat the caller holds already (the sector reads stat once).
 bool heldMediumGone(const struct stat& held, const std::string& path);
+// Whether two looks saw the same medium: a block device by its device number, a file by its inode.
+bool sameNode(const struct stat& first, const struct stat& second);
 
 // The value of an environment variable, or nullptr when unset. Empty counts as set.
 const char* envOrNull(const char* name);

@@ -38,10 +38,8 @@ uint64_t sizeOf(int fd, const struct stat& st) {
 int RawDevice::checkMedium(uint64_t& size) const {
     struct stat now {};
     if (::stat(path_.c_str(), &now) == 0) {
-        const bool same = heldBlock_ ? S_ISBLK(now.st_mode) && now.st_rdev == heldRdev_
-                                     : !S_ISBLK(now.st_mode) && now.st_dev == heldDevice_ && now.st_ino == heldInode_;
-        if (!same) return kErrorFileInvalid;
-        size = heldBlock_ ? sizeOf(fd_.get(), now) : (now.st_size > 0 ? static_cast<uint64_t>(now.st_size) : 0);
+        if (!sameNode(held_, now)) return kErrorFileInvalid;
+        size = sizeOf(fd_.get(), now);
         return 0;
     }
     if (errno == ENOENT || errno == ENOTDIR) return kErrorFileInvalid;
@@ -85,20 +83,14 @@ RawDevice::RawDevice(RawDevice&& other) noexcept
     : fd_(std::move(other.fd_)),
       writable_(std::exchange(other.writable_, false)),
       path_(std::move(other.path_)),
-      heldDevice_(other.heldDevice_),
-      heldInode_(other.heldInode_),
-      heldRdev_(other.heldRdev_),
-      heldBlock_(other.heldBlock_) {}
+      held_(other.held_) {}
 
 RawDevice& RawDevice::operator=(RawDevice&& other) noexcept {
     if (this != &other) {
         fd_ = std::move(other.fd_);
         writable_ = std::exchange(other.writable_, false);
         path_ = std::move(other.path_);
-        heldDevice_ = other.heldDevice_;
-        heldInode_ = other.heldInode_;
-        heldRdev_ = other.heldRdev_;
-        heldBlock_ = other.heldBlock_;
+        held_ = other.held_;
     }
     return *this;
 }
@@ -132,10 +124,7 @@ int RawDevice::open(const std::string& path, Access access) {
     fd_ = std::move(opened);
     writable_ = access == Access::ReadWrite;
     path_ = path;
-    heldDevice_ = held.st_dev;
-    heldInode_ = held.st_ino;
-    heldRdev_ = held.st_rdev;
-    heldBlock_ = S_ISBLK(held.st_mode);
+    held_ = held;
     return 0;
 }
 

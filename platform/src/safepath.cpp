@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #include "internal.h"
@@ -189,7 +190,7 @@ struct WalkCacheState {
     uint64_t scope = 0;
 };
 
-thread_local WalkCacheState* tWalkCache = nullptr;
+thread_local std::optional<WalkCacheState> tWalkCache;
 
 // The target a save handed on, while its HandedOnTarget lives.
 struct HandedOn {
@@ -197,7 +198,7 @@ struct HandedOn {
     UniqueFd fd;
 };
 
-thread_local HandedOn* tHandedOn = nullptr;
+thread_local std::optional<HandedOn> tHandedOn;
 
 std::string cacheKey(const std::string& start, const std::vector<std::string>& folders, bool moveOn) {
     std::string key = start;
@@ -248,7 +249,7 @@ void keepFolder(std::string key, const std::vector<std::string>& used, std::stri
 FolderFd walkFolders(const std::string& start, std::vector<std::string>& folders, bool create, bool moveOn,
                      int& error, bool fromCache = true) {
     std::string key;
-    if (tWalkCache != nullptr) {
+    if (tWalkCache) {
         key = cacheKey(start, folders, moveOn);
         if (const CachedFolder* cached = fromCache ? cachedFolder(key) : nullptr; cached != nullptr) {
             folders = cached->used;
@@ -264,7 +265,7 @@ FolderFd walkFolders(const std::string& start, std::vector<std::string>& folders
         dir = stepInto(dir.get(), name, create, moveOn, error);
         if (!dir.valid()) return {};
     }
-    if (tWalkCache != nullptr) keepFolder(std::move(key), folders, joinBelow(start, folders), dir.get());
+    if (tWalkCache) keepFolder(std::move(key), folders, joinBelow(start, folders), dir.get());
     return FolderFd(std::move(dir));
 }
 
@@ -332,8 +333,8 @@ FolderFd existingParent(const std::string& path, std::string& name) {
 
 }  // namespace
 
-FolderWalkCache::FolderWalkCache() : owner_(tWalkCache == nullptr) {
-    if (owner_) tWalkCache = new WalkCacheState;
+FolderWalkCache::FolderWalkCache() : owner_(!tWalkCache) {
+    if (owner_) tWalkCache.emplace();
     ++tWalkCache->scope;
 }
 
@@ -342,19 +343,15 @@ FolderWalkCache::~FolderWalkCache() {
         ++tWalkCache->scope;  // what the owner's scope walks next is checked again
         return;
     }
-    delete tWalkCache;
-    tWalkCache = nullptr;
+    tWalkCache.reset();
 }
 
 HandedOnTarget::HandedOnTarget(SafeCreateResult& made) {
-    delete tHandedOn;  // one target at a time: an earlier one on this thread is closed
-    tHandedOn = new HandedOn{made.path, UniqueFd(std::exchange(made.fd, -1))};
+    // One target at a time: an earlier one on this thread is closed.
+    tHandedOn.emplace(HandedOn{made.path, UniqueFd(std::exchange(made.fd, -1))});
 }
 
-HandedOnTarget::~HandedOnTarget() {
-    delete tHandedOn;
-    tHandedOn = nullptr;
-}
+HandedOnTarget::~HandedOnTarget() { tHandedOn.reset(); }
 
 std::vector<std::string> safeComponents(std::string_view mediumPath) {
     std::vector<std::string> parts = splitComponents(mediumPath);
@@ -398,7 +395,7 @@ SafeCreateResult createFileBelow(const std::string& folder, std::string_view med
 }
 
 SafeCreateResult createFileAt(const std::string& path, WhenTaken when, Folders folders) {
-    if (tHandedOn != nullptr && tHandedOn->fd.valid() && when == WhenTaken::Replace && tHandedOn->path == path) {
+    if (tHandedOn && tHandedOn->fd.valid() && when == WhenTaken::Replace && tHandedOn->path == path) {
         SafeCreateResult result;
         result.fd = tHandedOn->fd.release();
         result.path = path;

@@ -207,8 +207,7 @@ std::optional<int64_t> localMoment(unsigned year, unsigned month, unsigned day, 
 struct HourOffset {
     int64_t hourStart = INT64_MIN;  // the hour's wall clock read as UTC
     int64_t offset = 0;
-    std::string zone;
-    bool zoneSet = false;
+    std::optional<std::string> zone;  // TZ as it was, or none when it was not set
     std::chrono::steady_clock::time_point found;
 };
 
@@ -217,18 +216,17 @@ std::optional<int64_t> zoneOffsetOfHour(unsigned year, unsigned month, unsigned 
     constexpr auto kKeptFor = std::chrono::seconds(1);
     thread_local std::array<HourOffset, 8> kept;
     thread_local size_t next = 0;
-    const char* zone = std::getenv("TZ");
+    const char* tz = std::getenv("TZ");
+    const std::optional<std::string> zone = tz ? std::optional<std::string>(tz) : std::nullopt;
     const auto now = std::chrono::steady_clock::now();
     for (const HourOffset& entry : kept) {
-        if (entry.hourStart == hourStart && now - entry.found < kKeptFor && entry.zoneSet == (zone != nullptr) &&
-            (zone == nullptr || entry.zone == zone))
-            return entry.offset;
+        if (entry.hourStart == hourStart && now - entry.found < kKeptFor && entry.zone == zone) return entry.offset;
     }
     const std::optional<int64_t> first = localMoment(year, month, day, hour, 0, 0);
     const std::optional<int64_t> last = localMoment(year, month, day, hour, 59, 58);
     if (!first || !last || hourStart - *first != hourStart + 3598 - *last) return std::nullopt;
     HourOffset& entry = kept[next++ % kept.size()];
-    entry = HourOffset{hourStart, hourStart - *first, zone ? zone : "", zone != nullptr, now};
+    entry = HourOffset{hourStart, hourStart - *first, zone, now};
     return entry.offset;
 }
 

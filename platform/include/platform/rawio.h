@@ -1,6 +1,8 @@
 // Raw sector access to block devices and image files, with Windows error codes.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -65,10 +67,7 @@ private:
     std::string path_;
     // What was opened, as fstat told it right after the open: the path is compared with it before each
     // transfer.
-    uint64_t heldDevice_ = 0;
-    uint64_t heldInode_ = 0;
-    uint64_t heldRdev_ = 0;
-    bool heldBlock_ = false;
+    struct stat held_ {};
 };
 
 }  // namespace kv::platform
