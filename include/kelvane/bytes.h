@@ -40,6 +40,7 @@ inline uint32_t le32(std::span<const uint8_t> b, size_t offset) { return detail:
 inline uint64_t le64(std::span<const uint8_t> b, size_t offset) { return detail::load<uint64_t, false>(b, offset); }
 inline uint16_t be16(std::span<const uint8_t> b, size_t offset) { return detail::load<uint16_t, true>(b, offset); }
 inline uint32_t be32(std::span<const uint8_t> b, size_t offset) { return detail::load<uint32_t, true>(b, offset); }
+inline uint64_t be64(std::span<const uint8_t> b, size_t offset) { return detail::load<uint64_t, true>(b, offset); }
 
 inline std::optional<uint16_t> checkedLe16(std::span<const uint8_t> b, size_t offset) {
     return detail::checkedLoad<uint16_t, false>(b, offset);

@@ -306,7 +306,7 @@ private:
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
         const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes};
         const Measurement m = row->measure(bytes, measured);
-        if (m.length == 0 || (row->acceptBelow != 0 && m.length >= row->acceptBelow)) return;
+        if (m.length == 0) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
     }
 

@@ -113,7 +113,6 @@ const std::vector<ValidatorRow>& ntfsRows() {
             if (row.code == "PDFFF" || row.code == "CR2" || row.code == "OLEs") continue;
             for (const auto& [upper, lower] : kLowerCase)
                 if (row.code == upper) row.code = row.typeText = lower;
-            row.acceptBelow = 0;
             out.push_back(row);
         }
         return out;

@@ -27,12 +27,11 @@ struct ValidatorRow {
     StartTest startTest = nullptr;  // tested when a database signature of this code matches
     HeaderSize headerSize = nullptr;  // Header form: the size the header states; without one no start is taken
     int (*checkFileOf)(ByteReader& bytes) = nullptr;  // when the number depends on the start's kind (TIFF)
-    uint64_t acceptBelow = 0;       // Structure form: a length at or above it is rejected; 0 for no bound
 };
 
 // Which rows an engine measures with. The NTFS engine's rows are the same validators under lower-case
 // codes for png, zip, mrw, raf and xls (the upper-case codes take the gap rule there), without PDFFF, CR2
-// and OLEs (gap rule too), and with no upper bound on any row's length.
+// and OLEs (gap rule too).
 enum class RowSet : uint8_t { Fat, Ntfs };
 
 std::span<const ValidatorRow> ValidatorTable(RowSet set = RowSet::Fat);

@@ -71,7 +71,7 @@ Measurement CheckJp2(ByteReader& bytes, const Candidate&) {
         uint64_t size = be32(header, 0);
         if (size == 1) {   // the 64-bit length follows the type
             if (held < 16) break;
-            size = uint64_t{be32(header, 8)} << 32 | be32(header, 12);
+            size = be64(header, 8);
             if (size < 16) break;
         } else if (size == 0) {
             // Only the last box may run to the file's end; a codestream then ends at its EOC marker, which

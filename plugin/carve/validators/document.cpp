@@ -18,10 +18,6 @@ constexpr uint64_t kPdfPastStartBytes = 100ull << 20;
 constexpr uint64_t kHtmlSearchBytes = 20'481ull * 512;
 constexpr int kMaxMidiChunks = 1 << 16;
 
-bool startsWith(std::span<const uint8_t> head, std::string_view text) {
-    return head.size() >= text.size() && std::memcmp(head.data(), text.data(), text.size()) == 0;
-}
-
 }  // namespace
 
 // A PDF ends with "%%EOF" and its line end; an updated or linearized one has several, and the last before

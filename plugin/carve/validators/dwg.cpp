@@ -13,8 +13,6 @@ namespace kv::carve {
 
 namespace {
 
-constexpr uint64_t kSearchBytes = 26'214'400;
-
 constexpr std::string_view kSentinel9{"\x72\x2E\xB6\x56\x8C\xE0\x15\x66\x21\xCD\x06\xB2\xF5\x1F\xE6", 15};
 // The last twelve bytes of the image data's end sentinel.
 constexpr std::string_view kSentinel12{"\x2B\xC9\xD7\xD7\x62\xA8\x35\xC0\x62\xBB\xEF\xD4", 12};
@@ -35,27 +33,20 @@ uint64_t nextR14Drawing(ByteReader& bytes, uint64_t sectorSize, uint64_t end) {
     return end;
 }
 
-// The first `sentinel` whose first byte lies within the search; its position plus `tail`.
-Measurement afterSentinel(ByteReader& bytes, std::string_view sentinel, uint64_t tail) {
-    const auto at = findPattern(bytes, 0, kSearchBytes + sentinel.size() - 1, sentinel);
-    if (!at) return {};
-    return {std::min(*at + tail, bytes.Limit()), {}};
-}
-
 }  // namespace
 
 Measurement CheckDwg(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 6> head{};
     if (!bytes.ReadExact(0, head)) return {};
     const std::string_view version(reinterpret_cast<const char*>(head.data()), head.size());
-    if (version == "AC1009") return afterSentinel(bytes, kSentinel9, kSentinel9.size());
-    if (version == "AC1012") return afterSentinel(bytes, kSentinel12, kSentinel12.size());
-    if (version == "AC1015") return afterSentinel(bytes, kSecondHeaderEnd, kSecondHeaderEnd14.size());
+    if (version == "AC1009") return afterMark(bytes, kSentinel9, kSentinel9.size());
+    if (version == "AC1012") return afterMark(bytes, kSentinel12, kSentinel12.size());
+    if (version == "AC1015") return afterMark(bytes, kSecondHeaderEnd, kSecondHeaderEnd14.size());
     if (version != "AC1014") return {};   // a version whose end no sentinel marks
     // R14: the image data's end, then the second header's; the next R14 drawing ends the search, and
     // without the second header the drawing ends with its image data.
     const uint64_t end = nextR14Drawing(bytes, std::max<uint32_t>(candidate.sectorSize, 1),
-                                        kSearchBytes + kSecondHeaderEnd14.size() - 1);
+                                        kMarkSearchBytes + kSecondHeaderEnd14.size() - 1);
     const auto image = findPattern(bytes, 0, end, kImageDataEnd);
     if (!image) return {};
     const uint64_t imageEnd = *image + kImageDataEnd.size();

@@ -15,7 +15,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-constexpr uint64_t kCommonLimitBytes = 26'214'400;
+constexpr uint64_t kCommonLimitBytes = kMarkSearchBytes;
 
 struct EndMarkerRule {
     std::array<std::string_view, 2> patterns;   // the second empty for a type with one

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "carve/validators/scan.h"
 #include "kelvane/bytes.h"
 
 namespace kv::carve {
@@ -38,10 +39,6 @@ Measurement below(ByteReader& bytes, uint64_t length, uint64_t bound) {
 Measurement toMediumEnd(ByteReader& bytes, uint64_t length) {
     if (length == 0) return {};
     return {std::min(length, bytes.Limit()), {}};
-}
-
-bool startsWith(std::span<const uint8_t> first, std::string_view text) {
-    return first.size() >= text.size() && std::memcmp(first.data(), text.data(), text.size()) == 0;
 }
 
 // An IFF "FORM" file: its size field counts the bytes after it, form type first.

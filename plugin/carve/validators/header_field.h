@@ -1,5 +1,5 @@
 // Types whose first sector states their length (or a count it follows from), the internet shortcut measured
-// inside its first sector, and the small field conversions they and the compound documents share.
+// inside its first sector, and small field conversions.
 #pragma once
 
 #include <cstdint>

@@ -26,22 +26,9 @@ constexpr std::array<std::string_view, 3> kMediaAtoms{"moov", "mdat", "moof"};
 // Fragmented recordings write an atom pair per fragment; no file has more atoms at its top level.
 constexpr uint64_t kMaxAtoms = 1u << 20;
 
-constexpr uint64_t kVendorSearchBytes = 26'214'400;
-
 bool isOneOf(std::span<const uint8_t> type, std::span<const std::string_view> names) {
     return std::any_of(names.begin(), names.end(),
                        [&](std::string_view name) { return std::memcmp(type.data(), name.data(), 4) == 0; });
-}
-
-uint64_t be64(std::span<const uint8_t> b, size_t at) { return (uint64_t{be32(b, at)} << 32) | be32(b, at + 4); }
-
-// The 3GPP text files close with "END-VENDOR" and a fixed tail after it.
-Measurement vendorBlockEnd(ByteReader& bytes, uint64_t tail) {
-    static constexpr std::string_view kEnd = "END-VENDOR";
-    // A mark that begins within the bound is taken even where it runs past it.
-    const auto at = findPattern(bytes, 0, kVendorSearchBytes + kEnd.size() - 1, kEnd);
-    if (!at) return {};
-    return {std::min(*at + tail, bytes.Limit()), {}};
 }
 
 }  // namespace
@@ -104,8 +91,8 @@ Measurement CheckMov(ByteReader& bytes, const Candidate& candidate) {
 // file like any other.
 Measurement CheckM4b(ByteReader& bytes, const Candidate& candidate) { return CheckMov(bytes, candidate); }
 
-Measurement Check3gpp(ByteReader& bytes, const Candidate&) { return vendorBlockEnd(bytes, 16); }
+Measurement Check3gpp(ByteReader& bytes, const Candidate&) { return afterMark(bytes, "END-VENDOR", 16); }
 
-Measurement Check3gpp2(ByteReader& bytes, const Candidate&) { return vendorBlockEnd(bytes, 17); }
+Measurement Check3gpp2(ByteReader& bytes, const Candidate&) { return afterMark(bytes, "END-VENDOR", 17); }
 
 }  // namespace kv::carve

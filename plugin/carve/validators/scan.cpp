@@ -86,6 +86,16 @@ std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t e
     return match ? std::optional<uint64_t>(match->offset) : std::nullopt;
 }
 
+Measurement afterMark(ByteReader& bytes, std::string_view mark, uint64_t tail) {
+    const auto at = findPattern(bytes, 0, kMarkSearchBytes + mark.size() - 1, mark);
+    if (!at) return {};
+    return {std::min(*at + tail, bytes.Limit()), {}};
+}
+
+bool startsWith(std::span<const uint8_t> bytes, std::string_view text) {
+    return bytes.size() >= text.size() && std::memcmp(bytes.data(), text.data(), text.size()) == 0;
+}
+
 uint64_t withLineEnd(ByteReader& bytes, uint64_t at, uint64_t end) {
     std::array<uint8_t, 2> tail{};
     const size_t held = bytes.Read(at, tail);

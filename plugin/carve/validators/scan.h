@@ -46,6 +46,16 @@ private:
 // patterns that straddle two of the reader's windows are found too.
 std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t end, std::string_view pattern);
 
+// How far the types measured by a closing mark look for it.
+constexpr uint64_t kMarkSearchBytes = 26'214'400;
+
+// The first `mark` that begins within kMarkSearchBytes (it may run past them), measured `tail` bytes on from
+// its start and at most to the data's end; nothing when there is none.
+Measurement afterMark(ByteReader& bytes, std::string_view mark, uint64_t tail);
+
+// Whether `bytes` begin with `text`.
+bool startsWith(std::span<const uint8_t> bytes, std::string_view text);
+
 // `at` moved past the line end (LF, CR or CR LF) that stands there, when the bytes hold one before `end`.
 uint64_t withLineEnd(ByteReader& bytes, uint64_t at, uint64_t end);
 
