@@ -27,6 +27,32 @@ NtfsScanReport ntfsReport(const char* kind, const char* subKind = "", std::strin
     return r;
 }
 
+// The first sector of a found file's data: its record's for data kept in the record (or with no run).
+uint64_t firstDataSector(const FoundFile& f, const BootSector& boot) {
+    return f.resident || f.firstLcn == 0 ? f.record : f.firstLcn * boot.sectorsPerCluster;
+}
+
+// The fields of a found file that a partition's record and an image scan's result share.
+FindFileStruct foundFileStruct(const FoundFile& f, const BootSector& boot) {
+    FindFileStruct r;
+    r.csFileName = f.nameUtf8;
+    r.unicodeFileName = f.name;
+    r.csFilePath = f.folder + "\\";
+    r.ulStartClustNo = makeReference(f.record, f.sequence);
+    r.tCreationTime = f.created;
+    r.tModificationTime = f.modified;
+    r.uliSectorNo = firstDataSector(f, boot);
+    r.ulFileSize = f.size;
+    r.ulTotSecOfFile = (f.size + boot.bytesPerSector - 1) / boot.bytesPerSector;
+    return r;
+}
+
+// A failed write to a target: `writeFailed`, unless the target's device went away (1006).
+int writeFailure(int error, const std::string& targetPath, int writeFailed) {
+    const int result = frame::targetWriteResult(error, targetPath);
+    return result == kTargetWriteFailed ? writeFailed : result;
+}
+
 }  // namespace
 
 CNTFSFileSystem::CNTFSFileSystem() : frame::CFileSystem(kFsNtfs) {}
@@ -197,17 +223,9 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
             record.header.sectorsPerCluster = static_cast<uint8_t>(std::min<uint32_t>(boot.sectorsPerCluster, 255));
             std::copy_n("NTFS", 5, record.header.fileSystem.begin());
             FindFileStruct& r = record.file;
-            r.csFileName = f.nameUtf8;
-            r.unicodeFileName = f.name;
-            r.csFilePath = f.folder + "\\";
+            r = foundFileStruct(f, boot);
             r.unicodeFilePath = platform::utf8ToUtf16(r.csFilePath);
-            r.ulStartClustNo = makeReference(f.record, f.sequence);
-            r.tCreationTime = f.created;
-            r.tModificationTime = f.modified;
-            r.uliSectorNo = f.resident || f.firstLcn == 0 ? f.record : f.firstLcn * boot.sectorsPerCluster;
-            r.ulFileSize = f.size;
             r.iCondition = kTargetNotOpened;
-            r.ulTotSecOfFile = (f.size + boot.bytesPerSector - 1) / boot.bytesPerSector;
             m_pfnPartitionReport(record, 0);
         }
         return;
@@ -222,7 +240,7 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
             e.mftReference = makeReference(f.record, f.sequence);
             e.creationTime = f.created;
             e.modificationTime = f.modified;
-            e.firstDataSector = f.resident || f.firstLcn == 0 ? f.record : f.firstLcn * boot.sectorsPerCluster;
+            e.firstDataSector = firstDataSector(f, boot);
             e.size = f.size;
             e.driveLetter = m_cDriveLetter;
         }
@@ -234,17 +252,8 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
     // An image scan hands its files over as the FAT image scan does.
     std::vector<FindFileStruct> results(outcome.files.size());
     for (size_t i = 0; i < outcome.files.size(); ++i) {
-        const FoundFile& f = outcome.files[i];
         FindFileStruct& r = results[i];
-        r.csFileName = f.nameUtf8;
-        r.unicodeFileName = f.name;
-        r.csFilePath = f.folder + "\\";
-        r.ulStartClustNo = makeReference(f.record, f.sequence);
-        r.tCreationTime = f.created;
-        r.tModificationTime = f.modified;
-        r.uliSectorNo = f.resident || f.firstLcn == 0 ? f.record : f.firstLcn * boot.sectorsPerCluster;
-        r.ulFileSize = f.size;
-        r.ulTotSecOfFile = (f.size + boot.bytesPerSector - 1) / boot.bytesPerSector;
+        r = foundFileStruct(outcome.files[i], boot);
         r.cDriveLetter = m_cDriveLetter;
         r.csImagePath = m_csImagePath;
     }
@@ -346,11 +355,7 @@ int CNTFSFileSystem::CopyToTarget(const FileData& data, uint64_t sizeBytes, cons
     const int fd = frame::openTargetFile(targetPath, openError);
     if (fd < 0) return frame::targetOpenResult(openError);
     frame::TargetFile target(fd);
-    // A failed write is the target's (writeFailed) unless its device went away (1006).
-    const auto writeResult = [&](int error) {
-        const int result = frame::targetWriteResult(error, targetPath);
-        return result == kTargetWriteFailed ? writeFailed : result;
-    };
+    const auto writeResult = [&](int error) { return writeFailure(error, targetPath, writeFailed); };
 
     int writeError = 0;
     const int copied = CopyFileData(*m_pVolume, data, sizeBytes, [&](std::span<const uint8_t> bytes, uint64_t hole) {
@@ -395,18 +400,14 @@ int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint
     }
 
     // A run that leaves the volume names no file of it: refused before a target exists.
-    const uint64_t sectors = sizeBytes / boot.bytesPerSector + (sizeBytes % boot.bytesPerSector != 0 ? 1 : 0);
-    if (startSector >= boot.totalSectors || sectors > boot.totalSectors - startSector) return kInvalidParameter;
+    if (!runOnVolume(boot, startSector, sizeBytes)) return kInvalidParameter;
     int openError = 0;
     const int fd = frame::openTargetFile(targetPath, openError);
     if (fd < 0) return frame::targetOpenResult(openError);
     frame::TargetFile target(fd);
     const frame::CopyOutcome outcome =
         frame::copySectorsToFile(SectorBuffer(), startSector, sizeBytes, boot.bytesPerSector, target.Get());
-    const auto writeResult = [&](int error) {
-        const int result = frame::targetWriteResult(error, targetPath);
-        return result == kTargetWriteFailed ? int{kWriteError} : result;
-    };
+    const auto writeResult = [&](int error) { return writeFailure(error, targetPath, kWriteError); };
     if (outcome.failure == frame::CopyOutcome::Failure::Read) return frame::sourceReadResult(outcome.code, sourceLetter);
     if (outcome.failure == frame::CopyOutcome::Failure::Write) return writeResult(outcome.code);
     if (const int closed = target.Close(); closed != 0) return writeResult(closed);

@@ -83,6 +83,12 @@ struct BootSector {
     uint64_t serialNumber = 0;
 };
 
+// Whether `sizeBytes` from `firstSector` on lie within the volume (the last sector may be partly used).
+inline bool runOnVolume(const BootSector& boot, uint64_t firstSector, uint64_t sizeBytes) {
+    const uint64_t sectors = sizeBytes / boot.bytesPerSector + (sizeBytes % boot.bytesPerSector != 0 ? 1 : 0);
+    return firstSector < boot.totalSectors && sectors <= boot.totalSectors - firstSector;
+}
+
 // nullopt unless the sector is an NTFS boot sector whose sizes are powers of two in range, whose
 // sectors-per-cluster byte above 0x80 means 2^(256-n) sectors, and whose MFT lies inside the volume.
 std::optional<BootSector> parseBootSector(std::span<const uint8_t> sector);

@@ -64,12 +64,8 @@ int CNTFSFileSystem::RawFilePreview(uint64_t start, const char* tempPath, int st
     if (const int rc = OpenDriveBootSector(driveLetter); rc != 0) return rc;
     const BootSector& boot = m_pVolume->Boot();
     uint64_t firstSector = start;
-    if ((startKind & 0xFFFF) == kStartIsCluster) {
-        if (start >= boot.clusterCount) return kInvalidParameter;
-        firstSector = start * boot.sectorsPerCluster;
-    }
-    const uint64_t sectors = sizeBytes / boot.bytesPerSector + (sizeBytes % boot.bytesPerSector != 0 ? 1 : 0);
-    if (firstSector >= boot.totalSectors || sectors > boot.totalSectors - firstSector) return kInvalidParameter;
+    if ((startKind & 0xFFFF) == kStartIsCluster && !ClusterFirstSector(start, firstSector)) return kInvalidParameter;
+    if (!runOnVolume(boot, firstSector, sizeBytes)) return kInvalidParameter;
 
     frame::CopyOptions options;
     options.retryDataError = true;
