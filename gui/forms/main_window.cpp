@@ -30,6 +30,7 @@
 
 #include <filesystem>
 
+#include "forms/form_helpers.h"
 #include "forms/picture_button.h"
 #include "forms/small_dialogs.h"
 #include "forms/save_job.h"
@@ -60,13 +61,6 @@ QLabel* heading(QWidget* parent, const char* name) {
     label->setStyleSheet("color: #1f3f7a;");
     label->setWordWrap(true);
     return label;
-}
-
-template <typename T>
-T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
 }
 
 QString toQt(const std::u16string& text) { return QString::fromStdU16String(text); }

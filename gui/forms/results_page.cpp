@@ -23,7 +23,9 @@
 #include <filesystem>
 #include <set>
 
+#include "forms/form_helpers.h"
 #include "forms/hex_dump.h"
+
 #include "forms/main_window.h"
 #include "forms/save_checks.h"
 #include "forms/save_job.h"
@@ -63,25 +65,18 @@ bool nameTaken(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-template <typename T>
-T* makeNamed(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
-
 }  // namespace
 
 // ---- the views ----
 
 void TfrmMain::buildResultViews() {
-    chkRecoveredTree = makeNamed<QTreeView>(tabTreeView, "chkRecoveredTree");
+    chkRecoveredTree = named<QTreeView>(tabTreeView, "chkRecoveredTree");
     chkRecoveredTree->setHeaderHidden(true);
     chkRecoveredTree->setUniformRowHeights(true);
     treeModel = new ResultTreeModel(this);
     chkRecoveredTree->setModel(treeModel);
     (new QVBoxLayout(tabTreeView))->addWidget(chkRecoveredTree);
-    chkLstRecoveredFile = makeNamed<QListView>(tabListView, "chkLstRecoveredFile");
+    chkLstRecoveredFile = named<QListView>(tabListView, "chkLstRecoveredFile");
     chkLstRecoveredFile->setUniformItemSizes(true);
     listModel = new ResultListModel(this);
     chkLstRecoveredFile->setModel(listModel);
@@ -123,18 +118,18 @@ void TfrmMain::buildResultViews() {
 void TfrmMain::buildDetailPages() {
     // The save's progress and its Cancel, shown only while a save runs.
     auto* status = static_cast<QVBoxLayout*>(tabStatus->layout());
-    RzProgressBar2 = makeNamed<QProgressBar>(tabStatus, "RzProgressBar2");
+    RzProgressBar2 = named<QProgressBar>(tabStatus, "RzProgressBar2");
     RzProgressBar2->setStyleSheet("QProgressBar::chunk { background: rgb(100, 220, 200); }");
-    btnCancel = makeNamed<QPushButton>(tabStatus, "btnCancel");
+    btnCancel = named<QPushButton>(tabStatus, "btnCancel");
     btnCancel->setText("Cancel");
     status->addWidget(RzProgressBar2);
     status->addWidget(btnCancel);
     RzProgressBar2->setVisible(false);
     btnCancel->setVisible(false);
 
-    tabDetail = makeNamed<QWidget>(pgDetail, "tabDetail");
+    tabDetail = named<QWidget>(pgDetail, "tabDetail");
     auto* details = new QVBoxLayout(tabDetail);
-    auto* heading = makeNamed<QLabel>(tabDetail, "RzLabel11");
+    auto* heading = named<QLabel>(tabDetail, "RzLabel11");
     heading->setStyleSheet("font-weight: bold; color: #1f3f7a;");
     details->addWidget(heading);
     auto* rows = new QFormLayout;
@@ -148,8 +143,8 @@ void TfrmMain::buildDetailPages() {
     const std::array<const char*, 7> valueNames{"lblFile", "lblSize", "lblDescription", "lblLocation",
                                                 "lblCreated", "lblModified", "lblRecoverable"};
     for (size_t i = 0; i < fields.size(); ++i) {
-        auto* caption = makeNamed<QLabel>(tabDetail, fields[i].first);
-        QLabel* value = makeNamed<QLabel>(tabDetail, valueNames[i]);
+        auto* caption = named<QLabel>(tabDetail, fields[i].first);
+        QLabel* value = named<QLabel>(tabDetail, valueNames[i]);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         *fields[i].second = value;
@@ -159,9 +154,9 @@ void TfrmMain::buildDetailPages() {
     details->addStretch(1);
     pgDetail->addTab(tabDetail, "Details");
 
-    tabHex = makeNamed<QWidget>(pgDetail, "tabHex");
+    tabHex = named<QWidget>(pgDetail, "tabHex");
     auto* hex = new QVBoxLayout(tabHex);
-    ListView1 = makeNamed<QTableWidget>(tabHex, "ListView1");
+    ListView1 = named<QTableWidget>(tabHex, "ListView1");
     ListView1->setColumnCount(19);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -188,9 +183,9 @@ void TfrmMain::buildDetailPages() {
     hex->addWidget(ListView1);
     pgDetail->addTab(tabHex, "Hex Dump");
 
-    tabAscPreview = makeNamed<QWidget>(pgDetail, "tabAscPreview");
+    tabAscPreview = named<QWidget>(pgDetail, "tabAscPreview");
     auto* ascii = new QVBoxLayout(tabAscPreview);
-    mmoAscii = makeNamed<QPlainTextEdit>(tabAscPreview, "mmoAscii");
+    mmoAscii = named<QPlainTextEdit>(tabAscPreview, "mmoAscii");
     mmoAscii->setReadOnly(true);
     mmoAscii->setFont(mono);
     ascii->addWidget(mmoAscii);

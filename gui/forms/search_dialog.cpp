@@ -18,6 +18,7 @@
 #include <QTime>
 #include <QVBoxLayout>
 
+#include "forms/form_helpers.h"
 #include "forms/main_window.h"
 #include "forms/save_job.h"
 #include "kelvane/codes.h"
@@ -28,13 +29,6 @@ namespace {
 
 // Items tested between two looks at Cancel.
 constexpr size_t kItemsPerStep = 4096;
-
-template <typename T>
-T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
 
 std::optional<Day> dayOf(const QCheckBox* use, const QDateEdit* edit) {
     if (!use->isChecked()) return std::nullopt;
@@ -47,7 +41,7 @@ std::optional<Day> dayOf(const QCheckBox* use, const QDateEdit* edit) {
 TfrmSearch::TfrmSearch(TfrmMain& main, QWidget* parent) : QDialog(parent), main_(main) {
     setObjectName("frmSearch");
     const lang::TLangTables& t = main.tables();
-    const auto text = [&](const lang::LangTable& table) { return QString::fromStdU16String(lang::LocalizedText(t, table, true)); };
+    const auto text = [&](const lang::LangTable& table) { return localized(t, table); };
     setWindowTitle(text(t.g_Searchforrecoveredfiles));
     resize(754, 379);
     auto* layout = new QHBoxLayout(this);

@@ -15,15 +15,12 @@
 
 #include <fstream>
 
+#include "forms/form_helpers.h"
 #include "lang/captions.h"
 #include "lang/codepage.h"
 
 namespace kv::gui {
 namespace {
-
-QString converted(const lang::TLangTables& tables, const lang::LangTable& table) {
-    return QString::fromStdU16String(lang::LocalizedText(tables, table, true));
-}
 
 // The product's mark: a blue rounded square with a white K.
 QPixmap logo(int size) {
@@ -62,10 +59,10 @@ TForm2::TForm2(const lang::TLangTables& tables, QWidget* parent) : QDialog(paren
     // The title bar is drawn in the system's font: in Russian it shows the English title.
     setWindowTitle(tables.g_iLangID == lang::kLangRussian
                        ? QString::fromStdU16String(tables.g_Inputboxfornewfilename[lang::kLangEnglish])
-                       : converted(tables, tables.g_Inputboxfornewfilename));
-    Label1->setText(converted(tables, tables.g_Newfilename));
-    Button1->setToolTip(converted(tables, tables.g_OK));
-    Button2->setToolTip(converted(tables, tables.g_Cancel));
+                       : localized(tables, tables.g_Inputboxfornewfilename));
+    Label1->setText(localized(tables, tables.g_Newfilename));
+    Button1->setToolTip(localized(tables, tables.g_OK));
+    Button2->setToolTip(localized(tables, tables.g_Cancel));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
@@ -167,7 +164,7 @@ void TfrmSelectFolder::showEvent(QShowEvent* event) {
 }
 
 void TfrmSelectFolder::FormShow() {
-    RzLabel21->setToolTip(converted(tables_, tables_.g_Selectfolderforsavingrecoveredfiles));
+    RzLabel21->setToolTip(localized(tables_, tables_.g_Selectfolderforsavingrecoveredfiles));
     btnOK->setToolTip(QString::fromStdU16String(lang::LocalizedText(tables_, tables_.g_OK)));
     btnCancel->setToolTip(QString::fromStdU16String(lang::LocalizedText(tables_, tables_.g_Cancel)));
     if (mainSaveFolder_.text().trimmed().isEmpty()) {
@@ -189,7 +186,7 @@ void TfrmSelectFolder::btnOKClick() {
 TfrmAbout::TfrmAbout(const lang::TLangTables& tables, const std::string& versionFile, QWidget* parent)
     : QDialog(parent) {
     setObjectName("frmAbout");
-    setWindowTitle(converted(tables, tables.g_AboutKelvane));
+    setWindowTitle(localized(tables, tables.g_AboutKelvane));
     auto* layout = new QVBoxLayout(this);
     auto* spMain = new QFrame(this);
     spMain->setObjectName("spMain");
@@ -206,18 +203,18 @@ TfrmAbout::TfrmAbout(const lang::TLangTables& tables, const std::string& version
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 2.2);
     lblBigKelvane->setFont(big);
-    lbKelvaneVersion = new QLabel(converted(tables, tables.g_Version), spMain);
+    lbKelvaneVersion = new QLabel(localized(tables, tables.g_Version), spMain);
     lbKelvaneVersion->setObjectName("lbKelvaneVersion");
     std::ifstream in(versionFile);
     std::string version;
     if (std::getline(in, version) && !version.empty() && version.size() < 100)
-        lbKelvaneVersion->setText(converted(tables, tables.g_Version) + "  " + QString::fromStdString(version));
+        lbKelvaneVersion->setText(localized(tables, tables.g_Version) + "  " + QString::fromStdString(version));
     lbEmailKelvane = new QLabel("support@kelvane.org", spMain);
     lbEmailKelvane->setObjectName("lbEmailKelvane");
     lbEmailKelvane->setVisible(false);
     lbEmailKelvane->setEnabled(false);
     texts->addWidget(lblBigKelvane);
-    texts->addWidget(new QLabel(converted(tables, tables.g_KelvaneDigitalPhotoandDataRecovery), spMain));
+    texts->addWidget(new QLabel(localized(tables, tables.g_KelvaneDigitalPhotoandDataRecovery), spMain));
     texts->addWidget(lbKelvaneVersion);
     texts->addWidget(lbEmailKelvane);
     texts->addStretch(1);

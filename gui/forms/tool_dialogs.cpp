@@ -11,14 +11,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "forms/form_helpers.h"
 #include "lang/captions.h"
 
 namespace kv::gui {
 namespace {
-
-QString text(const lang::TLangTables& tables, const lang::LangTable& table) {
-    return QString::fromStdU16String(lang::LocalizedText(tables, table, true));
-}
 
 QLabel* wrapped(QWidget* parent, const QString& value, const char* name) {
     auto* label = new QLabel(value, parent);
@@ -33,7 +30,7 @@ TfrmFormatDrive::TfrmFormatDrive(const lang::TLangTables& tables, const platform
                                  const QString& deviceText, QWidget* parent)
     : QDialog(parent), request_(request) {
     setObjectName("frmFormatDrive");
-    setWindowTitle(text(tables, tables.g_Format) + QString(" (%1:)").arg(QChar(request.driveLetter)));
+    setWindowTitle(localized(tables, tables.g_Format) + QString(" (%1:)").arg(QChar(request.driveLetter)));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* drive = new QLabel(QString("%1:  %2").arg(QChar(request.driveLetter)).arg(deviceText), this);
@@ -52,22 +49,22 @@ TfrmFormatDrive::TfrmFormatDrive(const lang::TLangTables& tables, const platform
     txtLabel = new QLineEdit(QString::fromStdString(request.label), this);
     txtLabel->setObjectName("txtLabel");
     txtLabel->setMaxLength(labelLimit(cmbFileSystem->currentText().toStdString()));
-    form->addRow(text(tables, tables.g_Filesystem), cmbFileSystem);
-    form->addRow(text(tables, tables.g_Volumelabel), txtLabel);
+    form->addRow(localized(tables, tables.g_Filesystem), cmbFileSystem);
+    form->addRow(localized(tables, tables.g_Volumelabel), txtLabel);
     layout->addLayout(form);
-    chkQuick = new QCheckBox(text(tables, tables.g_QuickFormat), this);
+    chkQuick = new QCheckBox(localized(tables, tables.g_QuickFormat), this);
     chkQuick->setObjectName("chkQuick");
     chkQuick->setChecked(request.quick);
     layout->addWidget(chkQuick);
-    auto* warning = wrapped(this, text(tables, tables.g_FormattingwillerasealldataonthisdiskToformatclickStart), "lblWarning");
+    auto* warning = wrapped(this, localized(tables, tables.g_FormattingwillerasealldataonthisdiskToformatclickStart), "lblWarning");
     warning->setStyleSheet("color: #a02020;");
     layout->addWidget(warning);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnStart = new QPushButton(text(tables, tables.g_Start), this);
+    btnStart = new QPushButton(localized(tables, tables.g_Start), this);
     btnStart->setObjectName("btnStart");
-    btnCancel = new QPushButton(text(tables, tables.g_Cancel), this);
+    btnCancel = new QPushButton(localized(tables, tables.g_Cancel), this);
     btnCancel->setObjectName("btnCancel");
     // Nothing is formatted by a stray Enter: Cancel is the default button.
     btnCancel->setDefault(true);
@@ -99,22 +96,22 @@ platform::FormatRequest TfrmFormatDrive::request() const {
 
 TfrmSuggestion::TfrmSuggestion(const lang::TLangTables& tables, QWidget* parent) : QDialog(parent) {
     setObjectName("frmSuggestion");
-    setWindowTitle(text(tables, tables.g_Informations));
+    setWindowTitle(localized(tables, tables.g_Informations));
     setModal(true);
     setMinimumSize(349, 203);
     auto* layout = new QVBoxLayout(this);
-    auto* heading = wrapped(this, text(tables, tables.g_AFTERWIPESUGGESTION), "lblHeading");
+    auto* heading = wrapped(this, localized(tables, tables.g_AFTERWIPESUGGESTION), "lblHeading");
     QFont bold = heading->font();
     bold.setBold(true);
     heading->setFont(bold);
     layout->addWidget(heading);
-    layout->addWidget(wrapped(this, text(tables, tables.g_Kelvanesuggeststhatafterthewipeprocess), "lblSuggestion"));
-    layout->addWidget(wrapped(this, text(tables, tables.g_Doyouwanttoformatyourremovablemedianow).trimmed(), "lblQuestion"));
+    layout->addWidget(wrapped(this, localized(tables, tables.g_Kelvanesuggeststhatafterthewipeprocess), "lblSuggestion"));
+    layout->addWidget(wrapped(this, localized(tables, tables.g_Doyouwanttoformatyourremovablemedianow).trimmed(), "lblQuestion"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    RzBitBtn2 = new QPushButton(text(tables, tables.g_Format), this);
+    RzBitBtn2 = new QPushButton(localized(tables, tables.g_Format), this);
     RzBitBtn2->setObjectName("RzBitBtn2");
-    RzBitBtn1 = new QPushButton(text(tables, tables.g_Close), this);
+    RzBitBtn1 = new QPushButton(localized(tables, tables.g_Close), this);
     RzBitBtn1->setObjectName("RzBitBtn1");
     buttons->addWidget(RzBitBtn2);
     buttons->addWidget(RzBitBtn1);

@@ -18,10 +18,13 @@
 #include <QVBoxLayout>
 
 #include "forms/drive_guard.h"
+
+#include "forms/form_helpers.h"
 #include "forms/main_window.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 #include "platform/devices.h"
+#include "platform/legacy.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
 
@@ -32,13 +35,6 @@ namespace {
 constexpr int kFormatDone = 0xFFFF;
 constexpr int kFormatError = -1;
 constexpr int kFormatNotPossible = -3;
-
-template <typename T>
-T* named(QWidget* parent, const char* name) {
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
 
 QLabel* description(QWidget* parent, const char* name) {
     auto* label = named<QLabel>(parent, name);
@@ -194,11 +190,8 @@ char TfrmMain::cleanDriveLetter() const {
 }
 
 int TfrmMain::IndexOfDrive(char cDrive) {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    const char upper = (cDrive >= 'a' && cDrive <= 'z') ? static_cast<char>(cDrive - 'a' + 'A') : cDrive;
-    for (int i = 0; i < 26; ++i)
-        if (kLetters[i] == upper) return i + 1;
-    return -1;
+    const int number = platform::legacy::driveNumberOf(cDrive);
+    return number != 0 ? number : -1;
 }
 
 bool TfrmMain::isRemovableDrive(char letter) const {
