@@ -13,6 +13,7 @@
 #include "frame/copyout.h"
 #include "platform/device_gone.h"
 #include "platform/registry.h"
+#include "platform/safepath.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -47,10 +48,10 @@ FindFileStruct foundFileStruct(const FoundFile& f, const BootSector& boot) {
     return r;
 }
 
-// A failed write to a target: `writeFailed`, unless the target's device went away (1006).
-int writeFailure(int error, const std::string& targetPath, int writeFailed) {
+// A failed write to a target: 6, unless the target's device went away (1006).
+int writeFailure(int error, const std::string& targetPath) {
     const int result = frame::targetWriteResult(error, targetPath);
-    return result == kTargetWriteFailed ? writeFailed : result;
+    return result == kTargetWriteFailed ? int{kWriteError} : result;
 }
 
 }  // namespace
@@ -175,9 +176,9 @@ int CNTFSFileSystem::ScanDrive() {
             else if (m_pfnPartitionReport) m_pfnPartitionReport(partitionStep, 0);
         }
     };
-    hooks.folder = [&](const std::string& name) {
+    hooks.folder = [&](const std::string& path) {
         if (!m_pfnNtfsReport) return;
-        NtfsScanReport folder = ntfsReport(report::kProgress, report::kFolder, RootName() + "\\" + name);
+        NtfsScanReport folder = ntfsReport(report::kProgress, report::kFolder, path);
         m_pfnNtfsReport(folder);
     };
     hooks.fileCount = [&](uint64_t files) {
@@ -335,49 +336,66 @@ int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
 
 int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                                        const std::string& imagePath, uint64_t sizeBytes) {
-    if (sizeBytes == 0) return kTargetNotOpened;
+    if (sizeBytes == 0) return 0;  // an empty file: nothing to copy
     const int attached = imagePath.empty() ? AttachDrive(driveLetter, nullptr) : AttachImage(imagePath, nullptr);
     DetachOnExit detach{*this};
-    if (attached != 0) return attached;
+    // A source that went away says so, and the window ends the save there.
+    if (attached != 0) return platform::deviceGone(attached) ? attached : int{kTargetNotOpened};
 
     // The record must still be the deleted file the scan listed before anything is created.
     FileRecord file;
     if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;
 
-    return CopyToTarget(file.data, sizeBytes, targetPath, imagePath.empty() ? static_cast<char>(driveLetter) : 0,
-                        kTargetWriteFailed);
+    return SaveToTarget(targetPath, imagePath.empty() ? static_cast<char>(driveLetter) : 0, FailedTarget::Keep,
+                        [&](int fd) { return CopyFileToTarget(file.data, sizeBytes, fd); });
 }
 
-int CNTFSFileSystem::CopyToTarget(const FileData& data, uint64_t sizeBytes, const std::string& targetPath,
-                                  char sourceLetter, int writeFailed) {
+int CNTFSFileSystem::SaveToTarget(const std::string& targetPath, char sourceLetter, FailedTarget failed,
+                                  const std::function<frame::CopyOutcome(int targetFd)>& copy) {
+    using Failure = frame::CopyOutcome::Failure;
     int openError = 0;
     const int fd = frame::openTargetFile(targetPath, openError);
     if (fd < 0) return frame::targetOpenResult(openError);
     frame::TargetFile target(fd);
-    const auto writeResult = [&](int error) { return writeFailure(error, targetPath, writeFailed); };
+    frame::CopyOutcome outcome = copy(fd);
+    // Emptied through its own descriptor, then removed by its name while that is still this plain file.
+    if (outcome.failure != Failure::None && failed == FailedTarget::Remove && ::ftruncate(fd, 0) == 0)
+        platform::removeEmptyFileAt(targetPath);
+    if (const int closed = target.Close(); closed != 0 && outcome.failure == Failure::None)
+        outcome = {Failure::Write, closed};
+    switch (outcome.failure) {
+        case Failure::None: return 0;
+        case Failure::Read: return frame::sourceReadResult(outcome.code, sourceLetter);
+        case Failure::Write: return writeFailure(outcome.code, targetPath);
+        case Failure::Cancelled: return kCancelled;
+    }
+    return kReadError;
+}
 
+frame::CopyOutcome CNTFSFileSystem::CopyFileToTarget(const FileData& data, uint64_t sizeBytes, int targetFd) {
+    using Failure = frame::CopyOutcome::Failure;
+    constexpr int kWriteFailed = -2;
     int writeError = 0;
     const int copied = CopyFileData(*m_pVolume, data, sizeBytes, [&](std::span<const uint8_t> bytes, uint64_t hole) {
         if (hole != 0) {
             // A hole stays a hole in the saved file; its length is set at the end.
-            if (::lseek(fd, static_cast<off_t>(hole), SEEK_CUR) < 0) return writeError = errno, -2;
+            if (::lseek(targetFd, static_cast<off_t>(hole), SEEK_CUR) < 0) return writeError = errno, kWriteFailed;
             return 0;
         }
         for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = ::write(targetFd, bytes.data() + done, bytes.size() - done);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return writeError = n < 0 ? errno : EIO, -2;
+            if (n <= 0) return writeError = n < 0 ? errno : EIO, kWriteFailed;
             done += static_cast<size_t>(n);
         }
         return 0;
     });
-    if (copied == -2) return writeResult(writeError);
-    if (copied == kLostRun) return kReadError;
-    if (copied != 0) return frame::sourceReadResult(copied, sourceLetter);
-    if (::ftruncate(fd, static_cast<off_t>(sizeBytes)) != 0) return writeResult(errno);
-    if (const int closed = target.Close(); closed != 0) return writeResult(closed);
-    return 0;
+    if (copied == kWriteFailed) return {Failure::Write, writeError};
+    // A run that leaves the volume (kLostRun) is a failed read like any other.
+    if (copied != 0) return {Failure::Read, copied};
+    if (::ftruncate(targetFd, static_cast<off_t>(sizeBytes)) != 0) return {Failure::Write, errno};
+    return {};
 }
 
 int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint32_t startKind, uint64_t startSector,
@@ -396,22 +414,15 @@ int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint
         QuickFile file;
         if (!readQuickRecord(record, boot, file) || sizeBytes > file.data.dataSize) return kTargetNotOpened;
         if (file.data.compressed || file.data.encrypted) return kNotDone;
-        return CopyToTarget(file.data, sizeBytes, targetPath, sourceLetter, kWriteError);
+        return SaveToTarget(targetPath, sourceLetter, FailedTarget::Keep,
+                            [&](int fd) { return CopyFileToTarget(file.data, sizeBytes, fd); });
     }
 
     // A run that leaves the volume names no file of it: refused before a target exists.
     if (!runOnVolume(boot, startSector, sizeBytes)) return kInvalidParameter;
-    int openError = 0;
-    const int fd = frame::openTargetFile(targetPath, openError);
-    if (fd < 0) return frame::targetOpenResult(openError);
-    frame::TargetFile target(fd);
-    const frame::CopyOutcome outcome =
-        frame::copySectorsToFile(SectorBuffer(), startSector, sizeBytes, boot.bytesPerSector, target.Get());
-    const auto writeResult = [&](int error) { return writeFailure(error, targetPath, kWriteError); };
-    if (outcome.failure == frame::CopyOutcome::Failure::Read) return frame::sourceReadResult(outcome.code, sourceLetter);
-    if (outcome.failure == frame::CopyOutcome::Failure::Write) return writeResult(outcome.code);
-    if (const int closed = target.Close(); closed != 0) return writeResult(closed);
-    return 0;
+    return SaveToTarget(targetPath, sourceLetter, FailedTarget::Keep, [&](int fd) {
+        return frame::copySectorsToFile(SectorBuffer(), startSector, sizeBytes, boot.bytesPerSector, fd);
+    });
 }
 
 }  // namespace kv::ntfs

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "frame/copyout.h"
 #include "frame/file_system.h"
 #include "kelvane/plugin_api.h"
 #include "kelvane/records.h"
@@ -45,6 +47,9 @@ public:
     int RecoverFromKnownCluster(const std::string& targetPath, uint32_t startKind, uint64_t startSector,
                                 uint64_t sizeBytes);
     // Copies the deleted file with MFT reference `reference` to `targetPath`: exactly `sizeBytes` bytes.
+    // Size 0 answers 0 at once and makes no target. A source that cannot be opened answers 101, or its
+    // 2 or 1006 when it went away; a record that no longer holds the file, 101 before a target is made;
+    // compressed or encrypted data, 50; a copy that fails keeps what it wrote (SaveToTarget's codes).
     int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                           const std::string& imagePath, uint64_t sizeBytes);
 
@@ -58,7 +63,9 @@ public:
     // the chain text "4"; 0, 101 when no MFT is attached, 102 when cancelled.
     int CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uint16_t* percentOut, std::string* chainTextOut,
                         uint64_t* sectorsOut);
-    // Saves a file of a partition scan from its disk's partition: exactly its size, or a failure's code.
+    // Saves a file of a partition scan from its disk's partition: exactly its size (size 0: an empty
+    // target). A partition that cannot be opened, or a record that no longer holds the file, answers 101;
+    // a copy that fails leaves no target (SaveToTarget's codes, the source always there).
     int RecoverFilePhysical(const std::string& targetPath, const PartitionFileRecord* record);
     // RecoverForPreview with a UTF-16 target path.
     int RecoverUnicodeForPreview(uint64_t reference, const char16_t* targetPath, int driveLetter,
@@ -80,10 +87,19 @@ private:
     // Opens a drive and reads its boot sector only (the MFT may be gone): 0 or the failure's code. The
     // caller leaves the drive (DetachOnExit) on every path.
     int OpenDriveBootSector(int driveLetter);
-    // Copies a file's data to the target: exactly sizeBytes, holes kept as holes. The copy-out codes, with
-    // `writeFailed` answered for a target that cannot take the bytes.
-    int CopyToTarget(const FileData& data, uint64_t sizeBytes, const std::string& targetPath, char sourceLetter,
-                     int writeFailed);
+    // What becomes of a target whose copy failed after it was created.
+    enum class FailedTarget {
+        Keep,    // it keeps what was written before the failure
+        Remove,  // nothing of it stays
+    };
+    // Every save of a file to a target: opens the target, lets `copy` fill it through its descriptor and
+    // answers 0; 101, or 1006 when its device went away, for a target that cannot be created; 3 for a
+    // failed read, or the read's 2 or 1006 when the source drive `sourceLetter` is gone (0: an image,
+    // always there); 6 for a target that cannot take the bytes, or 1006 when its device went away.
+    int SaveToTarget(const std::string& targetPath, char sourceLetter, FailedTarget failed,
+                     const std::function<frame::CopyOutcome(int targetFd)>& copy);
+    // Copies a file's data into a target: exactly sizeBytes, holes kept as holes.
+    frame::CopyOutcome CopyFileToTarget(const FileData& data, uint64_t sizeBytes, int targetFd);
     std::string RootName() const;
     void ReportNtfs(NtfsScanReport& report);
     void PostResults(const ScanOutcome& outcome);

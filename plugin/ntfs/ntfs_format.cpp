@@ -257,12 +257,17 @@ bool sequenceMatches(const FolderRecord& folder, uint16_t parentSequence) {
     return next == folder.sequence;
 }
 
-void FolderPaths::add(FolderRecord folder) {
+std::string FolderPaths::add(FolderRecord folder) {
     const uint64_t record = folder.record;
-    if (record == kRootRecord) return;
+    if (record == kRootRecord) return root_ + "\\" + folder.name;
+    const Node* parent = recordOf(folder.parentReference) == kRootRecord ? nullptr : resolveParent(folder.parentReference);
+    std::string path = (parent != nullptr ? parent->pathWhenMet : root_) + "\\" + folder.name;
+    if (path.size() > kMaxPathBytes) path = root_ + "\\" + folder.name;
     Node node;
     node.folder = std::move(folder);
+    node.pathWhenMet = path;
     folders_.insert_or_assign(record, std::move(node));
+    return path;
 }
 
 FolderPaths::Node* FolderPaths::resolveParent(uint64_t parentReference) {

@@ -211,7 +211,11 @@ class FolderPaths {
 public:
     explicit FolderPaths(std::string root) : root_(std::move(root)) {}
 
-    void add(FolderRecord folder);
+    // Files a folder record the walk met and answers its path as the walk knows it so far: the path its
+    // parent had when it was met, or the root when the parent has not been met (yet), then its own name.
+    // The root's own record is not filed ("<root>\\."). folderOf, after the walk, places every folder
+    // with all the folders known.
+    std::string add(FolderRecord folder);
     // The path of the folder a parent reference names, without a closing backslash: the root for
     // record 5, else the root, its folders and the folder's own name joined by backslashes.
     std::string folderOf(uint64_t parentReference);
@@ -223,6 +227,7 @@ public:
 private:
     struct Node {
         FolderRecord folder;
+        std::string pathWhenMet;
         std::optional<std::string> path;
     };
     Node* resolveParent(uint64_t parentReference);

@@ -43,15 +43,18 @@ int CNTFSFileSystem::CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uin
 int CNTFSFileSystem::RecoverFilePhysical(const std::string& targetPath, const PartitionFileRecord* record) {
     if (record == nullptr) return kInvalidParameter;
     const FindFileStruct& found = record->file;
-    if (found.ulFileSize == 0) return kTargetNotOpened;
     const int attached = AttachPartition(record->header.diskNumber, record->header.lba, nullptr);
     DetachOnExit detach{*this};
-    if (attached != 0) return attached;
+    if (attached != 0) return kTargetNotOpened;
+    // A file of no bytes is saved as an empty file.
+    if (found.ulFileSize == 0)
+        return SaveToTarget(targetPath, 0, FailedTarget::Remove, [](int) { return frame::CopyOutcome{}; });
     // The record must still be the deleted file the partition scan listed before anything is created.
     FileRecord file;
     if (!isSameDeletedFile(*m_pVolume, found.ulStartClustNo, found.ulFileSize, file)) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;
-    return CopyToTarget(file.data, found.ulFileSize, targetPath, 0, kTargetWriteFailed);
+    return SaveToTarget(targetPath, 0, FailedTarget::Remove,
+                        [&](int fd) { return CopyFileToTarget(file.data, found.ulFileSize, fd); });
 }
 
 int CNTFSFileSystem::RecoverUnicodeForPreview(uint64_t reference, const char16_t* targetPath, int driveLetter,

@@ -80,15 +80,13 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         }
         if (header.baseReference != 0) return;  // an extension record, read through its base
         if (header.isDirectory()) {
-            if (number == kRootRecord) return;
             std::vector<FileName> names;
             namesOf(bytes, header, names);
             const FileName* name = preferredName(names);
             if (name == nullptr) return;
-            FolderRecord folder{number, header.sequence, header.inUse(), name->parentReference,
-                                platform::utf16ToUtf8(name->name)};
-            if (hooks.folder) hooks.folder(folder.name);
-            folders.add(std::move(folder));
+            const std::string path = folders.add({number, header.sequence, header.inUse(), name->parentReference,
+                                                  platform::utf16ToUtf8(name->name)});
+            if (hooks.folder) hooks.folder(path);
             return;
         }
         if (header.inUse() || number < kFirstUserRecord) return;

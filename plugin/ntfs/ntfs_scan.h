@@ -28,7 +28,7 @@ struct FoundFile {
 
 struct ScanHooks {
     std::function<void(uint64_t records)> progress;        // records walked since the last call
-    std::function<void(const std::string& name)> folder;   // a folder record met
+    std::function<void(const std::string& path)> folder;   // a folder record met, with its path so far
     std::function<void(uint64_t files)> fileCount;         // deleted files kept so far
     std::function<bool()> cancelled;                        // tested between reads
     std::function<void()> waitWhilePaused;                  // called between reads

@@ -2,6 +2,7 @@
 // exports: reports, results, two images in one process, pause, cancel, and the saves it refuses.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <set>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "kelvane/codes.h"
@@ -18,6 +20,7 @@
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/registry.h"
+#include "platform/text.h"
 #include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
 
@@ -28,6 +31,7 @@ namespace {
 struct Recorder {
     static inline std::mutex lock;
     static inline std::vector<std::string> kinds;
+    static inline std::vector<std::string> folders;  // the paths of the folder reports
     static inline std::vector<NtfsScanEntry> entries;
     static inline std::vector<FindFileStruct> imageFiles;
     static inline std::atomic<uint64_t> steps{0};
@@ -35,6 +39,7 @@ struct Recorder {
     static void reset() {
         std::lock_guard guard(lock);
         kinds.clear();
+        folders.clear();
         entries.clear();
         imageFiles.clear();
         steps = 0;
@@ -47,6 +52,7 @@ struct Recorder {
         }
         std::lock_guard guard(lock);
         kinds.push_back(r.kind + "/" + r.subKind);
+        if (r.subKind == report::kFolder) folders.push_back(r.path);
         if (r.kind == report::kFinishedScan && r.results) {
             entries = *r.results;
             r.results->clear();
@@ -150,6 +156,13 @@ TEST_F(FsntfsModule, DriveScanReportsAndHandsOverItsFiles) {
     const NtfsScanEntry* accented = entry("\xc3\xa9t\xc3\xa9 \xc3\xbcn\xc3\xaf \xf0\x9f\x98\x80.txt");
     ASSERT_NE(accented, nullptr);
     EXPECT_EQ(accented->unicodeName, u"\u00e9t\u00e9 \u00fcn\u00ef \U0001F600.txt");
+
+    // Each folder record met is reported with its whole path, nested and deleted folders alike; the
+    // root's own record as "E\.".
+    const std::set<std::string> folders(Recorder::folders.begin(), Recorder::folders.end());
+    for (const char* path : {"E\\.", "E\\Photos", "E\\Photos\\2006", "E\\Gone", "E\\Gone\\Inner", "E\\Late"})
+        EXPECT_EQ(folders.count(path), 1u) << path;
+    for (const std::string& path : folders) EXPECT_EQ(path.rfind("E\\", 0), 0u) << path;
 }
 
 TEST_F(FsntfsModule, SavesRefuseWhatTheyCannotCopyWhole) {
@@ -165,7 +178,6 @@ TEST_F(FsntfsModule, SavesRefuseWhatTheyCannotCopyWhole) {
     };
     const Case cases[] = {
         {"compressed data", packed->mftReference, packed->size, kNotDone},
-        {"size 0", root->mftReference, 0, kTargetNotOpened},
         {"another size than the record's", root->mftReference, root->size + 1, kTargetNotOpened},
         {"another sequence number", root->mftReference + (uint64_t{1} << 48), root->size, kTargetNotOpened},
         {"a record in use", 5, root->size, kTargetNotOpened},
@@ -181,6 +193,128 @@ TEST_F(FsntfsModule, SavesRefuseWhatTheyCannotCopyWhole) {
     const std::string target = dir_->file("root.bin");
     ASSERT_EQ(save(*root, target, root->size), 0);
     EXPECT_EQ(test::readFile(target), test::readFile((*corpus_)->saved.at(0).content));
+}
+
+// A small tmpfs mounted over a folder for the life of the object, where mounts can be made (as root);
+// mounted() tells whether it is there.
+class SmallTmpfs {
+public:
+    SmallTmpfs(const std::string& folder, unsigned long flags) : folder_(folder) {
+        std::filesystem::create_directories(folder);
+        mounted_ = ::mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=64k") == 0;
+    }
+    ~SmallTmpfs() {
+        if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+    }
+    SmallTmpfs(const SmallTmpfs&) = delete;
+    SmallTmpfs& operator=(const SmallTmpfs&) = delete;
+    bool mounted() const { return mounted_; }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(FsntfsModule, SavesAnswerOneCodeForEachOutcome) {
+    scanDrive();
+    ASSERT_NE(entry("root.bin"), nullptr);
+    const NtfsScanEntry root = *entry("root.bin");
+    const std::vector<uint8_t> rootBytes = test::readFile((*corpus_)->saved.at(0).content);
+
+    // A volume cut short one sector after the first megabyte of a deleted file's data: the copy reads
+    // that megabyte, then fails on the next.
+    test::TempDir places;
+    const std::string cut = places.file("cut.img");
+    ASSERT_TRUE(test::makeNtfs(cut, 16 << 20));
+    const std::string big = places.file("big");
+    test::writeFile(big, test::patternBytes(3 << 20, 41));
+    ASSERT_EQ(test::ntfsTool(cut, {"put", "/big.bin", big, "delete", "/big.bin"}), 0);
+    const std::string zeros = places.file("zeros.img");
+    test::writeFile(zeros, std::vector<uint8_t>(1 << 20, 0));
+    setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image + ";T=" + cut + ";Z=" + zeros).c_str(), 1);
+    Recorder::reset();
+    ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('T', &Recorder::ntfs), 0);
+    ASSERT_EQ(bind<plugin::ScanDrive>("ScanDrive")(), 0);
+    ASSERT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+    ASSERT_NE(entry("big.bin"), nullptr);
+    const NtfsScanEntry bigEntry = *entry("big.bin");
+    const uint64_t cutAt = bigEntry.firstDataSector * 512 + (1 << 20) + 512;
+    const std::vector<uint8_t> boot = test::readImage(cut, 0, 512);
+    uint64_t mftCluster = 0;
+    for (int i = 7; i >= 0; --i) mftCluster = mftCluster << 8 | boot[0x30 + i];
+    ASSERT_LT(mftCluster * 4096 + (256 << 10), cutAt) << "the MFT must lie before the cut";
+    ASSERT_EQ(::truncate(cut.c_str(), static_cast<off_t>(cutAt)), 0);
+    const std::vector<uint8_t> bigBytes = test::readFile(big);
+
+    // A full place and a read-only one: small tmpfs mounts where they can be made; elsewhere a file-size
+    // limit, and a folder without write permission (which does not hold for root).
+    const SmallTmpfs full(places.file("full"), 0);
+    const SmallTmpfs readOnly(places.file("ro"), MS_RDONLY);
+    if (!readOnly.mounted()) ::chmod(places.file("ro").c_str(), 0555);
+    const bool readOnlyHolds = readOnly.mounted() || ::geteuid() != 0;
+
+    enum class Left { Nothing, Whole, Start };
+    struct Case {
+        const char* what;
+        char drive;
+        const NtfsScanEntry* file;
+        uint64_t size;
+        std::string target;
+        int result;
+        Left left;
+        const std::vector<uint8_t>* bytes;  // what the target holds, whole or its start
+        uint64_t leftBytes = 0;             // for Left::Start: exactly this many, or 0 for some
+        bool limitFileSize = false;
+    };
+    const Case cases[] = {
+        {"written whole", 'E', &root, root.size, places.file("root.bin"), 0, Left::Whole, &rootBytes},
+        {"size 0", 'E', &root, 0, places.file("empty.bin"), 0, Left::Nothing, nullptr},
+        {"a full place", 'E', &root, root.size, full.mounted() ? places.file("full/root.bin") : places.file("limited.bin"),
+         kWriteError, Left::Start, &rootBytes, full.mounted() ? 0u : 65536u, !full.mounted()},
+        {"a read-only place", 'E', &root, root.size, places.file("ro/root.bin"), kTargetNotOpened, Left::Nothing,
+         nullptr},
+        {"a folder that is not there", 'E', &root, root.size, places.file("none/root.bin"), kTargetNotOpened,
+         Left::Nothing, nullptr},
+        {"the source drive is not there", 'F', &root, root.size, places.file("f.bin"), kDeviceGone, Left::Nothing,
+         nullptr},
+        {"the source holds no NTFS volume", 'Z', &root, root.size, places.file("z.bin"), kTargetNotOpened,
+         Left::Nothing, nullptr},
+        {"a read fails part-way", 'T', &bigEntry, bigEntry.size, places.file("big.bin"), kReadError, Left::Start,
+         &bigBytes, 1 << 20},
+    };
+    const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
+    const auto recoverUnicode = bind<plugin::RecoverUnicodeForPreview>("RecoverUnicodeForPreview");
+    for (const Case& c : cases) {
+        if (c.target == places.file("ro/root.bin") && !readOnlyHolds) continue;
+        for (const bool unicode : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (unicode ? " (UTF-16 path)" : ""));
+            ::unlink(c.target.c_str());
+            int result = -1;
+            {
+                std::optional<test::TargetFillsUp> limit;
+                if (c.limitFileSize) limit.emplace(65536);
+                const std::u16string target16 = platform::utf8ToUtf16(c.target);
+                result = unicode ? recoverUnicode(c.file->mftReference, target16.c_str(), 0, c.drive, "", c.size)
+                                 : recover(c.file->mftReference, c.target.c_str(), 0, c.drive, "", c.size);
+            }
+            EXPECT_EQ(result, c.result);
+            struct stat st {};
+            ASSERT_EQ(::stat(c.target.c_str(), &st) == 0, c.left != Left::Nothing);
+            if (c.left == Left::Nothing) continue;
+            const std::vector<uint8_t> held = test::readFile(c.target);
+            if (c.left == Left::Whole) {
+                EXPECT_TRUE(held == *c.bytes);
+                continue;
+            }
+            // What was written before the failure stays, and is the file's start.
+            if (c.leftBytes != 0) {
+                EXPECT_EQ(held.size(), c.leftBytes);
+            }
+            EXPECT_GT(held.size(), 0u);
+            EXPECT_LT(held.size(), c.bytes->size());
+            EXPECT_TRUE(std::equal(held.begin(), held.end(), c.bytes->begin()));
+        }
+    }
 }
 
 TEST_F(FsntfsModule, TwoImagesInOneProcess) {
@@ -290,6 +424,21 @@ TEST_F(FsntfsModule, RecoverFromKnownClusterCopiesARunOfTheVolume) {
     }
     EXPECT_EQ(deinit(), 0);
     EXPECT_EQ(test::readFile(dir_->file("full.out")), test::readImage(image, 1000 * 512, 1u << 20));
+
+    // The source goes away after it was attached: the read's 1006, and the target keeps what was
+    // written before (here nothing).
+    test::TempDir gone;
+    const std::string goneImage = gone.file("gone.img");
+    ASSERT_TRUE(test::makeNtfs(goneImage, 8 << 20));
+    setenv("KELVANE_DRIVES", ("G=" + goneImage).c_str(), 1);
+    ASSERT_EQ(init('G', nullptr), 0);
+    std::filesystem::rename(goneImage, gone.file("elsewhere.img"));
+    const std::string goneTarget = dir_->file("gone.out");
+    EXPECT_EQ(recover(goneTarget.c_str(), 0, 0, 0, 1000, 0, 4096), kDeviceRemoved);
+    EXPECT_EQ(deinit(), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(goneTarget.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
 }
 
 // What the quick scan reported.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "kelvane/codes.h"
 #include "kelvane/plugin_api.h"
@@ -14,6 +15,7 @@
 #include "platform/system.h"
 #include "platform/text.h"
 #include "plugin/frame/preview_recorder.h"
+#include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
 
 namespace kv {
@@ -233,6 +235,44 @@ TEST_F(FsntfsRecovery, PartitionOfADiskScannedEstimatedAndSaved) {
         EXPECT_EQ(test::readFile(target), test::readFile(host));
     }
     EXPECT_EQ(PartitionFiles::files["b.jpg"].file.csFilePath, "\\Photos\\");
+
+    // What each other outcome answers; a copy that fails part-way leaves no target behind.
+    const auto recoverPhysical = bind<plugin::RecoverFilePhysical>("RecoverFilePhysical");
+    struct Case {
+        const char* what;
+        PartitionFileRecord record;
+        int result;
+        bool limitFileSize;
+        bool targetLeft;
+    };
+    PartitionFileRecord empty = PartitionFiles::files["small.txt"];
+    empty.file.ulFileSize = 0;
+    PartitionFileRecord noDisk = PartitionFiles::files["b.jpg"];
+    noDisk.header.diskNumber = 7;
+    PartitionFileRecord otherSize = PartitionFiles::files["b.jpg"];
+    ++otherSize.file.ulFileSize;
+    const Case cases[] = {
+        {"size 0: an empty file", empty, 0, false, true},
+        {"a full place", PartitionFiles::files["b.jpg"], kWriteError, true, false},
+        {"a disk that is not there", noDisk, kTargetNotOpened, false, false},
+        {"a record that no longer holds the file", otherSize, kTargetNotOpened, false, false},
+    };
+    for (const Case& outcome : cases) {
+        SCOPED_TRACE(outcome.what);
+        const std::string target = dir.file("outcome.bin");
+        ::unlink(target.c_str());
+        int result = -1;
+        {
+            std::optional<test::TargetFillsUp> limit;
+            if (outcome.limitFileSize) limit.emplace(65536);
+            result = recoverPhysical(target.c_str(), &outcome.record);
+        }
+        EXPECT_EQ(result, outcome.result);
+        EXPECT_EQ(exists(target), outcome.targetLeft);
+        if (outcome.targetLeft) {
+            EXPECT_TRUE(test::readFile(target).empty());
+        }
+    }
 
     // A file written since takes clusters the deleted ones had: their estimate falls with what is lost.
     const std::string d = dir.file("d");

@@ -325,11 +325,34 @@ TEST(NtfsFileName, FileTimes) {
 class FolderPathsTest : public testing::Test {
 protected:
     FolderPaths paths{"E"};
-    void folder(uint64_t record, uint16_t sequence, bool inUse, uint64_t parent, uint16_t parentSequence,
-                const char* name) {
-        paths.add({record, sequence, inUse, makeReference(parent, parentSequence), name});
+    // Files the folder and answers its path as the walk knows it when it meets the folder.
+    std::string folder(uint64_t record, uint16_t sequence, bool inUse, uint64_t parent, uint16_t parentSequence,
+                       const std::string& name) {
+        return paths.add({record, sequence, inUse, makeReference(parent, parentSequence), name});
     }
 };
+
+TEST_F(FolderPathsTest, PathsAsTheWalkMeetsThem) {
+    EXPECT_EQ(folder(5, 5, true, 5, 5, "."), "E\\.");                  // the root's own record
+    EXPECT_EQ(folder(70, 1, true, 64, 1, "2006"), "E\\2006");          // its folder not met yet
+    EXPECT_EQ(folder(64, 1, true, 5, 5, "Photos"), "E\\Photos");
+    EXPECT_EQ(folder(71, 1, true, 64, 1, "2007"), "E\\Photos\\2007");
+    EXPECT_EQ(folder(72, 4, false, 71, 1, "Raw"), "E\\Photos\\2007\\Raw");  // deleted, in a folder met
+    EXPECT_EQ(folder(73, 1, true, 72, 3, "Old"), "E\\Photos\\2007\\Raw\\Old");  // named before its deletion
+    EXPECT_EQ(folder(74, 1, true, 64, 9, "Stale"), "E\\Stale");          // a reference to a reused record
+    // Placed under the root while the walk goes on, every folder ends in its whole path.
+    EXPECT_EQ(paths.folderOf(makeReference(70, 1)), "E\\Photos\\2006");
+    EXPECT_EQ(paths.folderOf(makeReference(73, 1)), "E\\Photos\\2007\\Raw\\Old");
+    // A path no file system holds starts again at the root.
+    std::string parentPath = "E";
+    for (uint64_t r = 100; r < 100 + 40; ++r) {
+        const std::string name(200, static_cast<char>('a' + r % 26));
+        const std::string path = folder(r, 1, true, r == 100 ? 5 : r - 1, r == 100 ? 5 : 1, name);
+        const std::string expected = parentPath + "\\" + name;
+        EXPECT_EQ(path, expected.size() > FolderPaths::kMaxPathBytes ? "E\\" + name : expected);
+        parentPath = path;
+    }
+}
 
 TEST_F(FolderPathsTest, PathsFromAnyOrder) {
     // The child comes before its folder in the MFT.
