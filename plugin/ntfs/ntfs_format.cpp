@@ -260,7 +260,8 @@ bool sequenceMatches(const FolderRecord& folder, uint16_t parentSequence) {
 std::string FolderPaths::add(FolderRecord folder) {
     const uint64_t record = folder.record;
     if (record == kRootRecord) return root_ + "\\" + folder.name;
-    const Node* parent = recordOf(folder.parentReference) == kRootRecord ? nullptr : resolveParent(folder.parentReference);
+    const bool underRoot = recordOf(folder.parentReference) == kRootRecord;
+    const Node* parent = underRoot ? nullptr : resolveParent(folder.parentReference);
     std::string path = (parent != nullptr ? parent->pathWhenMet : root_) + "\\" + folder.name;
     if (path.size() > kMaxPathBytes) path = root_ + "\\" + folder.name;
     Node node;

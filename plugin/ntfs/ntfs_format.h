@@ -213,7 +213,7 @@ public:
 
     // Files a folder record the walk met and answers its path as the walk knows it so far: the path its
     // parent had when it was met, or the root when the parent has not been met (yet), then its own name.
-    // The root's own record is not filed ("<root>\\."). folderOf, after the walk, places every folder
+    // The root's own record is not filed ("<root>\."). folderOf, after the walk, places every folder
     // with all the folders known.
     std::string add(FolderRecord folder);
     // The path of the folder a parent reference names, without a closing backslash: the root for

@@ -269,7 +269,7 @@ TEST_F(FsntfsModule, SavesAnswerOneCodeForEachOutcome) {
     const Case cases[] = {
         {"written whole", 'E', &root, root.size, places.file("root.bin"), 0, Left::Whole, &rootBytes},
         {"size 0", 'E', &root, 0, places.file("empty.bin"), 0, Left::Nothing, nullptr},
-        {"a full place", 'E', &root, root.size, full.mounted() ? places.file("full/root.bin") : places.file("limited.bin"),
+        {"a full place", 'E', &root, root.size, places.file(full.mounted() ? "full/root.bin" : "limited.bin"),
          kWriteError, Left::Start, &rootBytes, full.mounted() ? 0u : 65536u, !full.mounted()},
         {"a read-only place", 'E', &root, root.size, places.file("ro/root.bin"), kTargetNotOpened, Left::Nothing,
          nullptr},
