@@ -58,7 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     });
     if (volume.ReadBoot() != 0 || volume.LoadLayout() != 0) std::abort();  // the harness's volume is sound
-    const ScanOutcome outcome = scanDeletedFiles(volume, "E", {});
+    ScanHooks hooks;
+    // Every folder line names a path below the root, within the bound a path is held to.
+    hooks.folder = [](const std::string& path) {
+        if (path.rfind("E\\", 0) != 0 || path.size() > FolderPaths::kMaxPathBytes) std::abort();
+    };
+    const ScanOutcome outcome = scanDeletedFiles(volume, "E", hooks);
     for (const FoundFile& f : outcome.files) {
         if (f.folder.rfind("E", 0) != 0 || f.size == 0) std::abort();
         FileRecord rec;
