@@ -1,5 +1,6 @@
 // fsntfs.so as the engine sees it: loaded by name, bound by export name, scanned and saved through its
-// exports: reports, results, two images in one process, pause, cancel, and the saves it refuses.
+// exports: reports, results, two images in one process, pause, cancel, the saves it refuses, and what a
+// save answers for each way it can end.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>

@@ -1,5 +1,6 @@
 // fsntfs.so's raw preview and its part in the partition scan, through its exports as the engine calls
-// them: the preview kinds, the NTFS partition of an sfdisk disk scanned, estimated and saved byte for byte.
+// them: the preview kinds, the NTFS partition of an sfdisk disk scanned, estimated and saved byte for byte,
+// and what a save from it answers when it cannot be made.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -251,11 +252,19 @@ TEST_F(FsntfsRecovery, PartitionOfADiskScannedEstimatedAndSaved) {
     noDisk.header.diskNumber = 7;
     PartitionFileRecord otherSize = PartitionFiles::files["b.jpg"];
     ++otherSize.file.ulFileSize;
+    // A second disk, the same cut short one sector into b.jpg's data.
+    PartitionFileRecord cutShort = PartitionFiles::files["b.jpg"];
+    cutShort.header.diskNumber = 1;
+    const std::string cutDisk = dir.file("cut.img");
+    std::filesystem::copy_file(disk, cutDisk);
+    ASSERT_EQ(::truncate(cutDisk.c_str(), static_cast<off_t>((2048 + cutShort.file.uliSectorNo + 1) * 512)), 0);
+    setenv("KELVANE_DRIVES", ("PhysicalDrive0=" + disk + ";PhysicalDrive1=" + cutDisk).c_str(), 1);
     const Case cases[] = {
         {"size 0: an empty file", empty, 0, false, true},
         {"a full place", PartitionFiles::files["b.jpg"], kWriteError, true, false},
         {"a disk that is not there", noDisk, kTargetNotOpened, false, false},
         {"a record that no longer holds the file", otherSize, kTargetNotOpened, false, false},
+        {"a read fails part-way", cutShort, kReadError, false, false},
     };
     for (const Case& outcome : cases) {
         SCOPED_TRACE(outcome.what);
