@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::span<const uint8_t> raw = bytes.subspan(at, kDirEntrySize);
         const DirEntry entry = parseDirEntry(raw);
         (void)firstCluster(entry, kFat32Variant);
-        (void)shortDisplayName(entry.name, true);
-        (void)shortDisplayName(entry.name, false);
+        (void)shortDisplayName(entry.name);
         (void)longNamePart(raw);
         (void)isDotName(entry.name, 1);
     }

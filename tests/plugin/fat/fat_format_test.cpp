@@ -108,19 +108,19 @@ std::array<uint8_t, 11> name11(const char* text) {
 TEST(ShortDisplayName, FormatsFilesFoldersAndDeletedEntries) {
     struct Case {
         const char* stored;
-        bool folder;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"\xE5" "EADME  TXT", false, "~EADME.TXT"},
-        {"MAKEFILE   ", false, "MAKEFILE."},
-        {"DCIM       ", true, "DCIM"},
-        {"PHOTOS  OLD", true, "PHOTOS.OLD"},
-        {"A          ", false, "A."},
-        {"\x05" "BC     TXT", false, "\xCF\x83" "BC.TXT"},  // 0x05 stands for 0xE5, sigma in code page 437
-        {"\x82T\xC9     TXT", false, "\xC3\xA9T\xE2\x95\x94.TXT"},
+        {"\xE5" "EADME  TXT", "~EADME.TXT"},
+        {"MAKEFILE   ", "MAKEFILE"},  // no extension: no final dot, for a file as for a folder
+        {"DCIM       ", "DCIM"},
+        {"PHOTOS  OLD", "PHOTOS.OLD"},
+        {"A          ", "A"},
+        {"\xE5" "          ", "~"},
+        {"\x05" "BC     TXT", "\xCF\x83" "BC.TXT"},  // 0x05 stands for 0xE5, sigma in code page 437
+        {"\x82T\xC9     TXT", "\xC3\xA9T\xE2\x95\x94.TXT"},
     };
-    for (const Case& c : cases) EXPECT_EQ(shortDisplayName(name11(c.stored), c.folder), c.expected) << c.stored;
+    for (const Case& c : cases) EXPECT_EQ(shortDisplayName(name11(c.stored)), c.expected) << c.stored;
 }
 
 TEST(DirEntryParse, LoadsEveryFieldAndKeepsTheHighWordUnsigned) {
