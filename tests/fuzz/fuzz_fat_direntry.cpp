@@ -1,4 +1,5 @@
-// Fuzzes the directory-entry parsers: short entries, long-name parts and display names.
+// Fuzzes the directory-entry parsers: short entries, long-name parts, display names and the test whether a
+// cluster holds folder entries.
 #include <span>
 
 #include "fat/fat_format.h"
@@ -14,5 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)longNamePart(raw);
         (void)isDotName(entry.name, 1);
     }
+    VolumeLayout layout;
+    layout.bytesPerSector = 512;
+    layout.sectorsPerCluster = 4;
+    layout.clusterCount = 4000;
+    (void)readsAsFolderEntries(bytes, layout, kFat12Variant);
     return 0;
 }
