@@ -1,5 +1,6 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
 #include <unordered_set>
+#include <vector>
 
 #include "fat/fat_filesystem.h"
 #include "platform/device_gone.h"
@@ -186,9 +187,10 @@ int CFATFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std
     uint32_t entry = 0;
     if (const int result = ReadFatEntry(startCluster, &entry); result != 0) return result;
     if (entry != 0) {
-        // A chain visits each cluster once at most: one that runs longer loops.
-        uint64_t cluster = startCluster;
-        for (uint64_t steps = 0; steps <= m_Layout.clusterCount; ++steps) {
+        // A chain that comes back to a cluster it took loops: it ends there, as at an end mark.
+        std::vector<bool> taken(m_Layout.clusterCount + 2, false);
+        for (uint64_t cluster = startCluster; !taken[cluster];) {
+            taken[cluster] = true;
             take(cluster);
             if (clustersLeft == 0 || entry == 0 || entry >= m_Variant.badCluster || !m_Layout.isValidCluster(entry))
                 break;

@@ -166,28 +166,55 @@ TEST(FoundFileCopy, AFileWrittenAroundALiveOneIsSavedWithoutTheLiveFilesClusters
     }
 }
 
-// What a deleted file's save answers where the volume's free clusters run out before its size: what they
-// hold is written, and the save answers 3, not a success.
-TEST(FoundFileCopy, ADeletedFileLongerThanTheFreeClustersLeftAnswersAReadError) {
-    TempDir dir;
-    auto image = FatImage::make(dir.file("card.img"), 12, 1440, 1);
-    ASSERT_TRUE(image);
-    const std::string data = patternBytes(3000, 7);
-    ASSERT_TRUE(image->put("::/LAST.BIN", data));
-    const uint32_t start = rootEntryCluster(*image, 12, "LAST    BIN");
-    ASSERT_TRUE(image->del("::/LAST.BIN"));
-    auto library = platform::Library::load("fsfat12");
-    ASSERT_NE(library, nullptr);
-    auto recover = library->get<plugin::RecoverForPreview>("RecoverForPreview");
-    ASSERT_NE(recover, nullptr);
-    const std::string target = dir.file("last.bin");
-    const uint64_t volumeBytes = uint64_t{1440} * 1024;
-    EXPECT_EQ(recover(start, target.c_str(), 0, 0, image->path().c_str(), volumeBytes), kReadError);
-    const std::vector<uint8_t> saved = readFile(target);
-    ASSERT_GE(saved.size(), data.size());
-    const std::vector<uint8_t> written = bytesOf(data);
-    EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
-    EXPECT_LT(saved.size(), volumeBytes);
+// Saves whose clusters run out before the file's size: a deleted file longer than the free clusters left
+// on the card, and a live file whose chain loops back to its first cluster. What the clusters hold is
+// written once, and the save answers 3, not a success.
+TEST(FoundFileCopy, AFileWhoseClustersRunOutAnswersAReadError) {
+    struct Row {
+        const char* what;
+        bool loop;  // the file stays live and its second cluster links back to its first
+    };
+    for (const Row& row : {Row{"deleted, longer than the free clusters", false}, Row{"live, its chain loops", true}}) {
+        SCOPED_TRACE(row.what);
+        TempDir dir;
+        auto image = FatImage::make(dir.file("card.img"), 12, 1440, 1);
+        ASSERT_TRUE(image);
+        const std::string data = patternBytes(row.loop ? 1024 : 3000, 7);
+        ASSERT_TRUE(image->put("::/LAST.BIN", data));
+        const uint32_t start = rootEntryCluster(*image, 12, "LAST    BIN");
+        ASSERT_NE(start, 0u);
+        uint64_t size = uint64_t{1440} * 1024;
+        if (row.loop) {
+            // FAT12 entry of the second cluster (odd or even) set to the first, in both FATs.
+            const test::ImageLayout l = image->layout();
+            const uint32_t second = start + 1;
+            for (uint32_t copy = 0; copy < l.numFats; ++copy) {
+                const uint64_t at = (uint64_t{l.reservedSectors} + uint64_t{copy} * l.fatSizeSectors) * 512 + second * 3 / 2;
+                auto pair = image->read(at, 2);
+                const uint16_t old = static_cast<uint16_t>(pair[0] | (pair[1] << 8));
+                const uint16_t value = (second & 1) ? static_cast<uint16_t>((old & 0x000F) | (start << 4))
+                                                    : static_cast<uint16_t>((old & 0xF000) | start);
+                image->writeLe16(at, value);
+            }
+            size = 5000;
+        } else {
+            ASSERT_TRUE(image->del("::/LAST.BIN"));
+        }
+        auto library = platform::Library::load("fsfat12");
+        ASSERT_NE(library, nullptr);
+        auto recover = library->get<plugin::RecoverForPreview>("RecoverForPreview");
+        ASSERT_NE(recover, nullptr);
+        const std::string target = dir.file("last.bin");
+        EXPECT_EQ(recover(start, target.c_str(), 0, 0, image->path().c_str(), size), kReadError);
+        const std::vector<uint8_t> saved = readFile(target);
+        const std::vector<uint8_t> written = bytesOf(data);
+        ASSERT_GE(saved.size(), written.size());
+        EXPECT_TRUE(std::equal(written.begin(), written.end(), saved.begin()));
+        if (row.loop) {
+            EXPECT_EQ(saved.size(), written.size());
+        }
+        EXPECT_LT(saved.size(), size);
+    }
 }
 
 // The name a kept entry shows: its long name, else its short name as the scan shows it.
