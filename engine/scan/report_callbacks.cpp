@@ -171,7 +171,9 @@ QuickScanEntry quickEntryFromFat(const FoundEntry& entry, uint64_t bytesPerSecto
     if (folder) {
         name = raw;
     } else {
-        name = trimTrailingBlanks(raw.substr(0, 8)) + "." + (raw.size() > 8 ? raw.substr(8) : std::string());
+        // A blank extension gives no final dot: the file is saved under the name it shows.
+        const std::string extension = trimTrailingBlanks(raw.size() > 8 ? raw.substr(8) : std::string());
+        name = trimTrailingBlanks(raw.substr(0, 8)) + (extension.empty() ? "" : "." + extension);
     }
     name = trimTrailingBlanks(std::move(name));
     if (!entry.csLongName.empty()) {

@@ -46,6 +46,10 @@ inline bool shortNameMayStartWith(uint8_t c) {
     return kForbidden.find(static_cast<char>(c)) == std::string_view::npos;
 }
 
+// Whether a stored short name may hold `c` after its first place: a blank (the padding), any byte from
+// 0x80 on (0xE5 is a letter there), or what may start a name; never 0x05, which stands in only first.
+inline bool shortNameMayHold(uint8_t c) { return c == ' ' || c == 0xE5 || (c != 0x05 && shortNameMayStartWith(c)); }
+
 // Whether a walk enters a folder entry of this short name. A control character in its second place marks
 // garbage, not a folder; a blank (a one-character name) and every byte from 0x80 on (accented letters of
 // the OEM code page, as in "ÉTÉ") are a folder's.

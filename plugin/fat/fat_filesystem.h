@@ -31,7 +31,7 @@ struct ScanFindings {
 
 // The display form of a short name: its NAME.EXT with the lower-case marks of DIR_NTRes applied (0x08 the
 // base, 0x10 the extension), so a name written as "inner.txt" shows so. The '~' of a deleted name stays.
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase);
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase);
 
 class CFATFileSystem : public frame::CFileSystem {
 public:
@@ -57,6 +57,11 @@ public:
     virtual int ParseBootSector();
     uint32_t BytesPerSector() const override;
     bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const override;
+    // Where a found file lies. A start cluster that the FAT shows free is a deleted file's: its data are
+    // the free clusters from the start on, a cluster that another file holds now (or a bad one) passed
+    // over, as the file's writer passed over the clusters in use then. A start cluster in use is a live
+    // file's: its chain as the FAT keeps it. Clusters end with the volume, a chain at its end mark.
+    int FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::vector<frame::SectorRun>& runs) override;
 
     uint32_t GetNumRootDirEntries() override;
     // The deleted-file scan of the attached volume.

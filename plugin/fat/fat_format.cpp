@@ -116,7 +116,7 @@ std::string trimmedField(const uint8_t* bytes, size_t length) {
 }
 }  // namespace
 
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder) {
+std::string shortDisplayName(const std::array<uint8_t, 11>& name) {
     std::array<uint8_t, 11> stored = name;
     bool deleted = false;
     if (stored[0] == kDeletedMark) {
@@ -129,7 +129,7 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder) {
     const std::string base = trimmedField(stored.data(), 8);
     const std::string extension = baseEnded ? std::string() : trimmedField(stored.data() + 8, 3);
     std::string text = base;
-    if (!baseEnded && (!folder || !extension.empty())) text += "." + extension;
+    if (!baseEnded && !extension.empty()) text += "." + extension;
     if (deleted) return "~" + platform::cp437ToUtf8(std::string_view(text).substr(1));
     return platform::cp437ToUtf8(text);
 }
@@ -166,6 +166,35 @@ bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::spa
         if (shortNameChecksum(name.data()) == checksum) return shortNameMayStartWith(name[0]);
     }
     return false;
+}
+
+namespace {
+bool readsAsFolderEntry(std::span<const uint8_t> raw, const VolumeLayout& layout, const FatVariant& variant) {
+    const uint8_t attr = raw[11];
+    if (attr == kAttrLongName) {
+        const uint8_t order = raw[0];
+        const bool numbered = (order & 0xA0) == 0 && (order & 0x1F) >= 1 && (order & 0x1F) <= 20;
+        return (order == kDeletedMark || numbered) && raw[12] == 0 && raw[26] == 0 && raw[27] == 0;
+    }
+    if ((attr & 0xC0) != 0) return false;
+    if (raw[0] != kDeletedMark && !shortNameMayStartWith(raw[0])) return false;
+    for (size_t i = 1; i < 11; ++i)
+        if (!shortNameMayHold(raw[i])) return false;
+    const DirEntry entry = parseDirEntry(raw);
+    const uint64_t cluster = firstCluster(entry, variant);
+    if (cluster != 0 && !layout.isValidCluster(cluster)) return false;
+    return entry.fileSize <= layout.clusterCount * layout.bytesPerCluster();
+}
+}  // namespace
+
+bool readsAsFolderEntries(std::span<const uint8_t> cluster, const VolumeLayout& layout, const FatVariant& variant) {
+    size_t entries = 0;
+    for (size_t position = 0; position + kDirEntrySize <= cluster.size(); position += kDirEntrySize, ++entries) {
+        const std::span<const uint8_t> raw = cluster.subspan(position, kDirEntrySize);
+        if (raw[0] == 0) break;
+        if (!readsAsFolderEntry(raw, layout, variant)) return false;
+    }
+    return entries > 0;
 }
 
 uint32_t fatEntryValue(std::span<const uint8_t> bytes, size_t byteOffset, uint64_t cluster, const FatVariant& variant) {

@@ -49,10 +49,14 @@ struct FatVariant {
     // alone, and reads a lost folder's first cluster only (its chain is gone with its entry).
     bool fourLostFolderRules;
     // FAT12: the quick scan reads a lost folder on into the clusters after it while no entry ends it (its
-    // chain went with its entry), as long as the next cluster is free or the FAT's link (see quick_scan.h).
+    // chain went with its entry), as long as the next cluster is free or the FAT's link and reads as
+    // folder entries (see quick_scan.h).
     bool readsLostFolderOn;
     // FAT12: a folder's progress report ("SPD") carries the folder's first sector.
     bool folderReportSector;
+    // FAT12: below a lost folder, a deleted sub-folder's marker ends in "0" (as in the deleted-file walk);
+    // FAT16 and FAT32 mark every sub-folder of a lost folder "1".
+    bool quickScanMarksDeletedFolders;
 };
 
 // fsfat12's answer for an undelete whose entry is no longer deleted (ERROR_ACCESS_DENIED's value).
@@ -60,13 +64,13 @@ inline constexpr int kEntryNotDeleted = kErrorAccessDenied;
 
 inline constexpr FatVariant kFat12Variant{1, 12, 0xFFF, 0xFF7, 0xFFF, 1, 4084, false, false,
                                           true, false, true, true, true, kWriteError, kEntryNotDeleted, false, false,
-                                          true, true};
+                                          true, true, true};
 inline constexpr FatVariant kFat16Variant{2, 16, 0xFFFF, 0xFFF7, 0xFFFF, 4085, 65524, false, false,
                                           true, false, false, true, false, kWriteError, kInvalidParameter, true, true,
-                                          false, false};
+                                          false, false, false};
 inline constexpr FatVariant kFat32Variant{3, 32, 0x0FFFFFFF, 0x0FFFFFF7, 0x0FFFFFFF, 65525, 0x0FFFFFF5, true, true,
                                           false, true, false, false, true, kInvalidParameter, kInvalidParameter, false, false,
-                                          false, false};
+                                          false, false, false};
 
 inline constexpr size_t kBootSectorSize = 512;
 inline constexpr size_t kBootFieldsSize = 90;  // the FAT32 boot-sector fields end at byte 90
@@ -164,10 +168,10 @@ bool isDotName(const std::array<uint8_t, 11>& name, int dots);
 // and without the trailing 0xFFFF padding.
 std::u16string longNamePart(std::span<const uint8_t> entry);
 
-// The display name of a short entry in UTF-8 (code page 437): "NAME.EXT"; a file whose extension is
-// blank keeps a final dot ("MAKEFILE."), a folder does not. A deleted entry's 0xE5 shows as '~'; a stored
-// 0x05 stands for the character 0xE5.
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder);
+// The display name of a short entry in UTF-8 (code page 437): "NAME.EXT", or "NAME" when the extension is
+// blank (no final dot: a file is saved under the name it shows). A deleted entry's 0xE5 shows as '~'; a
+// stored 0x05 stands for the character 0xE5.
+std::string shortDisplayName(const std::array<uint8_t, 11>& name);
 
 // Whether the long-name entries that lie right before a short entry belong to it. `parts` holds the last
 // `parts.size() / 32` of the `totalParts` entries gathered for the name, in the order they lie on the medium,
@@ -177,6 +181,13 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder);
 // other on a checksum that a legal first character gives, and a short name with an extension needs a
 // long name with one (a name whose first entries were taken by a new file is only the name's start).
 bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry);
+
+// Whether `cluster` reads as folder entries of this volume: at least one entry before the first whose
+// first byte is 0, and every one of them a long-name entry (a sequence number of 1-20 or the deleted mark,
+// type 0 and cluster 0) or a short entry whose name bytes a short name may hold, whose attribute has no
+// reserved bit, whose first cluster is 0 or one of the volume and whose size fits the volume. File data
+// seldom passes: text fails on its attribute bytes, binary data on its names.
+bool readsAsFolderEntries(std::span<const uint8_t> cluster, const VolumeLayout& layout, const FatVariant& variant);
 
 // Reads the FAT entry at `byteOffset` of a FAT region (a span from the region's start). FAT12 packs two
 // entries in three bytes; the caller passes the byte at cluster * 3 / 2 and the cluster's parity.

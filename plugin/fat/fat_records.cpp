@@ -20,15 +20,15 @@ uint64_t sectorsFor(uint64_t bytes, uint32_t bytesPerSector) {
 }
 
 // The display name of a short entry, or its long name when one was gathered.
-std::string displayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase, const std::string& longName) {
-    return longName.empty() ? shortDisplayName(name, folder, ntCase) : longName;
+std::string displayName(const std::array<uint8_t, 11>& name, uint8_t ntCase, const std::string& longName) {
+    return longName.empty() ? shortDisplayName(name, ntCase) : longName;
 }
 }  // namespace
 
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, bool folder, uint8_t ntCase) {
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase) {
     std::array<uint8_t, 11> cased = name;
     applyNtCase(cased.data(), ntCase);
-    return shortDisplayName(cased, folder);
+    return shortDisplayName(cased);
 }
 
 void CFATFileSystem::ReportStepUp(uint32_t value) {
@@ -54,7 +54,7 @@ void CFATFileSystem::ReportFoundFile(const EntryReader& reader, const std::strin
     const DirEntry& entry = reader.Entry();
     const bool folder = isFolder(entry);
     const std::string longName = reader.LongNameUtf8();
-    const std::string name = displayName(entry.name, folder, entry.ntRes, longName);
+    const std::string name = displayName(entry.name, entry.ntRes, longName);
     const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : reader.LongName();
     const uint64_t cluster = firstCluster(entry, m_Variant);
     const Time created = platform::fatTimeToTime(entry.crtDate, entry.crtTime);
@@ -116,7 +116,7 @@ int CFATFileSystem::BuildScanResults() {
         std::array<uint8_t, 11> shortName{};
         std::copy_n(kept.szShortName.begin(), shortName.size(), shortName.begin());
         const bool folder = (kept.bAttr & kAttrDirectory) != 0;
-        file.csFileName = displayName(shortName, folder, kept.bNtCase, kept.csLongName);
+        file.csFileName = displayName(shortName, kept.bNtCase, kept.csLongName);
         file.csBitString = kept.csBitString;
         file.csFilePath = kept.csFolder;
         // Unsigned: a high word of 0x8000 or more is a cluster beyond the volume, not a negative one.

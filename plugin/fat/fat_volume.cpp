@@ -1,5 +1,6 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
 #include <unordered_set>
+#include <vector>
 
 #include "fat/fat_filesystem.h"
 #include "platform/device_gone.h"
@@ -168,6 +169,43 @@ bool CFATFileSystem::ClusterFirstSector(uint64_t cluster, uint64_t& sector) cons
     if (!m_Layout.isValidCluster(cluster)) return false;
     sector = ClusterToSector(cluster);
     return true;
+}
+
+int CFATFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::vector<frame::SectorRun>& runs) {
+    runs.clear();
+    if (!m_bBootParsed || !m_Layout.isValidCluster(startCluster)) return kInvalidParameter;
+    const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
+    uint64_t clustersLeft = sizeBytes / bytesPerCluster + (sizeBytes % bytesPerCluster != 0 ? 1 : 0);
+    const auto take = [&](uint64_t cluster) {
+        const uint64_t sector = ClusterToSector(cluster);
+        if (!runs.empty() && runs.back().firstSector + runs.back().sectorCount == sector)
+            runs.back().sectorCount += m_Layout.sectorsPerCluster;
+        else
+            runs.push_back({sector, m_Layout.sectorsPerCluster});
+        --clustersLeft;
+    };
+    uint32_t entry = 0;
+    if (const int result = ReadFatEntry(startCluster, &entry); result != 0) return result;
+    if (entry != 0) {
+        // A chain that comes back to a cluster it took loops: it ends there, as at an end mark.
+        std::vector<bool> taken(m_Layout.clusterCount + 2, false);
+        for (uint64_t cluster = startCluster; !taken[cluster];) {
+            taken[cluster] = true;
+            take(cluster);
+            if (clustersLeft == 0 || entry == 0 || entry >= m_Variant.badCluster || !m_Layout.isValidCluster(entry))
+                break;
+            cluster = entry;
+            if (const int result = ReadFatEntry(cluster, &entry); result != 0) return result;
+        }
+        return 0;
+    }
+    for (uint64_t cluster = startCluster; clustersLeft > 0 && m_Layout.isValidCluster(cluster); ++cluster) {
+        if (cluster != startCluster) {
+            if (const int result = ReadFatEntry(cluster, &entry); result != 0) return result;
+        }
+        if (entry == 0) take(cluster);
+    }
+    return 0;
 }
 
 }  // namespace kv::fat

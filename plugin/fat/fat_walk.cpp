@@ -202,7 +202,7 @@ int FatWalk::ExamineFolderEntry(const FolderContext& dir, uint64_t sector, uint3
         name = trimRight(m_Reader.LongNameUtf8());
         nameUtf16 = trimRight(m_Reader.LongName());
     } else {
-        name = shortDisplayName(entry.name, true, entry.ntRes);  // a deleted name already shows '~'
+        name = shortDisplayName(entry.name, entry.ntRes);  // a deleted name already shows '~'
         nameUtf16 = platform::utf8ToUtf16(name);
     }
     if (m_Variant.skipsSystemFolders && dir.isRoot() && hasLongName &&

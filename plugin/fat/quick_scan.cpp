@@ -262,8 +262,10 @@ int FatQuickScan::ScanLostDirectory(const FolderContext& folder) {
         const uint64_t sector = m_Volume.ClusterToSector(cluster);
         if (const int result = source.ReadRun(sector, bytes); result != 0)
             return platform::deviceGone(result) ? result : kReadError;
-        if (readOn && startsWithDotEntry(bytes)) {
-            // Another folder begins here: it is the search's to find, under a name of its own.
+        // A cluster read on into is the folder's only when it holds folder entries: another folder
+        // beginning there is the search's to find, under a name of its own, and a cluster of file data (a
+        // deleted file's that followed the folder) would give names, sizes and folders that never were.
+        if (readOn && (startsWithDotEntry(bytes) || !readsAsFolderEntries(bytes, m_Layout, m_Variant))) {
             m_VisitedClusters[cluster] = false;
             return 0;
         }
@@ -356,7 +358,7 @@ int FatQuickScan::ScanLostEntries(const FolderContext& folder, std::span<const u
         const bool hasLongName = !m_Reader.LongName().empty();
         // A deleted folder's short name shows '~' for its lost first character, and the case its entry marks.
         const std::string name =
-            hasLongName ? trimRight(m_Reader.LongNameUtf8()) : shortDisplayName(entry.name, true, entry.ntRes);
+            hasLongName ? trimRight(m_Reader.LongNameUtf8()) : shortDisplayName(entry.name, entry.ntRes);
         if (m_Variant.skipsSystemFolders && folder.isRoot() && hasLongName && name == "Recycled") {
             m_Reader.ClearLongName();
             continue;
@@ -373,7 +375,7 @@ int FatQuickScan::ScanLostEntries(const FolderContext& folder, std::span<const u
         child.firstCluster = cluster;
         child.path = folder.path + name + "\\";
         child.pathUtf16 = folder.pathUtf16 + platform::utf8ToUtf16(name) + u"\\";
-        child.bitString = folder.bitString + "1";
+        child.bitString = folder.bitString + (m_Variant.quickScanMarksDeletedFolders && isDeleted(entry) ? "0" : "1");
         child.depth = folder.depth + 1;
         const int result = ScanLostDirectory(child);
         m_Reader.ClearLongName();

@@ -88,6 +88,22 @@ CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64
     return outcome;
 }
 
+CopyOutcome copyRunsToFile(CSectorBuffer& cache, std::span<const SectorRun> runs, uint64_t sizeBytes,
+                           uint32_t bytesPerSector, int targetFd, const CopyOptions& options) {
+    if (bytesPerSector == 0 || sizeBytes == 0) return {};
+    uint64_t remaining = sizeBytes;
+    for (const SectorRun& run : runs) {
+        if (remaining == 0) break;
+        const uint64_t runBytes =
+            run.sectorCount <= remaining / bytesPerSector ? run.sectorCount * bytesPerSector : remaining;
+        const CopyOutcome outcome = copySectorsToFile(cache, run.firstSector, runBytes, bytesPerSector, targetFd, options);
+        if (outcome.failure != CopyOutcome::Failure::None) return outcome;
+        remaining -= runBytes;
+    }
+    if (remaining != 0) return {CopyOutcome::Failure::Read, kReadError};
+    return {};
+}
+
 int openTargetFile(const std::string& path, int& error) {
     // The engine made the folders and reserved the target (or the user chose to replace it): it is opened
     // again as the plain file with one link it must be, reached one folder at a time, so a link or FIFO

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 
 #include "frame/disk_source.h"
@@ -32,6 +33,11 @@ uint32_t runLengthSectors(uint32_t bytesPerSector);
 // sector cut to the size. The cache is left one sector long.
 CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64_t sizeBytes, uint32_t bytesPerSector,
                               int targetFd, const CopyOptions& options = {});
+
+// Copies sizeBytes from `runs` in order, each as copySectorsToFile copies its sectors, the last one cut to
+// the size. Runs that hold less than the size write what they hold and end as a failed read (3).
+CopyOutcome copyRunsToFile(CSectorBuffer& cache, std::span<const SectorRun> runs, uint64_t sizeBytes,
+                           uint32_t bytesPerSector, int targetFd, const CopyOptions& options = {});
 
 // Opens a recovered file at the path the engine chose, by the platform's safe walk (createFileAt) in the
 // folder the engine made: created, or emptied when it is a plain file with one link, write-only, no link

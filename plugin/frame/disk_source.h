@@ -14,6 +14,12 @@
 
 namespace kv::frame {
 
+// One stretch of a file on its medium: sectors from firstSector on.
+struct SectorRun {
+    uint64_t firstSector = 0;
+    uint64_t sectorCount = 0;
+};
+
 // A medium opened through blockrw. The handle is owned: closing happens in Close() or on destruction, so
 // a source that is replaced never leaks its handle. Sector numbers are the volume's; a physical-disk
 // source made for a partition adds the partition's first sector (512-byte LBA) to every transfer, so the

@@ -4,9 +4,20 @@
 #include <chrono>
 #include <thread>
 
+#include "kelvane/codes.h"
+
 namespace kv::frame {
 
 CFileSystem::~CFileSystem() = default;
+
+int CFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::vector<SectorRun>& runs) {
+    runs.clear();
+    uint64_t firstSector = 0;
+    const uint32_t bytesPerSector = BytesPerSector();
+    if (bytesPerSector == 0 || !ClusterFirstSector(startCluster, firstSector)) return kInvalidParameter;
+    runs.push_back({firstSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)});
+    return 0;
+}
 
 void CFileSystem::AttachSource(std::shared_ptr<CDiskSource> source) {
     // The earlier medium is closed here: a later initialisation must not leave its handle open.

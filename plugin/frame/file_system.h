@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame/disk_source.h"
 #include "kelvane/plugin_api.h"
@@ -31,6 +32,11 @@ public:
     virtual uint32_t BytesPerSector() const = 0;
     // The first sector of allocation unit `cluster`; false when the volume has no such unit.
     virtual bool ClusterFirstSector(uint64_t cluster, uint64_t& sector) const = 0;
+    // Where the data of a found file of sizeBytes that begins at allocation unit `startCluster` lie, in
+    // order: 0; 87 when the volume has no such unit; or the error of a lookup. Runs that cover less than
+    // the size leave the rest on no sector of the volume. This form takes the units from the start on, one
+    // run.
+    virtual int FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::vector<SectorRun>& runs);
     // Whether the raw preview reads files carved from a whole disk (drive '*'); a module that does not
     // takes '*' as a drive letter like any other, and the engine sends such previews elsewhere.
     virtual bool PreviewsDiskCarvings() const { return true; }

@@ -2,6 +2,7 @@
 // is recovered by fsfat32 alone (disk_exports.cpp).
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
@@ -15,7 +16,6 @@ using kv::frame::CopyOutcome;
 using kv::frame::guardedExport;
 using kv::frame::theApp;
 
-
 KV_EXPORT int RecoverFilePhysical(const char* targetPath, const kv::PartitionFileRecord* record) {
     return guardedExport(kv::kReadError, [&] {
         if (record == nullptr) return int{kv::kTargetNotOpened};
@@ -25,10 +25,18 @@ KV_EXPORT int RecoverFilePhysical(const char* targetPath, const kv::PartitionFil
             fs.DeInitialise();
             return int{kv::kTargetNotOpened};
         }
-        uint64_t firstSector = 0;
-        if (!fs.ClusterFirstSector(record->file.ulStartClustNo, firstSector)) {
+
+        // The sectors the scan counted, but never more bytes than the file has.
+        const uint64_t bytesPerSector = fs.BytesPerSector();
+        const uint64_t sectorBytes = record->file.ulTotSecOfFile <= UINT64_MAX / bytesPerSector
+                                         ? record->file.ulTotSecOfFile * bytesPerSector
+                                         : UINT64_MAX;
+        const uint64_t bytes = std::min<uint64_t>(record->file.ulFileSize, sectorBytes);
+        // Where the file lies: past the clusters another file holds now, as a saved file from a drive.
+        std::vector<kv::frame::SectorRun> runs;
+        if (const int found = fs.FoundFileRuns(record->file.ulStartClustNo, bytes, runs); found != 0) {
             fs.DeInitialise();
-            return int{kv::kInvalidParameter};
+            return found;
         }
         const std::string target = targetPath ? targetPath : "";
         int error = 0;
@@ -37,17 +45,11 @@ KV_EXPORT int RecoverFilePhysical(const char* targetPath, const kv::PartitionFil
             fs.DeInitialise();
             return int{kv::kTargetNotOpened};
         }
-        // The sectors the scan counted, but never more bytes than the file has.
-        const uint64_t bytesPerSector = fs.BytesPerSector();
-        const uint64_t sectorBytes = record->file.ulTotSecOfFile <= UINT64_MAX / bytesPerSector
-                                         ? record->file.ulTotSecOfFile * bytesPerSector
-                                         : UINT64_MAX;
-        const uint64_t bytes = std::min<uint64_t>(record->file.ulFileSize, sectorBytes);
         const auto cancel = kv::platform::Event::open(kv::kCancelEventName);
         kv::frame::CopyOptions options;
         options.cancelled = [&cancel] { return cancel && cancel->isSet(); };
-        const CopyOutcome outcome = kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, bytes,
-                                                               fs.BytesPerSector(), file.Get(), options);
+        const CopyOutcome outcome =
+            kv::frame::copyRunsToFile(fs.SectorBuffer(), runs, bytes, fs.BytesPerSector(), file.Get(), options);
         int result = kv::kOk;
         if (outcome.failure == CopyOutcome::Failure::Cancelled) {
             result = kv::kCancelled;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 #include "frame/copyout.h"
 #include "frame/preview_copy.h"
@@ -73,10 +74,19 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
             result != 0)
             return result;
 
+        // A found file is copied from where it lies (a deleted one past the clusters other files hold now),
+        // a carved one from its first sector on.
+        std::vector<kv::frame::SectorRun> runs;
+        const bool diskCarving = static_cast<char>(driveLetter & 0xFF) == '*' && fs.PreviewsDiskCarvings();
+        if ((startKind & 0xFFFF) == kStartIsCluster && !diskCarving) {
+            if (const int result = fs.FoundFileRuns(start, sizeBytes, runs); result != 0) return result;
+        } else {
+            runs.push_back({firstSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)});
+        }
         kv::frame::CopyOptions options;
         options.retryDataError = true;
         const CopyOutcome outcome =
-            kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, bytesPerSector, copy.Get(), options);
+            kv::frame::copyRunsToFile(fs.SectorBuffer(), runs, sizeBytes, bytesPerSector, copy.Get(), options);
         if (outcome.failure == CopyOutcome::Failure::Read) return outcome.code;
         if (outcome.failure == CopyOutcome::Failure::Write) return kv::frame::targetWriteResult(outcome.code, copyPath);
         if (const int error = copy.Close(); error != 0) return kv::frame::targetWriteResult(error, copyPath);

@@ -1,5 +1,7 @@
 // Recovery exports that copy a run of the attached volume out: a found file for its preview, and a carved file.
+#include <span>
 #include <type_traits>
+#include <vector>
 
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
@@ -12,13 +14,13 @@ using kv::frame::theApp;
 
 namespace {
 
-// Copies sizeBytes from firstSector of the attached volume into the target and answers the copy-out code.
+// Copies sizeBytes from the runs of the attached volume into the target and answers the copy-out code.
 // The target is closed on every path; a partly written file stays where it is.
-int copyOut(kv::frame::CFileSystem& fs, int targetFd, const std::string& targetPath, uint64_t firstSector,
-            uint64_t sizeBytes) {
+int copyOut(kv::frame::CFileSystem& fs, int targetFd, const std::string& targetPath,
+            std::span<const kv::frame::SectorRun> runs, uint64_t sizeBytes) {
     kv::frame::TargetFile target(targetFd);
-    const CopyOutcome outcome = kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes,
-                                                           fs.BytesPerSector(), target.Get());
+    const CopyOutcome outcome =
+        kv::frame::copyRunsToFile(fs.SectorBuffer(), runs, sizeBytes, fs.BytesPerSector(), target.Get());
     if (outcome.failure == CopyOutcome::Failure::Read)
         return kv::frame::sourceReadResult(outcome.code, fs.SectorBuffer().Source().DriveLetter());
     if (outcome.failure == CopyOutcome::Failure::Write) return kv::frame::targetWriteResult(outcome.code, targetPath);
@@ -40,11 +42,14 @@ KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* targetPath, u
             fs.DeInitialise();
             return kv::platform::deviceGone(result) ? result : int{kv::kTargetNotOpened};
         }
-        // A deleted file's clusters follow its start cluster; one outside the volume names no file here.
-        uint64_t firstSector = 0;
-        if (!fs.ClusterFirstSector(startCluster, firstSector)) {
+        // Where the file lies: a deleted file's clusters follow its start cluster, past those another file
+        // holds now; a start cluster outside the volume names no file here.
+        std::vector<kv::frame::SectorRun> runs;
+        if (const int found = fs.FoundFileRuns(startCluster, sizeBytes, runs); found != 0) {
             fs.DeInitialise();
-            return int{kv::kInvalidParameter};
+            return found == kv::kInvalidParameter
+                       ? found
+                       : kv::frame::sourceReadResult(found, fs.SectorBuffer().Source().DriveLetter());
         }
         int error = 0;
         const int fd = kv::frame::openTargetFile(target, error);
@@ -52,7 +57,7 @@ KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* targetPath, u
             fs.DeInitialise();
             return kv::frame::targetOpenResult(error);
         }
-        result = copyOut(fs, fd, target, firstSector, sizeBytes);
+        result = copyOut(fs, fd, target, runs, sizeBytes);
         fs.DeInitialise();
         return result;
     });
@@ -72,7 +77,9 @@ KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t, uint32_t
             fs.DeInitialise();
             return kv::frame::targetOpenResult(error);
         }
-        return copyOut(fs, fd, target, startSector, sizeBytes);
+        const uint32_t bytesPerSector = fs.BytesPerSector();
+        const kv::frame::SectorRun run{startSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)};
+        return copyOut(fs, fd, target, std::span(&run, 1), sizeBytes);
     });
 }
 

@@ -444,7 +444,7 @@ TEST(QuickEntryConversion, NamesStartsAndSectorCounts) {
         {"deleted", kept("\xE5HOTO   JPG", 0x20, 0, 5, 512), 512, true, "~HOTO.JPG", 5, 0, 1},
         {"deleted with long name", kept("\xE5HOTO   JPG", 0x20, 0, 5, 0, "Photo of me.jpg"), 512, true,
          "Photo of me.jpg", 5, 0, 0},
-        {"no extension", kept("README     ", 0x20, 0, 7, 1), 512, true, "README.", 7, 0, 1},
+        {"no extension", kept("README     ", 0x20, 0, 7, 1), 512, true, "README", 7, 0, 1},
         {"folder", kept("DCIM       ", 0x10, 0, 3, 0), 512, true, "DCIM", 3, 1, 0},
         {"code page 437", kept("\x82T\x90     TXT", 0x20, 0, 8, 10), 512, true, "\xC3\xA9T\xC3\x89.TXT", 8, 0, 1},
         // A high word of 0x8000 is no negative cluster; FAT12 and FAT16 keep other data there.

@@ -2,7 +2,10 @@
 // the display names of short entries.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <functional>
 
 #include "fat/fat_format.h"
@@ -108,19 +111,86 @@ std::array<uint8_t, 11> name11(const char* text) {
 TEST(ShortDisplayName, FormatsFilesFoldersAndDeletedEntries) {
     struct Case {
         const char* stored;
-        bool folder;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"\xE5" "EADME  TXT", false, "~EADME.TXT"},
-        {"MAKEFILE   ", false, "MAKEFILE."},
-        {"DCIM       ", true, "DCIM"},
-        {"PHOTOS  OLD", true, "PHOTOS.OLD"},
-        {"A          ", false, "A."},
-        {"\x05" "BC     TXT", false, "\xCF\x83" "BC.TXT"},  // 0x05 stands for 0xE5, sigma in code page 437
-        {"\x82T\xC9     TXT", false, "\xC3\xA9T\xE2\x95\x94.TXT"},
+        {"\xE5" "EADME  TXT", "~EADME.TXT"},
+        {"MAKEFILE   ", "MAKEFILE"},  // no extension: no final dot, for a file as for a folder
+        {"DCIM       ", "DCIM"},
+        {"PHOTOS  OLD", "PHOTOS.OLD"},
+        {"A          ", "A"},
+        {"\xE5" "          ", "~"},
+        {"\x05" "BC     TXT", "\xCF\x83" "BC.TXT"},  // 0x05 stands for 0xE5, sigma in code page 437
+        {"\x82T\xC9     TXT", "\xC3\xA9T\xE2\x95\x94.TXT"},
     };
-    for (const Case& c : cases) EXPECT_EQ(shortDisplayName(name11(c.stored), c.folder), c.expected) << c.stored;
+    for (const Case& c : cases) EXPECT_EQ(shortDisplayName(name11(c.stored)), c.expected) << c.stored;
+}
+
+// A cluster read on after a lost folder counts as the folder's only when every entry up to the first that
+// ends the folder could be one: one entry that could not ends the read-on.
+TEST(ReadsAsFolderEntries, EveryEntryBeforeTheEndMustBeOneAFolderHolds) {
+    VolumeLayout layout;
+    layout.bytesPerSector = 512;
+    layout.sectorsPerCluster = 4;
+    layout.clusterCount = 4000;  // clusters 2-4001, 8,192,000 bytes
+    const auto entry = [](const char* name, uint8_t attr, uint16_t cluster, uint32_t size) {
+        std::array<uint8_t, 32> e{};
+        std::memcpy(e.data(), name, 11);
+        e[11] = attr;
+        e[26] = static_cast<uint8_t>(cluster);
+        e[27] = static_cast<uint8_t>(cluster >> 8);
+        for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<uint8_t>(size >> (8 * i));
+        return e;
+    };
+    std::array<uint8_t, 32> longName{};
+    longName[0] = 0x41;  // the last (and first) part of a name
+    longName[1] = 'S';
+    longName[3] = 'o';
+    longName[11] = kAttrLongName;
+    struct Case {
+        const char* what;
+        std::array<uint8_t, 32> second;  // after a plain file entry
+        bool folderEntries;
+    };
+    const Case cases[] = {
+        {"a deleted file", entry("\xE5" "ILE1   DAT", 0x20, 40, 700), true},
+        {"a folder", entry("INNER      ", 0x10, 41, 0), true},
+        {"an empty file", entry("EMPTY   TXT", 0x20, 0, 0), true},
+        {"a long-name part", longName, true},
+        {"accented name bytes", entry("\x90T\x90     TXT", 0x20, 42, 1), true},
+        {"a lower-case letter", entry("FILe    TXT", 0x20, 42, 1), false},
+        {"a control character", entry("FI\x01E    TXT", 0x20, 42, 1), false},
+        {"a dot inside", entry("FI.E    TXT", 0x20, 42, 1), false},
+        {"a reserved attribute bit", entry("FILE    TXT", 0x60, 42, 1), false},
+        {"a first cluster past the volume", entry("FILE    TXT", 0x20, 4002, 1), false},
+        {"a cluster number 1", entry("FILE    TXT", 0x20, 1, 1), false},
+        {"a size beyond the volume", entry("FILE    TXT", 0x20, 42, 8192001), false},
+        {"the end of the folder", std::array<uint8_t, 32>{}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> cluster(2048, 0);
+        const auto first = entry("FIRST   TXT", 0x20, 39, 10);
+        std::copy(first.begin(), first.end(), cluster.begin());
+        std::copy(c.second.begin(), c.second.end(), cluster.begin() + 32);
+        // Past an end entry nothing counts, garbage or not.
+        std::fill(cluster.begin() + 96, cluster.end(), uint8_t{0x61});
+        EXPECT_EQ(readsAsFolderEntries(cluster, layout, kFat12Variant), c.folderEntries);
+    }
+    // A long-name part numbered beyond any name, or one with a cluster, is no part.
+    std::array<uint8_t, 32> badPart = longName;
+    badPart[0] = 0x55;
+    std::vector<uint8_t> cluster(badPart.begin(), badPart.end());
+    cluster.resize(2048, 0);
+    EXPECT_FALSE(readsAsFolderEntries(cluster, layout, kFat12Variant));
+    // A cluster whose first entry ends it holds none: nothing to read on into.
+    EXPECT_FALSE(readsAsFolderEntries(std::vector<uint8_t>(2048, 0), layout, kFat12Variant));
+    // Text, as a deleted file's data leaves it.
+    const std::string text = "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor.\n";
+    std::vector<uint8_t> prose;
+    while (prose.size() < 2048) prose.insert(prose.end(), text.begin(), text.end());
+    prose.resize(2048);
+    EXPECT_FALSE(readsAsFolderEntries(prose, layout, kFat12Variant));
 }
 
 TEST(DirEntryParse, LoadsEveryFieldAndKeepsTheHighWordUnsigned) {

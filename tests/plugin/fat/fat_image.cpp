@@ -30,7 +30,9 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(m_Path, ignored);
 }
 
-int runTool(const std::vector<std::string>& argv) {
+int runTool(const std::vector<std::string>& argv) { return runToolTo(argv, "/dev/null"); }
+
+int runToolTo(const std::vector<std::string>& argv, const std::string& outputPath) {
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
@@ -49,7 +51,7 @@ int runTool(const std::vector<std::string>& argv) {
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), env.data());

@@ -26,6 +26,8 @@ private:
 
 // Runs a program found on PATH with a fixed argument list (no shell); its exit status, or -1.
 int runTool(const std::vector<std::string>& argv);
+// The same with the program's output written to `outputPath` (The Sleuth Kit's listings and copies).
+int runToolTo(const std::vector<std::string>& argv, const std::string& outputPath);
 
 // Where the FAT structures of an image lie, read from its boot sector.
 struct ImageLayout {

@@ -147,14 +147,19 @@ inline std::string imageDigest(const std::string& path) {
     return std::to_string(end) + ":" + std::to_string(hash);
 }
 
-// Copies sizeBytes from the start cluster onward out of the attached volume, as the preview's copy-out
-// does (the clusters of a deleted file are taken as one run), into a file; its bytes, or nothing.
+// Copies sizeBytes of a found file out of the attached volume, as the save's copy-out does (a deleted
+// file's free clusters from its start on), into a file; its bytes, or nothing.
 inline std::optional<std::vector<uint8_t>> copyThroughCore(fat::CFATFileSystem& fs, uint64_t startCluster,
                                                            uint64_t sizeBytes, const std::string& target) {
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return std::nullopt;
-    const frame::CopyOutcome outcome = frame::copySectorsToFile(fs.SectorBuffer(), fs.ClusterToSector(startCluster),
-                                                            sizeBytes, fs.Layout().bytesPerSector, fd);
+    std::vector<frame::SectorRun> runs;
+    if (fs.FoundFileRuns(startCluster, sizeBytes, runs) != 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const frame::CopyOutcome outcome =
+        frame::copyRunsToFile(fs.SectorBuffer(), runs, sizeBytes, fs.Layout().bytesPerSector, fd);
     ::close(fd);
     if (outcome.failure != frame::CopyOutcome::Failure::None) return std::nullopt;
     return readFile(target);

@@ -379,7 +379,7 @@ TEST_F(MediaCorpus, DeepFoldersKeepTheirWholePath) {
     EXPECT_EQ(found.at(path).csBitString, std::string(41, '1'));
 }
 
-TEST_F(MediaCorpus, AFragmentedFileIsFoundAndItsFirstRunCopied) {
+TEST_F(MediaCorpus, AFragmentedFileIsFoundAndCopiedPastTheLiveFilesBetweenItsRuns) {
     // Twenty two-cluster files, every other one deleted, then a large file that fills the holes and
     // goes on past them, deleted in turn.
     auto made = FatImage::make(dir.file("frag.img"), 32, 40960, 1);
@@ -418,13 +418,11 @@ TEST_F(MediaCorpus, AFragmentedFileIsFoundAndItsFirstRunCopied) {
     const FindFileStruct& f = found.at("~ARGE.BIN");
     EXPECT_EQ(f.ulFileSize, large.size());
     EXPECT_EQ(f.ulStartClustNo, largeStart);
-    // A deleted file's chain is gone: the copy takes the clusters that follow its first one, which are
-    // the file's own as far as its first run goes.
+    // A deleted file's chain is gone: the copy takes the free clusters from its first one on, passing over
+    // those the live S11.BIN, S13.BIN ... hold, as the writer passed over them: the file comes back whole.
     const auto copy = copyOut(m.path, 32, f, dir.file("copy.bin"));
     ASSERT_EQ(copy.size(), large.size());
-    const std::vector<uint8_t> original = bytesOf(large);
-    EXPECT_TRUE(std::equal(copy.begin(), copy.begin() + 1024, original.begin()));
-    EXPECT_FALSE(std::equal(copy.begin() + 1024, copy.begin() + 2048, original.begin() + 1024));  // S11.BIN's
+    EXPECT_TRUE(copy == bytesOf(large));
     EXPECT_EQ(test::imageDigest(m.path), before);
 }
 
