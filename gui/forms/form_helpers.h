@@ -26,7 +26,7 @@ inline QString localized(const lang::TLangTables& tables, const lang::LangTable&
 // A hint that shows its text as it stands, one line per line: tool tips take markup on their own, and a
 // text from a medium (a volume label) must never be read as markup.
 inline QString plainToolTip(const std::u16string& text) {
-    return "<p style='white-space:pre'>" + QString::fromStdU16String(text).toHtmlEscaped().replace('\n', "<br>") + "</p>";
+    return "<p style='white-space:pre-wrap'>" + QString::fromStdU16String(text).toHtmlEscaped().replace('\n', "<br>") + "</p>";
 }
 
 }  // namespace kv::gui
