@@ -142,7 +142,7 @@ std::vector<uint8_t> readRootChain(platform::RawDevice& device, const VolumeDeta
         folder.insert(folder.end(), data.begin(), data.end());
         std::array<uint8_t, 4> link{};
         if (device.readAt(place.fatBytes + cluster * 4, link) != 0) break;
-        cluster = le32(link, 0) & (details.fsType == 3 ? 0x0FFFFFFFu : 0xFFFFFFFFu);
+        cluster = le32(link, 0) & (details.fsType == 5 ? 0xFFFFFFFFu : 0x0FFFFFFFu);  // FAT32 keeps 4 bits
     }
     return folder;
 }
@@ -158,7 +158,7 @@ void readLabel(platform::RawDevice& device, VolumeDetails& details) {
         return;
     }
     std::vector<uint8_t> folder;
-    if (details.fsType == 1 || details.fsType == 2) {
+    if (place.clusterBytes == 0) {  // a fixed root region (the FAT12/16 layout)
         folder.resize(std::min(place.rootLength, kRootFolderBudget));
         if (device.readAt(place.rootBytes, folder) != 0) folder.clear();
     } else {
