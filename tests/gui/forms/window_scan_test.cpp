@@ -96,6 +96,8 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     EXPECT_EQ(window_->mediaValue[1]->text(), "Removable");
     EXPECT_FALSE(window_->lblDevice->isHidden());
     EXPECT_EQ(window_->lblDevice->text(), QString::fromStdString(image_ + ", 40 MB"));
+    // A label comes from the medium: it is never read as markup.
+    EXPECT_EQ(window_->mediaValue[2]->textFormat(), Qt::PlainText);
     ASSERT_TRUE(window_->btnNext->isEnabled());
 
     window_->btnNextClick();
