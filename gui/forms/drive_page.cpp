@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
+#include "forms/form_helpers.h"
 #include "forms/main_window.h"
 #include "forms/volume_details.h"
 #include "platform/devices.h"
@@ -26,19 +28,20 @@ constexpr int kValueRole = Qt::UserRole + 1;
 constexpr int kRowStatus = 0;
 constexpr int kLastRow = 10;
 
-QString driveCaption(const LogicalDrive& drive, platform::DeviceAccess access) {
-    QString caption = QString(drive.removable ? "Removable Disk (%1:)" : "Local Disk (%1:)").arg(QChar(drive.letter));
-    if (access == platform::DeviceAccess::NeedsRights) caption += " - needs rights";
-    return caption;
+QString qt(const std::u16string& text) { return QString::fromStdU16String(text); }
+
+// The second column: the device and, when reading it needs rights, the note that says so.
+QString deviceColumn(const DriveNaming& naming) {
+    return naming.rights.empty() ? qt(naming.device) : qt(naming.device + u"  (" + naming.rights + u")");
 }
 
-std::vector<LogicalDrive> candidateDrives() {
-    std::vector<LogicalDrive> drives;
-    for (const platform::DeviceEntry& entry : platform::listDrives()) {
-        if (entry.name.size() != 1) continue;
-        drives.push_back({entry.name.front(), entry.path, entry.removable});
-    }
-    return drives;
+// A row of the drive list or the tree: the caption, the device beside it, the whole story as its hint.
+void setRowTexts(QTreeWidgetItem* item, const DriveNaming& naming) {
+    item->setText(0, qt(naming.caption));
+    item->setText(1, deviceColumn(naming));
+    const QString hint = plainToolTip(naming.hint());
+    item->setToolTip(0, hint);
+    item->setToolTip(1, hint);
 }
 
 // The disk number of "PhysicalDrive12": every digit counts.
@@ -73,7 +76,34 @@ QString hex8(uint32_t value) {
 
 }  // namespace
 
+DriveWords TfrmMain::driveWords() const {
+    return {text(tables_.g_LocalDisk, true), text(tables_.g_RemovableDisk, true),
+            text(tables_.g_Needsrightsthedesktopwillask, true), text(tables_.g_Needsrightsnoudisks2toask, true),
+            text(tables_.g_Readingneedsrightsthedesktopwillask, true),
+            text(tables_.g_Readingneedsrightsandnoudisks2serviceanswers, true)};
+}
+
+std::vector<LogicalDrive> TfrmMain::candidateDrives() const {
+    const DriveWords words = driveWords();
+    std::vector<LogicalDrive> drives;
+    for (const ListedDrive& listed : listedDrives()) {
+        const char letter = listed.entry.name.front();
+        drives.push_back({letter, listed.entry.path, listed.entry.removable,
+                          nameDrive(letter, listed.entry, listed.label, listed.access, words)});
+    }
+    return drives;
+}
+
+void TfrmMain::showDevice(const DriveNaming* naming) {
+    lblDeviceCaption->setText(qtext(tables_.g_Device, true));
+    lblDeviceCaption->setVisible(naming != nullptr);
+    lblDevice->setVisible(naming != nullptr);
+    if (naming == nullptr) return;
+    lblDevice->setText(naming->rightsSentence.empty() ? qt(naming->device) : qt(naming->device + u"\n" + naming->rightsSentence));
+}
+
 void TfrmMain::setMediaRows(int first, int last, bool visible) {
+    if (!visible && first <= 1 && last >= 1) showDevice(nullptr);
     for (int row = first; row <= last; ++row) {
         mediaCaption[static_cast<size_t>(row)]->setVisible(visible);
         mediaValue[static_cast<size_t>(row)]->setVisible(visible);
@@ -81,12 +111,13 @@ void TfrmMain::setMediaRows(int first, int last, bool visible) {
 }
 
 void TfrmMain::clearMediaValues(int first, int last) {
+    if (first == kRowStatus) showDevice(nullptr);  // the whole display starts again
     for (int row = first; row <= last; ++row) mediaValue[static_cast<size_t>(row)]->setText("-");
 }
 
 void TfrmMain::setLogicalCaptions() {
     const std::array<const lang::LangTable*, 10> tables{
-        &tables_.g_Media, &tables_.g_VolumeName, &tables_.g_DriveType, &tables_.g_SerialNumber,
+        &tables_.g_MediaType, &tables_.g_VolumeName, &tables_.g_DriveType, &tables_.g_SerialNumber,
         &tables_.g_SectorsPerCluster, &tables_.g_BytesPerSector, &tables_.g_NumberOfFreeClusters,
         &tables_.g_TotalNumberOfClusters, &tables_.g_DiskFreeSpace, &tables_.g_TotalDiskSpace};
     for (size_t i = 0; i < tables.size(); ++i) mediaCaption[i + 1]->setText(qtext(*tables[i], true));
@@ -95,6 +126,7 @@ void TfrmMain::setLogicalCaptions() {
 
 void TfrmMain::EnumPhysicalDrives() {
     PhyDrives.clear();
+    const DriveWords words = driveWords();
     for (const platform::DeviceEntry& entry : platform::listDisks()) {
         const std::optional<int> number = diskNumberOf(entry.name);
         if (!number) continue;
@@ -105,6 +137,7 @@ void TfrmMain::EnumPhysicalDrives() {
         // The disk is opened read-only, as every probe of a medium is.
         platform::RawDevice device;
         const int rc = device.open(entry.path, platform::RawDevice::Access::Read);
+        platform::DeviceAccess access = platform::DeviceAccess::Direct;
         if (rc == 0) {
             const platform::Geometry geometry = device.geometry();
             disk.Cylinders = geometry.cylinders;
@@ -112,11 +145,12 @@ void TfrmMain::EnumPhysicalDrives() {
             disk.SectorsPerTrack = geometry.sectorsPerTrack;
             disk.BytesPerSector = geometry.bytesPerSector != 0 ? geometry.bytesPerSector : 512;
             disk.TotalSector = geometry.totalBytes / disk.BytesPerSector;
-        } else if (platform::probeDeviceAccess(entry.path) == platform::DeviceAccess::NeedsRights) {
-            disk.needsRights = true;
-        } else if (platform::probeDeviceAccess(entry.path) != platform::DeviceAccess::ViaUdisks) {
-            continue;  // a disk that cannot be opened is left out
+        } else {
+            access = platform::probeDeviceAccess(entry.path);
+            if (access == platform::DeviceAccess::NeedsRights) disk.needsRights = true;
+            else if (access != platform::DeviceAccess::ViaUdisks) continue;  // a disk that cannot be opened is left out
         }
+        disk.naming = nameDisk(entry, access, words);
         PhyDrives.push_back(std::move(disk));
     }
 }
@@ -125,11 +159,13 @@ void TfrmMain::FillDriveList() {
     setMediaRows(1, kLastRow, false);
     LVDrives->clear();
     logicaldrives = candidateDrives();
+    LVDrives->headerItem()->setText(1, qtext(tables_.g_Deviceorimage, true));
     for (const LogicalDrive& drive : logicaldrives) {
-        auto* item = new QTreeWidgetItem(LVDrives, {driveCaption(drive, platform::probeDeviceAccess(drive.path))});
+        auto* item = new QTreeWidgetItem(LVDrives);
+        setRowTexts(item, drive.naming);
         item->setData(0, kValueRole, static_cast<int>(drive.letter));
-        item->setToolTip(0, QString::fromStdString(drive.path));
     }
+    LVDrives->resizeColumnToContents(0);
     if (LVDrives->topLevelItemCount() > 0) LVDrives->setCurrentItem(LVDrives->topLevelItem(0));
     else LVDrives->clearSelection();
     for (int row : {2, 3, 4}) mediaCaption[static_cast<size_t>(row)]->setVisible(true);
@@ -141,20 +177,21 @@ void TfrmMain::FillLogicalDriveTree() {
     auto* logical = new QTreeWidgetItem(LVPartition, {"Logical Drives"});
     logical->setData(0, kKindRole, kLogicalRoot);
     for (const LogicalDrive& drive : logicaldrives) {
-        auto* node = new QTreeWidgetItem(logical, {driveCaption(drive, platform::probeDeviceAccess(drive.path))});
+        auto* node = new QTreeWidgetItem(logical);
+        setRowTexts(node, drive.naming);
         node->setData(0, kKindRole, kLogicalDrive);
         node->setData(0, kValueRole, static_cast<int>(drive.letter));
     }
     auto* physical = new QTreeWidgetItem(LVPartition, {"Physical Drives"});
     physical->setData(0, kKindRole, kPhysicalRoot);
     for (const PhysicalDrives& disk : PhyDrives) {
-        QString caption = QString::fromStdString(disk.caption);
-        if (disk.needsRights) caption += " - needs rights";
-        auto* node = new QTreeWidgetItem(physical, {caption});
+        auto* node = new QTreeWidgetItem(physical);
+        setRowTexts(node, disk.naming);
         node->setData(0, kKindRole, kDiskNode);
         node->setData(0, kValueRole, disk.number);
     }
     LVPartition->expandAll();
+    LVPartition->resizeColumnToContents(0);
 }
 
 // One engine partition name ("Physical Drives:\PhysicalDrive0\2-Partition(Extended)\1-Partition(FAT32)")
@@ -171,11 +208,6 @@ void TfrmMain::addPartitionNode(size_t index) {
     }
     for (qsizetype level = 1; level < parts.size(); ++level) {
         QTreeWidgetItem* node = childNamed(parent, parts[level]);
-        if (node == nullptr && level == 1) {
-            // A disk listed with "needs rights" keeps its node.
-            for (int i = 0; i < parent->childCount() && node == nullptr; ++i)
-                if (parent->child(i)->text(0).startsWith(parts[level] + " ")) node = parent->child(i);
-        }
         if (node == nullptr) {
             node = new QTreeWidgetItem(parent, {parts[level]});
             if (level == 1) {
@@ -191,10 +223,27 @@ void TfrmMain::addPartitionNode(size_t index) {
     }
 }
 
+// A drive read only once it was chosen (through udisks2), or whose medium changed, shows the label read now.
+void TfrmMain::relabelDrive(char letter, const std::string& label) {
+    const auto drive = std::find_if(logicaldrives.begin(), logicaldrives.end(), [&](const LogicalDrive& d) { return d.letter == letter; });
+    if (drive == logicaldrives.end()) return;
+    const std::optional<platform::DeviceEntry> entry = platform::resolveDrive(letter);
+    if (!entry || entry->path != drive->path) return;
+    DriveNaming naming = nameDrive(letter, *entry, label, platform::probeDeviceAccess(entry->path), driveWords());
+    if (naming.caption == drive->naming.caption) return;
+    drive->naming = std::move(naming);
+    for (QTreeWidget* view : {LVDrives, LVPartition}) {
+        for (QTreeWidgetItemIterator it(view); *it != nullptr; ++it) {
+            const bool logical = view == LVDrives || (*it)->data(0, kKindRole).toInt() == kLogicalDrive;
+            if (logical && (*it)->data(0, kValueRole).toInt() == letter) setRowTexts(*it, drive->naming);
+        }
+    }
+}
+
 bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
     int error = 0;
     const std::optional<VolumeDetails> details = readVolumeDetails(drive.path, &error);
-    mediaValue[1]->setText(drive.removable ? "Removable" : "Fixed");
+    mediaValue[1]->setText(qtext(drive.removable ? tables_.g_Removable : tables_.g_Fixed, true));
     if (!details || details->fsType == 0) {
         // No file system that we know: the type is 0, never the previous drive's.
         iFatNo = 0;
@@ -203,6 +252,7 @@ bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
     }
     iFatNo = details->fsType;
     mediaValue[2]->setText(details->label.empty() ? "-" : QString::fromStdString(details->label));
+    relabelDrive(drive.letter, details->label);
     mediaValue[3]->setText(QString::fromStdString(details->fsName));
     mediaValue[4]->setText(hex8(details->serial));
     m_dwTotalNoSec = details->totalClusters * details->sectorsPerCluster;
@@ -220,6 +270,7 @@ bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
 // device that needs rights the user's udisks2 can grant is read through it, so polkit asks once the user has
 // chosen the drive, not while the list is filled.
 void TfrmMain::probeDrive(const LogicalDrive& drive) {
+    showDevice(&drive.naming);
     const platform::DeviceAccess access = platform::probeDeviceAccess(drive.path);
     if (access == platform::DeviceAccess::Direct || access == platform::DeviceAccess::ViaUdisks) {
         mediaValue[kRowStatus]->setText("Ready");
@@ -247,12 +298,12 @@ void TfrmMain::LVDrivesSelectItem() {
 }
 
 void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
-    const std::array<QString, 7> captions{qtext(tables_.g_MediaName, true), "Media Type:", "Number of cylinders:",
+    const std::array<QString, 7> captions{qtext(tables_.g_MediaName, true), qtext(tables_.g_MediaType, true), "Number of cylinders:",
                                           "Sectors per track:", qtext(tables_.g_BytesPerSector, true),
                                           "Total number of sectors", qtext(tables_.g_TotalDiskSpace, true)};
     const std::array<QString, 7> values{
         QString::fromStdString(disk.caption),
-        disk.MediaType == 11 ? "Removable" : disk.MediaType == 12 ? "Fixed" : "-",
+        disk.MediaType == 11 ? qtext(tables_.g_Removable, true) : disk.MediaType == 12 ? qtext(tables_.g_Fixed, true) : "-",
         QString::number(disk.Cylinders), QString::number(disk.SectorsPerTrack), QString::number(disk.BytesPerSector),
         QString::number(disk.TotalSector), QString::fromStdString(diskSizeText(disk.TotalSector, disk.BytesPerSector))};
     mediaValue[kRowStatus]->setText(disk.needsRights ? "Needs rights" : "Ready");
@@ -262,6 +313,7 @@ void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
     }
     setMediaRows(0, 7, true);
     setMediaRows(8, kLastRow, false);
+    showDevice(&disk.naming);
 }
 
 void TfrmMain::showPartition(const PartitionEntry& entry) {
@@ -277,6 +329,7 @@ void TfrmMain::showPartition(const PartitionEntry& entry) {
     }
     setMediaRows(0, 4, true);
     setMediaRows(5, kLastRow, false);
+    showDevice(nullptr);
 }
 
 void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
@@ -324,6 +377,11 @@ void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
             selStartSec = entry.firstSector;
             selTotSec = entry.sectorCount;
             showPartition(entry);
+            // The partition lies on the disk's device.
+            const auto disk = std::find_if(PhyDrives.begin(), PhyDrives.end(), [&](const PhysicalDrives& d) {
+                return d.number == selectedDiskNo;
+            });
+            if (disk != PhyDrives.end()) showDevice(&disk->naming);
             return;
         }
         case kLogicalDrive: {
@@ -363,6 +421,7 @@ void TfrmMain::btnRefreshDriveClick() {
         LVDrives->setVisible(true);
         LVPartition->setVisible(false);
         LVDrives->headerItem()->setText(0, qtext(tables_.g_ReadyDriveForScanning, true));
+        LVDrives->headerItem()->setText(1, qtext(tables_.g_Deviceorimage, true));
     } else {
         LVPartition->setVisible(true);
         LVDrives->setVisible(false);
@@ -380,6 +439,7 @@ void TfrmMain::WMCaptureMessage14(const std::vector<PartitionEntry>& entries) {
         addPartitionNode(LPhyList.size() - 1);
     }
     LVPartition->expandAll();
+    LVPartition->resizeColumnToContents(0);
 }
 
 }  // namespace kv::gui

@@ -234,11 +234,11 @@ void TfrmMain::buildDrivePage(QWidget* page) {
     auto* left = new QVBoxLayout;
     left->addWidget(heading(page, "lbSelectDrive"));
     LVDrives = named<QTreeWidget>(page, "LVDrives");
-    LVDrives->setColumnCount(1);
+    LVDrives->setColumnCount(2);
     LVDrives->setRootIsDecorated(false);
-    LVDrives->setHeaderLabels({"Ready Drive(s) for scanning"});
+    LVDrives->setHeaderLabels({"Ready Drive(s) for scanning", "Device or image"});
     LVPartition = named<QTreeWidget>(page, "LVPartition");
-    LVPartition->setColumnCount(1);
+    LVPartition->setColumnCount(2);
     LVPartition->setHeaderHidden(true);
     left->addWidget(LVDrives, 1);
     left->addWidget(LVPartition, 1);
@@ -265,16 +265,25 @@ void TfrmMain::buildDrivePage(QWidget* page) {
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(12);
     grid->setColumnStretch(1, 1);
-    for (size_t row = 0; row < mediaCaption.size(); ++row) {
-        mediaCaption[row] = named<QLabel>(panelStatus, kMediaCaptionNames[row]);
-        mediaCaption[row]->setWordWrap(true);
-        mediaValue[row] = named<QLabel>(panelStatus, kMediaValueNames[row]);
-        mediaValue[row]->setStyleSheet("color: #1a4fd0;");
-        mediaValue[row]->setText("-");
-        mediaValue[row]->setWordWrap(true);
-        grid->addWidget(mediaCaption[row], static_cast<int>(row), 0, Qt::AlignTop);
-        grid->addWidget(mediaValue[row], static_cast<int>(row), 1, Qt::AlignTop);
-    }
+    // Values come from the medium (a label may hold anything): plain text only.
+    const auto addRow = [&](QLabel*& caption, QLabel*& value, const char* captionName, const char* valueName, int at) {
+        caption = named<QLabel>(panelStatus, captionName);
+        caption->setWordWrap(true);
+        value = named<QLabel>(panelStatus, valueName);
+        value->setTextFormat(Qt::PlainText);
+        value->setStyleSheet("color: #1a4fd0;");
+        value->setText("-");
+        value->setWordWrap(true);
+        grid->addWidget(caption, at, 0, Qt::AlignTop);
+        grid->addWidget(value, at, 1, Qt::AlignTop);
+    };
+    // The device row stands below the media type, so the letter is never the only name shown.
+    for (size_t row = 0; row < mediaCaption.size(); ++row)
+        addRow(mediaCaption[row], mediaValue[row], kMediaCaptionNames[row], kMediaValueNames[row],
+               static_cast<int>(row < 2 ? row : row + 1));
+    addRow(lblDeviceCaption, lblDevice, "lbDeviceCaption", "lblDevice", 2);
+    lblDeviceCaption->setVisible(false);
+    lblDevice->setVisible(false);
     mediaCaption[0]->setText("Media");
     details->addLayout(grid);
     details->addStretch(1);

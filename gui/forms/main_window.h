@@ -22,6 +22,7 @@
 #include "bridge/engine_api.h"
 #include "bridge/engine_bridge.h"
 #include "forms/dialog_runner.h"
+#include "forms/drive_names.h"
 #include "forms/scan_math.h"
 #include "forms/settings_file.h"
 #include "kelvane/records.h"
@@ -75,6 +76,7 @@ struct PhysicalDrives {
     uint32_t BytesPerSector = 512;
     uint64_t TotalSector = 0;
     bool needsRights = false;   // could not be opened for lack of rights, and no udisks2 to ask
+    DriveNaming naming;         // the name, device and rights as the lists show them
 };
 
 // A listed logical drive.
@@ -82,6 +84,7 @@ struct LogicalDrive {
     char letter = 0;
     std::string path;           // the device or image behind the letter
     bool removable = false;
+    DriveNaming naming;         // the caption, device and rights as the lists show them
 };
 
 // Where the window's settings and language come from; tests give their own.
@@ -299,6 +302,8 @@ public:
     QRadioButton* rbDeepScan = nullptr;
     std::array<QLabel*, 11> mediaCaption{};   // RzLabel6, RzLabel7, RzLabel3 ...
     std::array<QLabel*, 11> mediaValue{};     // lblStatus, lblMedia, lblVolName ...
+    QLabel* lblDeviceCaption = nullptr;       // the device or image behind the selection, below row 2
+    QLabel* lblDevice = nullptr;
     QPushButton* btnBack = nullptr;
     QPushButton* btnNext = nullptr;
     QLineEdit* txtSaveFolder = nullptr;
@@ -435,6 +440,10 @@ private:
     void showWholeDisk(const PhysicalDrives& disk);
     void showPartition(const PartitionEntry& entry);
     void probeDrive(const LogicalDrive& drive);
+    DriveWords driveWords() const;
+    std::vector<LogicalDrive> candidateDrives() const;
+    void showDevice(const DriveNaming* naming);  // the device row; null hides it
+    void relabelDrive(char letter, const std::string& label);
     void addPartitionNode(size_t index);
     void showScanEnd();
     void setStatusLabelsAfterScan();

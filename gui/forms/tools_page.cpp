@@ -53,7 +53,7 @@ void TfrmMain::buildToolsPage() {
     gbxSelectDrive = named<QGroupBox>(tabTools, "gbxSelectDrive");
     auto* select = new QHBoxLayout(gbxSelectDrive);
     cmbCleanDrive = named<QComboBox>(gbxSelectDrive, "cmbCleanDrive");
-    cmbCleanDrive->setMinimumWidth(280);
+    cmbCleanDrive->setMinimumWidth(420);
     btnRefreshCleanDrive = named<QPushButton>(gbxSelectDrive, "btnRefreshCleanDrive");
     select->addWidget(cmbCleanDrive, 1);
     select->addWidget(btnRefreshCleanDrive);
@@ -155,6 +155,9 @@ void TfrmMain::setToolsCaptions() {
 
 void TfrmMain::btnToolsClick() {
     setToolsCaptions();
+    // The drives as they are now, named in the language of the run (the list made with the page had no
+    // texts yet); the chosen drive stays chosen.
+    if (!wipeRunning) FillCleanDrives();
     pgMain->setCurrentWidget(tabTools);
     if (cmbCleanDrive->count() > 0 && cmbCleanDrive->currentIndex() < 0) cmbCleanDrive->setCurrentIndex(0);
     if (!wipeRunning) {
@@ -170,10 +173,11 @@ void TfrmMain::btnHomeFromToolClick() { pgMain->setCurrentWidget(tabMenu); }
 void TfrmMain::FillCleanDrives() {
     const QString current = cmbCleanDrive->currentData().toString();
     cmbCleanDrive->clear();
-    for (const platform::DeviceEntry& drive : platform::listDrives()) {
-        if (drive.name.size() != 1) continue;
-        cmbCleanDrive->addItem(QString("%1:  %2").arg(QString::fromStdString(drive.name), QString::fromStdString(drive.path)),
-                               QString::fromStdString(drive.name));
+    // Each drive by the name the drive page gives it, with the device it stands for: a wipe or format
+    // must never go to a card the user mistook for another.
+    for (const LogicalDrive& drive : candidateDrives()) {
+        cmbCleanDrive->addItem(QString::fromStdU16String(drive.naming.line()), QString(QChar(drive.letter)));
+        cmbCleanDrive->setItemData(cmbCleanDrive->count() - 1, plainToolTip(drive.naming.hint()), Qt::ToolTipRole);
     }
     const int index = cmbCleanDrive->findData(current);
     cmbCleanDrive->setCurrentIndex(index >= 0 ? index : (cmbCleanDrive->count() > 0 ? 0 : -1));

@@ -1,13 +1,16 @@
 // Boot-sector reading for the drive page: label, serial, geometry and the file system's name.
 #include "forms/volume_details.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "kelvane/bytes.h"
+#include "ntfs/ntfs_format.h"
 #include "platform/rawio.h"
+#include "platform/text.h"
 
 namespace kv::gui {
 namespace {
@@ -20,12 +23,29 @@ bool textAt(std::span<const uint8_t> b, size_t at, std::string_view text) {
 
 bool powerOfTwo(uint64_t v) { return v != 0 && (v & (v - 1)) == 0; }
 
-// A label as stored: printable bytes up to the trailing blanks; "NO NAME" is no label.
-std::string labelAt(std::span<const uint8_t> b, size_t at) {
-    std::string label;
-    for (size_t i = at; i < at + 11 && i < b.size(); ++i) label += (b[i] >= 0x20 && b[i] < 0x7F) ? static_cast<char>(b[i]) : '_';
-    while (!label.empty() && label.back() == ' ') label.pop_back();
+constexpr size_t kDirEntryBytes = 32;
+constexpr size_t kFatNameBytes = 11;
+constexpr uint64_t kRootFolderBudget = 64 * 1024;  // what is read of a root folder to find its label
+
+// An 11-byte FAT name field (code page 437) as a label, blanks trimmed.
+std::string fatName(std::span<const uint8_t> name) {
+    std::string raw(reinterpret_cast<const char*>(name.data()), std::min(name.size(), kFatNameBytes));
+    return cleanLabel(platform::utf8ToUtf16(platform::cp437ToUtf8(raw)));
+}
+
+// The boot sector's label field; "NO NAME" is no label.
+std::string bootLabelAt(std::span<const uint8_t> b, size_t at) {
+    if (!fits(b, at, kFatNameBytes)) return {};
+    const std::string label = fatName(b.subspan(at, kFatNameBytes));
     return label == "NO NAME" ? std::string() : label;
+}
+
+// Characters that would hide or rearrange what is shown around them: controls, bidirectional
+// embeddings and overrides, zero-width and other invisible layout marks.
+bool hiddenCharacter(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xAD || c == 0x061C || c == 0x180E ||
+           (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) ||
+           c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
 VolumeDetails parseNtfs(std::span<const uint8_t> b) {
@@ -39,6 +59,13 @@ VolumeDetails parseNtfs(std::span<const uint8_t> b) {
     d.sectorsPerCluster = spc;
     d.totalClusters = le64(b, 0x28) / spc;
     d.serial = le32(b, 0x48);
+    if (const std::optional<ntfs::BootSector> boot = ntfs::parseBootSector(b)) {
+        const uint64_t volumeRecord = uint64_t{3} * boot->recordBytes;
+        if (boot->mftLcn <= (UINT64_MAX - volumeRecord) / boot->clusterBytes) {
+            d.labelPlace.volumeRecordBytes = boot->mftLcn * boot->clusterBytes + volumeRecord;
+            d.labelPlace.recordBytes = boot->recordBytes;
+        }
+    }
     return d;
 }
 
@@ -53,6 +80,10 @@ VolumeDetails parseExfat(std::span<const uint8_t> b) {
     d.sectorsPerCluster = uint64_t{1} << spcShift;
     d.totalClusters = le32(b, 0x5C);
     d.serial = le32(b, 0x64);
+    d.labelPlace.fatBytes = uint64_t{le32(b, 0x50)} * d.bytesPerSector;
+    d.labelPlace.clusterHeap = uint64_t{le32(b, 0x58)} * d.bytesPerSector;
+    d.labelPlace.rootCluster = le32(b, 0x60);
+    d.labelPlace.clusterBytes = d.bytesPerSector * d.sectorsPerCluster;
     return d;
 }
 
@@ -80,13 +111,140 @@ VolumeDetails parseFat(std::span<const uint8_t> b) {
     const size_t ext = fat32Layout ? 0x40 : 0x24;  // the extended boot record: drive, 0, signature, serial, label
     if (b[ext + 2] == 0x29 || b[ext + 2] == 0x28) {
         d.serial = le32(b, ext + 3);
-        if (b[ext + 2] == 0x29) d.label = labelAt(b, ext + 7);
+        if (b[ext + 2] == 0x29) d.label = bootLabelAt(b, ext + 7);
     }
     if (fat32Layout) d.fsInfoSector = le16(b, 0x30);
+    LabelPlace& place = d.labelPlace;
+    if (fat32Layout) {
+        place.rootCluster = le32(b, 0x2C);
+        place.fatBytes = uint64_t{reserved} * bps;
+        place.clusterHeap = (reserved + fats * fatSize) * bps;
+        place.clusterBytes = uint64_t{bps} * spc;
+    } else {
+        place.rootBytes = (reserved + fats * fatSize) * bps;
+        place.rootLength = uint64_t{rootEntries} * kDirEntryBytes;
+    }
     return d;
 }
 
+// Up to kRootFolderBudget bytes of a root folder kept in a cluster chain (FAT32, exFAT), following the FAT
+// while each link names a cluster of the volume; an unreadable cluster ends the folder.
+std::vector<uint8_t> readRootChain(platform::RawDevice& device, const VolumeDetails& details) {
+    const LabelPlace& place = details.labelPlace;
+    std::vector<uint8_t> folder;
+    if (place.clusterBytes == 0) return folder;
+    const uint64_t lastCluster = details.totalClusters + 1;
+    uint64_t cluster = place.rootCluster;
+    while (cluster >= 2 && cluster <= lastCluster && folder.size() < kRootFolderBudget) {
+        const uint64_t offset = place.clusterHeap + (cluster - 2) * place.clusterBytes;
+        std::vector<uint8_t> data(std::min<uint64_t>(place.clusterBytes, kRootFolderBudget - folder.size()));
+        if (device.readAt(offset, data) != 0) break;
+        folder.insert(folder.end(), data.begin(), data.end());
+        std::array<uint8_t, 4> link{};
+        if (device.readAt(place.fatBytes + cluster * 4, link) != 0) break;
+        cluster = le32(link, 0) & (details.fsType == 5 ? 0xFFFFFFFFu : 0x0FFFFFFFu);  // FAT32 keeps 4 bits
+    }
+    return folder;
+}
+
+// The label as the desktop shows it, read from where the boot sector says it lives.
+void readLabel(platform::RawDevice& device, VolumeDetails& details) {
+    const LabelPlace& place = details.labelPlace;
+    if (details.fsType == 4) {
+        details.label.clear();
+        if (place.recordBytes == 0) return;
+        std::vector<uint8_t> record(place.recordBytes);
+        if (device.readAt(place.volumeRecordBytes, record) == 0) details.label = ntfsVolumeName(record);
+        return;
+    }
+    std::vector<uint8_t> folder;
+    if (place.clusterBytes == 0) {  // a fixed root region (the FAT12/16 layout)
+        folder.resize(std::min(place.rootLength, kRootFolderBudget));
+        if (device.readAt(place.rootBytes, folder) != 0) folder.clear();
+    } else {
+        folder = readRootChain(device, details);
+    }
+    if (details.fsType == 5) {
+        details.label = exfatLabelEntry(folder).value_or(std::string());
+    } else if (const std::optional<std::string> entry = fatLabelEntry(folder)) {
+        details.label = *entry;  // else the boot sector's field stays
+    }
+}
+
 }  // namespace
+
+std::string cleanLabel(std::u16string_view label) {
+    std::u32string shown;
+    for (size_t i = 0; i < label.size() && shown.size() < kMaxLabelChars; ++i) {
+        char32_t c = label[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < label.size() && label[i + 1] >= 0xDC00 && label[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (label[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = U'_';  // half a pair
+        }
+        shown += hiddenCharacter(c) ? U'_' : c;
+    }
+    const size_t first = shown.find_first_not_of(U' ');
+    if (first == std::u32string::npos) return {};
+    shown = shown.substr(first, shown.find_last_not_of(U' ') - first + 1);
+    std::u16string text;
+    for (const char32_t c : shown) {
+        if (c >= 0x10000) {
+            text += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            text += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            text += static_cast<char16_t>(c);
+        }
+    }
+    return platform::utf16ToUtf8(text);
+}
+
+std::optional<std::string> fatLabelEntry(std::span<const uint8_t> entries) {
+    constexpr uint8_t kLongName = 0x0F;
+    constexpr uint8_t kVolumeId = 0x08;
+    constexpr uint8_t kDirectory = 0x10;
+    for (size_t at = 0; fits(entries, at, kDirEntryBytes); at += kDirEntryBytes) {
+        const std::span<const uint8_t> entry = entries.subspan(at, kDirEntryBytes);
+        if (entry[0] == 0x00) return std::nullopt;  // the end of the folder
+        const uint8_t attributes = entry[11];
+        if (entry[0] == 0xE5 || attributes == kLongName || (attributes & (kVolumeId | kDirectory)) != kVolumeId) continue;
+        std::array<uint8_t, kFatNameBytes> name{};
+        std::copy_n(entry.begin(), kFatNameBytes, name.begin());
+        if (name[0] == 0x05) name[0] = 0xE5;  // a name starting with 0xE5 is stored so
+        return fatName(name);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> exfatLabelEntry(std::span<const uint8_t> entries) {
+    constexpr uint8_t kLabelEntry = 0x83;
+    constexpr size_t kMaxExfatLabel = 11;
+    for (size_t at = 0; fits(entries, at, kDirEntryBytes); at += kDirEntryBytes) {
+        const std::span<const uint8_t> entry = entries.subspan(at, kDirEntryBytes);
+        if (entry[0] == 0x00) return std::nullopt;
+        if (entry[0] != kLabelEntry) continue;
+        std::u16string label;
+        for (size_t i = 0; i < std::min<size_t>(entry[1], kMaxExfatLabel); ++i) label += static_cast<char16_t>(le16(entry, 2 + 2 * i));
+        return cleanLabel(label);
+    }
+    return std::nullopt;
+}
+
+std::string ntfsVolumeName(std::span<uint8_t> record) {
+    constexpr uint32_t kVolumeNameAttribute = 0x60;
+    ntfs::RecordHeader header;
+    if (record.size() % ntfs::kFixupStride != 0 || ntfs::fixRecord(record, header) != ntfs::RecordState::Good) return {};
+    std::vector<ntfs::Attribute> attributes;
+    ntfs::walkAttributes(record, header, attributes);  // the attributes before any damage still count
+    for (const ntfs::Attribute& attribute : attributes) {
+        if (attribute.type != kVolumeNameAttribute || attribute.nonResident) continue;
+        std::u16string name;
+        for (size_t i = 0; i + 1 < attribute.value.size() && name.size() < 2 * kMaxLabelChars; i += 2) name += static_cast<char16_t>(le16(attribute.value, i));
+        return cleanLabel(name);
+    }
+    return {};
+}
 
 VolumeDetails parseBootSector(std::span<const uint8_t> sector) {
     if (sector.size() < kSectorBytes || sector[510] != 0x55 || sector[511] != 0xAA) return {};
@@ -113,6 +271,7 @@ std::optional<VolumeDetails> readVolumeDetails(const std::string& path, int* err
         std::vector<uint8_t> info(details.bytesPerSector);
         if (device.readAt(uint64_t{details.fsInfoSector} * details.bytesPerSector, info) == 0) applyFsInfo(details, info);
     }
+    if (details.fsType != 0) readLabel(device, details);
     return details;
 }
 

@@ -20,7 +20,7 @@ constexpr std::array<ControlText, 42> kCaptions{{
     {"lbSelectDrive", &TLangTables::g_SelectDriveToRecover},
     {"lbMediaDetails", &TLangTables::g_MediaDetails},
     {"RzLabel6", &TLangTables::g_Media},
-    {"RzLabel7", &TLangTables::g_Media},
+    {"RzLabel7", &TLangTables::g_MediaType},
     {"RzLabel8", &TLangTables::g_SectorsPerCluster},
     {"RzLabel3", &TLangTables::g_VolumeName},
     {"RzLabel22", &TLangTables::g_DriveType},

@@ -167,6 +167,19 @@ struct TLangTables {
     LangTable g_FormatComplete;
     LangTable g_Thedrivecouldnotbeformatted;
 
+    // The drive lists and the media details: kinds of drive, the device behind a letter, rights.
+    LangTable g_LocalDisk;
+    LangTable g_RemovableDisk;
+    LangTable g_Removable;
+    LangTable g_Fixed;
+    LangTable g_MediaType;
+    LangTable g_Device;
+    LangTable g_Deviceorimage;
+    LangTable g_Needsrightsthedesktopwillask;
+    LangTable g_Needsrightsnoudisks2toask;
+    LangTable g_Readingneedsrightsthedesktopwillask;            // "%1" stands for the device
+    LangTable g_Readingneedsrightsandnoudisks2serviceanswers;   // "%1" stands for the device
+
     // The small dialogs and the search dialog.
     LangTable g_AboutKelvane;
     LangTable g_Version;

@@ -162,6 +162,12 @@ uint64_t sysSectors(const std::string& sysPath) {
     return std::stoull(text);
 }
 
+// sysfs counts every block device's size in 512-byte units, whatever its sector size.
+uint64_t sysBytes(const std::string& sysPath) {
+    const uint64_t sectors = sysSectors(sysPath);
+    return sectors > UINT64_MAX / 512 ? 0 : sectors * 512;
+}
+
 std::vector<std::string> listFolder(const std::string& path) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(path.c_str());
@@ -189,16 +195,17 @@ void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volu
         if (sysExists(sysDisk + "/partition")) continue;
         if (sysSectors(sysDisk) == 0) continue;  // a reader with no card in it
         const bool removable = diskRemovable(sysRoot, disk);
-        disks.push_back({"", "/dev/" + disk, removable, true});
+        const uint64_t diskBytes = sysBytes(sysDisk);
+        disks.push_back({"", "/dev/" + disk, removable, true, diskBytes});
         bool hasPartitions = false;
         for (const std::string& part : listFolder(sysDisk)) {
             if (!sysExists(sysDisk + "/" + part + "/partition")) continue;
             hasPartitions = true;
             // An extended partition's container is one or two sectors long and holds no volume.
             if (sysSectors(sysDisk + "/" + part) <= 2) continue;
-            volumes.push_back({"", "/dev/" + part, removable, false});
+            volumes.push_back({"", "/dev/" + part, removable, false, sysBytes(sysDisk + "/" + part)});
         }
-        if (!hasPartitions) volumes.push_back({"", "/dev/" + disk, removable, false});
+        if (!hasPartitions) volumes.push_back({"", "/dev/" + disk, removable, false, diskBytes});
     }
 }
 
@@ -273,9 +280,14 @@ bool present(DeviceEntry& entry, bool named = false) {
                                 std::to_string(minor(st.st_rdev));
         if (sysExists(sys + "/size") && sysSectors(sys) == 0) return false;
         if (named && !entry.removable) entry.removable = blockDeviceRemovable(st);
+        entry.bytes = sysBytes(sys);
+        entry.image = false;
         return true;
     }
-    return S_ISREG(st.st_mode);
+    if (!S_ISREG(st.st_mode)) return false;
+    entry.bytes = static_cast<uint64_t>(st.st_size);
+    entry.image = true;
+    return true;
 }
 
 std::vector<DeviceEntry> presentEntries(bool disks) {

@@ -34,6 +34,8 @@ TEST_F(DeviceTable, VariableIsTheWholeTable) {
     EXPECT_EQ(volumes[0].name, "E");
     EXPECT_EQ(volumes[0].path, card);  // the first entry for a letter wins
     EXPECT_TRUE(volumes[0].removable);
+    EXPECT_TRUE(volumes[0].image);
+    EXPECT_EQ(volumes[0].bytes, 4096u);
     EXPECT_EQ(volumes[1].name, "G");
     EXPECT_FALSE(volumes[1].removable);
     const auto disks = listDisks();
@@ -158,6 +160,10 @@ TEST_F(FakeSysfs, DisksPartitionsAndWholeDevices) {
                                                         "/dev/sda1", "/dev/sda2", "/dev/sda10", "/dev/sdc,removable"}));
     for (const DeviceEntry& e : disks) EXPECT_TRUE(e.isDisk);
     for (const DeviceEntry& e : volumes) EXPECT_FALSE(e.isDisk);
+    // Sizes as sysfs counts them, in 512-byte units whatever the sector size.
+    EXPECT_EQ(disks[3].bytes, 1000u * 512);
+    EXPECT_EQ(volumes[3].bytes, 100u * 512);
+    EXPECT_EQ(volumes[6].bytes, 5000u * 512);
 }
 
 TEST_F(FakeSysfs, MissingFolderFindsNothing) {

@@ -21,6 +21,10 @@ struct DeviceEntry {
     std::string path;         // block device or image file
     bool removable = false;
     bool isDisk = false;      // a whole disk ("PhysicalDriveN"), not a volume
+    // Learnt when the entry is found present (or from sysfs by scanBlockDevices): the size in bytes (0 when
+    // unknown) and whether the path is an image file rather than a block device.
+    uint64_t bytes = 0;
+    bool image = false;
 };
 
 // All volumes with their letters (sorted by letter) and all disks (sorted by number).
@@ -40,8 +44,8 @@ KV_API bool isDrivePresent(char letter);
 
 // The block devices below a sysfs block folder (/sys/class/block): whole disks (sd*, vd*, nvme*n*,
 // mmcblk*, loop devices with a backing file; none of size 0), and as volumes their partitions, or the
-// whole device when it has none, all in natural name order with "/dev/<name>" paths. Names are left
-// empty: the table gives the letters and numbers.
+// whole device when it has none, all in natural name order with "/dev/<name>" paths and their sysfs
+// sizes. Names are left empty: the table gives the letters and numbers.
 KV_API void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volumes,
                              std::vector<DeviceEntry>& disks);
 

@@ -107,7 +107,11 @@ protected:
 TEST_F(ToolsPage, TheDriveListShowsEveryLetter) {
     ASSERT_EQ(window_->cmbCleanDrive->count(), 2);
     EXPECT_EQ(window_->cmbCleanDrive->currentData().toString(), "F");
-    EXPECT_TRUE(window_->cmbCleanDrive->itemText(1).startsWith("R:"));
+    // Each drive by its kind and letter, with the image it stands for and its size.
+    EXPECT_EQ(window_->cmbCleanDrive->itemText(0),
+              QString::fromStdString("Local Disk (F:)  \u2013  " + (dir_ / "fixed.img").string() + ", 4 KB"));
+    EXPECT_TRUE(window_->cmbCleanDrive->itemText(1).startsWith("Removable Disk (R:)  \u2013  "));
+    EXPECT_TRUE(window_->cmbCleanDrive->itemData(1, Qt::ToolTipRole).toString().contains("card.img"));
     EXPECT_EQ(window_->gbxFormat->title(), "Format");
     EXPECT_EQ(window_->btnWipeDrive->text(), "Wipe");
 }

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <vector>
 
 namespace kv::gui {
@@ -65,6 +67,68 @@ TEST_F(MadeVolume, MissingDeviceAndEmptyImage) {
     ASSERT_TRUE(zeros);
     EXPECT_EQ(zeros->fsType, 0);
     EXPECT_EQ(zeros->fsName, "");
+}
+
+// Replaces the `nth` (from 0) occurrence of `from` in the image by `to` (same length); false when absent.
+bool patchImage(const std::string& path, const std::string& from, const std::string& to, int nth) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    size_t at = bytes.find(from);
+    for (int i = 0; i < nth && at != std::string::npos; ++i) at = bytes.find(from, at + 1);
+    if (at == std::string::npos || from.size() != to.size()) return false;
+    file.seekp(static_cast<std::streamoff>(at));
+    file.write(to.data(), static_cast<std::streamsize>(to.size()));
+    return file.good();
+}
+
+// The label the desktop shows: the root folder's label entry before the boot sector's field, NTFS's
+// $Volume name, exFAT's label entry; what a medium holds is shown as text, bounded, with no control or
+// layout characters.
+TEST_F(MadeVolume, LabelsAsTheDesktopShowsThem) {
+    if (!haveTool("mkfs.fat") || !haveTool("mkntfs") || !haveTool("mkfs.exfat")) GTEST_SKIP() << "mkfs tools missing";
+    struct Case {
+        const char* name;
+        std::string make;                   // shell command, IMG standing for the image
+        std::function<bool(const std::string&)> change;
+        std::string label;
+    };
+    const std::vector<Case> cases = {
+        {"fat32", "mkfs.fat -F 32 -n KVCARD -C IMG 40960", nullptr, "KVCARD"},
+        {"fat12 without a label", "mkfs.fat -F 12 -C IMG 1440", nullptr, ""},
+        {"root entry before boot field", "mkfs.fat -F 16 -n BOOTNAME -C IMG 16384",
+         [](const std::string& p) { return patchImage(p, "BOOTNAME   ", "ROOTNAME   ", 1); }, "ROOTNAME"},
+        {"boot field when the root has none", "mkfs.fat -F 16 -n BOOTONLY -C IMG 16384",
+         [](const std::string& p) { return patchImage(p, "BOOTONLY   \x08", "\xE5OOTONLY   \x08", 0); }, "BOOTONLY"},
+        {"hostile root entry", "mkfs.fat -F 32 -n HOSTILE -C IMG 40960",
+         [](const std::string& p) { return patchImage(p, "HOSTILE    \x08", "\x01<b>X</b>\x1b \x08", 0); }, "_<b>X</b>_"},
+        {"ntfs", "truncate -s 8M IMG && mkntfs -q -F -f -L 'Фото 2024' IMG", nullptr, "Фото 2024"},
+        {"ntfs without a label", "truncate -s 8M IMG && mkntfs -q -F -f IMG", nullptr, ""},
+        {"exfat", "truncate -s 8M IMG && mkfs.exfat -L 'Ürlaub' IMG", nullptr, "Ürlaub"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = image(("label" + std::to_string(n++) + ".img").c_str());
+        std::string command = c.make;
+        for (size_t at = command.find("IMG"); at != std::string::npos; at = command.find("IMG", at)) command.replace(at, 3, path);
+        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << c.name;
+        if (c.change) {
+            ASSERT_TRUE(c.change(path)) << c.name;
+        }
+        const auto details = readVolumeDetails(path);
+        ASSERT_TRUE(details) << c.name;
+        EXPECT_NE(details->fsType, 0) << c.name;
+        EXPECT_EQ(details->label, c.label) << c.name;
+    }
+}
+
+TEST(Label, ShownAsBoundedText) {
+    EXPECT_EQ(cleanLabel(u"  CARD  "), "CARD");
+    EXPECT_EQ(cleanLabel(u"   "), "");
+    EXPECT_EQ(cleanLabel(u"abc\u202Egpj.exe"), "abc_gpj.exe");  // a right-to-left override
+    EXPECT_EQ(cleanLabel(u"a\u200Bb\u0007c"), "a_b_c");
+    EXPECT_EQ(cleanLabel(std::u16string(1, char16_t(0xD800)) + u"x"), "_x");  // half a surrogate pair
+    EXPECT_EQ(cleanLabel(u"\U0001F4F7 cam"), "\U0001F4F7 cam");            // a whole pair stays
+    EXPECT_EQ(cleanLabel(std::u16string(40, u'W')), std::string(kMaxLabelChars, 'W'));
 }
 
 // A FAT boot sector whose data area holds `clusters` clusters of one sector.

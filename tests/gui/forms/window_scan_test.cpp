@@ -90,6 +90,14 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     EXPECT_EQ(window_->mediaValue[3]->text(), "FAT32");
     EXPECT_EQ(window_->mediaValue[6]->text(), "512");
     EXPECT_EQ(window_->iFatNo, 3);
+    // The letter is never the only name: the list and the details show the image behind it.
+    EXPECT_EQ(window_->LVDrives->topLevelItem(0)->text(0), "Removable Disk (E:)");
+    EXPECT_EQ(window_->LVDrives->topLevelItem(0)->text(1), QString::fromStdString(image_ + ", 40 MB"));
+    EXPECT_EQ(window_->mediaValue[1]->text(), "Removable");
+    EXPECT_FALSE(window_->lblDevice->isHidden());
+    EXPECT_EQ(window_->lblDevice->text(), QString::fromStdString(image_ + ", 40 MB"));
+    // A label comes from the medium: it is never read as markup.
+    EXPECT_EQ(window_->mediaValue[2]->textFormat(), Qt::PlainText);
     ASSERT_TRUE(window_->btnNext->isEnabled());
 
     window_->btnNextClick();

@@ -50,7 +50,9 @@ TEST(SetCaptions, EveryLanguageWritesItsOwnTexts) {
             EXPECT_FALSE(w.at(control).caption.empty()) << control << " language " << lang;
         }
         EXPECT_EQ(w.at("lbSelectDrive").caption, t.g_SelectDriveToRecover[lang]) << lang;
-        EXPECT_EQ(w.at("RzLabel7").caption, t.g_Media[lang]) << lang;
+        // The status row is the medium's, the row below it its type: no two rows share a caption.
+        EXPECT_EQ(w.at("RzLabel6").caption, t.g_Media[lang]) << lang;
+        EXPECT_EQ(w.at("RzLabel7").caption, t.g_MediaType[lang]) << lang;
         EXPECT_EQ(w.at("labeltime").caption, t.g_Takenon[lang]) << lang;
         EXPECT_EQ(w.at("RzLabel21").caption, t.g_Scanningstatus[lang]) << lang;
         EXPECT_EQ(w.at("tabDetail").hint, t.g_Details[lang]) << lang;
