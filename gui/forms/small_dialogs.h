@@ -39,8 +39,9 @@ public:
     void Button2Click();
 };
 
-// The folder picker: a folder tree and the chosen path; OK writes it into the save-folder box it was
-// given, Cancel leaves that box alone.
+// The folder picker: a folder tree and the chosen path. It opens at the save folder of the box it was
+// given, its own box starting with that folder; OK writes a chosen folder into that box (never an empty
+// one), Cancel leaves that box alone.
 class TfrmSelectFolder : public QDialog {
     Q_OBJECT
 public:

@@ -12,7 +12,8 @@ namespace kv::lang {
 std::span<const TextRow> loadStringsRows() {
     static const std::vector<TextRow> rows = [] {
         std::vector<TextRow> all;
-        for (std::span<const TextRow> group : {windowTexts(), resultTexts(), toolTexts(), messageTexts(), driveToolTexts(), dialogTexts()}) {
+        for (std::span<const TextRow> group : {windowTexts(), resultTexts(), toolTexts(), messageTexts(), driveToolTexts(), dialogTexts(),
+                                                  windowMoreTexts()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         return all;

@@ -179,6 +179,19 @@ struct TLangTables {
     LangTable g_IncompleteSearchCriteria;
     LangTable g_Pleaseenterafterdatelessthanbeforedate;
 
+    // The help page, the end of a save, names already taken, the results heading, the drive's state.
+    LangTable g_ScanResults;
+    LangTable g_Resume;
+    LangTable g_Nofilecouldbesaved;
+    LangTable g_Filesalreadyexist;  // "%1" stands for the number of files
+    LangTable g_ReplaceAll;
+    LangTable g_RenameAll;
+    LangTable g_SkipAll;
+    LangTable g_Thehelppagecouldnotbefound;   // "%1" stands for the page's path
+    LangTable g_Thehelppagecouldnotbeopened;  // "%1" stands for the page's path
+    LangTable g_Ready;
+    LangTable g_NotReady;
+
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;
     LangTable g_Nofiletosave;
