@@ -131,8 +131,9 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     connectBridge();
     InitMainWindow();
     // The window opens at a size where every page fits whole in the language chosen.
+    // Wrapping texts may ask for more height than they need: the height is what the pages need at least.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(820, 580)));
-    resize(sizeHint().expandedTo(minimumSize()));
+    resize(QSize(sizeHint().width(), 640).expandedTo(minimumSize()));
 }
 
 TfrmMain::~TfrmMain() {
