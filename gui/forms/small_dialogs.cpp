@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -147,6 +148,16 @@ TfrmSelectFolder::TfrmSelectFolder(const lang::TLangTables& tables, QLineEdit& m
     if (!QFileInfo(start).isDir() || !start.startsWith('/')) start = QDir::homePath();
     selectFolder(start);
     txtSaveFolder->setText(given.isEmpty() ? selectedFolder() : given);
+    // The tree reads and sorts its folders in the background, which moves the starting folder: it is kept
+    // in view until the user takes the tree in hand.
+    const auto keepInView = [this] {
+        if (followStart_) shellFolder->scrollTo(shellFolder->currentIndex(), QAbstractItemView::PositionAtCenter);
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(shellFolder, &QAbstractItemView::pressed, this, [this] { followStart_ = false; });
+    connect(shellFolder->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { followStart_ = false; });
 
     connect(shellFolder, &QTreeView::clicked, this, &TfrmSelectFolder::shellFolderClick);
     connect(shellFolder->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmSelectFolder::shellFolderClick);
@@ -169,6 +180,7 @@ QString TfrmSelectFolder::selectedFolder() const {
 void TfrmSelectFolder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+    if (followStart_) shellFolder->scrollTo(shellFolder->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TfrmSelectFolder::FormShow() {

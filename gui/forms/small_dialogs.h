@@ -70,6 +70,7 @@ private:
     const lang::TLangTables& tables_;
     QLineEdit& mainSaveFolder_;
     QFileSystemModel* model_ = nullptr;
+    bool followStart_ = true;  // the starting folder is kept in view while the tree is read
 };
 
 // "About Kelvane": the product name, the version and OK.

@@ -179,7 +179,8 @@ struct TLangTables {
     LangTable g_IncompleteSearchCriteria;
     LangTable g_Pleaseenterafterdatelessthanbeforedate;
 
-    // The help page, the end of a save, names already taken, the results heading, the drive's state.
+    // The help page, the end of a save, names already taken, the results heading, the preview's stand-in
+    // pictures, the drive's state.
     LangTable g_ScanResults;
     LangTable g_Resume;
     LangTable g_Nofilecouldbesaved;
@@ -189,6 +190,8 @@ struct TLangTables {
     LangTable g_SkipAll;
     LangTable g_Thehelppagecouldnotbefound;   // "%1" stands for the page's path
     LangTable g_Thehelppagecouldnotbeopened;  // "%1" stands for the page's path
+    LangTable g_Nopreview;
+    LangTable g_Preparingpreview;
     LangTable g_Ready;
     LangTable g_NotReady;
 

@@ -1,5 +1,6 @@
 // The help page, the end of a save, the one question for names already taken, the results page's
-// heading once a scan has ended and the drive's ready state, in thirteen languages.
+// heading once a scan has ended, the preview's stand-in pictures and the drive's ready state, in thirteen
+// languages.
 #include "lang/texts.h"
 
 namespace kv::lang {
@@ -141,6 +142,37 @@ const TextRow kRows[] = {
         u"Не удалось запустить веб-браузер для показа страницы справки:\n%1",  // ru
         u"No se pudo iniciar un navegador web para mostrar la página de ayuda:\n%1",  // es
         u"Yardım sayfasını göstermek için bir web tarayıcısı başlatılamadı:\n%1",  // tr
+    }},
+    // The pictures drawn when none beside the program stands in for the preview.
+    {"g_Nopreview", &TLangTables::g_Nopreview, {
+        u"No preview",  // en
+        u"Keine Vorschau",  // de
+        u"无法预览",  // zh_CN
+        u"無法預覽",  // zh_TW
+        u"Bez náhledu",  // cs
+        u"Pas d'aperçu",  // fr
+        u"Nessuna anteprima",  // it
+        u"プレビューなし",  // ja
+        u"미리 보기 없음",  // ko
+        u"Brak podglądu",  // pl
+        u"Нет просмотра",  // ru
+        u"Sin vista previa",  // es
+        u"Önizleme yok",  // tr
+    }},
+    {"g_Preparingpreview", &TLangTables::g_Preparingpreview, {
+        u"Preparing preview ...",  // en
+        u"Vorschau wird vorbereitet ...",  // de
+        u"正在准备预览...",  // zh_CN
+        u"正在準備預覽...",  // zh_TW
+        u"Příprava náhledu ...",  // cs
+        u"Préparation de l'aperçu ...",  // fr
+        u"Preparazione dell'anteprima ...",  // it
+        u"プレビューを準備しています...",  // ja
+        u"미리 보기를 준비하는 중...",  // ko
+        u"Przygotowywanie podglądu ...",  // pl
+        u"Подготовка просмотра ...",  // ru
+        u"Preparando la vista previa ...",  // es
+        u"Önizleme hazırlanıyor ...",  // tr
     }},
     // The drive's state in the media details.
     {"g_Ready", &TLangTables::g_Ready, {

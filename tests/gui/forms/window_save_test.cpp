@@ -7,9 +7,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -569,6 +571,18 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     shoot("1-drive");
     window->btnNextClick();
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
+    // The dialogs are shown without a loop of their own, shot, and answered.
+    const auto answer = [&](const char* name, const std::function<void(QDialog&)>& click) {
+        return [&, name, click](QDialog& dialog) {
+            dialog.show();
+            waitFor([] { return false; }, 400);
+            dialog.grab().save(QString::fromStdString(prefix + name + ".png"));
+            click(dialog);
+            return dialog.result();
+        };
+    };
+    window->runDialog = answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
+    window->btnSelectFolder->click();
     window->btnNextClick();
     ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
     ASSERT_TRUE(window->shownResults);
@@ -601,6 +615,13 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     window->pgDetail->setCurrentWidget(window->tabStatus);
     shoot("8-saved");
+    // Saved again into the same folder: one question for all of them.
+    window->runDialog = answer("9-taken", [](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        box.buttons().at(1)->click();
+    });
+    window->btnSaveClick();
+    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     window.reset();
     fs::remove_all(dir);
 }
