@@ -486,22 +486,29 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     // next free name, so no item of the save replaces another.
     const std::string saveFolder = engine::SaveFolderPath(chosen);
     std::vector<SaveTask> tasks;
-    std::vector<size_t> taken;
+    std::vector<bool> there;   // the target is in the save folder already
+    std::vector<bool> first;   // the first item of this save with that target
     std::set<std::string> planned;
     for (size_t item : items) {
         SaveTask task{item, targetFor(item, saveFolder), platform::WhenTaken::NextFreeName};
-        if (planned.insert(task.target).second && nameTaken(task.target)) taken.push_back(tasks.size());
+        there.push_back(nameTaken(task.target));
+        first.push_back(planned.insert(task.target).second);
         tasks.push_back(std::move(task));
     }
-    if (!taken.empty()) {
-        switch (askTakenTargets ? askTakenTargets(static_cast<int>(taken.size())) : TakenAnswer::Cancel) {
+    if (const auto taken = std::count(there.begin(), there.end(), true); taken > 0) {
+        switch (askTakenTargets ? askTakenTargets(static_cast<int>(taken)) : TakenAnswer::Cancel) {
             case TakenAnswer::ReplaceAll:
-                for (size_t at : taken) tasks[at].whenTaken = platform::WhenTaken::Replace;
+                for (size_t at = 0; at < tasks.size(); ++at)
+                    if (there[at] && first[at]) tasks[at].whenTaken = platform::WhenTaken::Replace;
                 break;
             case TakenAnswer::RenameAll: break;  // every target takes the next free name
-            case TakenAnswer::SkipAll:
-                for (auto at = taken.rbegin(); at != taken.rend(); ++at) tasks.erase(tasks.begin() + static_cast<std::ptrdiff_t>(*at));
+            case TakenAnswer::SkipAll: {
+                std::vector<SaveTask> kept;
+                for (size_t at = 0; at < tasks.size(); ++at)
+                    if (!there[at]) kept.push_back(std::move(tasks[at]));
+                tasks = std::move(kept);
                 break;
+            }
             case TakenAnswer::Cancel: return false;
         }
     }

@@ -144,7 +144,6 @@ struct TLangTables {
     // The result views and saving.
     LangTable g_TreeView;
     LangTable g_ListView;
-    LangTable g_Afilenamedisalreadyexisting;  // "%1" stands for the name
     LangTable g_Savefolderisonthescannedmedium;
 
     // The tools page's wipe and format and their dialogs.

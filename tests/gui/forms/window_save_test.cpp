@@ -299,8 +299,10 @@ TEST_F(WindowSave, TakenNamesBringOneQuestionForTheWholeSave) {
     const auto next = platform::WhenTaken::NextFreeName;
     const std::string success = "Save Succeeded";
     const std::vector<Case> cases{
-        {Answer::ReplaceAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt")}, {replace, replace, replace, next}, {success}},
-        {Answer::RenameAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt")}, {next, next, next, next}, {success}},
+        {Answer::ReplaceAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt"), out("E/c.txt")},
+         {replace, replace, replace, next, next}, {success}},
+        {Answer::RenameAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt"), out("E/c.txt")},
+         {next, next, next, next, next}, {success}},
         {Answer::SkipAll, {out("E/new.txt")}, {next}, {success}},
         {Answer::Cancel, {}, {}, {}},
     };
@@ -308,7 +310,9 @@ TEST_F(WindowSave, TakenNamesBringOneQuestionForTheWholeSave) {
         fs::remove_all(dir_ / "out");
         fs::create_directories(dir_ / "out" / "E");
         for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / "out" / "E" / name) << "old";
-        showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "new.txt")});
+        // The second c.txt shares its name with the first: only the first may replace the old one.
+        showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "new.txt"),
+                     fileAt("E\\", "c.txt")});
         window_->pgResults->setCurrentWidget(window_->tabListView);
         window_->listModel->setAllChecked(true);
         std::vector<int> asked;
@@ -325,7 +329,7 @@ TEST_F(WindowSave, TakenNamesBringOneQuestionForTheWholeSave) {
         prompts_.clear();
         window_->btnSaveClick();
         ASSERT_TRUE(saveEnds());
-        EXPECT_EQ(asked, std::vector<int>{3});
+        EXPECT_EQ(asked, std::vector<int>{4});
         const std::vector<std::string> all = engine_.savedTargets();
         EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.targets);
         EXPECT_EQ(rules, c.rules);
