@@ -130,8 +130,8 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     connect(&timeProgress, &QTimer::timeout, this, &TfrmMain::timeProgressTimer);
     connectBridge();
     InitMainWindow();
-    // The window opens at a size where every page fits whole in the language chosen.
-    // Wrapping texts may ask for more height than they need: the height is what the pages need at least.
+    // The window opens as wide as its pages need in the language chosen; wrapping texts may ask for more
+    // height than they need, so the height is the pages' least one.
     setMinimumSize(minimumSizeHint().expandedTo(QSize(820, 580)));
     resize(QSize(sizeHint().width(), 640).expandedTo(minimumSize()));
 }

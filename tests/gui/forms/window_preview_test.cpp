@@ -1,6 +1,7 @@
 // The picture preview of a selected found file against the fake engine: each picture kind the loader
-// reads, files that are no picture, each result code of the raw preview with the photo details, and the
-// private temporary folder empty after every preview.
+// reads, files that are no picture, "Recoverable" after the preview, the preview following the view in
+// front, each result code of the raw preview with the photo details, and the private temporary folder
+// empty after every preview.
 #include <gtest/gtest.h>
 
 #include <QImage>

@@ -1,6 +1,7 @@
 // Saving checked files from the window: where each item goes, the tree's checked folders, the save job
-// against scripted answers of the engine, Cancel, the rename questions, and a whole save from a card image
-// through the real engine whose copies must equal the originals byte for byte.
+// against scripted answers of the engine with the message that ends it, Cancel, the one question for names
+// already in the folder, the folder picker, and a whole save from a card image through the real engine
+// whose copies must equal the originals byte for byte.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
