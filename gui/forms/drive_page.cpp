@@ -273,12 +273,12 @@ void TfrmMain::probeDrive(const LogicalDrive& drive) {
     showDevice(&drive.naming);
     const platform::DeviceAccess access = platform::probeDeviceAccess(drive.path);
     if (access == platform::DeviceAccess::Direct || access == platform::DeviceAccess::ViaUdisks) {
-        mediaValue[kRowStatus]->setText("Ready");
+        mediaValue[kRowStatus]->setText(qtext(tables_.g_Ready, true));
         btnNext->setEnabled(true);
         GetDriveInfo(drive);
         return;
     }
-    mediaValue[kRowStatus]->setText(access == platform::DeviceAccess::NeedsRights ? "Needs rights" : "Not Ready");
+    mediaValue[kRowStatus]->setText(access == platform::DeviceAccess::NeedsRights ? qtext(tables_.g_NeedsRights, true) : qtext(tables_.g_NotReady, true));
     btnNext->setEnabled(false);
     clearMediaValues(2, kLastRow);
 }
@@ -306,7 +306,7 @@ void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
         disk.MediaType == 11 ? qtext(tables_.g_Removable, true) : disk.MediaType == 12 ? qtext(tables_.g_Fixed, true) : "-",
         QString::number(disk.Cylinders), QString::number(disk.SectorsPerTrack), QString::number(disk.BytesPerSector),
         QString::number(disk.TotalSector), QString::fromStdString(diskSizeText(disk.TotalSector, disk.BytesPerSector))};
-    mediaValue[kRowStatus]->setText(disk.needsRights ? "Needs rights" : "Ready");
+    mediaValue[kRowStatus]->setText(disk.needsRights ? qtext(tables_.g_NeedsRights, true) : qtext(tables_.g_Ready, true));
     for (size_t i = 0; i < captions.size(); ++i) {
         mediaCaption[i + 1]->setText(captions[i]);
         mediaValue[i + 1]->setText(values[i]);
@@ -322,7 +322,7 @@ void TfrmMain::showPartition(const PartitionEntry& entry) {
     const QString name = QString::fromStdString(entry.name).section('\\', -1);
     const std::array<QString, 4> values{name, QString::number(entry.firstSector), QString::number(entry.sectorCount),
                                         QString::fromStdString(diskSizeText(entry.sectorCount, 512))};
-    mediaValue[kRowStatus]->setText("Ready");
+    mediaValue[kRowStatus]->setText(qtext(tables_.g_Ready, true));
     for (size_t i = 0; i < captions.size(); ++i) {
         mediaCaption[i + 1]->setText(captions[i]);
         mediaValue[i + 1]->setText(values[i]);
@@ -339,7 +339,7 @@ void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
         case kPhysicalRoot:
             grpTabSequence->setEnabled(false);
             showPartition(PartitionEntry{});
-            mediaValue[kRowStatus]->setText("Not Ready");
+            mediaValue[kRowStatus]->setText(qtext(tables_.g_NotReady, true));
             clearMediaValues(1, 4);
             btnNext->setEnabled(false);
             return;

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,6 +35,7 @@
 #include "forms/picture_button.h"
 #include "forms/small_dialogs.h"
 #include "forms/save_job.h"
+#include "forms/scan_math.h"
 #include "platform/library.h"
 #include "platform/system.h"
 
@@ -105,10 +107,7 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     liveUpdate->setVisible(false);
     QAction* about = PopupMenu1->addAction("About Kelvane");
     connect(homePage, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(kHomePage)); });
-    const auto openHelp = [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(platform::programDir() + "/Kelvane3.chm")));
-    };
-    connect(help, &QAction::triggered, this, openHelp);
+    connect(help, &QAction::triggered, this, &TfrmMain::Help1Click);
     connect(about, &QAction::triggered, this, [this] {
         TfrmAbout frmAbout(tables_, platform::programDir() + "/kelvane.version", this);
         runDialog(frmAbout);
@@ -131,6 +130,10 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     connect(&timeProgress, &QTimer::timeout, this, &TfrmMain::timeProgressTimer);
     connectBridge();
     InitMainWindow();
+    // The window opens as wide as its pages need in the language chosen; wrapping texts may ask for more
+    // height than they need, so the height is the pages' least one.
+    setMinimumSize(minimumSizeHint().expandedTo(QSize(820, 580)));
+    resize(QSize(sizeHint().width(), 640).expandedTo(minimumSize()));
 }
 
 TfrmMain::~TfrmMain() {
@@ -189,9 +192,7 @@ void TfrmMain::buildMenuPage() {
     connect(btnScan, &TEzRgnBtn::clicked, this, &TfrmMain::btnScanClick);
     connect(btnAdvanceScan, &TEzRgnBtn::clicked, this, &TfrmMain::btnAdvanceScanClick);
     connect(btnTools, &TEzRgnBtn::clicked, this, &TfrmMain::btnToolsClick);
-    connect(EzRgnBtn2, &TEzRgnBtn::clicked, this, [] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(platform::programDir() + "/Kelvane3.chm")));
-    });
+    connect(EzRgnBtn2, &TEzRgnBtn::clicked, this, &TfrmMain::Help1Click);
     connect(btnExit, &TEzRgnBtn::clicked, this, &TfrmMain::btnExitClick);
     connect(btnExitProgram, &TEzRgnBtn::clicked, this, [this] { close(); });
 }
@@ -322,16 +323,14 @@ void TfrmMain::buildSaveFolderPage(QWidget* page) {
     cklFileFilter->setVisible(false);
     layout->addStretch(1);
     connect(ckbFilter, &QCheckBox::toggled, cklFileFilter, &QWidget::setEnabled);
-    connect(btnSelectFolder, &QToolButton::clicked, this, [this] {
-        TfrmSelectFolder frmSelectFolder(tables_, *txtSaveFolder, this);
-        runDialog(frmSelectFolder);
-    });
+    connect(btnSelectFolder, &QToolButton::clicked, this, &TfrmMain::RzBitBtn1Click);
 }
 
 void TfrmMain::buildProgressPage(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(heading(page, "RzLabel36"));
+    RzLabel36 = heading(page, "RzLabel36");
+    layout->addWidget(RzLabel36);
     auto* split = new QHBoxLayout;
 
     // The result views (results_page.cpp).
@@ -340,6 +339,7 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     tabListView = named<QWidget>(pgResults, "tabListView");
     buildResultViews();
     auto* results = new QVBoxLayout;
+    pgResults->setMinimumWidth(280);  // room for the names beside the detail pages
     results->addWidget(pgResults, 1);
     auto* resultBar = new QHBoxLayout;
     chkSelectAll = named<QCheckBox>(page, "chkSelectAll");
@@ -467,6 +467,7 @@ void TfrmMain::InitMainWindow() {
     m_iStopClicked = 0;
     if (options_.useEnvironmentLocale) tables_.LoadStrings(*this);
     else tables_.LoadStrings(*this, options_.locale);
+    setNumberLanguage(tables_.g_iLangID);
     paintMenuButtons();
     setButtonCaptions();
     SpecificationDescriptions();
@@ -487,10 +488,11 @@ void TfrmMain::InitMainWindow() {
 // The push buttons and the tools page show their table's text: these controls carried pictures with a
 // hint, and a text button says in words what the picture said.
 void TfrmMain::setButtonCaptions() {
-    const std::array<std::pair<QAbstractButton*, const lang::LangTable*>, 10> buttons{{
+    const std::array<std::pair<QAbstractButton*, const lang::LangTable*>, 11> buttons{{
         {btnRefreshDrive, &tables_.g_Refresh}, {btnNext, &tables_.g_Next}, {btnBack, &tables_.g_Home},
         {RzBitBtn3, &tables_.g_Search}, {btnSave, &tables_.g_Save}, {btnOpenRecoveredFolder, &tables_.g_Browse},
-        {btnPause, &tables_.g_Pause}, {btnStop, &tables_.g_Stop}, {btnHomeFromTool, &tables_.g_Home},
+        {btnPause, &tables_.g_Pause}, {btnResume, &tables_.g_Resume}, {btnStop, &tables_.g_Stop},
+        {btnHomeFromTool, &tables_.g_Home},
         {chkSecureDelete, &tables_.g_EnableSecureDelete}}};
     for (const auto& [button, table] : buttons) button->setText(qtext(*table, true));
     setToolsCaptions();
@@ -553,6 +555,47 @@ void TfrmMain::LoadIni() {
     for (int i = 0; i < cklFileFilter->count(); ++i)
         cklFileFilter->item(i)->setCheckState(settings.fileFilter[static_cast<size_t>(i)] ? Qt::Checked : Qt::Unchecked);
     cklFileFilter->setEnabled(settings.filter);
+}
+
+// ---- help ----
+
+std::string TfrmMain::helpPagePath() { return platform::programDir() + "/html/index.html"; }
+
+// The help is a page of our own beside the program, shown by the desktop's web browser.
+void TfrmMain::Help1Click() {
+    const std::string page = helpPagePath();
+    const auto report = [&](const lang::LangTable& table) {
+        QString message = QString::fromStdU16String(lang::LocalizedMessageText(tables_, table));
+        message.replace("%1", QString::fromStdString(page));
+        if (prompt_) prompt_(message.toStdU16String(), platform::kMbOk | platform::kMbIconWarning);
+    };
+    if (!std::filesystem::is_regular_file(page)) {
+        report(tables_.g_Thehelppagecouldnotbefound);
+        return;
+    }
+    if (!(openInBrowser ? openInBrowser(page) : false)) report(tables_.g_Thehelppagecouldnotbeopened);
+}
+
+bool TfrmMain::openWithDesktop(const std::string& path) {
+    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
+    if (QDesktopServices::openUrl(url)) return true;
+    // Without a desktop session Qt finds no browser of its own; xdg-open asks the desktop's settings.
+    // The page is one argument: nothing in its path is read by a shell.
+    return QProcess::startDetached("xdg-open", {url.toString()});
+}
+
+// ---- the save-folder picker ----
+
+// Shown until a folder is chosen: OK without one says so and shows the picker again; Cancel leaves the
+// save folder as it was. Answers the folder chosen, or an empty text for Cancel.
+std::string TfrmMain::RzBitBtn1Click() {
+    for (;;) {
+        TfrmSelectFolder frmSelectFolder(tables_, *txtSaveFolder, this);
+        if (runDialog(frmSelectFolder) != QDialog::Accepted) return {};
+        const QString chosen = frmSelectFolder.txtSaveFolder->text().trimmed();
+        if (!chosen.isEmpty()) return chosen.toStdString();
+        prompt(tables_.g_Pleaseselect, platform::kMbOk);
+    }
 }
 
 // ---- menu and exit ----

@@ -117,6 +117,14 @@ public:
     void btnToolsClick();
     void btnExitClick();
     void btnHomeFromToolClick();
+    // Help: the help page beside the program (html/index.html) in the desktop's web browser; a page that
+    // is missing or that no browser could show is reported.
+    void Help1Click();
+    static std::string helpPagePath();
+    static bool openWithDesktop(const std::string& path);
+    std::function<bool(const std::string& page)> openInBrowser = openWithDesktop;  // tests give their own
+    // The save-folder picker; the folder chosen (also written into txtSaveFolder), empty for Cancel.
+    std::string RzBitBtn1Click();
 
     // ---- drive page ----
     void EnumPhysicalDrives();
@@ -174,10 +182,15 @@ public:
     // the item's own when not empty.
     std::string targetFor(size_t item, const std::string& saveFolder, const std::string& name = {}) const;
     SaveJob& saveJob() { return *saveJob_; }
-    // The questions of a save that are no plain message box; tests answer them. The new name for a file
-    // whose name is taken (nullopt: Cancel), and another save folder (empty: none chosen).
-    std::function<std::optional<std::string>(const std::string& name)> askNewName;
-    std::function<std::string()> pickSaveFolder;
+    // The one question of a save whose targets are partly taken already, for all of them at once: replace
+    // them, save under the next free names ("name (2).ext"), skip them, or save nothing. Tests answer it.
+    enum class TakenAnswer { ReplaceAll, RenameAll, SkipAll, Cancel };
+    std::function<TakenAnswer(int taken)> askTakenTargets;
+    // The message that ends a save that ran through: all saved, some failed (how many), or none saved.
+    void showSaveReport(int saved, int failed);
+    // The preview and the details follow the selection of the result view in front; with nothing
+    // selected there they show nothing.
+    void followFrontSelection();
 
     // ---- tools page (tools_page.cpp) ----
     void btnRefreshCleanDriveClick();
@@ -283,6 +296,7 @@ public:
     QWidget* tabSelectDrive = nullptr;
     QWidget* tabSelectSaveFolder = nullptr;
     QWidget* tabRecoverProgress = nullptr;
+    QLabel* RzLabel36 = nullptr;   // the results page's heading: scanning, then the scan's results
     TEzRgnBtn* btnScan = nullptr;
     TEzRgnBtn* btnAdvanceScan = nullptr;
     TEzRgnBtn* btnTools = nullptr;
@@ -400,8 +414,8 @@ private:
     void saveItemDone(int position, int result);
     void saveFinished(int reason, int saved, int failed);
     void restoreAfterSave();
-    // The rename loop for a target whose name is taken: the target to write (Replace), or nullopt to skip.
-    std::optional<std::string> settleTakenTarget(size_t item, std::string& saveFolder, std::string target);
+    void showNoItem();  // nothing selected: "-", the no-preview picture, an empty dump
+    void fitDetailPages();  // the hex view's whole row and every tab title fit without scrolling
     size_t resultCount() const;
     std::string scannedDevicePath() const;  // the device or image being recovered
 
@@ -464,6 +478,7 @@ private:
     std::unique_ptr<SaveJob> saveJob_;
     std::unique_ptr<SaveJob> previewJob_;
     std::optional<size_t> pendingPreview_;   // the item selected while a copy ran: shown when it ends
+    bool previewStale_ = false;              // the copy running is no longer wanted
     QPixmap shownPreview_;
     std::string previewCopyName_;
     uint64_t previewSerial_ = 0;

@@ -111,6 +111,7 @@ void TfrmMain::setPreviewCaptions() {
                                                                              {labelmodel, &tables_.g_Model},
                                                                              {labeltime, &tables_.g_Takenon}}};
     for (const auto& [label, table] : captions) label->setText(qtext(*table, true) + " :");
+    if (previewPicture != PreviewPicture::Shown) showFixedPicture(previewPicture == PreviewPicture::NotAvailable);
 }
 
 void TfrmMain::setPhotoDetailsVisible(bool visible) {
@@ -120,7 +121,8 @@ void TfrmMain::setPhotoDetailsVisible(bool visible) {
 
 void TfrmMain::showFixedPicture(bool nothingToShow) {
     previewPicture = nothingToShow ? PreviewPicture::NotAvailable : PreviewPicture::Preparing;
-    shownPreview_ = nothingToShow ? fixedPicture("na.JPG", "No preview") : fixedPicture("image_4.jpg", "Preparing preview ...");
+    shownPreview_ = nothingToShow ? fixedPicture("na.JPG", qtext(tables_.g_Nopreview, true))
+                                  : fixedPicture("image_4.jpg", qtext(tables_.g_Preparingpreview, true));
     fitPreview();
 }
 

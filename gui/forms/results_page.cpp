@@ -1,5 +1,6 @@
 // The results page: the result tree and list with "Select All File(s)", the details and the hex dump of
 // the item selected, and saving the checked items through the save job.
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -8,9 +9,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -29,6 +34,7 @@
 #include "forms/main_window.h"
 #include "forms/save_checks.h"
 #include "forms/save_job.h"
+#include "forms/scan_math.h"
 #include "forms/small_dialogs.h"
 #include "kelvane/codes.h"
 #include "models/result_list_model.h"
@@ -83,11 +89,18 @@ void TfrmMain::buildResultViews() {
     (new QVBoxLayout(tabListView))->addWidget(chkLstRecoveredFile);
     pgResults->addTab(tabTreeView, "Tree View");
     pgResults->addTab(tabListView, "List View");
-    connect(chkRecoveredTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { TreeNodeChanged(index); });
-    connect(chkLstRecoveredFile->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& index) { Changing(index); });
-    connect(pgResults, &QTabWidget::currentChanged, this, [this] { pgRecoveredViewTabClick(); });
+    // A view moves its current row without selecting it when it first gets the focus: only a selection
+    // counts, and only in the view in front.
+    connect(chkRecoveredTree->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (pgResults->currentWidget() == tabTreeView) followFrontSelection();
+    });
+    connect(chkLstRecoveredFile->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (pgResults->currentWidget() == tabListView) followFrontSelection();
+    });
+    connect(pgResults, &QTabWidget::currentChanged, this, [this] {
+        pgRecoveredViewTabClick();
+        followFrontSelection();
+    });
 
     saveJob_ = std::make_unique<SaveJob>(engine_);
     previewJob_ = std::make_unique<SaveJob>(engine_);
@@ -101,17 +114,24 @@ void TfrmMain::buildResultViews() {
         pendingPreview_.reset();
         startPreviewCopy(next);
     });
-    askNewName = [this](const std::string& name) -> std::optional<std::string> {
-        TForm2 Form2(tables_, this);
-        Form2.propose(QString::fromStdString(name));
-        runDialog(Form2);
-        if (Form2.g_Delete == 1) return std::nullopt;
-        return Form2.g_InputFileName.toStdString();
-    };
-    pickSaveFolder = [this]() -> std::string {
-        TfrmSelectFolder frmSelectFolder(tables_, *txtSaveFolder, this);
-        if (runDialog(frmSelectFolder) != QDialog::Accepted) return {};
-        return txtSaveFolder->text().toStdString();
+    askTakenTargets = [this](int taken) {
+        QMessageBox box(this);
+        box.setWindowTitle(QApplication::applicationName());
+        box.setIcon(QMessageBox::Question);
+        QString question = QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_Filesalreadyexist));
+        box.setText(question.replace("%1", QString::fromStdString(groupedNumber(static_cast<uint64_t>(taken)))));
+        QPushButton* replace = box.addButton(qtext(tables_.g_ReplaceAll, true), QMessageBox::DestructiveRole);
+        QPushButton* rename = box.addButton(qtext(tables_.g_RenameAll, true), QMessageBox::AcceptRole);
+        QPushButton* skip = box.addButton(qtext(tables_.g_SkipAll, true), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(qtext(tables_.g_Cancel, true), QMessageBox::RejectRole);
+        box.setDefaultButton(rename);
+        box.setEscapeButton(cancel);
+        runDialog(box);
+        const QAbstractButton* answer = box.clickedButton();
+        return answer == replace ? TakenAnswer::ReplaceAll
+               : answer == rename ? TakenAnswer::RenameAll
+               : answer == skip   ? TakenAnswer::SkipAll
+                                  : TakenAnswer::Cancel;
     };
 }
 
@@ -180,6 +200,8 @@ void TfrmMain::buildDetailPages() {
     ListView1->horizontalHeader()->setMinimumSectionSize(4);
     for (int i = 3; i < 19; ++i) ListView1->setColumnWidth(i, metrics.horizontalAdvance("W") + 2);
     ListView1->verticalHeader()->setDefaultSectionSize(metrics.height() + 4);
+    ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListView1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     hex->addWidget(ListView1);
     pgDetail->addTab(tabHex, "Hex Dump");
 
@@ -207,6 +229,21 @@ void TfrmMain::setResultCaptions() {
     pgDetail->setTabText(pgDetail->indexOf(tabHex), qtext(tables_.g_HexDump, true));
     pgDetail->setTabText(pgDetail->indexOf(tabAscPreview), qtext(tables_.g_AsciiPreview, true));
     btnCancel->setText(qtext(tables_.g_Cancel, true));
+    fitDetailPages();
+}
+
+// The detail pages are as wide as a whole hex row (offset, both halves, the sixteen characters, the
+// scroll bar) and as all their tab titles together, so neither is cut nor scrolled sideways in any
+// language; the window's smallest size follows.
+void TfrmMain::fitDetailPages() {
+    int row = 2 * ListView1->frameWidth() + ListView1->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < ListView1->columnCount(); ++column) row += ListView1->columnWidth(column);
+    ListView1->setMinimumWidth(row);
+    pgDetail->setUsesScrollButtons(false);
+    pgDetail->setElideMode(Qt::ElideNone);
+    const int tabs = pgDetail->tabBar()->sizeHint().width() + 8;
+    const QMargins page = tabHex->layout()->contentsMargins();
+    pgDetail->setMinimumWidth(std::max(row + page.left() + page.right() + 2 * pgDetail->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4, tabs));
 }
 
 size_t TfrmMain::resultCount() const { return shownResults ? shownResults->size() : LPoint.size(); }
@@ -265,6 +302,31 @@ void TfrmMain::clearDetails() {
     }
 }
 
+void TfrmMain::showNoItem() {
+    SaveIndex = -1;
+    pendingPreview_.reset();
+    if (previewJob_->running()) previewStale_ = true;
+    clearDetails();
+    PreviewFailed = 0;
+    setPhotoDetailsVisible(false);
+    showFixedPicture(true);
+    lblPreviewName->setText("-");
+    ListView1->setRowCount(0);
+    mmoAscii->clear();
+}
+
+void TfrmMain::followFrontSelection() {
+    const bool tree = pgResults->currentWidget() == tabTreeView;
+    const QAbstractItemView* view = tree ? static_cast<QAbstractItemView*>(chkRecoveredTree) : chkLstRecoveredFile;
+    const QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty() || !shownResults) {
+        showNoItem();
+        return;
+    }
+    if (tree) TreeNodeChanged(selected.first());
+    else Changing(selected.first());
+}
+
 void TfrmMain::Changing(const QModelIndex& index) {
     if (!index.isValid() || !shownResults) return;
     SaveIndex = index.row();
@@ -276,7 +338,7 @@ void TfrmMain::TreeNodeChanged(const QModelIndex& index) {
     if (!index.isValid() || !shownResults) return;
     // An opened folder describes nothing; an unopened one shows the file it was made through.
     if (treeModel->hasChildNodes(index) || treeModel->selectIndex(index) < 0) {
-        clearDetails();
+        showNoItem();
         return;
     }
     SaveIndex = treeModel->selectIndex(index);
@@ -298,7 +360,8 @@ void TfrmMain::ShowItemDetails(size_t item) {
         lblLocation->setToolTip(lblLocation->text());
         lblCreated->setText(timeText(file.tCreationTime));
         lblModified->setText(timeText(file.tModificationTime));
-        lblRecoverable->setText("100 %");
+        // Known once the preview has tried the copy: "100 %", or "N/A" when its picture failed.
+        lblRecoverable->setText("-");
         return;
     }
     lblSize->setText(size == 0 ? QString(kNotAvailable) : QString::fromStdString(FormatByteSize(size)));
@@ -316,15 +379,19 @@ void TfrmMain::startPreviewCopy(size_t item) {
     }
     beginPreview(item);
     previewItem_ = item;
+    previewStale_ = false;
     const std::string target = previewCopyPath();
     previewJob_->start(saveSource(), {SaveTask{item, target, platform::WhenTaken::Replace}});
 }
 
 void TfrmMain::previewCopyDone(int result, const QString& written) {
     const std::string path = written.toStdString();
-    // A newer selection is waiting: this copy is out of date.
-    if (!pendingPreview_) showPreview(result, path);
-    if (!pendingPreview_ && result == kOk) HexDump(path);
+    // A newer selection is waiting, or nothing is selected any more: this copy is out of date.
+    const bool wanted = !pendingPreview_ && !previewStale_;
+    if (wanted) showPreview(result, path);
+    if (wanted && result == kOk) HexDump(path);
+    if (wanted && shownResults && shownResults->kind() == ResultKind::Deleted)
+        lblRecoverable->setText(PreviewFailed == 1 ? kNotAvailable : "100 %");
     std::error_code ec;
     std::filesystem::remove(path, ec);
     endPreview();
@@ -389,46 +456,6 @@ std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, cons
     return {};
 }
 
-// The rename loop: a new name, another folder, or the user's yes to replace. nullopt: the user declined
-// both, and the item is skipped rather than saved under an empty name.
-std::optional<std::string> TfrmMain::settleTakenTarget(size_t item, std::string& saveFolder, std::string target) {
-    std::string name = trimmed(shownResults->name(item));
-    for (int round = 0; round < 1000; ++round) {
-        std::u16string question = text(tables_.g_Afilenamedisalreadyexisting);
-        if (const size_t at = question.find(u"%1"); at != std::u16string::npos)
-            question.replace(at, 2, QString::fromStdString(name).toStdU16String());
-        const int answer = prompt_ ? prompt_(question, platform::kMbYesNo | platform::kMbIconQuestion) : platform::kIdNo;
-        if (answer != platform::kIdYes) {
-            if (prompt(tables_.g_Doyouwanttoreplace, platform::kMbYesNo | platform::kMbIconQuestion) == platform::kIdYes)
-                return target;
-            return std::nullopt;
-        }
-        std::optional<std::string> given;
-        for (;;) {
-            given = askNewName ? askNewName(name) : std::nullopt;
-            if (!given) break;                                   // Cancel: the first question again
-            if (trimmed(*given).empty()) {
-                prompt(tables_.g_Donotemptynewfilename, platform::kMbOk);
-                continue;
-            }
-            break;
-        }
-        if (!given) continue;
-        if (trimmed(*given) == name && pickSaveFolder) {
-            // The same name: perhaps another folder is wanted.
-            const std::string folder = pickSaveFolder();
-            if (!folder.empty()) {
-                txtSaveFolder->setText(QString::fromStdString(folder));
-                saveFolder = engine::SaveFolderPath(folder);
-            }
-        }
-        name = trimmed(*given);
-        target = targetFor(item, saveFolder, name);
-        if (!nameTaken(target)) return target;
-    }
-    return std::nullopt;
-}
-
 void TfrmMain::btnSaveClick() { saveItems(checkedItems()); }
 
 bool TfrmMain::saveItems(const std::vector<size_t>& items) {
@@ -454,20 +481,36 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         prompt(tables_.g_Savefolderisonthescannedmedium, platform::kMbYesNo | platform::kMbIconWarning) != platform::kIdYes)
         return false;
 
-    // Every target is settled before anything is written: names the user gives, replaces the user
-    // allows. A target taken by an item earlier in this same save counts as taken too.
-    std::string saveFolder = engine::SaveFolderPath(chosen);
+    // Every target is settled before anything is written. Targets already in the save folder bring one
+    // question for all of them; a name that two items of this save share goes to the second under the
+    // next free name, so no item of the save replaces another.
+    const std::string saveFolder = engine::SaveFolderPath(chosen);
     std::vector<SaveTask> tasks;
+    std::vector<bool> there;   // the target is in the save folder already
+    std::vector<bool> first;   // the first item of this save with that target
     std::set<std::string> planned;
     for (size_t item : items) {
-        std::string target = targetFor(item, saveFolder);
-        if (nameTaken(target) || planned.count(target) != 0) {
-            std::optional<std::string> settled = settleTakenTarget(item, saveFolder, target);
-            if (!settled) continue;
-            target = *settled;
+        SaveTask task{item, targetFor(item, saveFolder), platform::WhenTaken::NextFreeName};
+        there.push_back(nameTaken(task.target));
+        first.push_back(planned.insert(task.target).second);
+        tasks.push_back(std::move(task));
+    }
+    if (const auto taken = std::count(there.begin(), there.end(), true); taken > 0) {
+        switch (askTakenTargets ? askTakenTargets(static_cast<int>(taken)) : TakenAnswer::Cancel) {
+            case TakenAnswer::ReplaceAll:
+                for (size_t at = 0; at < tasks.size(); ++at)
+                    if (there[at] && first[at]) tasks[at].whenTaken = platform::WhenTaken::Replace;
+                break;
+            case TakenAnswer::RenameAll: break;  // every target takes the next free name
+            case TakenAnswer::SkipAll: {
+                std::vector<SaveTask> kept;
+                for (size_t at = 0; at < tasks.size(); ++at)
+                    if (!there[at]) kept.push_back(std::move(tasks[at]));
+                tasks = std::move(kept);
+                break;
+            }
+            case TakenAnswer::Cancel: return false;
         }
-        planned.insert(target);
-        tasks.push_back(SaveTask{item, target, platform::WhenTaken::Replace});
     }
     if (tasks.empty()) return false;
 
@@ -491,17 +534,33 @@ void TfrmMain::saveItemDone(int position, int result) {
     if (counter) counter->setText(QString::number(counter->text().toInt() + 1));
 }
 
-void TfrmMain::saveFinished(int reason, int saved, int) {
+void TfrmMain::saveFinished(int reason, int saved, int failed) {
     restoreAfterSave();
     if (reason == kDeviceGone || reason == kDeviceRemoved)
         prompt(tables_.g_DriveisDisconnected, platform::kMbOk | platform::kMbIconError);
-    else if (reason == kOk && saved > 0)
-        prompt(tables_.g_SaveSucceeded, platform::kMbOk | platform::kMbIconInformation);
+    else if (reason == kOk)
+        showSaveReport(saved, failed);
     if (pendingPreview_) {
         const size_t next = *pendingPreview_;
         pendingPreview_.reset();
         startPreviewCopy(next);
     }
+}
+
+void TfrmMain::showSaveReport(int saved, int failed) {
+    if (failed == 0) {
+        if (saved > 0) prompt(tables_.g_SaveSucceeded, platform::kMbOk | platform::kMbIconInformation);
+        return;
+    }
+    const auto line = [&](const lang::LangTable& table, int count) {
+        return lang::LocalizedMessageText(tables_, table) + u" " +
+               QString::fromStdString(groupedNumber(static_cast<uint64_t>(count))).toStdU16String();
+    };
+    std::u16string message = lang::LocalizedMessageText(tables_, saved > 0 ? tables_.g_SaveIncomplete : tables_.g_Nofilecouldbesaved);
+    message += u"\n\n";
+    if (saved > 0) message += line(tables_.g_CompletedSave, saved) + u"\n";
+    message += line(tables_.g_FailedSave, failed);
+    if (prompt_) prompt_(message, platform::kMbOk | (saved > 0 ? platform::kMbIconWarning : platform::kMbIconError));
 }
 
 void TfrmMain::restoreAfterSave() {

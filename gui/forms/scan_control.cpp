@@ -158,6 +158,7 @@ void TfrmMain::btnStartClick() {
         lblFailedSave->setText("-");
         pProgressRecovery = ProgressGauge{};
         scanRunning = true;
+        RzLabel36->setText(qtext(tables_.g_Scanning, true));
 
         // The job that may still run is told to stop, and the new one starts only after its done
         // message: the engine's arrays and the window's views belong to one job at a time.
@@ -259,6 +260,8 @@ void TfrmMain::ScanSector() {
 
 void TfrmMain::setStatusLabelsAfterScan() {
     TimeScanningProgress.stop();
+    // The page no longer scans: it shows what the scan found.
+    RzLabel36->setText(qtext(tables_.g_ScanResults, true));
     for (QWidget* w : std::initializer_list<QWidget*>{RzLabel12, RzLabel13, RzLabel14, lblFileFound, lblFailedSave, lblCompletedSave})
         w->setVisible(true);
     for (QWidget* w : std::initializer_list<QWidget*>{lblStatus1, ScanningProgress, btnStop, btnResume, btnPause, StatusMemo, Label2, Label3, Label4})

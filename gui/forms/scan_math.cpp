@@ -2,35 +2,59 @@
 #include "forms/scan_math.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
 namespace kv::gui {
 namespace {
 
-// Digits with ',' between thousands.
-std::string group(std::string digits) {
-    for (int pos = static_cast<int>(digits.size()) - 3; pos > 0; pos -= 3) digits.insert(static_cast<size_t>(pos), ",");
+// The separators numbers are shown with; English until the window has chosen its language.
+NumberFormat& currentFormat() {
+    static NumberFormat format;
+    return format;
+}
+
+// Digits with `separator` between thousands.
+std::string group(std::string digits, const std::string& separator) {
+    for (int pos = static_cast<int>(digits.size()) - 3; pos > 0; pos -= 3) digits.insert(static_cast<size_t>(pos), separator);
     return digits;
 }
 
+std::string group(std::string digits) { return group(std::move(digits), currentFormat().thousands); }
+
 // A value with at most two decimals and no trailing zeros after the point ("####.##").
 std::string upToTwoDecimals(double value, bool grouped) {
-    const double rounded = std::round(value * 100.0) / 100.0;
-    const auto whole = static_cast<uint64_t>(rounded);
-    const auto cents = static_cast<unsigned>(std::llround((rounded - static_cast<double>(whole)) * 100.0));
-    std::string text = grouped ? group(std::to_string(whole)) : std::to_string(whole);
-    if (cents != 0) {
+    const auto hundredths = static_cast<uint64_t>(std::llround(std::max(value, 0.0) * 100.0));
+    std::string text = grouped ? group(std::to_string(hundredths / 100)) : std::to_string(hundredths / 100);
+    if (const auto cents = static_cast<unsigned>(hundredths % 100); cents != 0) {
         char decimals[16];
         std::snprintf(decimals, sizeof decimals, "%02u", cents);
         std::string fraction(decimals);
         if (fraction.back() == '0') fraction.pop_back();
-        text += "." + fraction;
+        text += currentFormat().decimal + fraction;
     }
     return text;
 }
 
 }  // namespace
+
+NumberFormat numberFormatFor(int32_t language) {
+    // By language number (see lang/langtables.h): en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
+    // Czech, French, Polish and Russian group with a no-break space, French with the narrow one.
+    static const std::array<NumberFormat, 13> kFormats{{
+        {",", "."}, {".", ","}, {",", "."}, {",", "."}, {"\u00A0", ","}, {"\u202F", ","}, {".", ","},
+        {",", "."}, {",", "."}, {"\u00A0", ","}, {"\u00A0", ","}, {".", ","}, {".", ","},
+    }};
+    return language >= 0 && language < static_cast<int32_t>(kFormats.size()) ? kFormats[static_cast<size_t>(language)]
+                                                                             : kFormats[0];
+}
+
+void setNumberLanguage(int32_t language) { currentFormat() = numberFormatFor(language); }
+
+const NumberFormat& numberFormat() { return currentFormat(); }
+
+std::string decimalText(double value) { return upToTwoDecimals(value, true); }
 
 void ProgressGauge::setRange(uint64_t total) {
     // The gauge counts from 1 like the engine's steps; an empty range stays empty instead of refusing.
@@ -52,7 +76,7 @@ std::string percentText(double percent) {
     const auto hundredths = static_cast<uint64_t>(std::llround(percent * 100.0));
     char decimals[16];
     std::snprintf(decimals, sizeof decimals, "%02u", static_cast<unsigned>(hundredths % 100));
-    return group(std::to_string(hundredths / 100)) + "." + decimals + "%";
+    return group(std::to_string(hundredths / 100), ",") + "." + decimals + "%";
 }
 
 int barPercent(double percent) {

@@ -23,7 +23,21 @@ struct ProgressGauge {
 // step × 100 / total in floating point (no 32-bit product); 0 when the total is 0; at most 100.
 double percentOf(uint64_t step, uint64_t total);
 
-// "#,#0.00%" with '.' for the decimals and ',' between thousands: 1234.5 -> "1,234.50%".
+// How numbers are written for the user: the interface language's separators. The language is chosen
+// once, at start-up; until then numbers are written the English way.
+struct NumberFormat {
+    std::string thousands = ",";
+    std::string decimal = ".";
+};
+NumberFormat numberFormatFor(int32_t language);
+void setNumberLanguage(int32_t language);
+const NumberFormat& numberFormat();
+
+// A value with thousands separators and at most two decimals, no trailing zeros ("1,234.5").
+std::string decimalText(double value);
+
+// "#,#0.00%" with '.' for the decimals and ',' between thousands: 1234.5 -> "1,234.50%". The window's
+// own record of the progress, read back by its timer: always written the English way.
 std::string percentText(double percent);
 
 // The whole percentage the bar shows: below 1 (and not a number) gives 0.
@@ -40,7 +54,7 @@ std::string folderLine(std::string_view folder);
 // " FAT32" and the like after the drive-type text; empty for a code without a name.
 std::string_view fsTypeSuffix(int fsType);
 
-// Thousands separators: 1234567 -> "1,234,567".
+// Thousands separators: 1234567 -> "1,234,567" (in German "1.234.567").
 std::string groupedNumber(uint64_t value);
 
 // A free or total size from bytes: below 1024 MB as MB, else as GB, each with at most two decimals

@@ -2,6 +2,7 @@
 #include "forms/small_dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -138,7 +140,24 @@ TfrmSelectFolder::TfrmSelectFolder(const lang::TLangTables& tables, QLineEdit& m
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
     resize(460, 480);
-    selectFolder(QDir::homePath());
+    // The picker opens at the save folder already given (its nearest folder that exists) and its box
+    // starts with it; without one it opens at the home folder.
+    const QString given = mainSaveFolder_.text().trimmed();
+    QString start = given.isEmpty() ? QDir::homePath() : QDir::cleanPath(given);
+    while (!given.isEmpty() && !QDir(start).exists() && start != QDir::rootPath()) start = QFileInfo(start).path();
+    if (!QFileInfo(start).isDir() || !start.startsWith('/')) start = QDir::homePath();
+    selectFolder(start);
+    txtSaveFolder->setText(given.isEmpty() ? selectedFolder() : given);
+    // The tree reads and sorts its folders in the background, which moves the starting folder: it is kept
+    // in view until the user takes the tree in hand.
+    const auto keepInView = [this] {
+        if (followStart_) shellFolder->scrollTo(shellFolder->currentIndex(), QAbstractItemView::PositionAtCenter);
+    };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(shellFolder, &QAbstractItemView::pressed, this, [this] { followStart_ = false; });
+    connect(shellFolder->verticalScrollBar(), &QScrollBar::sliderPressed, this, [this] { followStart_ = false; });
 
     connect(shellFolder, &QTreeView::clicked, this, &TfrmSelectFolder::shellFolderClick);
     connect(shellFolder->selectionModel(), &QItemSelectionModel::currentChanged, this, &TfrmSelectFolder::shellFolderClick);
@@ -161,6 +180,7 @@ QString TfrmSelectFolder::selectedFolder() const {
 void TfrmSelectFolder::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
+    if (followStart_) shellFolder->scrollTo(shellFolder->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void TfrmSelectFolder::FormShow() {
@@ -176,8 +196,9 @@ void TfrmSelectFolder::FormShow() {
 
 void TfrmSelectFolder::shellFolderClick() { txtSaveFolder->setText(selectedFolder()); }
 
+// OK with no folder in the box leaves the save folder as it was; the caller asks again.
 void TfrmSelectFolder::btnOKClick() {
-    mainSaveFolder_.setText(txtSaveFolder->text());
+    if (!txtSaveFolder->text().trimmed().isEmpty()) mainSaveFolder_.setText(txtSaveFolder->text());
     accept();
 }
 

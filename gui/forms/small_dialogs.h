@@ -39,8 +39,9 @@ public:
     void Button2Click();
 };
 
-// The folder picker: a folder tree and the chosen path; OK writes it into the save-folder box it was
-// given, Cancel leaves that box alone.
+// The folder picker: a folder tree and the chosen path. It opens at the save folder of the box it was
+// given, its own box starting with that folder; OK writes a chosen folder into that box (never an empty
+// one), Cancel leaves that box alone.
 class TfrmSelectFolder : public QDialog {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ private:
     const lang::TLangTables& tables_;
     QLineEdit& mainSaveFolder_;
     QFileSystemModel* model_ = nullptr;
+    bool followStart_ = true;  // the starting folder is kept in view while the tree is read
 };
 
 // "About Kelvane": the product name, the version and OK.

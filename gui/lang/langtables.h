@@ -144,7 +144,6 @@ struct TLangTables {
     // The result views and saving.
     LangTable g_TreeView;
     LangTable g_ListView;
-    LangTable g_Afilenamedisalreadyexisting;  // "%1" stands for the name
     LangTable g_Savefolderisonthescannedmedium;
 
     // The tools page's wipe and format and their dialogs.
@@ -191,6 +190,23 @@ struct TLangTables {
     LangTable g_FoundFiles;
     LangTable g_IncompleteSearchCriteria;
     LangTable g_Pleaseenterafterdatelessthanbeforedate;
+
+    // The help page, the end of a save, names already taken, the results heading, the preview's stand-in
+    // pictures, the drive's state.
+    LangTable g_ScanResults;
+    LangTable g_Resume;
+    LangTable g_Nofilecouldbesaved;
+    LangTable g_Filesalreadyexist;  // "%1" stands for the number of files
+    LangTable g_ReplaceAll;
+    LangTable g_RenameAll;
+    LangTable g_SkipAll;
+    LangTable g_Thehelppagecouldnotbefound;   // "%1" stands for the page's path
+    LangTable g_Thehelppagecouldnotbeopened;  // "%1" stands for the page's path
+    LangTable g_Nopreview;
+    LangTable g_Preparingpreview;
+    LangTable g_Ready;
+    LangTable g_NotReady;
+    LangTable g_NeedsRights;
 
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;

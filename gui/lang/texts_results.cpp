@@ -591,21 +591,6 @@ const TextRow kRows[] = {
         u"Vista de lista",  // es
         u"Liste Görünümü",  // tr
     }},
-    {"g_Afilenamedisalreadyexisting", &TLangTables::g_Afilenamedisalreadyexisting, {
-        u"A file named \"%1\" is already existing. Do you want to change the filename before you save?",  // en
-        u"Eine Datei namens \"%1\" ist bereits vorhanden. Möchten Sie den Dateinamen vor dem Speichern ändern?",  // de
-        u"名为“%1”的文件已存在。是否要在保存前更改文件名？",  // zh_CN
-        u"名為「%1」的檔案已存在。是否要在儲存前變更檔案名稱？",  // zh_TW
-        u"Soubor s názvem \"%1\" již existuje. Chcete před uložením změnit název souboru?",  // cs
-        u"Un fichier nommé « %1 » existe déjà. Voulez-vous changer le nom du fichier avant de l'enregistrer ?",  // fr
-        u"Esiste già un file denominato \"%1\". Cambiare il nome del file prima di salvarlo?",  // it
-        u"「%1」という名前のファイルは既に存在します。保存する前にファイル名を変更しますか？",  // ja
-        u"\"%1\" 파일이 이미 있습니다. 저장하기 전에 파일 이름을 바꾸시겠습니까?",  // ko
-        u"Plik o nazwie \"%1\" już istnieje. Czy chcesz zmienić nazwę pliku przed zapisaniem?",  // pl
-        u"Файл с именем «%1» уже существует. Изменить имя файла перед сохранением?",  // ru
-        u"Ya existe un archivo llamado \"%1\". ¿Desea cambiar el nombre del archivo antes de guardarlo?",  // es
-        u"\"%1\" adlı bir dosya zaten var. Kaydetmeden önce dosya adını değiştirmek istiyor musunuz?",  // tr
-    }},
     {"g_Savefolderisonthescannedmedium", &TLangTables::g_Savefolderisonthescannedmedium, {
         u"The save folder lies on the medium being recovered. Saving there can overwrite the very files you want back. Choose a folder on another drive. Save there anyway?",  // en
         u"Der Speicherordner liegt auf dem Datenträger, der wiederhergestellt wird. Speichern kann genau die Dateien überschreiben, die Sie zurückhaben möchten. Wählen Sie einen Ordner auf einem anderen Laufwerk. Trotzdem dort speichern?",  // de

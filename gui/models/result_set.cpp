@@ -1,6 +1,8 @@
 // The window's copies of one scan's results and their paths.
 #include "models/result_set.h"
 
+#include "forms/scan_math.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -27,23 +29,8 @@ std::string FormatByteSize(uint64_t value) {
         ++unit;
         scaled = static_cast<double>(value) / static_cast<double>(step);
     }
-    // At most two decimals, no trailing zeros, thousands separators in the whole part.
-    const uint64_t hundredths = static_cast<uint64_t>(std::llround(scaled * 100.0));
-    const std::string whole = std::to_string(hundredths / 100);
-    std::string text;
-    for (size_t i = 0; i < whole.size(); ++i) {
-        if (i != 0 && (whole.size() - i) % 3 == 0) text += ',';
-        text += whole[i];
-    }
-    const unsigned fraction = static_cast<unsigned>(hundredths % 100);
-    if (fraction != 0) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%02u", fraction);
-        text += '.';
-        text += digits[0];
-        if (digits[1] != '0') text += digits[1];
-    }
-    return text + kUnits[unit];
+    // At most two decimals, no trailing zeros, the language's separators.
+    return decimalText(scaled) + kUnits[unit];
 }
 
 std::string JoinFoundPath(const std::string& folder, const std::string& name) {

@@ -155,10 +155,11 @@ protected:
     static void setApplicationPath(const std::string& value) {
         ASSERT_TRUE(platform::regWriteString(Hive::LocalMachine, "Software\\Kelvane", "ApplicationPath", value));
     }
-    // Listed help pages in html/ and html/images/ (the build ships none yet).
+    // Listed help pages in html/ and html/images/, beside the page the build ships.
     void addHelpPages() const {
-        ASSERT_EQ(mkdir((installation + "/html").c_str(), 0755), 0);
-        ASSERT_EQ(mkdir((installation + "/html/images").c_str(), 0755), 0);
+        std::error_code error;
+        std::filesystem::create_directories(installation + "/html/images", error);
+        ASSERT_FALSE(error) << error.message();
         replaceFile(installation + "/html/index.html", "<html>");
         replaceFile(installation + "/html/images/scan.png", "png");
     }
@@ -308,6 +309,7 @@ TEST_F(Installer, ListedNamesThatLinkOutsideAreRemovedNotFollowed) {
     replaceFile(dir / "outside/pages/index.html", "someone else's page");
     unlink((installation + "/libauxutil.so").c_str());
     ASSERT_EQ(symlink((dir / "outside/library.so").c_str(), (installation + "/libauxutil.so").c_str()), 0);
+    std::filesystem::remove_all(installation + "/html");
     ASSERT_EQ(symlink((dir / "outside/pages").c_str(), (installation + "/html").c_str()), 0);
     const std::set<std::string> outside = tree(dir / "outside");
     setApplicationPath(installation + "/kelvane");

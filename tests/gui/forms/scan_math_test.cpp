@@ -68,5 +68,30 @@ TEST(ScanMath, SizeTexts) {
     EXPECT_EQ(fsTypeSuffix(9), "");
 }
 
+// Sizes and counts in the separators of the interface language; the progress record the window reads
+// back stays in the English form.
+TEST(ScanMath, NumbersFollowTheLanguage) {
+    struct Case {
+        int32_t language;
+        const char* grouped;  // 1234567
+        const char* size;     // 14.84 GB
+    };
+    const Case cases[] = {
+        {0, "1,234,567", "14.84 GB"},          {1, "1.234.567", "14,84 GB"},
+        {2, "1,234,567", "14.84 GB"},          {4, "1\u00A0234\u00A0567", "14,84 GB"},
+        {5, "1\u202F234\u202F567", "14,84 GB"}, {10, "1\u00A0234\u00A0567", "14,84 GB"},
+        {11, "1.234.567", "14,84 GB"},         {12, "1.234.567", "14,84 GB"},
+        {99, "1,234,567", "14.84 GB"},  // no such language: English
+    };
+    for (const Case& c : cases) {
+        setNumberLanguage(c.language);
+        EXPECT_EQ(groupedNumber(1234567), c.grouped) << c.language;
+        EXPECT_EQ(megabyteText(uint64_t{15200} * 1048576), c.size) << c.language;
+        EXPECT_EQ(decimalText(1234.5), std::string("1") + numberFormat().thousands + "234" + numberFormat().decimal + "5");
+        EXPECT_EQ(percentText(1234.5), "1,234.50%") << c.language;
+    }
+    setNumberLanguage(0);
+}
+
 }  // namespace
 }  // namespace kv::gui

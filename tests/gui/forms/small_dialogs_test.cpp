@@ -126,11 +126,36 @@ TEST_F(FolderPicker, ABlankSaveFolderTakesTheTreesFolder) {
     EXPECT_EQ(picker.result(), QDialog::Accepted);
 }
 
-TEST_F(FolderPicker, AGivenSaveFolderLeavesTheDialogsBoxAndCancelCopiesNothing) {
+// The picker opens at the save folder given (at its nearest folder that exists when it is still to be
+// made), its box starting with it; OK on the untouched tree keeps it, OK with an empty box blanks nothing.
+TEST_F(FolderPicker, OpensAtTheGivenSaveFolderAndOkOnTheUntouchedTreeKeepsIt) {
+    const QString saved = QString::fromStdString((dir_ / "saved").string());
+    const struct {
+        QString given;
+        QString opensAt;
+    } cases[] = {{saved, saved}, {saved + "/new/deeper", saved}, {saved + "/", saved}};
+    for (const auto& c : cases) {
+        mainBox_.setText(c.given);
+        TfrmSelectFolder picker(tables_, mainBox_);
+        picker.show();
+        EXPECT_EQ(picker.selectedFolder(), c.opensAt) << c.given.toStdString();
+        EXPECT_EQ(picker.txtSaveFolder->text(), c.given);
+        QTest::mouseClick(picker.btnOK, Qt::LeftButton);
+        EXPECT_EQ(mainBox_.text(), c.given);
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+    }
+    mainBox_.setText(saved);
+    TfrmSelectFolder picker(tables_, mainBox_);
+    picker.txtSaveFolder->clear();
+    QTest::mouseClick(picker.btnOK, Qt::LeftButton);
+    EXPECT_EQ(mainBox_.text(), saved);
+}
+
+TEST_F(FolderPicker, AGivenSaveFolderStaysInTheDialogsBoxAndCancelCopiesNothing) {
     mainBox_.setText("/somewhere/else");
     TfrmSelectFolder picker(tables_, mainBox_);
     picker.show();
-    EXPECT_EQ(picker.txtSaveFolder->text(), "");
+    EXPECT_EQ(picker.txtSaveFolder->text(), "/somewhere/else");
     picker.selectFolder(QString::fromStdString(dir_.string()));
     QTest::mouseClick(picker.btnCancel, Qt::LeftButton);
     EXPECT_EQ(mainBox_.text(), "/somewhere/else");

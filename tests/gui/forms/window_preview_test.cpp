@@ -1,11 +1,14 @@
 // The picture preview of a selected found file against the fake engine: each picture kind the loader
-// reads, files that are no picture, each result code of the raw preview with the photo details, and the
-// private temporary folder empty after every preview.
+// reads, files that are no picture, "Recoverable" after the preview, the preview following the view in
+// front, each result code of the raw preview with the photo details, and the private temporary folder
+// empty after every preview.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QTabWidget>
+#include <QTreeView>
 #include <QTableWidget>
 
 #include <filesystem>
@@ -17,6 +20,7 @@
 #include "forms/main_window.h"
 #include "forms/temp_folder.h"
 #include "models/result_list_model.h"
+#include "models/result_tree_model.h"
 
 namespace kv::gui {
 namespace {
@@ -42,7 +46,7 @@ protected:
         // A PAM thumbnail (P7), which the picture loader does not read.
         std::ofstream(dir_ / "made.pam", std::ios::binary)
             << "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" << std::string(6, '\x40');
-        std::ofstream(dir_ / "report.doc") << std::string("\xD0\xCF\x11\xE0 not a picture", 20);
+        std::ofstream(dir_ / "report.doc") << std::string("\xD0\xCF\x11\xE0 not a picture..", 20);
         ::setenv("KELVANE_DRIVES", "", 1);
         MainWindowOptions options;
         options.settingsPath = "/nonexistent/kelvane.INI";
@@ -79,6 +83,7 @@ protected:
         }
         window_->ScanType = ScanKindDeleted;
         window_->WMCaptureMessage10(records);
+        window_->pgResults->setCurrentWidget(window_->tabListView);
         window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(row));
         ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
     }
@@ -124,6 +129,78 @@ TEST_F(WindowPreview, WhatIsNoPictureShowsTheFixedPictureAndItsBytes) {
     preview({"REPORT.DOC"}, 0);
     ASSERT_TRUE(waitFor([&] { return window_->ListView1->rowCount() == 2; }));
     EXPECT_EQ(window_->ListView1->item(0, 1)->text(), "D0  CF  11  E0  20  6E  6F  74");
+}
+
+// "Recoverable" of a deleted file is known once its preview has run: "100 %" when its picture showed,
+// "N/A" when it did not; a carved file shows "N/A" always.
+TEST_F(WindowPreview, RecoverableFollowsThePreview) {
+    sources_ = {{"PHOTO.JPG", kSamples / "Canon.jpg"}, {"REPORT.DOC", dir_ / "report.doc"}};
+    const std::pair<int, const char*> cases[] = {{0, "100 %"}, {1, "N/A"}, {2, "N/A"}};  // the last copy fails
+    for (const auto& [row, recoverable] : cases) {
+        preview({"PHOTO.JPG", "REPORT.DOC", "gone.jpg"}, row);
+        ASSERT_TRUE(waitFor([&] { return window_->lblRecoverable->text() != "-"; })) << row;
+        EXPECT_EQ(window_->lblRecoverable->text(), recoverable) << row;
+    }
+    CarvedFile carved;
+    carved.name = "E\\3.jpg";
+    carved.byteCount = 1000;
+    sources_ = {{"E\\3.jpg", kSamples / "Canon.jpg"}};
+    window_->ScanType = ScanKindDeep;
+    window_->WMCaptureMessage11({carved});
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+    EXPECT_EQ(window_->lblRecoverable->text(), "N/A");
+}
+
+// The preview and the details show what the view in front has selected: switching views switches them,
+// a row the list only makes current when it gets the focus shows nothing, and a selection in the view
+// behind changes nothing.
+TEST_F(WindowPreview, ThePreviewFollowsTheViewInFront) {
+    std::vector<FindFileStruct> records;
+    for (const char* name : {"a.jpg", "b.jpg"}) {
+        FindFileStruct f;
+        f.csFilePath = "E\\DCIM\\";
+        f.csFileName = name;
+        f.ulFileSize = 1000;
+        records.push_back(f);
+    }
+    sources_ = {{"a.jpg", kSamples / "Canon.jpg"}, {"b.jpg", kSamples / "Canon.jpg"}};
+    window_->ScanType = ScanKindDeleted;
+    window_->WMCaptureMessage10(records);
+    const auto shows = [&](const char* name) {
+        return waitFor([&] {
+            return window_->lblPreviewName->text() == name && window_->lblFile->text() == name &&
+                   window_->previewPicture != TfrmMain::PreviewPicture::Preparing;
+        });
+    };
+    ResultTreeModel& tree = *window_->treeModel;
+    ASSERT_EQ(window_->pgResults->currentWidget(), window_->tabTreeView);
+    const QModelIndex dcim = tree.index(0, 0, tree.rootIndex());
+    tree.fetchMore(dcim);
+    ASSERT_EQ(tree.rowCount(dcim), 2);
+    window_->chkRecoveredTree->setCurrentIndex(tree.index(1, 0, dcim));
+    ASSERT_TRUE(shows("b.jpg"));
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+
+    // The list in front for the first time: nothing is selected in it.
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    window_->chkLstRecoveredFile->selectionModel()->setCurrentIndex(window_->listModel->index(0), QItemSelectionModel::NoUpdate);
+    ASSERT_TRUE(shows("-"));
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::NotAvailable);
+    EXPECT_EQ(window_->ListView1->rowCount(), 0);
+
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    ASSERT_TRUE(shows("a.jpg"));
+    window_->pgResults->setCurrentWidget(window_->tabTreeView);
+    ASSERT_TRUE(shows("b.jpg"));
+    // A selection behind the tree starts no preview (a preview starts at once, with its waiting picture).
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(1));
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+    EXPECT_EQ(window_->lblFile->text(), "b.jpg");
+    window_->pgResults->setCurrentWidget(window_->tabListView);
+    ASSERT_TRUE(shows("b.jpg"));  // the list's own selection, row 1
+    ASSERT_TRUE(waitFor([&] { return tempFiles().empty(); }));
 }
 
 TEST_F(WindowPreview, EachRawResultCodeAndThePhotoDetails) {
@@ -182,6 +259,7 @@ TEST_F(WindowPreview, CarvedFilesFromADiskGoToTheRawPreviewByDisk) {
     window_->flagLogicalscan = 1;
     window_->selectedDiskNo = 12;
     window_->WMCaptureMessage11({carved});
+    window_->pgResults->setCurrentWidget(window_->tabListView);
     window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
     ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
     EXPECT_EQ(engine_.count("rawFilePreview 123456789012 0 * 3000000000 12"), 1);

@@ -1,15 +1,18 @@
 // Saving checked files from the window: where each item goes, the tree's checked folders, the save job
-// against scripted answers of the engine, Cancel, the rename questions, and a whole save from a card image
-// through the real engine whose copies must equal the originals byte for byte.
+// against scripted answers of the engine with the message that ends it, Cancel, the one question for names
+// already in the folder, the folder picker, and a whole save from a card image through the real engine
+// whose copies must equal the originals byte for byte.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -26,6 +29,7 @@
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "forms/save_job.h"
+#include "forms/small_dialogs.h"
 #include "models/result_list_model.h"
 #include "models/result_tree_model.h"
 #include "platform/system.h"
@@ -187,7 +191,7 @@ TEST_F(WindowSave, ACheckedFolderSavesEachFileBelowItOnce) {
 
     // "Select All File(s)" on the tree saves every file, once each, again under the names now taken.
     engine_.saveScript = [](const std::string&, const std::string&, platform::WhenTaken, std::string*) { return 0; };
-    answers_ = {platform::kIdNo, platform::kIdYes, platform::kIdNo, platform::kIdYes, platform::kIdNo, platform::kIdYes};
+    window_->askTakenTargets = [](int) { return TfrmMain::TakenAnswer::ReplaceAll; };
     window_->chkSelectAll->click();
     EXPECT_TRUE(window_->TreeAllSelected);
     window_->btnSaveClick();
@@ -221,8 +225,9 @@ TEST_F(WindowSave, TheSaveLoopFollowsTheEnginesAnswers) {
     const std::string gone = "Drive is Disconnected";
     const std::vector<Case> cases{
         {{0, 0, 0, 0}, 4, 4, 0, {success}},
-        {{0, 3, 101, 0}, 4, 2, 2, {success}},
-        {{6, 100, 7, 5}, 4, 0, 4, {}},
+        {{0, 3, 101, 0}, 4, 2, 2, {"Save Incomplete\n\nCompleted Save: 2\nFailed Save: 2"}},
+        {{0, 0, 0, 5}, 4, 3, 1, {"Save Incomplete\n\nCompleted Save: 3\nFailed Save: 1"}},
+        {{6, 100, 7, 5}, 4, 0, 4, {"No file could be saved.\n\nFailed Save: 4"}},
         {{0, 2, 0, 0}, 2, 1, 1, {gone}},
         {{1006, 0, 0, 0}, 1, 0, 1, {gone}},
         {{0, 0, 0, 1006}, 4, 3, 1, {gone}},
@@ -281,51 +286,120 @@ TEST_F(WindowSave, CancelStopsAfterTheItemInProgressWhichIsNotSaved) {
     EXPECT_TRUE(prompts_.empty());
 }
 
-// A taken name brings the questions: a new name, the user's yes to replace, or neither (skipped).
-TEST_F(WindowSave, ATakenNameIsRenamedReplacedOrSkippedAsTheUserSays) {
-    fs::create_directories(dir_ / "out" / "E");
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / "out" / "E" / name) << "old";
-    showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "c.txt")});
-    window_->pgResults->setCurrentWidget(window_->tabListView);
-    window_->listModel->setAllChecked(true);
-    std::vector<std::string> asked;
-    std::deque<std::optional<std::string>> names{std::nullopt, std::string("  "), std::string("renamed.txt")};
-    window_->askNewName = [&](const std::string& name) {
-        asked.push_back(name);
-        const std::optional<std::string> answer = names.front();
-        names.pop_front();
-        return answer;
+// Files already in the save folder bring one question for the whole save, whatever their number; its
+// answer holds for each of them. A file not yet there is saved without a question.
+TEST_F(WindowSave, TakenNamesBringOneQuestionForTheWholeSave) {
+    using Answer = TfrmMain::TakenAnswer;
+    struct Case {
+        Answer answer;
+        std::vector<std::string> targets;  // what the engine was asked to write, in order
+        std::vector<platform::WhenTaken> rules;
+        std::vector<std::string> prompts;
     };
-    answers_ = {
-        platform::kIdYes,                    // a.txt: rename; Cancel on the name asks again
-        platform::kIdYes,                    // then an empty name (refused), then "renamed.txt"
-        platform::kIdOk,                     // "Do not empty new filename."
-        platform::kIdNo, platform::kIdYes,   // b.txt: no new name, but replace
-        platform::kIdNo, platform::kIdNo,    // c.txt: neither: skipped
-        platform::kIdNo, platform::kIdNo,    // the second c.txt: the same
+    const auto replace = platform::WhenTaken::Replace;
+    const auto next = platform::WhenTaken::NextFreeName;
+    const std::string success = "Save Succeeded";
+    const std::vector<Case> cases{
+        {Answer::ReplaceAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt"), out("E/c.txt")},
+         {replace, replace, replace, next, next}, {success}},
+        {Answer::RenameAll, {out("E/a.txt"), out("E/b.txt"), out("E/c.txt"), out("E/new.txt"), out("E/c.txt")},
+         {next, next, next, next, next}, {success}},
+        {Answer::SkipAll, {out("E/new.txt")}, {next}, {success}},
+        {Answer::Cancel, {}, {}, {}},
     };
-    window_->btnSaveClick();
-    ASSERT_TRUE(saveEnds());
-    EXPECT_EQ(asked, (std::vector<std::string>{"a.txt", "a.txt", "a.txt"}));
-    EXPECT_EQ(savedText("E/renamed.txt"), "a.txt");
-    EXPECT_EQ(savedText("E/a.txt"), "old");
-    EXPECT_EQ(savedText("E/b.txt"), "b.txt");
-    EXPECT_EQ(savedText("E/c.txt"), "old");
-    EXPECT_EQ(counter(window_->lblCompletedSave), 2);
-    ASSERT_FALSE(prompts_.empty());
-    EXPECT_EQ(prompts_.front(), "A file named \"a.txt\" is already existing. Do you want to change the filename before you save?");
+    for (const Case& c : cases) {
+        fs::remove_all(dir_ / "out");
+        fs::create_directories(dir_ / "out" / "E");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) std::ofstream(dir_ / "out" / "E" / name) << "old";
+        // The second c.txt shares its name with the first: only the first may replace the old one.
+        showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt"), fileAt("E\\", "c.txt"), fileAt("E\\", "new.txt"),
+                     fileAt("E\\", "c.txt")});
+        window_->pgResults->setCurrentWidget(window_->tabListView);
+        window_->listModel->setAllChecked(true);
+        std::vector<int> asked;
+        window_->askTakenTargets = [&](int taken) {
+            asked.push_back(taken);
+            return c.answer;
+        };
+        std::vector<platform::WhenTaken> rules;
+        engine_.saveScript = [&](const std::string&, const std::string&, platform::WhenTaken when, std::string*) {
+            rules.push_back(when);
+            return 0;
+        };
+        const size_t before = engine_.savedTargets().size();
+        prompts_.clear();
+        window_->btnSaveClick();
+        ASSERT_TRUE(saveEnds());
+        EXPECT_EQ(asked, std::vector<int>{4});
+        const std::vector<std::string> all = engine_.savedTargets();
+        EXPECT_EQ(std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.targets);
+        EXPECT_EQ(rules, c.rules);
+        EXPECT_EQ(prompts_, c.prompts);
+        EXPECT_EQ(savedText("E/a.txt"), "old");  // the fake engine writes nothing
+    }
 }
 
-// Two found files that would take one name in this save: the second asks before it replaces the first.
-TEST_F(WindowSave, ANameTakenEarlierInTheSameSaveCountsAsTaken) {
+// Two found files that would take one name in this save: the second takes the next free name, so no
+// item of a save replaces another, and no question is asked for it.
+TEST_F(WindowSave, ANameSharedInTheSameSaveTakesTheNextFreeName) {
     showDeleted({fileAt("E\\", "~.txt"), fileAt("E\\", "~.txt")});
     window_->pgResults->setCurrentWidget(window_->tabListView);
     window_->listModel->setAllChecked(true);
-    window_->askNewName = [](const std::string&) { return std::optional<std::string>("second.txt"); };
-    answers_ = {platform::kIdYes};
+    int asked = 0;
+    window_->askTakenTargets = [&](int) {
+        ++asked;
+        return TfrmMain::TakenAnswer::ReplaceAll;
+    };
+    std::vector<platform::WhenTaken> rules;
+    engine_.saveScript = [&](const std::string&, const std::string&, platform::WhenTaken when, std::string*) {
+        rules.push_back(when);
+        return 0;
+    };
     window_->btnSaveClick();
     ASSERT_TRUE(saveEnds());
-    EXPECT_EQ(engine_.savedTargets(), (std::vector<std::string>{out("E/~.txt"), out("E/second.txt")}));
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(engine_.savedTargets(), (std::vector<std::string>{out("E/~.txt"), out("E/~.txt")}));
+    EXPECT_EQ(rules, (std::vector<platform::WhenTaken>{platform::WhenTaken::NextFreeName, platform::WhenTaken::NextFreeName}));
+}
+
+// The picker opens at the save folder given; OK on the untouched tree keeps it. OK with nothing chosen
+// says so and shows the picker again; Cancel leaves the save folder as it was.
+TEST_F(WindowSave, TheSaveFolderPickerKeepsTheFolderAndAsksAgainWhileNoneIsChosen) {
+    const QString given = QString::fromStdString((dir_ / "out").string());
+    int shown = 0;
+    std::vector<QString> opened;
+    std::deque<std::function<int(TfrmSelectFolder&)>> steps{
+        [](TfrmSelectFolder& picker) {  // the box emptied: nothing chosen
+            picker.txtSaveFolder->clear();
+            picker.btnOK->click();
+            return picker.result();
+        },
+        [](TfrmSelectFolder& picker) {  // the tree untouched
+            picker.btnOK->click();
+            return picker.result();
+        },
+        [](TfrmSelectFolder& picker) {
+            picker.btnCancel->click();
+            return picker.result();
+        },
+    };
+    window_->runDialog = [&](QDialog& dialog) {
+        auto& picker = dynamic_cast<TfrmSelectFolder&>(dialog);
+        ++shown;
+        opened.push_back(picker.selectedFolder());
+        EXPECT_EQ(picker.txtSaveFolder->text(), given);
+        const auto step = steps.front();
+        steps.pop_front();
+        return step(picker);
+    };
+    prompts_.clear();
+    EXPECT_EQ(window_->RzBitBtn1Click(), given.toStdString());
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(opened, (std::vector<QString>{given, given}));
+    EXPECT_EQ(prompts_, (std::vector<std::string>{"Please select a valid folder"}));
+    EXPECT_EQ(window_->txtSaveFolder->text(), given);
+    EXPECT_EQ(window_->RzBitBtn1Click(), "");
+    EXPECT_EQ(window_->txtSaveFolder->text(), given);
 }
 
 TEST_F(WindowSave, ASelectionShowsTheDetailsAndTheHexDumpOfTheItem) {
@@ -340,6 +414,7 @@ TEST_F(WindowSave, ASelectionShowsTheDetailsAndTheHexDumpOfTheItem) {
         std::ofstream(target, std::ios::binary) << bytes;
         return 0;
     };
+    window_->pgResults->setCurrentWidget(window_->tabListView);
     window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
     EXPECT_EQ(window_->lblFile->text(), "IMG_0001.JPG");
     EXPECT_EQ(window_->lblSize->text(), "70000");
@@ -466,6 +541,92 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
         EXPECT_TRUE(found) << name;
     }
     EXPECT_EQ(readFile(dir / "card.img"), cardBefore) << "the card was written to";
+    window.reset();
+    fs::remove_all(dir);
+}
+
+// Pictures of the results page at the window's own size for a person to look at: a card image given in
+// KV_SCREENSHOT_CARD is scanned by the real engine, a file is selected in the tree and in the list, and
+// each detail page is shot into KV_SCREENSHOT_DIR, in the language of KV_SCREENSHOT_LOCALE. Run under
+// Xvfb; nothing is checked here.
+TEST(WindowScreenshots, TheResultsPageOfACard) {
+    const char* shots = std::getenv("KV_SCREENSHOT_DIR");
+    const char* card = std::getenv("KV_SCREENSHOT_CARD");
+    if (!shots || !card) GTEST_SKIP() << "KV_SCREENSHOT_DIR and KV_SCREENSHOT_CARD not set";
+    const fs::path dir = fs::temp_directory_path() / ("kv_winshots_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    ::setenv("KELVANE_DRIVES", ("E=" + std::string(card) + ",removable").c_str(), 1);
+    auto engine = makeSalvorEngine();
+    MainWindowOptions options;
+    options.settingsPath = (dir / "kelvane.INI").string();
+    options.useEnvironmentLocale = false;
+    const char* locale = std::getenv("KV_SCREENSHOT_LOCALE");
+    options.locale = {locale ? locale : "en_US.UTF-8", locale ? locale : "en_US.UTF-8"};
+    auto window = std::make_unique<TfrmMain>(*engine, [](const std::u16string&, unsigned) { return 1; }, options);
+    window->show();
+    const std::string prefix = std::string(shots) + "/" + (locale ? std::string(locale).substr(0, 5) : "en_US") + "-";
+    const auto shoot = [&](const char* name) {
+        waitFor([] { return false; }, 400);  // a picture for a person: the window is given time to paint
+        window->grab().save(QString::fromStdString(prefix + name + ".png"));
+    };
+    window->btnScanClick();
+    ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
+    window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
+    shoot("1-drive");
+    window->btnNextClick();
+    window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
+    // The dialogs are shown without a loop of their own, shot, and answered.
+    const auto answer = [&](const char* name, const std::function<void(QDialog&)>& click) {
+        return [&, name, click](QDialog& dialog) {
+            dialog.show();
+            waitFor([] { return false; }, 400);
+            dialog.grab().save(QString::fromStdString(prefix + name + ".png"));
+            click(dialog);
+            return dialog.result();
+        };
+    };
+    window->runDialog = answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
+    window->btnSelectFolder->click();
+    window->btnNextClick();
+    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
+    ASSERT_TRUE(window->shownResults);
+    shoot("2-scanned");
+    ResultTreeModel& tree = *window->treeModel;
+    QModelIndex file;
+    for (int row = 0; row < tree.rowCount(tree.rootIndex()) && !file.isValid(); ++row) {
+        const QModelIndex node = tree.index(row, 0, tree.rootIndex());
+        tree.fetchMore(node);
+        window->chkRecoveredTree->expand(node);
+        if (tree.rowCount(node) > 0) file = tree.index(0, 0, node);
+    }
+    if (!file.isValid()) file = tree.index(tree.rowCount(tree.rootIndex()) - 1, 0, tree.rootIndex());
+    window->chkRecoveredTree->setCurrentIndex(file);
+    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
+    window->pgDetail->setCurrentWidget(window->tabPreview);
+    shoot("3-tree-preview");
+    window->pgDetail->setCurrentWidget(window->tabDetail);
+    shoot("4-tree-details");
+    window->pgDetail->setCurrentWidget(window->tabHex);
+    shoot("5-tree-hex");
+    window->pgResults->setCurrentWidget(window->tabListView);
+    window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(0));
+    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
+    shoot("6-list-hex");
+    window->pgDetail->setCurrentWidget(window->tabAscPreview);
+    shoot("7-list-ascii");
+    window->listModel->setAllChecked(true);
+    window->btnSaveClick();
+    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
+    window->pgDetail->setCurrentWidget(window->tabStatus);
+    shoot("8-saved");
+    // Saved again into the same folder: one question for all of them.
+    window->runDialog = answer("9-taken", [](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        box.buttons().at(1)->click();
+    });
+    window->btnSaveClick();
+    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     window.reset();
     fs::remove_all(dir);
 }

@@ -21,6 +21,7 @@
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
+#include "models/result_list_model.h"
 
 namespace kv::gui {
 namespace {
@@ -105,7 +106,9 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
     window_->btnNextClick();
     ASSERT_EQ(window_->pgRecovery->currentWidget(), window_->tabRecoverProgress);
+    EXPECT_EQ(window_->RzLabel36->text(), "Scanning");
     ASSERT_TRUE(scanEnded());
+    EXPECT_EQ(window_->RzLabel36->text(), "Scan Results");
     const std::vector<std::string> first = foundNames();
     ASSERT_GE(first.size(), 2u);
     const auto has = [](const std::vector<std::string>& names, const std::string& part) {
@@ -125,6 +128,7 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     window_->btnNextClick();
     window_->btnStopClick();
     EXPECT_FALSE(window_->scanRunning);
+    EXPECT_EQ(window_->RzLabel36->text(), "Scan Results");
     window_->btnBackClick();
     window_->btnNextClick();
     ASSERT_TRUE(scanEnded());
@@ -194,6 +198,9 @@ TEST_F(WindowScan, ScreenshotsOfEveryWizardPage) {
     shoot("5-scanned");
     window_->pgResults->setCurrentWidget(window_->tabListView);
     shoot("5-scanned-list");
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
+    window_->pgDetail->setCurrentWidget(window_->tabHex);
+    shoot("5-scanned-hex");
     window_->btnNextClick();
     window_->btnAdvanceScanClick();
     const auto drives = window_->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);

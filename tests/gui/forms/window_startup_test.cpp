@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 
@@ -13,6 +14,8 @@
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
+#include "forms/scan_math.h"
+#include "models/result_set.h"
 
 namespace kv::gui {
 namespace {
@@ -98,10 +101,66 @@ TEST_F(WindowStartup, TitleAndPagesInTheLanguageOfTheRun) {
     TfrmMain english(engine, prompt_, englishOptions());
     EXPECT_EQ(english.windowTitle(), "Kelvane - Digital Photo and Data Recovery");
     EXPECT_EQ(english.pgMain->currentWidget(), english.tabMenu);
+    EXPECT_EQ(FormatByteSize(1536), "1.5 KB");
+    EXPECT_EQ(groupedNumber(1234567), "1,234,567");
     MainWindowOptions german = englishOptions();
     german.locale = {"de_DE.UTF-8", "de_DE.UTF-8"};
     TfrmMain window(engine, prompt_, german);
     EXPECT_EQ(window.tables().g_iLangID, lang::kLangGerman);
+    // Numbers follow the language of the run.
+    EXPECT_EQ(FormatByteSize(1536), "1,5 KB");
+    EXPECT_EQ(groupedNumber(1234567), "1.234.567");
+    EXPECT_EQ(megabyteText(uint64_t{15934} * 1048576), "15,56 GB");
+    EXPECT_EQ(window.btnResume->text(), "Fortsetzen");
+    setNumberLanguage(lang::kLangEnglish);
+}
+
+// Help shows the page beside the program in the desktop's browser; a page that is missing, or that no
+// browser could show, is reported with its path.
+TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kv_winhelp_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const char* programDir = std::getenv("KELVANE_PROGRAM_DIR");
+    const std::string before = programDir ? programDir : "";
+    ::setenv("KELVANE_PROGRAM_DIR", dir.c_str(), 1);
+    FakeEngine engine;
+    TfrmMain window(engine, prompt_, englishOptions());
+    const std::string page = (dir / "html" / "index.html").string();
+    EXPECT_EQ(TfrmMain::helpPagePath(), page);
+    std::vector<std::string> opened;
+    bool browser = true;
+    window.openInBrowser = [&](const std::string& path) {
+        opened.push_back(path);
+        return browser;
+    };
+    window.Help1Click();
+    EXPECT_TRUE(opened.empty());
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_EQ(prompts_[0], u"The help page could not be found:\n" + QString::fromStdString(page).toStdU16String());
+
+    std::filesystem::create_directories(dir / "html");
+    std::ofstream(page) << "<html></html>";
+    window.Help1Click();
+    EXPECT_EQ(opened, std::vector<std::string>{page});
+    EXPECT_EQ(prompts_.size(), 1u);
+    browser = false;
+    window.Help1Click();
+    ASSERT_EQ(prompts_.size(), 2u);
+    EXPECT_EQ(prompts_[1].rfind(u"No web browser could be started to show the help page:", 0), 0u);
+    if (programDir) ::setenv("KELVANE_PROGRAM_DIR", before.c_str(), 1);
+    else ::unsetenv("KELVANE_PROGRAM_DIR");
+    std::filesystem::remove_all(dir);
+}
+
+// The build puts the help page in the program folder (bin/), where the installation takes it from.
+TEST(HelpPage, TheBuildPutsItBesideTheProgram) {
+    const std::filesystem::path page = std::filesystem::path(KV_BIN_DIR) / "html" / "index.html";
+    ASSERT_TRUE(std::filesystem::is_regular_file(page)) << page;
+    std::ifstream in(page);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* part : {"Scan for Deleted File(s)", "RAW or Formatted File Search", "Save", "Preview", "Tools"})
+        EXPECT_NE(text.find(part), std::string::npos) << part;
 }
 
 }  // namespace
