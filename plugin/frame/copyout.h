@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "frame/disk_source.h"
@@ -32,6 +33,11 @@ uint32_t runLengthSectors(uint32_t bytesPerSector);
 // sector cut to the size. The cache is left one sector long.
 CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64_t sizeBytes, uint32_t bytesPerSector,
                               int targetFd, const CopyOptions& options = {});
+
+// Does a run of sizeBytes from firstSector lie on a medium of mediumSectors sectors? A medium of unknown
+// size holds any run; a sum that would wrap holds none.
+bool runOnMedium(std::optional<uint64_t> mediumSectors, uint64_t firstSector, uint64_t sizeBytes,
+                 uint32_t bytesPerSector);
 
 // Opens a recovered file at the path the engine chose, by the platform's safe walk (createFileAt) in the
 // folder the engine made: created, or emptied when it is a plain file with one link, write-only, no link
