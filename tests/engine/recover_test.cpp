@@ -98,11 +98,14 @@ TEST_F(RecoverExports, CarvedFilesDetectTheDriveAndAnswerTheFirstFailure) {
 // copied by fsfat32 from the drive itself, in 512-byte sectors from its sector 0, and the copy's answer is
 // the answer; the refusing plug-in is closed first. A FILE record's sector is never taken for a run.
 TEST_F(RecoverExports, ACarvedFileOfARefusedVolumeIsCopiedFromTheRawDrive) {
-    RecoverPrograms programs({"fsfat16", "fsfat32", "fsntfs"});
+    RecoverPrograms programs({"fsfat12", "fsfat16", "fsfat32", "fsntfs"});
+    ScriptedPlugIn fat12("fsfat12");
     ScriptedPlugIn fat16("fsfat16");
     ScriptedPlugIn fat32("fsfat32");
     ScriptedPlugIn ntfs("fsntfs");
-    DriveTable drives("E=" + fat_.string() + ";F=" + ntfs_.string());
+    const fs::path wiped = folder_.path() / "wiped.img";
+    writeFile(wiped, std::vector<uint8_t>(512, 0), 1 << 20);
+    DriveTable drives("E=" + fat_.string() + ";F=" + ntfs_.string() + ";G=" + wiped.string());
     const std::string target = (folder_.path() / "E" / "1.jpg").string();
     // The three answers here are fsfat32's.
     const CarvedCase cases[] = {
@@ -129,6 +132,14 @@ TEST_F(RecoverExports, ACarvedFileOfARefusedVolumeIsCopiedFromTheRawDrive) {
                                    : "PhysicalDriveRecover(" + std::to_string(c.drive) + ",0,0,512," + target +
                                          ",100,10,5000);DeInitialisePlugInPhy();"));
     }
+    // A wiped boot sector (FAT12 without sizes, which fsfat12 refuses with a message) goes to the raw
+    // drive before fsfat12 is asked.
+    fat32.answer("InitialisePlugInPhy", 0);
+    const std::string beforeWiped = fat32.log();
+    EXPECT_EQ(KV_RecoverFileFromSector('G', target.c_str(), 0, 0, 0, 100, 0, 5000), 0);
+    EXPECT_EQ(fat12.log(), "");
+    EXPECT_EQ(fat32.log().substr(beforeWiped.size()), "InitialisePlugInPhy(71,1,0,null);PhysicalDriveRecover(71,0,0,512," +
+                                                          target + ",100,10,5000);DeInitialisePlugInPhy();");
     // Another refusal is the answer; a quick-scan file named by its FILE record is not copied raw.
     const std::string before = fat32.log();
     fat16.answer("InitialisePlugInD", kReadError);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
@@ -531,8 +532,8 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FatAndNtfs, WindowSaveWipedCard, ::testing::Values("fat32", "ntfs", "ntfs-named"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+                         [](const ::testing::TestParamInfo<const char*>& kind) {
+                             std::string name = kind.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
