@@ -46,7 +46,7 @@ int bindByType(int fsType, Slot PlugIn::*slot, PlugInHandle& out) {
 // answers its own error, or a read error when it has none to give. Recoveries run on the window's thread
 // while a scan may run on a worker, so the detection is the recovery's own: it never touches the running
 // scan's type, last error or geometry.
-int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out) {
+int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out, Detection* found = nullptr) {
     std::this_thread::sleep_for(100ms);
     const char detectLetter = imagePath.empty() ? driveLetter : 0;
     Detection detection = detectFileSystem(detectLetter, imagePath);
@@ -54,6 +54,7 @@ int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& 
         std::this_thread::sleep_for(50ms);
         detection = detectFileSystem(detectLetter, imagePath);
     }
+    if (found) *found = detection;
     const int type = detection.fsType;
     if (type < kFsFat12 || type > kFsExfat) {
         platform::debugOutput("GetFileSystem failed. Last error " + std::to_string(detection.lastError) + "\n");
@@ -90,13 +91,49 @@ int RecoverForPreviewBody(uint64_t startCluster, const std::string& destination,
                                 sizeBytes);
 }
 
+// A run of the drive by its 512-byte sectors from the drive's sector 0, whatever its boot sector says:
+// fsfat32, which reads whole media, attached to the drive itself (a non-zero flag with a drive letter).
+// Its copy answers as any copy-out does: the drive gone, a run past the medium, a failed write.
+int RecoverRawDriveRun(char driveLetter, const std::string& destination, uint64_t startSector, uint64_t sizeBytes) {
+    constexpr int kRawSectorSize = 512;
+    PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat32));
+    if (!p || !p->initialisePlugInPhy || !p->physicalDriveRecover || !p->deInitialisePlugInPhy) return kPluginMissing;
+    const int init = p->initialisePlugInPhy(static_cast<unsigned char>(driveLetter), 1, 0, nullptr);
+    if (init != 0) {
+        p->deInitialisePlugInPhy();
+        return init;
+    }
+    // Mode 0: the run itself, not a picture embedded in it.
+    const uint64_t sectorCount = sizeBytes / kRawSectorSize + (sizeBytes % kRawSectorSize != 0 ? 1 : 0);
+    const int recovery = p->physicalDriveRecover(static_cast<unsigned char>(driveLetter), 0, 0, kRawSectorSize,
+                                                 destination.c_str(), 0, 0, startSector, sectorCount, sizeBytes);
+    const int deinit = p->deInitialisePlugInPhy();
+    return firstFailure(0, recovery, deinit);
+}
+
 int RecoverFromKnownClusterBody(char driveLetter, const std::string& destination, uint32_t unused1, uint32_t unused2,
                                 uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
     if (const int rc = checkDestination(destination); rc != 0) return rc;
     PlugInHandle p;
-    if (const int rc = detectAndLoad(driveLetter, {}, p); rc != 0) return rc;
+    Detection detection;
+    if (const int rc = detectAndLoad(driveLetter, {}, p, &detection); rc != 0) return rc;
+    // A drive whose boot sector its plug-in refuses (wiped, or of no file system it knows) was carved whole
+    // in 512-byte sectors, so a carved file's start counts those sectors from the drive's sector 0: it is
+    // copied by them from the raw drive. A FAT boot sector without sizes is known to be refused before the
+    // plug-in is asked, which would tell the user it is corrupted once more for every file. (A FILE
+    // record's sector names no run.)
+    const bool byRun = unused1 != kStartIsFileRecord;
+    if (byRun && p->fsType != kFsNtfs && detection.boot.noFatData) {
+        p = {};
+        return RecoverRawDriveRun(driveLetter, destination, startSector, sizeBytes);
+    }
     // The caller creates the destination's folder; the plug-in reports nothing during the copy.
     const int init = p->initialisePlugInD(driveLetter, nullptr);
+    if (init == kWrongFileSystem && byRun) {
+        p->deInitializePlugIn();
+        p = {};
+        return RecoverRawDriveRun(driveLetter, destination, startSector, sizeBytes);
+    }
     if (init != 0) return init;
     const int recovery = p->recoverFromKnownCluster(destination.c_str(), unused1, unused2, unused3, startSector,
                                                     unused4, sizeBytes);

@@ -17,8 +17,13 @@ KV_EXPORT int KV_RawFilePreview(uint64_t start, const char* tempPath, uint32_t u
     if (!pathFits(path)) return kv::kPathTooLong;
     // The detection is the preview's own: a preview runs beside a scan and must not change the scan's
     // file-system type or geometry.
-    const std::string library =
-        driveLetter == '*' ? plugInName(kv::kFsFat32) : plugInName(detectFileSystem(driveLetter, "").fsType);
+    // A FAT boot sector without sizes is refused by every FAT plug-in, which reads such a drive raw: fsfat32
+    // does so without telling the user once more that the card is corrupted.
+    std::string library = plugInName(kv::kFsFat32);
+    if (driveLetter != '*') {
+        const Detection detection = detectFileSystem(driveLetter, "");
+        if (detection.fsType == kv::kFsNtfs || !detection.boot.noFatData) library = plugInName(detection.fsType);
+    }
     if (library.empty()) return kv::kPluginMissing;
     const PlugInHandle plugIn = loadPlugInLibrary(library);
     if (!plugIn || !plugIn->rawFilePreview) return kv::kPluginMissing;

@@ -195,8 +195,8 @@ public:
         bool passedOver = false;
         uint64_t position = m_P.firstSector;
         while (position < rangeEnd) {
-            if (const int held = WaitWhilePaused(); held != 0) return held;
-            if (Cancelled()) return kCancelled;
+            if (const int held = WaitWhilePaused(); held != 0) return Stopped(held, position);
+            if (Cancelled()) return Stopped(kCancelled, position);
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
             const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
@@ -216,12 +216,10 @@ public:
                 // A following sector that cannot be read is passed over when the loop reaches it.
                 if (isMediumGone(start.readError)) return start.readError;
                 if (start.code.empty()) continue;
-                if (m_Pending) {
-                    if (Cancelled()) return kCancelled;
-                    Close(*m_Pending, position + i, false);
-                }
+                if (m_Pending) Close(*m_Pending, position + i, false);
                 m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code, m_P.rows), position + i,
                                     start.headerSize};
+                if (Cancelled()) return Stopped(kCancelled, position + i + 1);
             }
             position += sectors;
             Step(position - m_P.firstSector);
@@ -236,6 +234,17 @@ public:
 
 private:
     bool Cancelled() const { return m_P.cancelled && m_P.cancelled(); }
+
+    // A stop still lists every file whose start was found before it: the candidate left open is closed
+    // where the examined sectors end, as a next start would close it (no later start lies before there).
+    // A type kept only by what follows it to the end of the range is not, as that end was never reached.
+    int Stopped(int code, uint64_t examinedEnd) {
+        if (m_Pending) {
+            Close(*m_Pending, examinedEnd, false);
+            m_Pending.reset();
+        }
+        return code;
+    }
 
     // A pause holds the scan before its next run; it sleeps between looks and still obeys a cancel.
     int WaitWhilePaused() const {

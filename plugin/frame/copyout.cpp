@@ -104,6 +104,14 @@ CopyOutcome copyRunsToFile(CSectorBuffer& cache, std::span<const SectorRun> runs
     return {};
 }
 
+bool runOnMedium(std::optional<uint64_t> mediumSectors, uint64_t firstSector, uint64_t sizeBytes,
+                 uint32_t bytesPerSector) {
+    if (!mediumSectors) return true;
+    if (bytesPerSector == 0) return false;
+    const uint64_t sectors = sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0);
+    return firstSector < *mediumSectors && sectors <= *mediumSectors - firstSector;
+}
+
 int openTargetFile(const std::string& path, int& error) {
     // The engine made the folders and reserved the target (or the user chose to replace it): it is opened
     // again as the plain file with one link it must be, reached one folder at a time, so a link or FIFO

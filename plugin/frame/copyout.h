@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,11 @@ CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64
 // the size. Runs that hold less than the size write what they hold and end as a failed read (3).
 CopyOutcome copyRunsToFile(CSectorBuffer& cache, std::span<const SectorRun> runs, uint64_t sizeBytes,
                            uint32_t bytesPerSector, int targetFd, const CopyOptions& options = {});
+
+// Does a run of sizeBytes from firstSector lie on a medium of mediumSectors sectors? A medium of unknown
+// size holds any run; a sum that would wrap holds none.
+bool runOnMedium(std::optional<uint64_t> mediumSectors, uint64_t firstSector, uint64_t sizeBytes,
+                 uint32_t bytesPerSector);
 
 // Opens a recovered file at the path the engine chose, by the platform's safe walk (createFileAt) in the
 // folder the engine made: created, or emptied when it is a plain file with one link, write-only, no link

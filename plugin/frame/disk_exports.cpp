@@ -123,6 +123,10 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
             }
             firstSector = startSector + offset / kPhysicalSectorSize;
         }
+        // A run that leaves the medium names no file of it: refused before a target exists.
+        if (firstSector < startSector ||
+            !kv::frame::runOnMedium(source.MediumSectors(), firstSector, sizeBytes, kPhysicalSectorSize))
+            return int{kv::kReadError};
 
         int error = 0;
         kv::frame::TargetFile file(kv::frame::openTargetFile(target, error));

@@ -42,9 +42,17 @@ int attach(kv::frame::CFileSystem& fs, int driveLetter, int diskNumber, uint64_t
     }
     fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
     if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
-    if (const int result = fs.ReadBootSector(); result != 0) return result;
-    bytesPerSector = fs.BytesPerSector();
     firstSector = start;
+    const int boot = fs.ReadBootSector();
+    if (boot == kv::kWrongFileSystem && (startKind & 0xFFFF) != kStartIsCluster) {
+        // A drive whose boot sector is refused was carved whole in 512-byte sectors: a carved file's start
+        // counts those from the drive's sector 0.
+        fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
+        bytesPerSector = kPreviewSectorSize;
+        return 0;
+    }
+    if (boot != 0) return boot;
+    bytesPerSector = fs.BytesPerSector();
     if ((startKind & 0xFFFF) == kStartIsCluster) {
         if (!fs.ClusterFirstSector(start, firstSector)) return kv::kInvalidParameter;
     }

@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kStartIsCluster = 1;
 constexpr int kStartIsCopy = 2;  // the file already stands at the temporary path
+constexpr uint32_t kRawSectorSize = 512;
 
 // Removes the preview copy when the preview ends, on every path.
 struct RemoveOnExit {
@@ -60,17 +61,27 @@ int CNTFSFileSystem::RawFilePreview(uint64_t start, const char* tempPath, int st
     frame::TargetFile target(created.fd);
 
     DetachOnExit detach{*this};
-    // The sector size comes from the boot sector: without it nothing can be copied.
-    if (const int rc = OpenDriveBootSector(driveLetter); rc != 0) return rc;
-    const BootSector& boot = m_pVolume->Boot();
+    // The sector size comes from the boot sector. A drive whose boot sector is refused was carved whole in
+    // 512-byte sectors, so a carved file's start counts those from the drive's sector 0.
     uint64_t firstSector = start;
-    if ((startKind & 0xFFFF) == kStartIsCluster && !ClusterFirstSector(start, firstSector)) return kInvalidParameter;
-    if (!runOnVolume(boot, firstSector, sizeBytes)) return kInvalidParameter;
+    uint32_t bytesPerSector = kRawSectorSize;
+    const int opened = OpenDriveBootSector(driveLetter);
+    if (opened == kWrongFileSystem && (startKind & 0xFFFF) != kStartIsCluster) {
+        SectorBuffer().SetSectorSize(kRawSectorSize);
+        if (!frame::runOnMedium(SectorBuffer().Source().MediumSectors(), start, sizeBytes, kRawSectorSize))
+            return kInvalidParameter;
+    } else {
+        if (opened != 0) return opened;
+        const BootSector& boot = m_pVolume->Boot();
+        if ((startKind & 0xFFFF) == kStartIsCluster && !ClusterFirstSector(start, firstSector)) return kInvalidParameter;
+        if (!runOnVolume(boot, firstSector, sizeBytes)) return kInvalidParameter;
+        bytesPerSector = boot.bytesPerSector;
+    }
 
     frame::CopyOptions options;
     options.retryDataError = true;
     const frame::CopyOutcome outcome =
-        frame::copySectorsToFile(SectorBuffer(), firstSector, sizeBytes, boot.bytesPerSector, target.Get(), options);
+        frame::copySectorsToFile(SectorBuffer(), firstSector, sizeBytes, bytesPerSector, target.Get(), options);
     if (outcome.failure == frame::CopyOutcome::Failure::Read) return outcome.code;
     if (outcome.failure == frame::CopyOutcome::Failure::Write) return frame::targetWriteResult(outcome.code, copy.path);
     if (const int error = target.Close(); error != 0) return frame::targetWriteResult(error, copy.path);

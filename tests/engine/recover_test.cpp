@@ -57,6 +57,13 @@ TEST_F(RecoverExports, DeletedFilesBindThePlugInOfTheGivenTypeAndCreateTheFolder
     EXPECT_EQ(RecoverForPreview(9, target.c_str(), 2, 0x10003, 'E', "", 1000), 0);
 }
 
+// A carved file's save on one drive: what the plug-ins answer at each step, and the save's answer.
+struct CarvedCase {
+    char drive;
+    ScriptedPlugIn* plugIn;
+    int init, recovery, deinit, answer;
+};
+
 TEST_F(RecoverExports, CarvedFilesDetectTheDriveAndAnswerTheFirstFailure) {
     RecoverPrograms programs({"fsfat16", "fsntfs"});
     ScriptedPlugIn fat16("fsfat16");
@@ -67,18 +74,14 @@ TEST_F(RecoverExports, CarvedFilesDetectTheDriveAndAnswerTheFirstFailure) {
     EXPECT_EQ(KV_RecoverFileFromSector('E', target.c_str(), 0, 0, 0, 100, 0, 5000), 0);
     EXPECT_EQ(fat16.log(), "InitialisePlugInD(E,null);RecoverFromKnownCluster(" + target +
                                ",100,5000);DeInitializePlugIn();");
-    struct Case {
-        char drive;
-        ScriptedPlugIn* plugIn;
-        int init, recovery, deinit, answer;
-    } cases[] = {
+    const CarvedCase cases[] = {
         {'E', &fat16, 5, 0, 0, 5},
         {'E', &fat16, 0, kReadError, 0, kReadError},
         {'E', &fat16, 0, 0, kWriteError, kWriteError},
         {'F', &ntfs, 0, kReadError, 0, kReadError},  // a failed NTFS copy is not answered by its clean close
         {'F', &ntfs, 0, 0, kWriteError, kWriteError},
     };
-    for (const Case& c : cases) {
+    for (const CarvedCase& c : cases) {
         c.plugIn->answer("InitialisePlugInD", c.init);
         c.plugIn->answer("RecoverFromKnownCluster", c.recovery);
         c.plugIn->answer("DeInitializePlugIn", c.deinit);
@@ -89,6 +92,61 @@ TEST_F(RecoverExports, CarvedFilesDetectTheDriveAndAnswerTheFirstFailure) {
     fat16.answer("InitialisePlugInD", 5);
     EXPECT_EQ(KV_RecoverFileFromSector('E', target.c_str(), 0, 0, 0, 100, 0, 5000), 5);
     EXPECT_EQ(fat16.log().substr(fat16.log().rfind("Init")), "InitialisePlugInD(E,null);");
+}
+
+// A boot sector that the drive's plug-in refuses (its deep scan carved the drive raw): the carved file is
+// copied by fsfat32 from the drive itself, in 512-byte sectors from its sector 0, and the copy's answer is
+// the answer; the refusing plug-in is closed first. A FILE record's sector is never taken for a run.
+TEST_F(RecoverExports, ACarvedFileOfARefusedVolumeIsCopiedFromTheRawDrive) {
+    RecoverPrograms programs({"fsfat12", "fsfat16", "fsfat32", "fsntfs"});
+    ScriptedPlugIn fat12("fsfat12");
+    ScriptedPlugIn fat16("fsfat16");
+    ScriptedPlugIn fat32("fsfat32");
+    ScriptedPlugIn ntfs("fsntfs");
+    const fs::path wiped = folder_.path() / "wiped.img";
+    writeFile(wiped, std::vector<uint8_t>(512, 0), 1 << 20);
+    DriveTable drives("E=" + fat_.string() + ";F=" + ntfs_.string() + ";G=" + wiped.string());
+    const std::string target = (folder_.path() / "E" / "1.jpg").string();
+    // The three answers here are fsfat32's.
+    const CarvedCase cases[] = {
+        {'E', &fat16, 0, 0, 0, 0},
+        {'F', &ntfs, 0, 0, 0, 0},
+        {'E', &fat16, 0, kTargetWriteFailed, 0, kTargetWriteFailed},
+        {'F', &ntfs, 0, kDeviceRemoved, 0, kDeviceRemoved},
+        {'E', &fat16, 0, 0, kReadError, kReadError},
+        {'E', &fat16, kDeviceGone, 0, 0, kDeviceGone},
+    };
+    for (const CarvedCase& c : cases) {
+        fat32.answer("InitialisePlugInPhy", c.init);
+        fat32.answer("PhysicalDriveRecover", c.recovery);
+        fat32.answer("DeInitialisePlugInPhy", c.deinit);
+        c.plugIn->answer("InitialisePlugInD", kWrongFileSystem);
+        const std::string before = fat32.log();
+        EXPECT_EQ(KV_RecoverFileFromSector(c.drive, target.c_str(), 0, 0, 0, 100, 0, 5000), c.answer) << c.drive;
+        const std::string drive = std::string(1, c.drive);
+        EXPECT_EQ(c.plugIn->log().substr(c.plugIn->log().rfind("InitialisePlugInD")),
+                  "InitialisePlugInD(" + drive + ",null);DeInitializePlugIn();");
+        EXPECT_EQ(fat32.log().substr(before.size()),
+                  "InitialisePlugInPhy(" + std::to_string(c.drive) + ",1,0,null);" +
+                      (c.init != 0 ? std::string("DeInitialisePlugInPhy();")
+                                   : "PhysicalDriveRecover(" + std::to_string(c.drive) + ",0,0,512," + target +
+                                         ",100,10,5000);DeInitialisePlugInPhy();"));
+    }
+    // A wiped boot sector (FAT12 without sizes, which fsfat12 refuses with a message) goes to the raw
+    // drive before fsfat12 is asked.
+    fat32.answer("InitialisePlugInPhy", 0);
+    const std::string beforeWiped = fat32.log();
+    EXPECT_EQ(KV_RecoverFileFromSector('G', target.c_str(), 0, 0, 0, 100, 0, 5000), 0);
+    EXPECT_EQ(fat12.log(), "");
+    EXPECT_EQ(fat32.log().substr(beforeWiped.size()), "InitialisePlugInPhy(71,1,0,null);PhysicalDriveRecover(71,0,0,512," +
+                                                          target + ",100,10,5000);DeInitialisePlugInPhy();");
+    // Another refusal is the answer; a quick-scan file named by its FILE record is not copied raw.
+    const std::string before = fat32.log();
+    fat16.answer("InitialisePlugInD", kReadError);
+    EXPECT_EQ(KV_RecoverFileFromSector('E', target.c_str(), 0, 0, 0, 100, 0, 5000), kReadError);
+    ntfs.answer("InitialisePlugInD", kWrongFileSystem);
+    EXPECT_EQ(KV_RecoverFileFromSector('F', target.c_str(), kStartIsFileRecord, 0, 0, 100, 0, 5000), kWrongFileSystem);
+    EXPECT_EQ(fat32.log(), before);
 }
 
 TEST_F(RecoverExports, AFailedDetectionIsNeverAnsweredZero) {

@@ -280,6 +280,13 @@ TEST_F(ScanJobTest, APreviewGoesThroughThePlugInOfItsDrive) {
 
     EXPECT_EQ(KV_RawFilePreview(9, "/tmp/x.cr2", 0, 1, 'Q', "", 1000, 0, window.handle()), kPluginMissing);
     EXPECT_EQ(window.count(WM_PREVIEW_INFO), 2u);
+
+    // A wiped boot sector (FAT12 without sizes, which fsfat12 refuses with a message) is previewed raw by
+    // fsfat32; fsfat12 is not asked.
+    mapDrive(Sector{});
+    EXPECT_EQ(KV_RawFilePreview(5, "/tmp/x.cr2", 0, 0, 'E', "", 1000, 0, window.handle()), kPreviewJpeg);
+    EXPECT_EQ(fat32_.log(), "RawFilePreview(9,E);RawFilePreview(77,*);RawFilePreview(5,E);");
+    EXPECT_EQ(fat12_.log(), "");
 }
 
 }  // namespace

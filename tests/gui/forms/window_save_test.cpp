@@ -13,13 +13,16 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <filesystem>
@@ -437,6 +440,18 @@ TEST_F(WindowSave, ASelectionShowsTheDetailsAndTheHexDumpOfTheItem) {
 
 // ---- end to end: a card made with mtools, scanned by the real engine, saved, compared ----
 
+// The window over the real engine, with card.img of `dir` as drive E: and its settings in `dir`; every
+// question is answered with the first button.
+std::unique_ptr<TfrmMain> realWindow(const fs::path& dir, EngineApi& engine) {
+    ::setenv("KELVANE_DRIVES", ("E=" + (dir / "card.img").string() + ",removable").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+    MainWindowOptions options;
+    options.settingsPath = (dir / "kelvane.INI").string();
+    options.useEnvironmentLocale = false;
+    options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+    return std::make_unique<TfrmMain>(engine, [](const std::u16string&, unsigned) { return 1; }, options);
+}
+
 bool haveTools() {
     return std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null") == 0;
 }
@@ -461,18 +476,8 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
                                "mdel -i card.img ::/holiday.jpg ::/notes.txt ::/DCIM/IMG_0001.JPG";
     ASSERT_EQ(std::system(script.c_str()), 0);
     const std::string cardBefore = readFile(dir / "card.img");
-    ::setenv("KELVANE_DRIVES", ("E=" + (dir / "card.img").string() + ",removable").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
     auto engine = makeSalvorEngine();
-    MainWindowOptions options;
-    options.settingsPath = (dir / "kelvane.INI").string();
-    options.useEnvironmentLocale = false;
-    options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
-    std::vector<std::string> prompts;
-    auto window = std::make_unique<TfrmMain>(*engine, [&](const std::u16string& text, unsigned) {
-        prompts.push_back(QString::fromStdU16String(text).toStdString());
-        return 1;
-    }, options);
+    auto window = realWindow(dir, *engine);
     window->btnScanClick();
     ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
     window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
@@ -630,6 +635,76 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     window.reset();
     fs::remove_all(dir);
 }
+
+// A card whose boot sector is gone, carved by "RAW or Formatted File Search" and saved from the window:
+// every photo comes back byte for byte from the raw drive, whichever plug-in the boot sector leads to, and
+// the card is not written to.
+class WindowSaveWipedCard : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
+    const fs::path source = KV_SOURCE_ROOT;
+    fs::path samples = source / ".." / "shared" / "fixtures" / "samples";
+    if (!fs::is_directory(samples)) samples = source / ".." / ".." / "shared" / "fixtures" / "samples";
+    if (!fs::is_directory(samples)) GTEST_SKIP() << "no samples";
+    const fs::path dir = fs::temp_directory_path() / ("kv_winsave_wiped_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    const std::string make = "sh " + (source / "tests" / "bench" / "wiped_boot_card.sh").string() + " " +
+                             samples.string() + " " + GetParam() + " " + (dir / "card.img").string() + " " +
+                             (dir / "photos").string() + " >/dev/null";
+    const int made = std::system(make.c_str());
+    if (WIFEXITED(made) && WEXITSTATUS(made) == 77) GTEST_SKIP() << "the tools that make the card are missing";
+    ASSERT_EQ(made, 0);
+    const std::string cardBefore = readFile(dir / "card.img");
+    auto engine = makeSalvorEngine();
+    auto window = realWindow(dir, *engine);
+
+    window->btnAdvanceScanClick();
+    const auto drives = window->LVPartition->findItems("Removable Disk (E:)", Qt::MatchRecursive);
+    ASSERT_EQ(drives.size(), 1);
+    window->LVPartition->setCurrentItem(drives[0]);
+    window->rbDeepScan->setChecked(true);
+    window->btnNextClick();
+    ASSERT_EQ(window->ScanType, ScanKindDeep);
+    window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
+    window->btnNextClick();
+    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 120000));
+    ASSERT_TRUE(window->shownResults);
+    const size_t found = window->shownResults->size();
+    ASSERT_GE(found, 40u);
+
+    window->pgResults->setCurrentWidget(window->tabTreeView);
+    window->chkSelectAll->click();
+    window->btnSaveClick();
+    ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 120000));
+    EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(found));
+    EXPECT_EQ(window->lblFailedSave->text(), "0");
+    // The saved counts for a person to look at (under Xvfb with KV_SCREENSHOT_DIR set).
+    if (const char* shots = std::getenv("KV_SCREENSHOT_DIR")) {
+        window->resize(1260, 760);
+        window->show();
+        waitFor([] { return false; }, 400);
+        window->grab().save(QString::fromStdString(std::string(shots) + "/13-wiped-card-saved-" + GetParam() + ".png"));
+    }
+
+    std::vector<std::string> saved;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "out"))
+        if (entry.is_regular_file()) saved.push_back(readFile(entry.path()));
+    for (const auto& photo : fs::directory_iterator(dir / "photos")) {
+        const std::string bytes = readFile(photo.path());
+        EXPECT_NE(std::find(saved.begin(), saved.end(), bytes), saved.end()) << photo.path().filename();
+    }
+    EXPECT_EQ(readFile(dir / "card.img"), cardBefore) << "the card was written to";
+    window.reset();
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(FatAndNtfs, WindowSaveWipedCard, ::testing::Values("fat32", "ntfs", "ntfs-named"),
+                         [](const ::testing::TestParamInfo<const char*>& kind) {
+                             std::string name = kind.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace kv::gui

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <string_view>
 #include <thread>
 
 #include "carve/carver.h"
@@ -54,11 +56,16 @@ struct Outcome {
     std::vector<kv::SectorScanReport> reports;
 };
 
-Outcome carve(MemoryDevice& device, const SignatureList& db, CarveParameters p = {}) {
+// `observe` sees each report as it is sent.
+Outcome carve(MemoryDevice& device, const SignatureList& db, CarveParameters p = {},
+              const std::function<void(const kv::SectorScanReport&)>& observe = {}) {
     Outcome run;
     if (p.sectorCount == 0) p.sectorCount = device.Sectors() - p.firstSector;
     if (p.namePrefix.empty()) p.namePrefix = "E\\";
-    p.report = [&run](const kv::SectorScanReport& r) { run.reports.push_back(r); };
+    p.report = [&run, &observe](const kv::SectorScanReport& r) {
+        run.reports.push_back(r);
+        if (observe) observe(r);
+    };
     run.result = kv::carve::CarveSectors(device, db, p, run.files);
     return run;
 }
@@ -325,20 +332,48 @@ TEST(Carver, SectorsAbove32Bits) {
     EXPECT_EQ(run.files[0].startSector, device.base + 7);
 }
 
+// A stop lists every file whose start was found before it, the last one too (no later start closed it),
+// each at its own length; what lies past the stop is not listed. Stopped between two runs, and right after
+// a start in the middle of a run.
+TEST(Carver, AStopListsEveryFileFoundBeforeIt) {
+    MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
+    const auto small = jpeg(10), large = jpeg(1200);
+    device.Place(2, small);
+    device.Place(4, large);
+    device.Place(40, jpeg(10));
+    struct Case {
+        const char* when;
+        std::function<bool(const kv::SectorScanReport&)> stopAt;
+    } cases[] = {
+        {"after the first run", [](const kv::SectorScanReport& r) {
+             return r.kind == std::string_view(kv::report::kSetStep) && r.value >= 8;
+         }},
+        {"at the second start", [](const kv::SectorScanReport& r) {
+             return r.kind == std::string_view(kv::report::kFileCount);
+         }},
+    };
+    for (const Case& c : cases) {
+        bool stop = false;
+        CarveParameters p;
+        p.runBytes = 8 * 512;
+        p.cancelled = [&stop] { return stop; };
+        const Outcome run = carve(device, shippedLike(), p, [&](const kv::SectorScanReport& r) {
+            if (c.stopAt(r)) stop = true;
+        });
+        EXPECT_EQ(run.result, kv::kCancelled) << c.when;
+        EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.JPEG", "E\\2.JPEG"})) << c.when;
+        ASSERT_EQ(run.files.size(), 2u) << c.when;
+        EXPECT_EQ(run.files[0].byteCount, small.size());
+        EXPECT_EQ(run.files[1].startSector, 4u);
+        EXPECT_EQ(run.files[1].byteCount, large.size()) << c.when;
+    }
+}
+
 TEST(Carver, CancelAndPause) {
     MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
     device.Place(2, jpeg(10));
     device.Place(40, jpeg(10));
-    CarveParameters p;
-    p.runBytes = 8 * 512;
-    int runsAllowed = 0;
-    p.cancelled = [&] { return device.reads > 5 && ++runsAllowed > 0; };
-    const Outcome cancelled = carve(device, shippedLike(), p);
-    EXPECT_EQ(cancelled.result, kv::kCancelled);
-    EXPECT_EQ(names(cancelled), (std::vector<std::string>{}));   // the pending candidate is dropped unmeasured
-
     // Paused from the start: nothing is read; a cancel during the pause still ends the scan.
-    device.reads = 0;
     std::atomic<bool> cancel{false};
     CarveParameters paused;
     paused.paused = [] { return true; };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "kelvane/codes.h"
@@ -245,6 +246,50 @@ TEST_F(SectorScanModule, PhysicalDiskAndPartition) {
     EXPECT_NE(gone, kOk);
     EXPECT_EQ(CarveRecorder::finished, 0);
     EXPECT_EQ(CarveRecorder::count(report::kDisconnected), 1u);
+}
+
+// A stop lists every photo found before it: two photos side by side at the start of a large card, stopped
+// as the first is counted (the second is then open, no later start having closed it), on the drive and on
+// the physical disk. Both come back whole, and the scan hands its results over.
+TEST_F(SectorScanModule, AStopListsEveryPhotoFoundBeforeIt) {
+    auto image = test::FatImage::make(m_Dir.file("card.img"), 32, 131072, 1);
+    ASSERT_TRUE(image);
+    const auto canon = readAll(samples() + "/Canon.jpg"), sony = readAll(samples() + "/Sony.jpg");
+    ASSERT_EQ(test::runTool({"mcopy", "-i", image->path(), samples() + "/Canon.jpg", "::/a.jpg"}), 0);
+    ASSERT_EQ(test::runTool({"mcopy", "-i", image->path(), samples() + "/Sony.jpg", "::/b.jpg"}), 0);
+    const std::map<std::string, std::vector<uint8_t>> photos{{"Canon.jpg", canon}, {"Sony.jpg", sony}};
+    const uint64_t total = 131072;
+    const std::function<int()> scans[] = {
+        [&] {
+            setenv("KELVANE_DRIVES", ("E=" + image->path()).c_str(), 1);
+            return m_SectorScan('E', &CarveRecorder::callback);
+        },
+        [&] {
+            setenv("KELVANE_DRIVES", ("PhysicalDrive1=" + image->path()).c_str(), 1);
+            return m_Physical(1, 512, total, "Disk1", 0, &CarveRecorder::callback);
+        },
+    };
+    auto cancel = platform::Event::create(kCancelEventName, true, false);
+    for (const auto& scan : scans) {
+        // The whole scan first: which running number the first photo has.
+        cancel->reset();
+        CarveRecorder::reset();
+        ASSERT_EQ(scan(), kOk);
+        const auto first = std::find_if(CarveRecorder::carved.begin(), CarveRecorder::carved.end(),
+                                        [&](const CarvedFile& f) { return f.byteCount == canon.size(); });
+        ASSERT_NE(first, CarveRecorder::carved.end());
+        const uint32_t number = static_cast<uint32_t>(first - CarveRecorder::carved.begin()) + 1;
+
+        CarveRecorder::reset();
+        CarveRecorder::hook = [&](const SectorScanReport& r) {
+            if (r.kind == std::string_view(report::kFileCount) && r.number == number) cancel->set();
+        };
+        EXPECT_EQ(scan(), kCancelled);
+        EXPECT_EQ(CarveRecorder::finished, 1);
+        EXPECT_EQ(CarveRecorder::carved.size(), number + 1);
+        EXPECT_EQ(Identical(image->path(), photos), 2u);
+    }
+    cancel->reset();
 }
 
 // A cancel ends the scan with what was carved; a pause holds it (and a cancel still ends it); each scan

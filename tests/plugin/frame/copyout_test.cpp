@@ -264,6 +264,42 @@ TEST_F(PhysicalDisk, CarvedFilesCopyFromTheirSector) {
     EXPECT_EQ(attach('*', 0, 5, nullptr), kDeviceGone);
 }
 
+// A drive attached by its letter (a non-zero flag): its 512-byte sectors from its sector 0, whatever its
+// first sectors hold, as a drive whose boot sector is refused is carved. A run past the drive's end is
+// refused before a target exists; a full target fails the write; a drive gone answers 1006.
+TEST_F(PhysicalDisk, ARawDriveCopiesItsSectorsWithEveryCheck) {
+    std::fill(disk.begin(), disk.begin() + 32 * 512, '\0');   // no boot sector, FSInfo or backup
+    std::ofstream(dir.file("disk0.img"), std::ios::binary | std::ios::trunc) << disk;
+    DriveTable drives("E=" + dir.file("disk0.img"));
+    const auto attach = bind<plugin::InitialisePlugInPhy>("InitialisePlugInPhy");
+    const auto recover = bind<plugin::PhysicalDriveRecover>("PhysicalDriveRecover");
+    const auto detach = bind<plugin::DeInitialisePlugInPhy>("DeInitialisePlugInPhy");
+    const uint64_t sectors = disk.size() / 512;
+    const auto copy = [&](const std::string& name, uint64_t first, uint64_t size) {
+        EXPECT_EQ(attach('E', 1, 0, nullptr), 0);
+        const int rc = recover('E', 0, 0, 512, dir.file(name).c_str(), 0, 0, first, 0, size);
+        EXPECT_EQ(detach(), 0);
+        return rc;
+    };
+    EXPECT_EQ(copy("whole", 33, 1500000), 0);
+    EXPECT_EQ(readFile(dir.file("whole")), diskBytes(33 * 512, 1500000));
+    EXPECT_EQ(copy("to-the-end", sectors - 3, 3 * 512), 0);
+    EXPECT_EQ(readFile(dir.file("to-the-end")), diskBytes((sectors - 3) * 512, 3 * 512));
+    EXPECT_EQ(copy("past", sectors - 3, 3 * 512 + 1), kReadError);
+    EXPECT_EQ(copy("beyond", sectors, 1), kReadError);
+    EXPECT_EQ(copy("wrapping", UINT64_MAX - 1, 5000), kReadError);
+    EXPECT_FALSE(fileExists(dir.file("past")) || fileExists(dir.file("beyond")) || fileExists(dir.file("wrapping")));
+    {
+        const TargetFillsUp full(50000);
+        EXPECT_EQ(copy("full", 40, 1000000), kTargetWriteFailed);
+    }
+    ASSERT_EQ(attach('E', 1, 0, nullptr), 0);
+    std::filesystem::rename(dir.file("disk0.img"), dir.file("unplugged.img"));
+    EXPECT_EQ(recover('E', 0, 0, 512, dir.file("unplugged").c_str(), 0, 0, 40, 0, 1000000), kDeviceRemoved);
+    EXPECT_EQ(detach(), 0);
+    std::filesystem::rename(dir.file("unplugged.img"), dir.file("disk0.img"));
+}
+
 TEST_F(PhysicalDisk, EmbeddedPreviewStartsAtTheSectorItsTiffNamesInItsChainOrASubIfd) {
     // A little-endian TIFF at sector 100 whose IFD names a preview at byte 1500 of the file.
     std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0,

@@ -167,6 +167,19 @@ TEST_F(RawPreview, AFileCarvedFromADiskIsReadIn512ByteSectors) {
     EXPECT_EQ(preview(100, "1.RW2", 0, 1, '*', 0, raw.size(), 3, &Previews::callback), kDeviceGone);
 }
 
+// A drive whose boot sector is gone was carved whole in 512-byte sectors: a carved raw photo is previewed
+// from that sector of the drive; a cluster names nothing there.
+TEST_F(RawPreview, AFileCarvedFromADriveWithoutBootSectorIsReadIn512ByteSectors) {
+    const uint32_t cluster = clusterOf("P1000001RW2");
+    const uint64_t sector = sectorOf(cluster);
+    image->write(0, std::vector<uint8_t>(512, 0));
+    EXPECT_EQ(preview(sector, "1.RW2", 0, 0, 'E', 0, rawSize, 0, &Previews::callback), 1111);
+    EXPECT_EQ(Previews::last.maker, "Panasonic");
+    std::filesystem::remove(inTemp("1.thumb.jpg"));
+    EXPECT_FALSE(fileExists(inTemp("1.RW2")));
+    EXPECT_EQ(preview(cluster, "1.RW2", 0, 1, 'E', 0, rawSize, 0, nullptr), kWrongFileSystem);
+}
+
 TEST_F(RawPreview, InitRawPreviewAnnouncesItself) {
     test::ReportRecorder::reset();
     const auto init = bind<plugin::InitRawPreview>("InitRawPreview");

@@ -72,7 +72,11 @@ TEST_F(FsntfsRecovery, RawPreviewKinds) {
     const uint64_t rawSize = std::filesystem::file_size(raw);
     ASSERT_EQ(test::ntfsTool(image, {"put", "/P1000001.RW2", raw, "delete", "/P1000001.RW2"}), 0);
     setenv("KELVANE_DRIVES", ("E=" + image + ";Z=" + dir.file("zeros.img")).c_str(), 1);
-    test::writeFile(dir.file("zeros.img"), std::vector<uint8_t>(1 << 20, 0));
+    // A drive without boot sector, the photo at its sector 100.
+    std::vector<uint8_t> zeros(1 << 20, 0);
+    const std::vector<uint8_t> photo = test::readFile(raw);
+    std::copy(photo.begin(), photo.end(), zeros.begin() + 100 * 512);
+    test::writeFile(dir.file("zeros.img"), zeros);
     ScanEntries::entries.clear();
     ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('E', &ScanEntries::callback), 0);
     ASSERT_EQ(bind<plugin::ScanDrive>("ScanDrive")(), 0);
@@ -110,10 +114,18 @@ TEST_F(FsntfsRecovery, RawPreviewKinds) {
     EXPECT_EQ(Previews::calls, 4);
     EXPECT_TRUE(exists(outside));
 
-    // A drive that is not there, and one that holds no NTFS volume: their codes, no copy left, no callback.
+    // A drive that is not there, and a cluster of one that holds no NTFS volume: their codes, no copy left,
+    // no callback.
     EXPECT_EQ(preview(firstSector, "P1000001.RW2", 0, 0, 'Q', 0, rawSize, 0, &Previews::callback), kDeviceGone);
-    EXPECT_EQ(preview(firstSector, "P1000001.RW2", 0, 0, 'Z', 0, rawSize, 0, &Previews::callback), kWrongFileSystem);
+    EXPECT_EQ(preview(100, "P1000001.RW2", 0, 1, 'Z', 0, rawSize, 0, &Previews::callback), kWrongFileSystem);
     EXPECT_EQ(Previews::calls, 4);
+    // A sector of such a drive counts its 512-byte sectors from sector 0, as its carving did; a run past its
+    // end names nothing.
+    EXPECT_EQ(preview(100, "P1000001.RW2", 0, 0, 'Z', 0, rawSize, 0, &Previews::callback), 1111);
+    EXPECT_EQ(Previews::calls, 5);
+    EXPECT_EQ(Previews::last.maker, "Panasonic");
+    EXPECT_EQ(preview(2040, "P1000001.RW2", 0, 0, 'Z', 0, rawSize, 0, &Previews::callback), kInvalidParameter);
+    EXPECT_EQ(Previews::calls, 5);
     EXPECT_FALSE(exists(inTemp("P1000001.RW2")));
     std::filesystem::remove(inTemp("P1000001.thumb.jpg"));
     std::filesystem::remove(inTemp("copied.thumb.jpg"));
