@@ -105,13 +105,15 @@ private:
 };
 
 // The runs the scan read lately, kept so that a candidate's validator, which reads the same sectors again
-// when the candidate closes, is served from memory; what they do not hold comes from the medium. A run
-// with sectors that could not be read is not kept, so a validator meets those sectors' read errors itself.
+// when the candidate closes, is served from memory; and the pieces validators read ahead of the scan, kept
+// so that the next validators and the scan's own next runs are served from them. What neither holds comes
+// from the medium, so each sector is read from it about once. A run with sectors that could not be read is
+// not kept, so a validator meets those sectors' read errors itself.
 class HeldRuns : public SectorDevice {
 public:
     HeldRuns(SectorDevice& device, uint64_t runSectors, uint32_t sectorSize)
         : m_Device(device), m_uRunSectors(runSectors), m_nSectorSize(sectorSize),
-          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)) {}
+          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)), m_Ahead(kAheadPieces) {}
 
     // The buffer the next run is read into; it holds nothing to serve until Keep.
     std::span<uint8_t> Claim(uint64_t first, uint64_t sectors) {
@@ -131,12 +133,14 @@ public:
         uint64_t done = 0;
         while (done < count) {
             const uint64_t at = sector + done;
-            uint64_t next = sector + count;   // where the next held run begins, or the request's end
+            uint64_t next = sector + count;   // where the next held piece begins, or the request's end
             const Run* holding = nullptr;
-            for (const Run& run : m_Runs) {
-                if (run.sectors == 0) continue;
-                if (at >= run.first && at - run.first < run.sectors) holding = &run;
-                else if (run.first > at) next = std::min(next, run.first);
+            for (const std::vector<Run>* runs : {&m_Runs, &m_Ahead}) {
+                for (const Run& run : *runs) {
+                    if (run.sectors == 0) continue;
+                    if (at >= run.first && at - run.first < run.sectors) holding = &run;
+                    else if (run.first > at) next = std::min(next, run.first);
+                }
             }
             if (holding != nullptr) {
                 const uint64_t pieces = std::min(count - done, holding->sectors - (at - holding->first));
@@ -146,8 +150,15 @@ public:
                 continue;
             }
             const uint64_t pieces = next - at;
-            if (const int error = m_Device.Read(at, out.subspan(done * m_nSectorSize, pieces * m_nSectorSize)); error != 0)
-                return error;
+            const std::span<uint8_t> piece = out.subspan(done * m_nSectorSize, pieces * m_nSectorSize);
+            if (const int error = m_Device.Read(at, piece); error != 0) return error;
+            if (pieces <= kAheadPieceSectors(m_nSectorSize)) {
+                Run& ahead = m_Ahead[m_nNextAhead];
+                m_nNextAhead = (m_nNextAhead + 1) % m_Ahead.size();
+                ahead.first = at;
+                ahead.sectors = pieces;
+                ahead.bytes.assign(piece.begin(), piece.end());
+            }
             done += pieces;
         }
         return 0;
@@ -155,6 +166,8 @@ public:
 
 private:
     static constexpr uint64_t kHeldBytes = 16u << 20;   // a camera's photo or two
+    static constexpr size_t kAheadPieces = 16;          // a validator reads ahead a window (1 MiB) at a time
+    static constexpr uint64_t kAheadPieceSectors(uint32_t sectorSize) { return ByteReader::kWindowBytes / sectorSize; }
 
     struct Run {
         uint64_t first = 0;
@@ -165,7 +178,9 @@ private:
     uint64_t m_uRunSectors;
     uint32_t m_nSectorSize;
     std::vector<Run> m_Runs;
+    std::vector<Run> m_Ahead;
     size_t m_nNext = 0;
+    size_t m_nNextAhead = 0;
     Run* m_pClaimed = nullptr;
 };
 
@@ -200,7 +215,7 @@ public:
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
             const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
-            if (const int error = m_Device.Read(position, run); error != 0) {
+            if (const int error = heldRuns.Read(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
                 if (m_P.mediumPresent && !m_P.mediumPresent()) return kDeviceGone;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
@@ -219,7 +234,9 @@ public:
                 if (m_Pending) {
                     if (Cancelled()) return kCancelled;
                     Close(*m_Pending, position + i, false);
+                    m_Pending.reset();
                 }
+                if (IsOwnRecord(position + i)) continue;
                 m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code, m_P.rows), position + i,
                                     start.headerSize};
             }
@@ -305,9 +322,24 @@ private:
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
         const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes};
-        const Measurement m = row->measure(bytes, measured);
+        Measurement m = row->measure(bytes, measured);
         if (m.length == 0) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
+        if (!m.ownRecords.empty()) m_Owned.push_back({candidate.startSector, m.length, std::move(m.ownRecords)});
+    }
+
+    // True when `sector` holds one of the own records (a later local header, a later member) of a file
+    // accepted before, which the scan has not yet passed: that start is part of the file, not a new one.
+    // Files the scan has passed are forgotten.
+    bool IsOwnRecord(uint64_t sector) {
+        std::erase_if(m_Owned, [&](const OwnedRecords& owned) {
+            return sector - owned.startSector >= (owned.length + m_nSectorSize - 1) / m_nSectorSize;
+        });
+        for (const OwnedRecords& owned : m_Owned) {
+            const uint64_t offset = (sector - owned.startSector) * m_nSectorSize;
+            if (std::binary_search(owned.records.begin(), owned.records.end(), offset)) return true;
+        }
+        return false;
     }
 
     void Accept(const Pending& candidate, uint64_t length, std::string_view typeText) {
@@ -332,6 +364,12 @@ private:
     HeldRuns* m_pHeld = nullptr;   // the run loop's, while it runs
     uint64_t m_uRunning = 0;
     std::optional<Pending> m_Pending;
+    struct OwnedRecords {
+        uint64_t startSector = 0;
+        uint64_t length = 0;
+        std::vector<uint64_t> records;   // byte offsets from its start, increasing
+    };
+    std::vector<OwnedRecords> m_Owned;
 };
 
 }  // namespace
