@@ -1,8 +1,9 @@
 #!/bin/sh
 # A card as a Debian user's would be: a FAT32 image of MIB MiB filled to about three quarters with files that
 # the machine's Debian packages install (Java archives, HTML help pages, PDFs, gzip'd documentation, PNG
-# pictures, the shim EFI programs) and TIFF and WAV copies made from them, copied with mtools (4 KiB
-# clusters from 512 MiB on), then quick-formatted with mkfs.fat. The originals stay in SRCDIR.
+# pictures, the shim EFI programs) and TIFF and WAV files made from them: the originals (at most 192 MiB of
+# them, kept in SRCDIR) are copied with mtools (4 KiB clusters from 512 MiB on) folder after folder until the
+# card is that full, then it is quick-formatted with mkfs.fat.
 #
 #   bench/carve/real_card.sh IMAGE MIB SRCDIR
 set -eu
@@ -10,6 +11,9 @@ image=$1
 mib=$2
 src=$3
 budget=$(( mib * 1024 * 1024 / 4 * 3 ))
+fill=$budget
+originals=$(( 192 * 1024 * 1024 ))
+[ "$budget" -le "$originals" ] || budget=$originals
 mkdir -p "$src"
 
 # Kinds in turn, each from its own sorted list, until the budget is spent: every kind is on the card
@@ -61,6 +65,14 @@ cluster=8
 [ "$mib" -ge 512 ] || cluster=1
 rm -f "$image"
 mkfs.fat -F 32 -s $cluster -C "$image" $(( mib * 1024 )) >/dev/null
-mcopy -i "$image" "$src"/* ::/
+copied=0
+copy=0
+while [ "$copied" -lt "$fill" ]; do
+  mmd -i "$image" "::/R$copy"
+  mcopy -i "$image" "$src"/* "::/R$copy/"
+  copied=$(( copied + used ))
+  copy=$(( copy + 1 ))
+  [ $(( copied + used )) -le "$fill" ] || break
+done
 mkfs.fat -F 32 -s $cluster "$image" >/dev/null
-echo "real-file card: $(ls "$src" | wc -l) files, $(( used / 1048576 )) MiB on $mib MiB"
+echo "real-file card: $(ls "$src" | wc -l) files of $(( used / 1048576 )) MiB, $copy copies on $mib MiB"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -113,10 +114,15 @@ class HeldRuns : public SectorDevice {
 public:
     HeldRuns(SectorDevice& device, uint64_t runSectors, uint32_t sectorSize)
         : m_Device(device), m_uRunSectors(runSectors), m_nSectorSize(sectorSize),
-          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)), m_Ahead(kAheadPieces) {}
+          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)) {}
 
-    // The buffer the next run is read into; it holds nothing to serve until Keep.
+    // The buffer the next run is read into; it holds nothing to serve until Keep. Pieces read ahead that
+    // end before it are the scan's runs' now and are let go.
     std::span<uint8_t> Claim(uint64_t first, uint64_t sectors) {
+        while (!m_Ahead.empty() && m_Ahead.begin()->first + m_Ahead.begin()->second.size() / m_nSectorSize <= first) {
+            m_uAheadBytes -= m_Ahead.begin()->second.size();
+            m_Ahead.erase(m_Ahead.begin());
+        }
         Run& run = m_Runs[m_nNext];
         m_nNext = (m_nNext + 1) % m_Runs.size();
         run.sectors = 0;
@@ -126,61 +132,82 @@ public:
         return std::span<uint8_t>(run.bytes).first(sectors * m_nSectorSize);
     }
     void Keep(uint64_t sectors) { m_pClaimed->sectors = sectors; }
+    // The scan's own read of the claimed run: from the pieces held where they hold it, else the medium.
+    int ReadRun(uint64_t sector, std::span<uint8_t> out) { return ReadThrough(sector, out, false); }
 
     uint32_t SectorSize() const override { return m_nSectorSize; }
-    int Read(uint64_t sector, std::span<uint8_t> out) override {
-        const uint64_t count = out.size() / m_nSectorSize;
-        uint64_t done = 0;
-        while (done < count) {
-            const uint64_t at = sector + done;
-            uint64_t next = sector + count;   // where the next held piece begins, or the request's end
-            const Run* holding = nullptr;
-            for (const std::vector<Run>* runs : {&m_Runs, &m_Ahead}) {
-                for (const Run& run : *runs) {
-                    if (run.sectors == 0) continue;
-                    if (at >= run.first && at - run.first < run.sectors) holding = &run;
-                    else if (run.first > at) next = std::min(next, run.first);
-                }
-            }
-            if (holding != nullptr) {
-                const uint64_t pieces = std::min(count - done, holding->sectors - (at - holding->first));
-                std::memcpy(out.data() + done * m_nSectorSize, holding->bytes.data() + (at - holding->first) * m_nSectorSize,
-                            pieces * m_nSectorSize);
-                done += pieces;
-                continue;
-            }
-            const uint64_t pieces = next - at;
-            const std::span<uint8_t> piece = out.subspan(done * m_nSectorSize, pieces * m_nSectorSize);
-            if (const int error = m_Device.Read(at, piece); error != 0) return error;
-            if (pieces <= kAheadPieceSectors(m_nSectorSize)) {
-                Run& ahead = m_Ahead[m_nNextAhead];
-                m_nNextAhead = (m_nNextAhead + 1) % m_Ahead.size();
-                ahead.first = at;
-                ahead.sectors = pieces;
-                ahead.bytes.assign(piece.begin(), piece.end());
-            }
-            done += pieces;
-        }
-        return 0;
-    }
+    // A validator's read: what the medium gives is kept for the next validators and the scan's runs.
+    int Read(uint64_t sector, std::span<uint8_t> out) override { return ReadThrough(sector, out, true); }
 
 private:
     static constexpr uint64_t kHeldBytes = 16u << 20;   // a camera's photo or two
-    static constexpr size_t kAheadPieces = 16;          // a validator reads ahead a window (1 MiB) at a time
-    static constexpr uint64_t kAheadPieceSectors(uint32_t sectorSize) { return ByteReader::kWindowBytes / sectorSize; }
+    static constexpr uint64_t kAheadBytes = 32u << 20;  // what validators read ahead of the scan, at most
 
     struct Run {
         uint64_t first = 0;
         uint64_t sectors = 0;   // 0: nothing to serve
         std::vector<uint8_t> bytes;
     };
+
+    int ReadThrough(uint64_t sector, std::span<uint8_t> out, bool keepAhead) {
+        const uint64_t count = out.size() / m_nSectorSize;
+        uint64_t done = 0;
+        while (done < count) {
+            const uint64_t at = sector + done;
+            uint64_t next = sector + count;   // where the next held piece begins, or the request's end
+            const uint8_t* held = nullptr;    // the bytes of sector `at`, where a run or piece holds them
+            uint64_t heldSectors = 0;         // and how many sectors follow them there
+            for (const Run& run : m_Runs) {
+                if (run.sectors == 0) continue;
+                if (at >= run.first && at - run.first < run.sectors) {
+                    held = run.bytes.data() + (at - run.first) * m_nSectorSize;
+                    heldSectors = run.sectors - (at - run.first);
+                } else if (run.first > at) {
+                    next = std::min(next, run.first);
+                }
+            }
+            if (held == nullptr && !m_Ahead.empty()) {
+                auto after = m_Ahead.upper_bound(at);
+                if (after != m_Ahead.end()) next = std::min(next, after->first);
+                if (after != m_Ahead.begin()) {
+                    const auto& [first, bytes] = *std::prev(after);
+                    if (at - first < bytes.size() / m_nSectorSize) {
+                        held = bytes.data() + (at - first) * m_nSectorSize;
+                        heldSectors = bytes.size() / m_nSectorSize - (at - first);
+                    }
+                }
+            }
+            if (held != nullptr) {
+                const uint64_t pieces = std::min(count - done, heldSectors);
+                std::memcpy(out.data() + done * m_nSectorSize, held, pieces * m_nSectorSize);
+                done += pieces;
+                continue;
+            }
+            const uint64_t pieces = next - at;
+            const std::span<uint8_t> piece = out.subspan(done * m_nSectorSize, pieces * m_nSectorSize);
+            if (const int error = m_Device.Read(at, piece); error != 0) return error;
+            if (keepAhead) KeepAhead(at, piece);
+            done += pieces;
+        }
+        return 0;
+    }
+
+    // Keeps a piece a validator read (it lies where nothing was held), as long as the pieces stay within
+    // their bound.
+    void KeepAhead(uint64_t first, std::span<const uint8_t> piece) {
+        if (piece.size() > kAheadBytes - m_uAheadBytes) return;
+        m_uAheadBytes += piece.size();
+        m_Ahead.emplace(first, std::vector<uint8_t>(piece.begin(), piece.end()));
+    }
+
     SectorDevice& m_Device;
     uint64_t m_uRunSectors;
     uint32_t m_nSectorSize;
     std::vector<Run> m_Runs;
-    std::vector<Run> m_Ahead;
+    std::map<uint64_t, std::vector<uint8_t>> m_Ahead;   // by first sector: pieces validators read from the
+                                                         // medium that the scan has not passed yet
+    uint64_t m_uAheadBytes = 0;
     size_t m_nNext = 0;
-    size_t m_nNextAhead = 0;
     Run* m_pClaimed = nullptr;
 };
 
@@ -215,7 +242,7 @@ public:
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
             const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
-            if (const int error = heldRuns.Read(position, run); error != 0) {
+            if (const int error = heldRuns.ReadRun(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
                 if (m_P.mediumPresent && !m_P.mediumPresent()) return kDeviceGone;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
