@@ -123,6 +123,7 @@ public:
             m_uAheadBytes -= m_Ahead.begin()->second.size();
             m_Ahead.erase(m_Ahead.begin());
         }
+        m_uFrontier = first + sectors;
         Run& run = m_Runs[m_nNext];
         m_nNext = (m_nNext + 1) % m_Runs.size();
         run.sectors = 0;
@@ -192,9 +193,15 @@ private:
         return 0;
     }
 
-    // Keeps a piece a validator read (it lies where nothing was held), as long as the pieces stay within
-    // their bound.
+    // Keeps the part of a piece a validator read (where nothing was held) that lies ahead of the scan's
+    // run, as long as the pieces stay within their bound; what lies behind it the scan will not read again.
     void KeepAhead(uint64_t first, std::span<const uint8_t> piece) {
+        const uint64_t sectors = piece.size() / m_nSectorSize;
+        if (first + sectors <= m_uFrontier) return;
+        if (first < m_uFrontier) {
+            piece = piece.subspan((m_uFrontier - first) * m_nSectorSize);
+            first = m_uFrontier;
+        }
         if (piece.size() > kAheadBytes - m_uAheadBytes) return;
         m_uAheadBytes += piece.size();
         m_Ahead.emplace(first, std::vector<uint8_t>(piece.begin(), piece.end()));
@@ -207,6 +214,7 @@ private:
     std::map<uint64_t, std::vector<uint8_t>> m_Ahead;   // by first sector: pieces validators read from the
                                                          // medium that the scan has not passed yet
     uint64_t m_uAheadBytes = 0;
+    uint64_t m_uFrontier = 0;          // the end of the run the scan read last
     size_t m_nNext = 0;
     Run* m_pClaimed = nullptr;
 };
