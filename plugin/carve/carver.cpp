@@ -141,7 +141,7 @@ public:
     int Read(uint64_t sector, std::span<uint8_t> out) override { return ReadThrough(sector, out, true); }
 
 private:
-    static constexpr uint64_t kHeldBytes = 16u << 20;   // a camera's photo or two
+    static constexpr uint64_t kHeldBytes = 64u << 20;   // the files of a card but its largest
     static constexpr uint64_t kAheadBytes = 32u << 20;  // what validators read ahead of the scan, at most
 
     struct Run {
