@@ -19,8 +19,9 @@ constexpr uint64_t kMaxZipEntries = 1u << 22;
 // Where the walk along the local headers meets bytes that are no record (a writer's padding, a damaged
 // entry), the end record that leads back to this start is looked for this far on.
 constexpr uint64_t kZipResumeBytes = 26'214'400;
-// A stored entry written with a data descriptor: how far its descriptor is looked for.
+// A stored or encrypted entry written with a data descriptor: how far its descriptor is looked for.
 constexpr uint64_t kZipDescriptorBytes = 64ull << 20;
+constexpr uint16_t kEncryptedFlag = 0x01;
 constexpr uint16_t kDataDescriptorFlag = 0x08;
 constexpr uint16_t kDeflated = 8;
 
@@ -92,8 +93,8 @@ std::optional<uint64_t> descriptorEnd(ByteReader& bytes, uint64_t at, uint64_t c
     return std::nullopt;
 }
 
-// A stored entry with a descriptor states its size nowhere before it: the first signed descriptor whose
-// size is the distance from the data's start ends it.
+// A stored (or encrypted) entry with a descriptor states its size nowhere before it: the first signed
+// descriptor whose size is the distance from the data's start ends it.
 std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data) {
     for (uint64_t from = data;;) {
         const auto at = findPattern(bytes, from, data + kZipDescriptorBytes, std::string_view("PK\x07\x08", 4));
@@ -120,8 +121,9 @@ std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uin
         compressed = *size;
     }
     if ((flags & kDataDescriptorFlag) == 0) return compressed <= UINT64_MAX - data ? std::optional(data + compressed) : std::nullopt;
-    // The sizes follow the data: a deflated entry ends where its stream does, a stored one at its descriptor.
-    if (method == kDeflated) {
+    // The sizes follow the data: a deflated entry ends where its stream does, a stored or encrypted one at
+    // its descriptor.
+    if (method == kDeflated && (flags & kEncryptedFlag) == 0) {
         const DeflateStream stream = inflateStream(bytes, data, scratch);
         if (stream.state != Inflated::Whole) return std::nullopt;
         return descriptorEnd(bytes, stream.end, stream.end - data, zip64);

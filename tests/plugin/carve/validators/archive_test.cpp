@@ -111,6 +111,23 @@ TEST_F(ZipLayouts, EachToItsEndRecord) {
     }
 }
 
+// zip writing to a pipe puts each entry's sizes in a descriptor after its data; encrypted entries cannot be
+// inflated, so their descriptors are found by the sizes they state.
+TEST(CheckZip, StreamedByZipPlainAndEncrypted) {
+    if (!kv::test::haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    const kv::test::ScratchDir dir("kv_zip_streamed");
+    ASSERT_TRUE(dir.Run("seq 1 30000 > a.txt && head -c 100000 /dev/urandom > b.bin"));
+    ASSERT_TRUE(dir.Run("zip -q - a.txt b.bin | cat > plain.zip && zip -q -P secret - a.txt b.bin | cat > encrypted.zip"));
+    for (const char* file : {"plain.zip", "encrypted.zip"}) {
+        const auto bytes = kv::test::readFile(dir / file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        ASSERT_EQ(bytes[6] & 0x08, 0x08) << file << " has no data descriptors";
+        const auto measured = measureAt(CheckZip, bytes);
+        EXPECT_EQ(measured.length, bytes.size()) << file;
+        EXPECT_EQ(measured.ownRecords.size(), 1u) << file;
+    }
+}
+
 // The second entry's local header, as a start of its own: the archive's end record names another start, so it
 // ends nothing there; the archive lists that header as its own record.
 TEST_F(ZipLayouts, AnEntrysHeaderIsNoArchiveOfItsOwn) {
