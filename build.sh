@@ -12,7 +12,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev
           dosfstools mtools ntfs-3g ntfs-3g-dev fdisk exfatprogs xauth xvfb libglib2.0-dev sleuthkit bc python3
           libjpeg-turbo-progs tzdata
           libsystemd-dev dbus-daemon fonts-noto-cjk imagemagick
-          qpdf gcab zip zlib1g-dev gzip ffmpeg shim-signed)
+          qpdf gcab zip zlib1g-dev gzip ffmpeg shim-signed
+          libcommons-io-java libwagon-http-shaded-java libtasn1-doc)
 
 install_missing() {
   local missing=()

@@ -9,12 +9,19 @@
 //
 //   found N saved N failed N bytes B scan_s S save_s T
 //
+// With KVBENCH_READS set, a second line tells how many bytes the process read during the scan (the kernel's
+// count of its read calls, /proc/self/io rchar: every byte asked of the image, cached or not, and the few of
+// the signature database) against the image's size:
+//
+//   read_bytes R image_bytes I read_ratio X
+//
 // Exit status: 0 the scan ran and handed over its results, 1 it ended without results (the volume was not
 // recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image.
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,6 +30,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
+#include "platform/rawio.h"
 #include "platform/safepath.h"
 #include "platform/window_registry.h"
 #include "salvor/save_found.h"
@@ -54,6 +62,23 @@ struct SaveOutcome {
     uint64_t failed = 0;
     uint64_t bytes = 0;
 };
+
+// Bytes this process has read through read calls so far (all its threads); 0 when the kernel does not say.
+uint64_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    uint64_t value = 0;
+    while (io >> key >> value)
+        if (key == "rchar:") return value;
+    return 0;
+}
+
+// The image's size in bytes: a file's length or a block device's size.
+uint64_t imageSize(const std::string& image, const struct stat& info) {
+    if (S_ISREG(info.st_mode)) return static_cast<uint64_t>(info.st_size);
+    kv::platform::RawDevice device;
+    return device.open(image, kv::platform::RawDevice::Access::Read) == 0 ? device.sizeBytes() : 0;
+}
 
 int usage() {
     std::fprintf(stderr, "usage: kvbench scan|quick|deep IMAGE [OUTDIR]\n");
@@ -193,6 +218,7 @@ int main(int argc, char** argv) {
     KV_CancelEvent();
     KV_FreeNTFSMemory();
     KV_FreeQuickMemory();
+    const uint64_t readBefore = bytesReadSoFar();
     const auto scanStart = Clock::now();
     switch (mode) {
     case Mode::Scan: KV_ScanForDeletedFiles(window, "", letter, ""); break;
@@ -201,6 +227,7 @@ int main(int argc, char** argv) {
     }
     while (!outcome.done) kv::platform::pumpMessages(std::chrono::milliseconds(100));
     const double scanSeconds = std::chrono::duration<double>(Clock::now() - scanStart).count();
+    const uint64_t scanReadBytes = bytesReadSoFar() - readBefore;
 
     const auto saveStart = Clock::now();
     const SaveOutcome saved = outDir.empty() ? SaveOutcome{} : saveFound(outcome, letter, outDir);
@@ -210,6 +237,12 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(outcome.found), static_cast<unsigned long long>(saved.saved),
                 static_cast<unsigned long long>(saved.failed), static_cast<unsigned long long>(saved.bytes),
                 scanSeconds, saveSeconds);
+    if (std::getenv("KVBENCH_READS") != nullptr) {
+        const uint64_t imageBytes = imageSize(image, info);
+        std::printf("read_bytes %llu image_bytes %llu read_ratio %.3f\n", static_cast<unsigned long long>(scanReadBytes),
+                    static_cast<unsigned long long>(imageBytes),
+                    imageBytes == 0 ? 0.0 : static_cast<double>(scanReadBytes) / static_cast<double>(imageBytes));
+    }
     std::fflush(stdout);
 
     KV_FreeMemory();

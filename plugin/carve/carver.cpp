@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -105,16 +106,24 @@ private:
 };
 
 // The runs the scan read lately, kept so that a candidate's validator, which reads the same sectors again
-// when the candidate closes, is served from memory; what they do not hold comes from the medium. A run
-// with sectors that could not be read is not kept, so a validator meets those sectors' read errors itself.
+// when the candidate closes, is served from memory; and the pieces validators read ahead of the scan, kept
+// so that the next validators and the scan's own next runs are served from them. What neither holds comes
+// from the medium, so each sector is read from it about once. A run with sectors that could not be read is
+// not kept, so a validator meets those sectors' read errors itself.
 class HeldRuns : public SectorDevice {
 public:
     HeldRuns(SectorDevice& device, uint64_t runSectors, uint32_t sectorSize)
         : m_Device(device), m_uRunSectors(runSectors), m_nSectorSize(sectorSize),
           m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)) {}
 
-    // The buffer the next run is read into; it holds nothing to serve until Keep.
+    // The buffer the next run is read into; it holds nothing to serve until Keep. Pieces read ahead that
+    // end before it are the scan's runs' now and are let go.
     std::span<uint8_t> Claim(uint64_t first, uint64_t sectors) {
+        while (!m_Ahead.empty() && m_Ahead.begin()->first + m_Ahead.begin()->second.size() / m_nSectorSize <= first) {
+            m_uAheadBytes -= m_Ahead.begin()->second.size();
+            m_Ahead.erase(m_Ahead.begin());
+        }
+        m_uFrontier = first + sectors;
         Run& run = m_Runs[m_nNext];
         m_nNext = (m_nNext + 1) % m_Runs.size();
         run.sectors = 0;
@@ -124,47 +133,88 @@ public:
         return std::span<uint8_t>(run.bytes).first(sectors * m_nSectorSize);
     }
     void Keep(uint64_t sectors) { m_pClaimed->sectors = sectors; }
+    // The scan's own read of the claimed run: from the pieces held where they hold it, else the medium.
+    int ReadRun(uint64_t sector, std::span<uint8_t> out) { return ReadThrough(sector, out, false); }
 
     uint32_t SectorSize() const override { return m_nSectorSize; }
-    int Read(uint64_t sector, std::span<uint8_t> out) override {
-        const uint64_t count = out.size() / m_nSectorSize;
-        uint64_t done = 0;
-        while (done < count) {
-            const uint64_t at = sector + done;
-            uint64_t next = sector + count;   // where the next held run begins, or the request's end
-            const Run* holding = nullptr;
-            for (const Run& run : m_Runs) {
-                if (run.sectors == 0) continue;
-                if (at >= run.first && at - run.first < run.sectors) holding = &run;
-                else if (run.first > at) next = std::min(next, run.first);
-            }
-            if (holding != nullptr) {
-                const uint64_t pieces = std::min(count - done, holding->sectors - (at - holding->first));
-                std::memcpy(out.data() + done * m_nSectorSize, holding->bytes.data() + (at - holding->first) * m_nSectorSize,
-                            pieces * m_nSectorSize);
-                done += pieces;
-                continue;
-            }
-            const uint64_t pieces = next - at;
-            if (const int error = m_Device.Read(at, out.subspan(done * m_nSectorSize, pieces * m_nSectorSize)); error != 0)
-                return error;
-            done += pieces;
-        }
-        return 0;
-    }
+    // A validator's read: what the medium gives is kept for the next validators and the scan's runs.
+    int Read(uint64_t sector, std::span<uint8_t> out) override { return ReadThrough(sector, out, true); }
 
 private:
-    static constexpr uint64_t kHeldBytes = 16u << 20;   // a camera's photo or two
+    static constexpr uint64_t kHeldBytes = 64u << 20;   // the files of a card but its largest
+    static constexpr uint64_t kAheadBytes = 32u << 20;  // what validators read ahead of the scan, at most
 
     struct Run {
         uint64_t first = 0;
         uint64_t sectors = 0;   // 0: nothing to serve
         std::vector<uint8_t> bytes;
     };
+
+    int ReadThrough(uint64_t sector, std::span<uint8_t> out, bool keepAhead) {
+        const uint64_t count = out.size() / m_nSectorSize;
+        uint64_t done = 0;
+        while (done < count) {
+            const uint64_t at = sector + done;
+            uint64_t next = sector + count;   // where the next held piece begins, or the request's end
+            const uint8_t* held = nullptr;    // the bytes of sector `at`, where a run or piece holds them
+            uint64_t heldSectors = 0;         // and how many sectors follow them there
+            for (const Run& run : m_Runs) {
+                if (run.sectors == 0) continue;
+                if (at >= run.first && at - run.first < run.sectors) {
+                    held = run.bytes.data() + (at - run.first) * m_nSectorSize;
+                    heldSectors = run.sectors - (at - run.first);
+                } else if (run.first > at) {
+                    next = std::min(next, run.first);
+                }
+            }
+            if (held == nullptr && !m_Ahead.empty()) {
+                auto after = m_Ahead.upper_bound(at);
+                if (after != m_Ahead.end()) next = std::min(next, after->first);
+                if (after != m_Ahead.begin()) {
+                    const auto& [first, bytes] = *std::prev(after);
+                    if (at - first < bytes.size() / m_nSectorSize) {
+                        held = bytes.data() + (at - first) * m_nSectorSize;
+                        heldSectors = bytes.size() / m_nSectorSize - (at - first);
+                    }
+                }
+            }
+            if (held != nullptr) {
+                const uint64_t pieces = std::min(count - done, heldSectors);
+                std::memcpy(out.data() + done * m_nSectorSize, held, pieces * m_nSectorSize);
+                done += pieces;
+                continue;
+            }
+            const uint64_t pieces = next - at;
+            const std::span<uint8_t> piece = out.subspan(done * m_nSectorSize, pieces * m_nSectorSize);
+            if (const int error = m_Device.Read(at, piece); error != 0) return error;
+            if (keepAhead) KeepAhead(at, piece);
+            done += pieces;
+        }
+        return 0;
+    }
+
+    // Keeps the part of a piece a validator read (where nothing was held) that lies ahead of the scan's
+    // run, as long as the pieces stay within their bound; what lies behind it the scan will not read again.
+    void KeepAhead(uint64_t first, std::span<const uint8_t> piece) {
+        const uint64_t sectors = piece.size() / m_nSectorSize;
+        if (first + sectors <= m_uFrontier) return;
+        if (first < m_uFrontier) {
+            piece = piece.subspan((m_uFrontier - first) * m_nSectorSize);
+            first = m_uFrontier;
+        }
+        if (piece.size() > kAheadBytes - m_uAheadBytes) return;
+        m_uAheadBytes += piece.size();
+        m_Ahead.emplace(first, std::vector<uint8_t>(piece.begin(), piece.end()));
+    }
+
     SectorDevice& m_Device;
     uint64_t m_uRunSectors;
     uint32_t m_nSectorSize;
     std::vector<Run> m_Runs;
+    std::map<uint64_t, std::vector<uint8_t>> m_Ahead;   // by first sector: pieces validators read from the
+                                                         // medium that the scan has not passed yet
+    uint64_t m_uAheadBytes = 0;
+    uint64_t m_uFrontier = 0;          // the end of the run the scan read last
     size_t m_nNext = 0;
     Run* m_pClaimed = nullptr;
 };
@@ -200,7 +250,7 @@ public:
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
             const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
-            if (const int error = m_Device.Read(position, run); error != 0) {
+            if (const int error = heldRuns.ReadRun(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
                 if (m_P.mediumPresent && !m_P.mediumPresent()) return kDeviceGone;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
@@ -216,7 +266,11 @@ public:
                 // A following sector that cannot be read is passed over when the loop reaches it.
                 if (isMediumGone(start.readError)) return start.readError;
                 if (start.code.empty()) continue;
-                if (m_Pending) Close(*m_Pending, position + i, false);
+                if (m_Pending) {
+                    Close(*m_Pending, position + i, false);
+                    m_Pending.reset();
+                }
+                if (IsOwnRecord(position + i)) continue;
                 m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code, m_P.rows), position + i,
                                     start.headerSize};
                 if (Cancelled()) return Stopped(kCancelled, position + i + 1);
@@ -314,9 +368,24 @@ private:
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
         const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes};
-        const Measurement m = row->measure(bytes, measured);
+        Measurement m = row->measure(bytes, measured);
         if (m.length == 0) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
+        if (!m.ownRecords.empty()) m_Owned.push_back({candidate.startSector, m.length, std::move(m.ownRecords)});
+    }
+
+    // True when `sector` holds one of the own records (a later local header, a later member) of a file
+    // accepted before, which the scan has not yet passed: that start is part of the file, not a new one.
+    // Files the scan has passed are forgotten.
+    bool IsOwnRecord(uint64_t sector) {
+        std::erase_if(m_Owned, [&](const OwnedRecords& owned) {
+            return sector - owned.startSector >= (owned.length + m_nSectorSize - 1) / m_nSectorSize;
+        });
+        for (const OwnedRecords& owned : m_Owned) {
+            const uint64_t offset = (sector - owned.startSector) * m_nSectorSize;
+            if (std::binary_search(owned.records.begin(), owned.records.end(), offset)) return true;
+        }
+        return false;
     }
 
     void Accept(const Pending& candidate, uint64_t length, std::string_view typeText) {
@@ -341,6 +410,12 @@ private:
     HeldRuns* m_pHeld = nullptr;   // the run loop's, while it runs
     uint64_t m_uRunning = 0;
     std::optional<Pending> m_Pending;
+    struct OwnedRecords {
+        uint64_t startSector = 0;
+        uint64_t length = 0;
+        std::vector<uint64_t> records;   // byte offsets from its start, increasing
+    };
+    std::vector<OwnedRecords> m_Owned;
 };
 
 }  // namespace

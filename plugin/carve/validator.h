@@ -64,11 +64,14 @@ struct Candidate {
     uint64_t prmScanBytes = 2'200'000;  // how far a PRM file's end is searched for (the engine's setting)
 };
 
-// The answer of a measure: a length in bytes (0: not a file of the type, corrupt) and the type text of
-// the name when it is not the row's own (empty: the row's).
+// The answer of a measure: a length in bytes (0: not a file of the type, corrupt), the type text of the
+// name when it is not the row's own (empty: the row's), and the offsets (in increasing order, within the
+// length) of the file's own records that look like the start of a file (the local headers of an archive's
+// later entries, a gzip file's later members): a start found there is part of this file, not a new one.
 struct Measurement {
     uint64_t length = 0;
     std::string_view typeText;
+    std::vector<uint64_t> ownRecords = {};
 };
 
 using Measure = Measurement (*)(ByteReader& bytes, const Candidate& candidate);

@@ -1,6 +1,9 @@
 // Every validator of ValidatorTable over the fuzzer's medium: the first byte chooses the row, the second the
-// header size the engine would have taken, the rest is the candidate from its first sector on. A measure
-// never answers more than the medium holds (its fixed-length rows aside) and never reads outside it.
+// header size the engine would have taken and the gap to the next start, the rest is the candidate from its
+// first sector on. A measure never answers more than the medium holds (its fixed-length rows aside) and never
+// reads outside it; the own records it names lie after its first byte and within its length, in increasing
+// order (the engine looks them up by halves).
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Medium medium(std::move(bytes));
     kv::carve::ByteReader reader(medium, 0, limit);
     kv::carve::Candidate candidate;
-    candidate.gapBytes = limit;
+    candidate.gapBytes = data[1] == 0 ? limit : std::min<uint64_t>(limit, data[1] * 512u);
     candidate.headerSize = data[1] * 64u;
     if (row.headerSize != nullptr) {
         std::vector<uint8_t> first(512);
@@ -30,5 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const kv::carve::Measurement m = row.measure(reader, candidate);
     if (m.length > limit) std::abort();
+    for (size_t i = 0; i < m.ownRecords.size(); ++i)
+        if (m.ownRecords[i] == 0 || m.ownRecords[i] >= m.length || (i != 0 && m.ownRecords[i] <= m.ownRecords[i - 1]))
+            std::abort();
     return 0;
 }

@@ -13,13 +13,31 @@ namespace kv::carve {
 
 namespace {
 
-// A ZIP's central directory starts at most 4 GiB in (64-bit archives aside) and the end record closes it.
-constexpr uint64_t kZipSearchBytes = (4ull << 30) + (1u << 16);
 constexpr int kMaxRarBlocks = 1 << 20;
+// Entries of one archive: the 64-bit format allows more than 65,535; this bounds the walk, not the archive.
+constexpr uint64_t kMaxZipEntries = 1u << 22;
+// Where the walk along the local headers meets bytes that are no record (a writer's padding, a damaged
+// entry), the end record that leads back to this start is looked for this far on.
+constexpr uint64_t kZipResumeBytes = 26'214'400;
+// A stored or encrypted entry written with a data descriptor: how far its descriptor is looked for.
+constexpr uint64_t kZipDescriptorBytes = 64ull << 20;
+constexpr uint16_t kEncryptedFlag = 0x01;
+constexpr uint16_t kDataDescriptorFlag = 0x08;
+constexpr uint16_t kDeflated = 8;
+
+bool recordAt(ByteReader& bytes, uint64_t at, std::string_view signature) {
+    std::array<uint8_t, 4> b{};
+    return bytes.ReadExact(at, b) && std::memcmp(b.data(), signature.data(), 4) == 0;
+}
 
 // The end record at `at` closes the archive that starts at byte 0 when its central directory lies right
-// before it and starts with a central header; answers the archive's end (record, comment) or nothing.
-std::optional<uint64_t> zipEndAt(ByteReader& bytes, uint64_t at) {
+// before it and starts with a central header; answers where the directory starts and where the archive
+// ends (record, comment).
+struct ZipEnd {
+    uint64_t directory = 0;
+    uint64_t end = 0;
+};
+std::optional<ZipEnd> zipEndAt(ByteReader& bytes, uint64_t at) {
     std::array<uint8_t, 22> end{};
     if (!bytes.ReadExact(at, end)) return std::nullopt;
     if (le16(end, 4) != 0 || le16(end, 6) != 0) return std::nullopt;   // one disk only
@@ -32,19 +50,120 @@ std::optional<uint64_t> zipEndAt(ByteReader& bytes, uint64_t at) {
         if (at < locator.size() || !bytes.ReadExact(at - locator.size(), locator) ||
             std::memcmp(locator.data(), "PK\x06\x07", 4) != 0)
             return std::nullopt;
-        const uint64_t record = uint64_t{le32(locator, 8)} | (uint64_t{le32(locator, 12)} << 32);
+        const uint64_t record = le64(locator, 8);
         std::array<uint8_t, 56> end64{};
         if (!bytes.ReadExact(record, end64) || std::memcmp(end64.data(), "PK\x06\x06", 4) != 0) return std::nullopt;
-        size = uint64_t{le32(end64, 40)} | (uint64_t{le32(end64, 44)} << 32);
-        offset = uint64_t{le32(end64, 48)} | (uint64_t{le32(end64, 52)} << 32);
+        size = le64(end64, 40);
+        offset = le64(end64, 48);
         directoryEnd = record;
     }
     if (offset > directoryEnd || directoryEnd - offset != size) return std::nullopt;
-    if (size != 0) {
-        std::array<uint8_t, 4> central{};
-        if (!bytes.ReadExact(offset, central) || std::memcmp(central.data(), "PK\x01\x02", 4) != 0) return std::nullopt;
+    if (size != 0 && !recordAt(bytes, offset, "PK\x01\x02")) return std::nullopt;
+    return ZipEnd{offset, at + end.size() + le16(end, 20)};
+}
+
+// The 64-bit compressed size a local header's ZIP64 extra field holds (it follows the 64-bit original size).
+std::optional<uint64_t> zip64CompressedSize(ByteReader& bytes, uint64_t extra, uint64_t extraBytes) {
+    for (uint64_t at = extra; at + 4 <= extra + extraBytes;) {
+        std::array<uint8_t, 4> field{};
+        if (!bytes.ReadExact(at, field)) return std::nullopt;
+        const uint64_t size = le16(field, 2);
+        if (le16(field, 0) == 0x0001 && size >= 16) {
+            std::array<uint8_t, 16> sizes{};
+            if (!bytes.ReadExact(at + 4, sizes)) return std::nullopt;
+            return le64(sizes, 8);
+        }
+        at += 4 + size;
     }
-    return at + end.size() + le16(end, 20);
+    return std::nullopt;
+}
+
+// Where the data descriptor after an entry's data ends, when it states the data's size: with or without its
+// signature, 32- or 64-bit sizes.
+std::optional<uint64_t> descriptorEnd(ByteReader& bytes, uint64_t at, uint64_t compressed, bool zip64) {
+    std::array<uint8_t, 24> d{};
+    const size_t held = bytes.Read(at, d);
+    const size_t signature = held >= 4 && std::memcmp(d.data(), "PK\x07\x08", 4) == 0 ? 4 : 0;
+    const size_t sizes = signature + 4;   // past the CRC-32
+    if (zip64) {
+        if (held >= sizes + 16 && le64(d, sizes) == compressed) return at + sizes + 16;
+    } else if (held >= sizes + 8 && le32(d, sizes) == static_cast<uint32_t>(compressed)) {
+        return at + sizes + 8;
+    }
+    return std::nullopt;
+}
+
+// A stored (or encrypted) entry with a descriptor states its size nowhere before it: the first signed
+// descriptor whose size is the distance from the data's start ends it.
+std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data) {
+    for (uint64_t from = data;;) {
+        const auto at = findPattern(bytes, from, data + kZipDescriptorBytes, std::string_view("PK\x07\x08", 4));
+        if (!at) return std::nullopt;
+        if (const auto end = descriptorEnd(bytes, *at, *at - data, false)) return end;
+        from = *at + 1;
+    }
+}
+
+// The entry whose local header is at `at`: where the next record begins; nothing when no whole entry stands
+// there.
+std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uint8_t>& scratch) {
+    std::array<uint8_t, 30> head{};
+    if (!bytes.ReadExact(at, head)) return std::nullopt;
+    const uint16_t flags = le16(head, 6);
+    const uint16_t method = le16(head, 8);
+    const uint64_t extra = at + head.size() + le16(head, 26);
+    const uint64_t data = extra + le16(head, 28);
+    uint64_t compressed = le32(head, 18);
+    const bool zip64 = compressed == 0xFFFFFFFF || le32(head, 22) == 0xFFFFFFFF;
+    if (zip64) {
+        const auto size = zip64CompressedSize(bytes, extra, le16(head, 28));
+        if (!size) return std::nullopt;
+        compressed = *size;
+    }
+    if ((flags & kDataDescriptorFlag) == 0) return compressed <= UINT64_MAX - data ? std::optional(data + compressed) : std::nullopt;
+    // The sizes follow the data: a deflated entry ends where its stream does, a stored or encrypted one at
+    // its descriptor.
+    if (method == kDeflated && (flags & kEncryptedFlag) == 0) {
+        const DeflateStream stream = inflateStream(bytes, data, scratch);
+        if (stream.state != Inflated::Whole) return std::nullopt;
+        return descriptorEnd(bytes, stream.end, stream.end - data, zip64);
+    }
+    if (compressed != 0 && compressed <= UINT64_MAX - data) return descriptorEnd(bytes, data + compressed, compressed, zip64);
+    return storedDescriptorEnd(bytes, data);
+}
+
+// The central directory from `at` on: its headers, a digital signature, the 64-bit end record and its
+// locator, then the end record, which must name `at` as the directory's start. Collects the local header
+// offsets the directory lists.
+struct DirectoryWalk {
+    bool reachedEnd = false;        // an end record stands right after the directory
+    std::optional<uint64_t> end;    // and it closes this archive here
+};
+DirectoryWalk directoryToEnd(ByteReader& bytes, uint64_t at, std::vector<uint64_t>& locals) {
+    const uint64_t directory = at;
+    for (uint64_t entry = 0; recordAt(bytes, at, "PK\x01\x02"); ++entry) {
+        std::array<uint8_t, 46> head{};
+        if (entry == kMaxZipEntries || !bytes.ReadExact(at, head)) return {};
+        uint64_t local = le32(head, 42);
+        if (local == 0xFFFFFFFF) local = 0;   // in the ZIP64 extra field; the walk has it already
+        if (local != 0) locals.push_back(local);
+        at += head.size() + uint64_t{le16(head, 28)} + le16(head, 30) + le16(head, 32);
+    }
+    if (recordAt(bytes, at, "PK\x05\x05")) {
+        std::array<uint8_t, 6> head{};
+        if (!bytes.ReadExact(at, head)) return {};
+        at += head.size() + le16(head, 4);
+    }
+    if (recordAt(bytes, at, "PK\x06\x06")) {
+        std::array<uint8_t, 12> head{};
+        if (!bytes.ReadExact(at, head) || le64(head, 4) > kZipResumeBytes) return {};
+        at += head.size() + le64(head, 4);
+        if (recordAt(bytes, at, "PK\x06\x07")) at += 20;
+    }
+    if (!recordAt(bytes, at, "PK\x05\x06")) return {};
+    const auto end = zipEndAt(bytes, at);
+    if (!end || end->directory != directory) return {true, std::nullopt};
+    return {true, end->end};
 }
 
 // RAR 5 numbers: 7 bits a byte, low first, at most 10 bytes.
@@ -118,17 +237,47 @@ Measurement headerSize(ByteReader& bytes, std::span<const uint8_t> signature, si
 
 }  // namespace
 
-// ZIP: the first end-of-central-directory record that closes this archive (an inner archive's record
-// points elsewhere and is passed over), plus the comment it announces.
+// ZIP: along its own records. The local headers one after another (each entry's data by the sizes its header
+// states, or by its deflate stream and the data descriptor after it), then the central directory and the end
+// record, which must point back at that directory: an end record that names another start (the local header
+// of a later entry of an archive is such a start) does not end this archive. Where the walk meets bytes that
+// are no record, the first end record within reach that leads back to this start ends it.
 Measurement CheckZip(ByteReader& bytes, const Candidate&) {
-    std::array<uint8_t, 5> head{};
-    if (!bytes.ReadExact(0, head) || std::memcmp(head.data(), "PK\x03\x04", 4) != 0) return {};
-    for (uint64_t from = 4;;) {
-        const auto at = findPattern(bytes, from, kZipSearchBytes, std::string_view("PK\x05\x06", 4));
-        if (!at) return {};
-        if (const auto end = zipEndAt(bytes, *at)) return {std::min(*end, bytes.Limit()), {}};
-        from = *at + 1;
+    if (!recordAt(bytes, 0, "PK\x03\x04")) return {};
+    std::vector<uint8_t> scratch(64u << 10);
+    std::vector<uint64_t> locals;
+    uint64_t at = 0;
+    for (uint64_t entry = 0; entry < kMaxZipEntries && recordAt(bytes, at, "PK\x03\x04"); ++entry) {
+        const auto next = entryEnd(bytes, at, scratch);
+        if (!next) break;
+        at = *next;
     }
+    if (recordAt(bytes, at, "PK\x06\x08")) {   // archive extra data (encrypted directories)
+        std::array<uint8_t, 8> head{};
+        if (bytes.ReadExact(at, head)) at += head.size() + le32(head, 4);
+    }
+    const DirectoryWalk walk = directoryToEnd(bytes, at, locals);
+    // A directory walked whole to an end record that names another start: this is no archive's start.
+    if (walk.reachedEnd && !walk.end) return {};
+    std::optional<uint64_t> end = walk.end;
+    if (!end) {
+        locals.clear();
+        for (uint64_t from = at;;) {
+            const auto record = findPattern(bytes, from, at + kZipResumeBytes, std::string_view("PK\x05\x06", 4));
+            if (!record) return {};
+            if (const auto closing = zipEndAt(bytes, *record)) {
+                end = closing->end;
+                directoryToEnd(bytes, closing->directory, locals);   // the entries it lists, as far as they read
+                break;
+            }
+            from = *record + 1;
+        }
+    }
+    std::sort(locals.begin(), locals.end());
+    locals.erase(std::unique(locals.begin(), locals.end()), locals.end());
+    const uint64_t length = std::min(*end, bytes.Limit());
+    while (!locals.empty() && locals.back() >= length) locals.pop_back();
+    return {length, {}, std::move(locals)};
 }
 
 // RAR 4 ("Rar!" 1A 07 00) and RAR 5 ("Rar!" 1A 07 01 00): block after block to the end-of-archive block.

@@ -15,8 +15,25 @@ namespace {
 // How far past the next recognised start a PDF's end is looked for when none lies before it (a PDF whose
 // pictures begin on a sector of their own).
 constexpr uint64_t kPdfPastStartBytes = 100ull << 20;
+// How far a PDF's last end mark is looked for: a gap to the next start can be most of an emptied card, whose
+// bytes the scan has read already.
+constexpr uint64_t kPdfSearchBytes = 256ull << 20;
 constexpr uint64_t kHtmlSearchBytes = 20'481ull * 512;
 constexpr int kMaxMidiChunks = 1 << 16;
+
+// The last of the marks that lies whole in [from, gap); without one there, the first that lies whole in
+// [gap, gap + past).
+template <size_t N>
+std::optional<PatternScan::Match> lastMark(ByteReader& bytes, uint64_t from, uint64_t gap, uint64_t past,
+                                           const std::array<std::string_view, N>& marks) {
+    std::optional<PatternScan::Match> last;
+    PatternScan inGap(bytes, from, std::max(from, gap), marks, gap);
+    while (const auto match = inGap.Next()) last = match;
+    if (last) return last;
+    const uint64_t afterGap = std::max(from, gap);
+    PatternScan after(bytes, afterGap, afterGap + past, marks, afterGap + past);
+    return after.Next();
+}
 
 }  // namespace
 
@@ -25,30 +42,26 @@ constexpr int kMaxMidiChunks = 1 << 16;
 Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 4> head{};
     if (!bytes.ReadExact(0, head) || !startsWith(head, "%PDF")) return {};
-    const uint64_t gap = std::min(candidate.gapBytes, bytes.Limit());
-    std::optional<uint64_t> last;
-    for (uint64_t from = 4;;) {
-        const auto at = findPattern(bytes, from, gap, "%%EOF");
-        if (!at) break;
-        last = at;
-        from = *at + 5;
-    }
-    if (!last) last = findPattern(bytes, gap, gap + kPdfPastStartBytes, "%%EOF");
+    const auto last = lastMark(bytes, 4, std::min(candidate.gapBytes, kPdfSearchBytes), kPdfPastStartBytes,
+                               std::array<std::string_view, 1>{"%%EOF"});
     if (!last) return {};
-    return {withLineEnd(bytes, *last + 5, std::max(gap, *last + 5)), {}};
+    const uint64_t gap = std::min(candidate.gapBytes, bytes.Limit());
+    return {withLineEnd(bytes, last->offset + 5, std::max(gap, last->offset + 5)), {}};
 }
 
-// HTML: from "<!DOCTYPE ", "<html>" or "<HTML>" to the closing tag in either case, and its line end.
-Measurement CheckHtml(ByteReader& bytes, const Candidate&) {
+// HTML: from "<!DOCTYPE ", "<html>" or "<HTML>" to the last closing tag in either case before the next
+// recognised start (a script may write the tag in a text of its own), and its line end; without one there,
+// the first one after it.
+Measurement CheckHtml(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 10> head{};
     const size_t held = bytes.Read(0, head);
     const std::span<const uint8_t> first(head.data(), held);
     if (!startsWith(first, "<!DOCTYPE ") && !startsWith(first, "<html>") && !startsWith(first, "<HTML>")) return {};
-    const auto lower = findPattern(bytes, 5, kHtmlSearchBytes, "</html>");
-    const auto upper = findPattern(bytes, 5, lower ? *lower : kHtmlSearchBytes, "</HTML>");
-    const auto at = upper ? upper : lower;
-    if (!at) return {};
-    return {withLineEnd(bytes, *at + 7, bytes.Limit()), {}};
+    const uint64_t inGap = std::min(candidate.gapBytes, kHtmlSearchBytes);
+    const auto last = lastMark(bytes, 5, inGap, kHtmlSearchBytes - inGap,
+                               std::array<std::string_view, 2>{"</html>", "</HTML>"});
+    if (!last) return {};
+    return {withLineEnd(bytes, last->offset + 7, bytes.Limit()), {}};
 }
 
 // Standard MIDI file: the "MThd" chunk states the number of tracks; the file ends after that many "MTrk"

@@ -55,15 +55,9 @@ std::optional<uint64_t> memberData(ByteReader& bytes, uint64_t at) {
     return p;
 }
 
-enum class Inflated : uint8_t { Whole, Cut, Broken };
+}  // namespace
 
-struct MemberEnd {
-    Inflated state = Inflated::Broken;
-    uint64_t end = 0;   // Whole: past the trailer; Cut: the data's end
-};
-
-// Inflates the stream at `data` to its end and checks the trailer behind it.
-MemberEnd inflateMember(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& out) {
+DeflateStream inflateStream(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& out) {
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
     uLong crc = crc32(0, nullptr, 0);
@@ -91,27 +85,27 @@ MemberEnd inflateMember(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& 
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END) return {Inflated::Cut, bytes.Limit()};
-    std::array<uint8_t, 8> trailer{};
-    if (!bytes.ReadExact(at, trailer)) return {Inflated::Cut, bytes.Limit()};
-    if (le32(trailer, 0) != static_cast<uint32_t>(crc) || le32(trailer, 4) != static_cast<uint32_t>(inflatedBytes))
-        return {};
-    return {Inflated::Whole, at + trailer.size()};
+    return {Inflated::Whole, at, static_cast<uint32_t>(crc), inflatedBytes};
 }
-
-}  // namespace
 
 Measurement CheckGzip(ByteReader& bytes, const Candidate&) {
     std::vector<uint8_t> out(256u << 10);   // what the stream inflates to is only counted and summed
+    std::vector<uint64_t> members;          // where the members after the first begin: no starts of their own
     uint64_t end = 0;
     for (uint64_t member = 0; member < kMaxMembers; ++member) {
         const auto data = memberData(bytes, end);
         if (!data) break;   // what follows the last member is another file's
-        const MemberEnd next = inflateMember(bytes, *data, out);
-        if (next.state == Inflated::Broken) break;
-        if (next.state == Inflated::Cut) return {next.end, {}};
-        end = next.end;
+        const DeflateStream stream = inflateStream(bytes, *data, out);
+        if (stream.state == Inflated::Broken) break;
+        if (stream.state == Inflated::Cut) return {stream.end, {}, std::move(members)};
+        // The trailer: the CRC-32 and the size (mod 2^32) of what the stream inflated to.
+        std::array<uint8_t, 8> trailer{};
+        if (!bytes.ReadExact(stream.end, trailer)) return {bytes.Limit(), {}, std::move(members)};
+        if (le32(trailer, 0) != stream.crc || le32(trailer, 4) != static_cast<uint32_t>(stream.inflatedBytes)) break;
+        if (end != 0) members.push_back(end);
+        end = stream.end + trailer.size();
     }
-    return {end, {}};
+    return {end, {}, std::move(members)};
 }
 
 }  // namespace kv::carve

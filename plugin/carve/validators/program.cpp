@@ -1,4 +1,5 @@
-// Windows programs (PE): the file ends where its furthest section's data, or its certificate table, ends.
+// Windows programs (PE): the file ends where its furthest section's data, its symbol and string tables, or its
+// certificate table ends.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -15,6 +16,24 @@ constexpr uint64_t kMaxHeaderOffset = 65'534;
 constexpr uint32_t kMaxSections = 254;
 constexpr uint16_t kPe32 = 0x10B, kPe32Plus = 0x20B;
 constexpr uint32_t kCertificateDirectory = 4;
+constexpr uint64_t kSymbolBytes = 18;
+constexpr uint64_t kMaxSymbols = 1u << 24;
+constexpr uint64_t kMaxStringTableBytes = 64u << 20;
+
+// A COFF symbol table after the sections (left in by GNU linkers, in EFI loaders for one) and the string
+// table right behind it, whose first four bytes give its size: where they end, or 0 when the header names
+// none or they do not stand whole behind the sections.
+uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd) {
+    const uint64_t table = le32(fileHeader, 12);
+    const uint64_t symbols = le32(fileHeader, 16);
+    if (table == 0 || symbols == 0 || symbols > kMaxSymbols || table < sectionsEnd) return 0;
+    const uint64_t strings = table + kSymbolBytes * symbols;
+    std::array<uint8_t, 4> size{};
+    if (!bytes.ReadExact(strings, size)) return 0;
+    const uint64_t stringBytes = le32(size, 0);
+    if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes) return 0;
+    return strings + stringBytes;
+}
 
 }  // namespace
 
@@ -25,7 +44,8 @@ StartVerdict ExeStart(std::span<const uint8_t> sector) {
     return StartVerdict::Start;
 }
 
-// A program without sections has no data to measure and is not taken.
+// A program without sections has no data to measure and is not taken. It ends with the furthest of its
+// sections' data, its symbol and string tables, and its certificate table.
 Measurement CheckExe(ByteReader& bytes, const Candidate&) {
     std::array<uint8_t, 64> dos{};
     if (!bytes.ReadExact(0, dos) || dos[0] != 'M' || dos[1] != 'Z') return {};
@@ -45,6 +65,8 @@ Measurement CheckExe(ByteReader& bytes, const Candidate&) {
         const uint64_t pointer = le32(table, 40 * i + 20);
         if (raw != 0) end = std::max(end, pointer + raw);
     }
+    if (end == 0) return {};
+    end = std::max(end, symbolTableEnd(bytes, file, end));
     // The certificate table's entry holds a file offset, not an address, and lies after the sections.
     std::array<uint8_t, 2> magic{};
     if (optionalSize >= 2 && bytes.ReadExact(optional, magic)) {

@@ -12,6 +12,7 @@
 #include "kelvane/bytes.h"
 #include "kelvane/codes.h"
 #include "memory_device.h"
+#include "validators/tools.h"
 
 namespace {
 
@@ -247,8 +248,39 @@ TEST(Carver, ValidatorsReadHeldRunsNotTheMediumAgain) {
     const Outcome across = carve(longer, shippedLike(), p);
     ASSERT_EQ(across.files.size(), 2u);
     EXPECT_EQ(across.files[0].byteCount, jpeg(50 * 512).size());
-    // Six runs, and once the part of the reader's window past the runs read when the photo closed.
-    EXPECT_EQ(longer.reads, 7);
+    // The four runs read when the photo closed, and once the part of the reader's window past them, which
+    // then serves the last two runs: each sector is read once.
+    EXPECT_EQ(longer.reads, 5);
+}
+
+// A gzip file of three members, the second on a sector boundary of the file, and a ZIP whose second entry's
+// local header lies on one: each comes back once, whole; the starts at their own records are no files.
+TEST(Carver, StartsAtAFilesOwnRecordsAreNoNewFiles) {
+    if (!kv::test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const kv::test::ScratchDir dir("kv_carver_own");
+    ASSERT_TRUE(dir.Run("python3 -c '"
+                        "import gzip, zipfile\n"
+                        "n = next(n for n in range(900, 1024) if len(gzip.compress(b\"x\" * n, 0, mtime=0)) == 1024)\n"
+                        "open(\"chain.gz\", \"wb\").write(gzip.compress(b\"x\" * n, 0, mtime=0) +"
+                        " gzip.compress(bytes(range(256)) * 40, 9, mtime=0) + gzip.compress(b\"end\" * 900, 9, mtime=0))\n"
+                        "z = zipfile.ZipFile(\"own.zip\", \"w\")\n"
+                        "z.writestr(zipfile.ZipInfo(\"a\"), b\"x\" * 481)\n"
+                        "z.writestr(zipfile.ZipInfo(\"b\"), bytes(range(256)) * 30, zipfile.ZIP_DEFLATED)\n"
+                        "z.close()'"));
+    const auto chain = kv::test::readFile(dir / "chain.gz");
+    const auto zip = kv::test::readFile(dir / "own.zip");
+    ASSERT_GT(chain.size(), 1024u);
+    ASSERT_GT(zip.size(), 512u);
+    MemoryDevice device(std::vector<uint8_t>(64 * 512, 0));
+    device.Place(3, chain);
+    const uint64_t zipAt = 3 + (chain.size() + 511) / 512;
+    device.Place(zipAt, zip);
+    device.Place(zipAt + (zip.size() + 511) / 512, jpeg(700));
+    const Outcome run = carve(device, shippedLike());
+    EXPECT_EQ(names(run), (std::vector<std::string>{"E\\1.GZ", "E\\2.ZIP", "E\\3.JPEG"}));
+    ASSERT_EQ(run.files.size(), 3u);
+    EXPECT_EQ(run.files[0].byteCount, chain.size());
+    EXPECT_EQ(run.files[1].byteCount, zip.size());
 }
 
 // A TIFF start reports the number of its branch: Canon's CR2 20, Sony's SR2 3 and SRF (of a known model) 30;

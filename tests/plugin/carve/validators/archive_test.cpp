@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "measure.h"
@@ -52,6 +53,92 @@ TEST(CheckZip, SmallAndBroken) {
     EXPECT_EQ(measureAt(CheckZip, zip).length, 158u);
     zip[136 + 16] = 60;   // the directory does not lead to this record
     EXPECT_EQ(measureAt(CheckZip, zip).length, 0u);
+}
+
+// Archives that Python's zipfile writes, each laid out to show one way of reaching the end record: the
+// second entry's local header on a sector boundary, entries whose sizes follow their data (written to a
+// pipe), ZIP64 records, a comment, and two archives back to back.
+class ZipLayouts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!kv::test::haveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+        std::ofstream(dir / "make.py") << R"(
+import io, os, random, subprocess, sys, zipfile
+random.seed(7)
+text = b"".join(b"line %d of the help page\n" % i for i in range(20000))
+noise = random.randbytes(70000)
+def write(name, entries, **kw):
+    with zipfile.ZipFile(name, "w", **kw) as z:
+        for entry, data, method in entries:
+            z.writestr(zipfile.ZipInfo(entry), data, compress_type=method)
+# 30 bytes of header, a one-letter name and 481 bytes of data: the second local header is at byte 512.
+write("boundary.zip", [("a", b"x" * 481, zipfile.ZIP_STORED), ("b.txt", text, zipfile.ZIP_DEFLATED),
+                       ("c.bin", noise, zipfile.ZIP_STORED)])
+class Pipe(io.RawIOBase):
+    def __init__(self, f): self.f = f
+    def writable(self): return True
+    def write(self, b): self.f.write(b); return len(b)
+with open("streamed.zip", "wb") as f:
+    with zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("text.txt", text)
+        with z.open("noise.bin", "w") as e: e.write(noise)
+        with z.open("small.txt", "w") as e: e.write(b"small")
+with zipfile.ZipFile("zip64.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    with z.open("text.txt", "w", force_zip64=True) as e: e.write(text)
+    with z.open("noise.bin", "w", force_zip64=True) as e: e.write(noise)
+with zipfile.ZipFile("commented.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("text.txt", text)
+    z.comment = b"an archive's comment"
+with open("twice.zip", "wb") as f:
+    f.write(open("commented.zip", "rb").read() + open("boundary.zip", "rb").read())
+)";
+        ASSERT_TRUE(dir.Run("python3 make.py"));
+    }
+    std::vector<uint8_t> file(const std::string& name) const { return kv::test::readFile(dir / name); }
+    kv::test::ScratchDir dir{"kv_zip_layouts"};
+};
+
+TEST_F(ZipLayouts, EachToItsEndRecord) {
+    const struct {
+        const char* file;
+        size_t length;   // 0: the whole file
+    } kCases[] = {{"boundary.zip", 0}, {"streamed.zip", 0}, {"zip64.zip", 0}, {"commented.zip", 0},
+                  {"twice.zip", file("commented.zip").size()}};
+    for (const auto& c : kCases) {
+        const auto bytes = file(c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        EXPECT_EQ(measureAt(CheckZip, bytes).length, c.length == 0 ? bytes.size() : c.length) << c.file;
+    }
+}
+
+// zip writing to a pipe puts each entry's sizes in a descriptor after its data; encrypted entries cannot be
+// inflated, so their descriptors are found by the sizes they state.
+TEST(CheckZip, StreamedByZipPlainAndEncrypted) {
+    if (!kv::test::haveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    const kv::test::ScratchDir dir("kv_zip_streamed");
+    ASSERT_TRUE(dir.Run("seq 1 30000 > a.txt && head -c 100000 /dev/urandom > b.bin"));
+    ASSERT_TRUE(dir.Run("zip -q - a.txt b.bin | cat > plain.zip && zip -q -P secret - a.txt b.bin | cat > encrypted.zip"));
+    for (const char* file : {"plain.zip", "encrypted.zip"}) {
+        const auto bytes = kv::test::readFile(dir / file);
+        ASSERT_FALSE(bytes.empty()) << file;
+        ASSERT_EQ(bytes[6] & 0x08, 0x08) << file << " has no data descriptors";
+        const auto measured = measureAt(CheckZip, bytes);
+        EXPECT_EQ(measured.length, bytes.size()) << file;
+        EXPECT_EQ(measured.ownRecords.size(), 1u) << file;
+    }
+}
+
+// The second entry's local header, as a start of its own: the archive's end record names another start, so it
+// ends nothing there; the archive lists that header as its own record.
+TEST_F(ZipLayouts, AnEntrysHeaderIsNoArchiveOfItsOwn) {
+    const auto bytes = file("boundary.zip");
+    const auto whole = measureAt(CheckZip, bytes);
+    ASSERT_EQ(whole.ownRecords.size(), 2u);   // the entries after the first
+    EXPECT_EQ(whole.ownRecords[0], 512u);
+    const std::vector<uint8_t> inner(bytes.begin() + 512, bytes.end());
+    EXPECT_EQ(measureAt(CheckZip, inner).length, 0u);
+    // Streamed entries are walked by their deflate streams; their headers are listed too.
+    EXPECT_EQ(measureAt(CheckZip, file("streamed.zip")).ownRecords.size(), 2u);
 }
 
 // A RAR 4 archive: marker, archive header, one file of `data` bytes, the end block.

@@ -57,6 +57,26 @@ TEST(CheckHtml, ToTheClosingTag) {
     EXPECT_EQ(measureAt(CheckHtml, bytesOf("<?xml version=\"1.0\"?><html></html>")).length, 0u);
 }
 
+// A page whose script writes the closing tag in a text of its own: the last closing tag before the next start
+// ends it, and the first one after that start when none lies before it.
+TEST(CheckHtml, LastClosingTagBeforeTheNextStart) {
+    const std::string page = "<!DOCTYPE html>\n<html><body><script>document.write('</html>');</script>" +
+                             std::string(1500, 's') + "</body></html>\n";
+    const uint64_t inScript = page.find("</html>") + 7;
+    const std::string mixed = "<html>\n" + std::string(2000, 'p') + "</HTML>\n" + std::string(100, 'q') + "</html>\r\n";
+    const struct {
+        std::string text;
+        uint64_t gap;      // to the next start
+        uint64_t length;
+    } kCases[] = {
+        {page, UINT64_MAX, page.size()},
+        {page + std::string(600, 't'), UINT64_MAX, page.size()},
+        {page, 1024, inScript},              // the next start comes before the page's own closing tag
+        {mixed, UINT64_MAX, mixed.size()},
+    };
+    for (const auto& c : kCases) EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.gap;
+}
+
 // A header chunk and three tracks of 100, 200 and 300 bytes: 14 + 108 + 208 + 308.
 TEST(CheckMid, ByItsTracks) {
     std::vector<uint8_t> mid{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 3, 0, 96};

@@ -41,6 +41,9 @@ TEST_F(GzipMade, EndsAfterItsTrailer) {
         ASSERT_GT(gz.size(), 18u) << name;
         EXPECT_EQ(measureAt(CheckGzip, gz).length, gz.size()) << name;
     }
+    // The second member of members.gz is the file's own record, not a start of a file of its own.
+    EXPECT_EQ(measureAt(CheckGzip, file("members.gz")).ownRecords, (std::vector<uint64_t>{file("text.gz").size()}));
+    EXPECT_TRUE(measureAt(CheckGzip, file("text.gz")).ownRecords.empty());
     // The name flag is what tells the two start codes apart: GZ (no flags) and GZIP (a name).
     EXPECT_EQ(file("text.gz")[3], 0x00);
     EXPECT_EQ(file("named.gz")[3], 0x08);

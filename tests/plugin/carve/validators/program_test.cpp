@@ -1,4 +1,5 @@
-// CheckExe: a program ends where its furthest section's data or its certificate table ends.
+// CheckExe: a program ends where its furthest section's data, its symbol and string tables, or its
+// certificate table ends.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -63,6 +64,46 @@ TEST(CheckExe, SignedEfiLoaderEndsWithItsCertificateTable) {
     if (loader.empty()) GTEST_SKIP() << "shim-signed is not installed";
     EXPECT_EQ(measureAt(CheckExe, loader).length, loader.size());
     EXPECT_EQ(ExeStart(std::span<const uint8_t>(loader).first(512)), kv::carve::StartVerdict::Start);
+}
+
+// A COFF symbol table of `symbols` entries at `table`, the string table of `strings` bytes behind it.
+std::vector<uint8_t> withSymbols(std::vector<uint8_t> program, uint32_t table, uint32_t symbols, uint32_t strings) {
+    put32(program, 0x80 + 12, table);
+    put32(program, 0x80 + 16, symbols);
+    const uint64_t at = table + 18ull * symbols;
+    if (at + 4 > program.size()) program.resize(at + 4);
+    put32(program, at, strings);
+    return program;
+}
+
+TEST(CheckExe, SymbolAndStringTablesAfterTheSections) {
+    const size_t room = 100'000;
+    const auto sections = pe({{512, 512}});   // the sections end at byte 1024
+    const struct {
+        uint32_t table, symbols, strings;
+        uint64_t length;
+    } kCases[] = {
+        {1024, 10, 100, 1024 + 180 + 100},   // right behind the sections
+        {1024, 10, 4, 1024 + 180 + 4},       // a string table that holds only its size
+        {0, 10, 100, 1024},                  // no symbol table named
+        {1024, 0, 100, 1024},                // none in it
+        {600, 10, 100, 1024},                // inside the sections: not a table after them
+        {1024, 10, 2, 1024},                 // a string table smaller than its own size field
+        {1024, 10, 0x7FFFFFFF, 1024},        // a string table of 2 GiB
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(measureAt(CheckExe, withSymbols(sections, c.table, c.symbols, c.strings), room).length, c.length)
+            << c.table << " " << c.symbols << " " << c.strings;
+}
+
+// Debian's unsigned EFI programs (shim-signed) carry their symbol and string tables after the sections and
+// end with them, exactly.
+TEST(CheckExe, UnsignedEfiProgramsEndWithTheirStringTables) {
+    for (const char* path : {"/usr/lib/shim/shimx64.efi", "/usr/lib/shim/mmx64.efi", "/usr/lib/shim/fbx64.efi"}) {
+        const auto program = kv::test::readFile(path);
+        if (program.empty()) GTEST_SKIP() << path << " is not installed";
+        EXPECT_EQ(measureAt(CheckExe, program).length, program.size()) << path;
+    }
 }
 
 TEST(CheckExe, StartNeedsThePeHeaderInTheSector) {
