@@ -484,7 +484,7 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
     window->btnNextClick();
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
     window->btnNextClick();
-    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
     ASSERT_TRUE(window->shownResults);
     ASSERT_GE(window->shownResults->size(), 3u);
 
@@ -594,7 +594,7 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     window->runDialog = answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
     window->btnSelectFolder->click();
     window->btnNextClick();
-    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
+    ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
     ASSERT_TRUE(window->shownResults);
     shoot("2-scanned");
     ResultTreeModel& tree = *window->treeModel;
@@ -668,7 +668,7 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     ASSERT_EQ(window->ScanType, ScanKindDeep);
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
     window->btnNextClick();
-    ASSERT_TRUE(waitFor([&] { return !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 120000));
+    ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 120000));
     ASSERT_TRUE(window->shownResults);
     const size_t found = window->shownResults->size();
     ASSERT_GE(found, 40u);

@@ -67,7 +67,7 @@ protected:
         }
         if (!dir_.empty()) fs::remove_all(dir_);
     }
-    bool scanEnded() { return waitFor([&] { return !window_->scanRunning && !window_->TimeScanningProgress.isActive(); }, 30000); }
+    bool scanEnded() { return waitFor([&] { return !window_->jobActive && !window_->scanRunning && !window_->TimeScanningProgress.isActive(); }, 30000); }
     std::vector<std::string> foundNames() const {
         std::vector<std::string> names;
         if (const auto& shown = window_->shownResults)
