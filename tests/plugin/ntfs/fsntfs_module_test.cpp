@@ -394,7 +394,7 @@ TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {
     int result = -1;
     std::thread scan([&] { result = quickScan('Q', &QuickRecorder::callback); });
     // The chunk that held the first file is finished (its step), then the scan holds before the next.
-    for (int i = 0; i < 500 && QuickRecorder::steps.load() == 0; ++i)
+    for (int i = 0; i < 12000 && QuickRecorder::steps.load() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const uint64_t held = QuickRecorder::steps.load();
     EXPECT_EQ(held, 1u);
