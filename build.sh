@@ -42,6 +42,9 @@ configure_build() { # dir, cmake args... [-- build targets...]
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
+# Says which step starts, and when (seconds since build.sh started), so a slow CI run shows where its time went.
+step() { echo "build.sh: $* (at ${SECONDS}s)"; }
+
 run_fuzzers() {
   local dir=$top/build-fuzz/fuzz seconds=${KV_FUZZ_SECONDS:-5}
   [ -d "$dir" ] || return 0
@@ -65,14 +68,20 @@ case "$cmd" in
     ;;
   test)
     install_missing
+    step "plain build"
     configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "plain tests"
     (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
     # The sanitizer build runs every test, the window's included; the benchmarks are run by hand.
+    step "sanitizer build"
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
+    step "sanitizer tests"
     (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
     # The fuzz build makes the fuzz targets and what they link, nothing else.
+    step "fuzz build"
     CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON \
       -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF -- fuzzers
+    step "fuzzers"
     run_fuzzers
     echo "build.sh: all tests passed"
     ;;
