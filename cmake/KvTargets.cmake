@@ -86,7 +86,8 @@ function(kv_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # Listing the tests runs the binary at build time, which a loaded machine (sanitizers, two cores) may make slow.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_TESTS)
   # gtest_discover_tests passes its PROPERTIES through several list expansions, which cut an ENVIRONMENT of
   # more than one variable down to the first. The discovered tests get theirs from a script CTest reads
   # after the discovery's own, where the list stays one argument.
