@@ -84,6 +84,9 @@ function(kv_test name)
   kv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${KT_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The test code itself is not optimised: the libraries under test keep the build type's optimisation, and
+  # the tests' large bodies compile several times faster at -O0.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
   # Listing the tests runs the binary at build time, which a loaded machine (sanitizers, two cores) may make slow.
