@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Kelvane build driver: ./build.sh run | test
 #   run   install what is missing, build, start the program
-#   test  install what is missing, build (plain and sanitizer builds), run every test and the fuzzers
+#   test  install what is missing, build (plain and sanitizer builds, the window in both), run every test in
+#         each, then build the fuzz targets and run each for a few seconds
 set -euo pipefail
 cd "$(dirname "$0")"
 top=$(pwd)
@@ -29,11 +30,21 @@ install_missing() {
   fi
 }
 
-configure_build() { # dir, cmake args...
+# Every build made here treats warnings as errors (KV_WERROR; a build made by hand without it never stops on
+# one) and is a unity build: each target compiles its sources in batches, so the headers they share are read
+# once per batch instead of once per file (a file whose names clash with another's is marked
+# SKIP_UNITY_BUILD_INCLUSION beside its target).
+configure_build() { # dir, cmake args... [-- build targets...]
   local dir=$1; shift
-  cmake -S "$top" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local args=() targets=()
+  while (($#)) && [ "$1" != -- ]; do args+=("$1"); shift; done
+  (($#)) && shift && targets=(--target "$@")
+  cmake -S "$top" -B "$dir" -G Ninja -DKV_WERROR=ON -DCMAKE_UNITY_BUILD=ON "${args[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
+
+# Says which step starts, and when (seconds since build.sh started), so a slow CI run shows where its time went.
+step() { echo "build.sh: $* (at ${SECONDS}s)"; }
 
 run_fuzzers() {
   local dir=$top/build-fuzz/fuzz seconds=${KV_FUZZ_SECONDS:-5}
@@ -58,12 +69,20 @@ case "$cmd" in
     ;;
   test)
     install_missing
+    step "plain build"
     configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    step "plain tests"
     (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_GUI=OFF
+    # The sanitizer build runs every test, the window's included; the benchmarks are run by hand.
+    step "sanitizer build"
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
+    step "sanitizer tests"
     (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
+    # The fuzz build makes the fuzz targets and what they link, nothing else.
+    step "fuzz build"
     CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON \
-      -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF
+      -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF -- fuzzers
+    step "fuzzers"
     run_fuzzers
     echo "build.sh: all tests passed"
     ;;

@@ -1,8 +1,15 @@
 # Helpers that give every target of ours the same warnings, visibility and output folder.
 
-set(KV_WARNINGS -Wall -Wextra -Werror -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
-# GCC 12 reports false -Wrestrict overlaps inside libstdc++'s std::string at -O2 (GCC bug 105329).
+# Warnings are errors only where asked (build.sh and CI turn KV_WERROR on): a user's or a packager's own
+# build, of any build type and with any compiler, never stops on a warning a newer compiler invents.
+option(KV_WERROR "Treat compiler warnings as errors (build.sh and CI)" OFF)
+set(KV_WARNINGS -Wall -Wextra)
+if(KV_WERROR)
+  list(APPEND KV_WARNINGS -Werror)
+endif()
+list(APPEND KV_WARNINGS -Wshadow -Wnon-virtual-dtor -Wno-unused-parameter)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports false -Wrestrict overlaps inside libstdc++'s std::string at -O2 (GCC bug 105329).
   list(APPEND KV_WARNINGS -Wno-restrict)
 endif()
 
@@ -53,13 +60,18 @@ if(NOT KV_SAMPLES_DIR)
   endforeach()
 endif()
 
-# What every test process gets: the program folder, the source and sample folders, and the sanitizers' way of
-# reporting (in the sanitizer build).
+# The sanitizers' way of reporting (in the sanitizer build), for every test process. Leaks inside libraries
+# that are not ours (named in tests/lsan.supp, one file for every test) are not reported; ours always are.
+set(KV_SANITIZER_ENVIRONMENT
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
+# What every test process gets: the program folder, the source and sample folders, and the sanitizers' options.
 set(KV_TEST_ENVIRONMENT
   "KELVANE_PROGRAM_DIR=${KV_BIN_DIR}"
   "KV_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
-  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  ${KV_SANITIZER_ENVIRONMENT})
 if(KV_SAMPLES_DIR)
   list(APPEND KV_TEST_ENVIRONMENT "KV_SAMPLES_DIR=${KV_SAMPLES_DIR}")
 endif()
@@ -72,9 +84,13 @@ function(kv_test name)
   kv_target_defaults(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${KT_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  # The test code itself is not optimised: the libraries under test keep the build type's optimisation, and
+  # the tests' large bodies compile several times faster at -O0.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O0>)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # Listing the tests runs the binary at build time, which a loaded machine (sanitizers, two cores) may make slow.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 300 TEST_LIST ${name}_TESTS)
   # gtest_discover_tests passes its PROPERTIES through several list expansions, which cut an ENVIRONMENT of
   # more than one variable down to the first. The discovered tests get theirs from a script CTest reads
   # after the discovery's own, where the list stays one argument.
@@ -98,4 +114,9 @@ function(kv_fuzzer name source)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  # `fuzzers` builds every fuzz target and only what they link (build.sh builds no more in the fuzz build).
+  if(NOT TARGET fuzzers)
+    add_custom_target(fuzzers)
+  endif()
+  add_dependencies(fuzzers ${name})
 endfunction()

@@ -522,9 +522,10 @@ void TfrmMain::paintMenuButtons() {
         {EzRgnBtn2, &tables_.g_HelpforusingKelvane}, {btnExit, &tables_.g_ExitProgram}}};
     for (const auto& [button, table] : descriptions) {
         disconnect(button, &TEzRgnBtn::mouseEntered, this, nullptr);
-        connect(button, &TEzRgnBtn::mouseEntered, this, [this, table] {
+        // Captured as a copy: clang before 16 cannot capture a structured binding.
+        connect(button, &TEzRgnBtn::mouseEntered, this, [this, text = table] {
             lang::SetLanguageCharset(tables_, *this, "lblDescriptions");
-            lblDescriptions->setText(qtext(*table, true));
+            lblDescriptions->setText(qtext(*text, true));
         });
     }
 }

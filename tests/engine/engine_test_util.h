@@ -18,6 +18,9 @@
 
 namespace kv::test {
 
+// The bound of every wait for an event (a message, a worker's end): never reached unless the event never comes.
+inline constexpr std::chrono::milliseconds kEventWait = std::chrono::minutes(2);
+
 inline std::string fakeFolder(const std::string& name) { return std::string(KV_FAKE_PROGRAMS) + "/" + name; }
 
 // Points the program folder at one of the fake folders (or at an absolute path) for the life of the object.
@@ -94,9 +97,9 @@ public:
         return n;
     }
 
-    // Runs the queued sends until pred holds; false after the time limit.
-    bool pumpUntil(const std::function<bool()>& pred,
-                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    // Runs the queued sends until pred holds. The limit only ends a wait that would never end: a loaded machine
+    // (sanitizers, parallel tests) may take seconds for what takes milliseconds alone.
+    bool pumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = kEventWait) {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
             if (std::chrono::steady_clock::now() >= deadline) return false;

@@ -104,7 +104,7 @@ KV_EXPORT int ScanDrive() {
     }
     report("started", 0);
     if (mode != 1) return 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // only against a hang
     while (std::chrono::steady_clock::now() < deadline) {
         if (cancelSignalled()) return kv::kCancelled;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

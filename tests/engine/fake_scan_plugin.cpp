@@ -200,7 +200,7 @@ KV_EXPORT int QuickScan(int driveLetter, kv::QuickScanCallback callback) {
     step.kind = kv::report::kSetStep;
     step.value = 1;
     callback(step);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // only against a hang
     while (gRunState != kv::kStop && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::vector<kv::FoundEntry> kept(3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 
 #include "app.h"
 #include "engine_test_util.h"
@@ -17,7 +18,7 @@ using engine::CSalvorApp;
 using engine::JobContext;
 using engine::JobOptions;
 
-constexpr auto kIdle = std::chrono::seconds(10);
+constexpr auto kIdle = kEventWait;
 
 // What the test callback and body send: "started", "probe" and the scan's result as WM_FILE_COUNT values.
 constexpr Message started() { return {WM_FILE_COUNT, 1, 0}; }
@@ -86,13 +87,23 @@ TEST_F(JobTest, CancelBeforeAnyJobLeavesTheNextJobRunning) {
 }
 
 TEST_F(JobTest, CancelAtTheStartEndsTheWorkerWithoutRunningOrReporting) {
+    // A job's worker first waits for the job it superseded to end: a job held in its body keeps the next one
+    // at its start for as long as the test needs, however slowly this thread runs.
+    std::promise<void> release;
+    std::atomic<bool> holding{false};
+    auto held = release.get_future().share();
+    engine::startJob(contextFor(window), [&, held](const JobContext&) { holding = true; held.wait(); return 0; },
+                     {kJobLostPartitions, true});
+    ASSERT_TRUE(window.pumpUntil([&] { return holding.load(); }));
     std::atomic<bool> ran{false};
     engine::startJob(contextFor(window), [&](const JobContext&) { ran = true; return 0; }, {kJobScan, true});
-    KV_CancelEvent();
-    ASSERT_TRUE(engine::waitIdle(kIdle));
+    KV_CancelEvent();  // reaches the newer job, still at its start
+    release.set_value();
+    ASSERT_TRUE(window.pumpUntil([] { return engine::waitIdle(std::chrono::milliseconds(0)); }));
     platform::pumpMessages();
     EXPECT_FALSE(ran);
-    EXPECT_TRUE(window.messages().empty());
+    // The held job, superseded, reports its own end; the cancelled one sends nothing.
+    EXPECT_EQ(window.messages(), (std::vector<Message>{done(kJobLostPartitions)}));
 }
 
 TEST_F(JobTest, CancelDuringAJobStopsThePlugInAndStillSendsDone) {

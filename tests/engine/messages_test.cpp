@@ -20,7 +20,7 @@ void runJob(RecordingWindow& window, std::function<void()> body, bool startsScan
     const size_t done = window.count(WM_JOB_DONE);
     engine::startJob(context, [body](const JobContext&) { body(); return 0; }, {kJobScan, startsScan});
     ASSERT_TRUE(window.pumpUntil([&] { return window.count(WM_JOB_DONE) > done; }));
-    ASSERT_TRUE(engine::waitIdle(std::chrono::seconds(10)));
+    ASSERT_TRUE(engine::waitIdle(kEventWait));
 }
 
 template <typename T>

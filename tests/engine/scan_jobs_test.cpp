@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using engine::CSalvorApp;
 using Sector = std::array<uint8_t, 512>;
 
-constexpr auto kIdle = std::chrono::seconds(10);
+constexpr auto kIdle = kEventWait;
 
 void put16(Sector& s, size_t offset, uint16_t v) {
     s[offset] = static_cast<uint8_t>(v);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -110,10 +111,24 @@ protected:
         gServed = &served_;
         address_ = "unix:path=" + (dir_ / "bus").string();
         const std::string addressArg = "--address=" + address_;
-        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", addressArg.c_str(), nullptr};
-        ASSERT_EQ(posix_spawn(&daemon_, "/usr/bin/dbus-daemon", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-        for (int i = 0; i < 200 && !fs::exists(dir_ / "bus"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(fs::exists(dir_ / "bus"));
+        // The daemon prints its address on descriptor 3 once it listens: the test waits for that line, not
+        // for a time.
+        int ready[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", addressArg.c_str(),
+                              "--print-address=3", nullptr};
+        const int spawned = posix_spawn(&daemon_, "/usr/bin/dbus-daemon", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ready[1]);
+        std::string printed;
+        char c = 0;
+        while (spawned == 0 && printed.find('\n') == std::string::npos && ::read(ready[0], &c, 1) == 1) printed += c;
+        ::close(ready[0]);
+        ASSERT_EQ(spawned, 0);
+        ASSERT_NE(printed.find('\n'), std::string::npos) << "dbus-daemon ended before it listened";
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address_.c_str(), 1);
     }
     void TearDown() override {
@@ -126,28 +141,30 @@ protected:
         if (!dir_.empty()) fs::remove_all(dir_);
         gServed = nullptr;
     }
+    // Serves the fake udisks2 from a thread; returns once the service owns its name on the bus.
     void startService() {
-        std::atomic<bool> ready{false};
-        service_ = std::thread([this, &ready] {
+        std::promise<bool> ready;
+        auto started = ready.get_future();
+        service_ = std::thread([this, ready = std::move(ready)]() mutable {
             sd_bus* bus = nullptr;
             sd_bus_new(&bus);
             sd_bus_set_address(bus, address_.c_str());
             sd_bus_set_bus_client(bus, 1);
             if (sd_bus_start(bus) < 0) {
-                ready = true;
+                sd_bus_unref(bus);
+                ready.set_value(false);
                 return;
             }
             sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/UDisks2/Manager", "org.freedesktop.UDisks2.Manager", kManagerVtable, nullptr);
             sd_bus_add_fallback_vtable(bus, nullptr, "/org/freedesktop/UDisks2/block_devices", "org.freedesktop.UDisks2.Block", kBlockVtable, nullptr, nullptr);
-            sd_bus_request_name(bus, "org.freedesktop.UDisks2", 0);
-            ready = true;
+            ready.set_value(sd_bus_request_name(bus, "org.freedesktop.UDisks2", 0) >= 0);
             while (!stop_) {
                 if (sd_bus_process(bus, nullptr) > 0) continue;
                 sd_bus_wait(bus, 50'000);
             }
             sd_bus_flush_close_unref(bus);
         });
-        while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(started.get()) << "the fake udisks2 could not join the bus";
     }
     void stopService() {
         stop_ = true;
@@ -167,7 +184,7 @@ protected:
 };
 
 TEST_F(FakeUdisks, ReadingGetsTheBackupDescriptorWithInteractiveAuthorisation) {
-    startService();
+    ASSERT_NO_FATAL_FAILURE(startService());
     EXPECT_TRUE(udisksAvailable());
     int fd = -1;
     ASSERT_EQ(udisksOpen("/dev/fakecard", false, fd), 0);
@@ -182,7 +199,7 @@ TEST_F(FakeUdisks, ReadingGetsTheBackupDescriptorWithInteractiveAuthorisation) {
 }
 
 TEST_F(FakeUdisks, OnlyAWriteGetsTheRestoreDescriptor) {
-    startService();
+    ASSERT_NO_FATAL_FAILURE(startService());
     int fd = -1;
     ASSERT_EQ(udisksOpen("/dev/fakecard", true, fd), 0);
     EXPECT_EQ(::pwrite(fd, "b", 1, 0), 1);
@@ -191,7 +208,7 @@ TEST_F(FakeUdisks, OnlyAWriteGetsTheRestoreDescriptor) {
 }
 
 TEST_F(FakeUdisks, UnknownDevicesAndRefusalsAnswerTheirCodes) {
-    startService();
+    ASSERT_NO_FATAL_FAILURE(startService());
     int fd = -1;
     EXPECT_EQ(udisksOpen("/dev/unknown", false, fd), 2);
     EXPECT_EQ(fd, -1);

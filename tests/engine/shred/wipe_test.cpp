@@ -178,7 +178,7 @@ protected:
     void runWipe(const std::string& drives) {
         env_.keep("KELVANE_DRIVES", drives);
         ASSERT_EQ(KV_WipeDrive(window_, 'W'), 0);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);  // only against a hang
         while (std::chrono::steady_clock::now() < deadline &&
                (sent_.empty() || sent_.back().message != WM_JOB_DONE))
             platform::pumpMessages(std::chrono::milliseconds(50));

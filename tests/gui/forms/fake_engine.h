@@ -193,8 +193,9 @@ private:
     std::atomic<bool> workerDone_{false};
 };
 
-// Runs the event loop until `done` holds or the time is up.
-inline bool waitFor(const std::function<bool()>& done, int milliseconds = 10000) {
+// Runs the event loop until `done` holds. The default limit only ends a wait that would never end: under the
+// sanitizers and parallel tests a step of milliseconds may take seconds.
+inline bool waitFor(const std::function<bool()>& done, int milliseconds = 120000) {
     QElapsedTimer timer;
     timer.start();
     while (!done()) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -86,7 +87,7 @@ TEST_F(PictureButton, AutoRepeatClicksWhileHeldOverTheButton) {
     button_.setAutoRepeat(true);
     enter(button_);
     QTest::mousePress(&button_, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(700);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicks_ >= 2; }, 120000));  // the repeats, however late they come
     leave(button_);  // moving off stops the repeating
     const int whileHeld = clicks_;
     EXPECT_GE(whileHeld, 2);
@@ -115,10 +116,14 @@ TEST_F(PictureButton, CropModeClipsToTheShapeAndLeavingItRestoresTheRectangle) {
 }
 
 TEST_F(PictureButton, TheDownFlashShowsThePressedPictureBriefly) {
+    QElapsedTimer shown;
+    shown.start();
     button_.Down(5000);
     EXPECT_EQ(button_.currentPicture().toImage().pixelColor(0, 0), QColor(Qt::red));
-    QTest::qWait(250);  // a fixed 100 ms, whatever was asked
-    EXPECT_EQ(button_.currentPicture().toImage().pixelColor(0, 0), QColor(Qt::blue));
+    // A fixed 100 ms, whatever was asked: the picture comes back long before the 5 s asked for.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button_.currentPicture().toImage().pixelColor(0, 0) == QColor(Qt::blue); },
+                                120000));
+    EXPECT_LT(shown.elapsed(), 4000);
 }
 
 }  // namespace

@@ -72,6 +72,14 @@ protected:
 TEST_F(WindowMessages, ADeletedFileScanFromRangeToCompletionKeepsCopiesOfEveryRecord) {
     std::vector<std::string> percents;
     QObject::connect(&window_->bridge(), &EngineBridge::scanProgress, window_.get(), [&] { percents.push_back(window_->lblPercentCompleted); });
+    // The status lines as the done message leaves them: the timer's next tick (whenever this thread gets to
+    // it) replaces them with the scan's end.
+    QString memoAtDone;
+    QString statusAtDone;
+    QObject::connect(&window_->bridge(), &EngineBridge::jobDone, window_.get(), [&] {
+        memoAtDone = window_->StatusMemo->text();
+        statusAtDone = window_->lblStatus1->text();
+    });
     runScan(ScanKindDeleted, [](Hwnd w) {
         sendMessage(w, WM_SCAN_RANGE, kRangeFat, 200);
         sendMessage(w, WM_SCAN_PROGRESS, kFsFat32, kProgressBootSector);
@@ -97,13 +105,13 @@ TEST_F(WindowMessages, ADeletedFileScanFromRangeToCompletionKeepsCopiesOfEveryRe
         sendMessage(w, WM_JOB_DONE, kJobScan, 0);
     });
     EXPECT_EQ(percents, (std::vector<std::string>{"0", "0", "25.00%", "75.00%"}));
-    EXPECT_EQ(window_->StatusMemo->text().toStdString().rfind("Scan in Directory : ..........", 0), 0u);
+    EXPECT_EQ(memoAtDone.toStdString().rfind("Scan in Directory : ..........", 0), 0u);
     ASSERT_EQ(window_->LPoint.size(), 1u);
     EXPECT_EQ(window_->LPoint[0].csFileName, "IMG_0001.JPG");
     ASSERT_TRUE(window_->shownResults);
     ASSERT_EQ(window_->shownResults->recordCount(), 2u);
     EXPECT_EQ(window_->shownResults->deleted(1).csFileName, "notes.txt");
-    EXPECT_EQ(window_->lblStatus1->text().toStdString(), "Drive type: FAT32");
+    EXPECT_EQ(statusAtDone.toStdString(), "Drive type: FAT32");
     // The done message sets 100 %; the next tick of the 100 ms timer completes the display.
     ASSERT_TRUE(waitFor([&] { return !window_->TimeScanningProgress.isActive(); }));
     EXPECT_FALSE(window_->scanRunning);

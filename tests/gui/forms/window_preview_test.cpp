@@ -15,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <string_view>
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
@@ -46,7 +47,7 @@ protected:
         // A PAM thumbnail (P7), which the picture loader does not read.
         std::ofstream(dir_ / "made.pam", std::ios::binary)
             << "P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n" << std::string(6, '\x40');
-        std::ofstream(dir_ / "report.doc") << std::string("\xD0\xCF\x11\xE0 not a picture..", 20);
+        std::ofstream(dir_ / "report.doc", std::ios::binary) << std::string_view("\xD0\xCF\x11\xE0 not a picture");
         ::setenv("KELVANE_DRIVES", "", 1);
         MainWindowOptions options;
         options.settingsPath = "/nonexistent/kelvane.INI";

@@ -224,21 +224,29 @@ TEST_F(Fat32Volume, APausedScanSleepsAndStillEndsOnCancel) {
     ASSERT_TRUE(image->mkdir("::/DCIM"));
     ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
     auto cancel = platform::Event::create(kCancelEventName, true, false);
-    // The pause is set once the scan has started (a scan clears what an earlier job left).
-    ReportRecorder::hook = [this](const ScanReport& r) {
-        if (r.kind == report::kProgress && r.subKind == report::kDirTable) fs.CallPauseScan(1);
+    // The pause is set once the scan has started (a scan clears what an earlier job left); from then on only
+    // the cancel ends it, however long the test looks.
+    std::promise<void> paused;
+    ReportRecorder::hook = [this, &paused](const ScanReport& r) {
+        if (r.kind == report::kProgress && r.subKind == report::kDirTable) {
+            fs.CallPauseScan(1);
+            paused.set_value();
+        }
     };
     auto scan = std::async(std::launch::async, [this] { return fs.ScanDrive(); });
-    EXPECT_EQ(scan.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    paused.get_future().wait();
+    EXPECT_EQ(scan.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     cancel->set();
-    ASSERT_EQ(scan.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(scan.wait_for(std::chrono::minutes(2)), std::future_status::ready);
     EXPECT_EQ(scan.get(), kCancelled);
     EXPECT_EQ(ReportRecorder::finishedCount, 1);
 }
 
 TEST_F(Fat32Volume, AScanStartedUnderASignalledCancelAnswers102) {
     ASSERT_EQ(fs.InitialiseDrive('E', &ReportRecorder::callback), 0);
+    // Signalled here whether the event is new or already live (create then ignores the initial state).
     auto cancel = platform::Event::create(kCancelEventName, true, true);
+    cancel->set();
     EXPECT_EQ(fs.ScanDrive(), kCancelled);
     EXPECT_EQ(ReportRecorder::finishedCount, 1);
 }

@@ -92,7 +92,8 @@ protected:
     size_t Identical(const std::string& image, const std::map<std::string, std::vector<uint8_t>>& originals) {
         size_t found = 0;
         const auto medium = readAll(image);
-        for (const auto& [name, bytes] : originals) {
+        for (const auto& [name, original] : originals) {
+            const std::vector<uint8_t>& bytes = original;  // a lambda of clang before 16 cannot capture a binding
             const bool same = std::any_of(CarveRecorder::carved.begin(), CarveRecorder::carved.end(),
                                           [&](const CarvedFile& f) { return f.byteCount == bytes.size() && Carved(medium, f) == bytes; });
             EXPECT_TRUE(same) << name;

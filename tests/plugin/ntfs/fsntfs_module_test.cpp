@@ -543,9 +543,13 @@ TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {
     QuickRecorder::pauseAtFirstFile = pause;
     int result = -1;
     std::thread scan([&] { result = quickScan('Q', &QuickRecorder::callback); });
-    // The chunk that held the first file is finished (its step), then the scan holds before the next.
-    for (int i = 0; i < 500 && QuickRecorder::steps.load() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The chunk that held the first file is finished (its step), then the scan holds before the next. The
+    // wait is for that step, however late it comes (the bound only ends a scan that never holds).
+    const auto waitUntilHeld = [] {
+        for (int i = 0; i < 12000 && QuickRecorder::steps.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitUntilHeld();
     const uint64_t held = QuickRecorder::steps.load();
     EXPECT_EQ(held, 1u);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -565,7 +569,7 @@ TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {
     QuickRecorder::reset();
     QuickRecorder::pauseAtFirstFile = pause;
     std::thread stopped([&] { result = quickScan('Q', &QuickRecorder::callback); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitUntilHeld();  // a stop before the scan started would be cleared by its start
     pause(kStop);
     stopped.join();
     EXPECT_EQ(result, 0);
@@ -576,7 +580,7 @@ TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {
     QuickRecorder::reset();
     QuickRecorder::pauseAtFirstFile = pause;
     std::thread cancelled([&] { result = quickScan('Q', &QuickRecorder::callback); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    waitUntilHeld();
     cancel->set();
     cancelled.join();
     EXPECT_EQ(result, kCancelled);
