@@ -15,7 +15,6 @@ constexpr uint64_t kFirstCarvedSector = 3;
 constexpr uint64_t kRunSectors = 2048;
 // PRM files on NTFS volumes run long; their end is searched this far.
 constexpr uint64_t kPrmScanBytes = 26'214'400;
-constexpr uint32_t kRawSectorSize = 512;
 
 }  // namespace
 

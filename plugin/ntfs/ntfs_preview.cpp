@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kStartIsCluster = 1;
 constexpr int kStartIsCopy = 2;  // the file already stands at the temporary path
-constexpr uint32_t kRawSectorSize = 512;
 
 // Removes the preview copy when the preview ends, on every path.
 struct RemoveOnExit {
