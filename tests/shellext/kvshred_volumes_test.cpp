@@ -135,6 +135,15 @@ TEST_P(KvShredOnVolume, TheSelectionGoesWithoutTraceAndNothingElseChanges) {
         refused.push_back("pipe");
     else
         fs::remove(at("pipe"), error);  // exfat-fuse leaves a plain file behind its EIO
+    // And a card mounted on a folder of the volume: another file system, never entered.
+    fs::create_directories(at("card"));
+    test::NestedTmpfs card(at("card"));
+    if (card.mounted()) {
+        refused.push_back("card");
+        write("card/on the card.txt", "card data");
+    } else {
+        fs::remove(at("card"));
+    }
 
     std::vector<std::string> selection = {"Report 2008.doc", "PIC1.JPG", "-leading dash $HOME `id` 'q' %F.txt",
                                           "\xC3\x89t\xC3\xA9 \xC3\xBC.txt", tree};
@@ -174,6 +183,10 @@ TEST_P(KvShredOnVolume, TheSelectionGoesWithoutTraceAndNothingElseChanges) {
     }
     if (std::count(refused.begin(), refused.end(), "hard.txt")) {
         EXPECT_EQ(test::readAll(at("hard.txt")), "hard-linked data");
+    }
+    if (card.mounted()) {
+        EXPECT_EQ(test::readAll(at("card/on the card.txt")), "card data");
+        card.unmount();
     }
 
     if (volume.image().empty())

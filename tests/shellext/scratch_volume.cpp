@@ -50,6 +50,13 @@ bool kernelKnows(const char* type) {
     return false;
 }
 
+bool mountTmpfsOn(const std::string& folder, std::string& whyNot) {
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") == 0)
+        return true;
+    whyNot = std::string("tmpfs cannot be mounted here (") + std::strerror(errno) + ")";
+    return false;
+}
+
 std::string firstLine(const std::string& path) {
     std::ifstream in(path);
     std::string line;
@@ -58,6 +65,17 @@ std::string firstLine(const std::string& path) {
 }
 
 }  // namespace
+
+NestedTmpfs::NestedTmpfs(const std::string& folder) : folder_(folder) {
+    std::string whyNot;
+    mounted_ = mountTmpfsOn(folder_, whyNot);
+}
+
+void NestedTmpfs::unmount() {
+    if (mounted_ && ::umount2(folder_.c_str(), 0) != 0)
+        ::umount2(folder_.c_str(), MNT_DETACH);
+    mounted_ = false;
+}
 
 const char* volumeKindName(VolumeKind kind) {
     switch (kind) {
@@ -75,7 +93,7 @@ ScratchVolume::ScratchVolume(VolumeKind kind) : mountPoint_(folder_.file("volume
         return;
     }
     if (kind == VolumeKind::Tmpfs) {
-        mounted_ = mountTmpfs();
+        mounted_ = mountTmpfsOn(mountPoint_, whyNot_);
         return;
     }
     if (!makeImage(kind))
@@ -227,14 +245,6 @@ bool ScratchVolume::mountFuse(const std::vector<std::string>& argv) {
     if (isMountPoint())
         ::umount2(mountPoint_.c_str(), MNT_DETACH);
     return false;
-}
-
-bool ScratchVolume::mountTmpfs() {
-    if (::mount("tmpfs", mountPoint_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16m,mode=0700") != 0) {
-        whyNot_ = std::string("tmpfs cannot be mounted here (") + std::strerror(errno) + ")";
-        return false;
-    }
-    return true;
 }
 
 bool ScratchVolume::waitUntilMounted() {

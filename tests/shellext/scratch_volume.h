@@ -17,6 +17,22 @@ enum class VolumeKind { Ntfs3g, Fat32, Exfat, Tmpfs };
 // "ntfs3g", "fat32", "exfat", "tmpfs": a test name's suffix.
 const char* volumeKindName(VolumeKind kind);
 
+// A tmpfs mounted on a folder that exists (a card mounted inside a selection), unmounted with the object.
+class NestedTmpfs {
+public:
+    explicit NestedTmpfs(const std::string& folder);
+    ~NestedTmpfs() { unmount(); }
+    NestedTmpfs(const NestedTmpfs&) = delete;
+    NestedTmpfs& operator=(const NestedTmpfs&) = delete;
+
+    bool mounted() const { return mounted_; }
+    void unmount();
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+};
+
 class ScratchVolume {
 public:
     // Makes the image and mounts it; when that cannot be done here, mounted() is false and whyNot() says
@@ -41,7 +57,6 @@ private:
     bool makeImage(VolumeKind kind);
     bool mountKernel(const char* type);
     bool mountFuse(const std::vector<std::string>& argv);
-    bool mountTmpfs();
     bool waitUntilMounted();
     bool isMountPoint() const;
 
