@@ -3,6 +3,7 @@
 #include "shred.h"
 
 #include "folder_walk.h"
+#include "no_replace_rename.h"
 
 using kv::shredio::Fd;
 using kv::shredio::listFolderNames;
@@ -113,7 +114,7 @@ int renameAndDeleteAt(int dirFd, const std::string& name, bool isFolder, const s
         const std::string next = shredRoundName(name, round);
         if (next == current)
             continue;
-        if (::renameat2(dirFd, current.c_str(), dirFd, next.c_str(), RENAME_NOREPLACE) == 0) {
+        if (shredio::renameNoReplace(dirFd, current, next) == 0) {
             current = next;
             continue;
         }

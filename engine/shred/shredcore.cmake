@@ -2,7 +2,8 @@
 # the engine's own code rather than a copy; the engine links the same library.
 include(${CMAKE_CURRENT_LIST_DIR}/../names/names.cmake)
 if(NOT TARGET kvshredcore)
-  add_library(kvshredcore STATIC ${CMAKE_CURRENT_LIST_DIR}/shred.cpp ${CMAKE_CURRENT_LIST_DIR}/sd_settings.cpp)
+  add_library(kvshredcore STATIC ${CMAKE_CURRENT_LIST_DIR}/shred.cpp ${CMAKE_CURRENT_LIST_DIR}/no_replace_rename.cpp
+              ${CMAKE_CURRENT_LIST_DIR}/sd_settings.cpp)
   kv_target_defaults(kvshredcore)
   target_include_directories(kvshredcore PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/..)
   target_link_libraries(kvshredcore PUBLIC kvplatform kvnames)

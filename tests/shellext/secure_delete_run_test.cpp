@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/shred/shred_env.h"
+#include "engine/shred/refusing_renames.h"
 #include "platform/registry.h"
 #include "scripted_dialog.h"
 #include "sd_settings.h"
@@ -120,6 +121,21 @@ TEST_F(SecureDeleteRun, AFolderWithASubfolderOfTwoFilesIsFourUnits) {
     EXPECT_EQ(dialog.overallSteps, 4u);
     EXPECT_EQ(dialog.overallLast, 4u);
     EXPECT_FALSE(exists("folder"));
+}
+
+// As on exfat-fuse, which refuses RENAME_NOREPLACE and makes no links: the run removes everything without
+// a question.
+TEST_F(SecureDeleteRun, AFileSystemWithoutNoReplaceRenamesAsksNothingAndKeepsNothing) {
+    const shredio::ScopedRenameCalls fake(test::likeExfatFuse());
+    write("folder/sub/one.txt", "1");
+    write("folder/two.txt", "2");
+    write("single.txt", "3");
+    ScriptedDialog dialog;
+    setPasses(1);
+    run({"folder", "single.txt"}, dialog);
+    EXPECT_TRUE(dialog.questions.empty());
+    EXPECT_EQ(dialog.overallSteps, dialog.overallTotal);
+    EXPECT_TRUE(fs::is_empty(at("")));
 }
 
 TEST_F(SecureDeleteRun, ContinueOnAReadOnlyFileKeepsItAndItsFolderAndGoesOn) {

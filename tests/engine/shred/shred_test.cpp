@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "refusing_renames.h"
 #include "shred.h"
 
 namespace kv {
@@ -205,6 +207,76 @@ TEST_F(ShredTest, RenameAndDeleteAnswersWhatHappened) {
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].reason, "removal failed");
     EXPECT_EQ(entries(), (std::vector<std::string>{"J"}));  // it was renamed, and stays
+}
+
+using test::refuseNoReplace;
+
+// A refusal that says nothing about what the file system supports.
+int denyAccess(int, const char*, const char*) {
+    errno = EACCES;
+    return -1;
+}
+// The system's link, counted, to show which way the renames went.
+int linkCalls = 0;
+int countedLink(int dirFd, const char* from, const char* to) {
+    ++linkCalls;
+    return shredio::systemRenameCalls().link(dirFd, from, to);
+}
+
+TEST_F(ShredTest, WithoutNoReplaceRenamesTheSelectionStillGoesAndNoNeighbourIsReplaced) {
+    const std::pair<const char*, shredio::RenameCalls> fileSystems[] = {
+        {"links work, as on ntfs-3g", {refuseNoReplace, countedLink}},
+        {"no links either, as on exfat-fuse", test::likeExfatFuse()},
+    };
+    for (const auto& [name, calls] : fileSystems) {
+        SCOPED_TRACE(name);
+        const shredio::ScopedRenameCalls fake(calls);
+        linkCalls = 0;
+        write("Report 2008.doc", "secret");
+        write("AaAaAaAaAaA.AaA", "round 0 neighbour");
+        write("JjJjJjJjJjJ.JjJ", "round 9 neighbour");
+        write("tree/a.txt", "a");
+        write("tree/sub/b.txt", std::string(70'000, 'b'));
+        // Round 1 of the folder: a plain rename would put the folder in this empty one's place.
+        fs::create_directories(at("BbBb"));
+        std::vector<ShredFailure> failures;
+        ShredOptions options;
+        options.passes = 1;
+        options.failures = &failures;
+        EXPECT_EQ(SecureDeleteFile(at("Report 2008.doc"), options), 1);
+        EXPECT_EQ(SecureDeleteFolder(at("tree"), options), 1);
+        EXPECT_TRUE(failures.empty());
+        EXPECT_EQ(entries(), (std::vector<std::string>{"AaAaAaAaAaA.AaA", "BbBb", "JjJjJjJjJjJ.JjJ"}));
+        EXPECT_EQ(readAll(at("AaAaAaAaAaA.AaA")), "round 0 neighbour");
+        EXPECT_EQ(readAll(at("JjJjJjJjJjJ.JjJ")), "round 9 neighbour");
+        EXPECT_TRUE(fs::is_empty(at("BbBb")));
+        if (calls.link == countedLink) {
+            EXPECT_GT(linkCalls, 0);  // the files went by link, the folders by a checked rename
+        }
+        fs::remove_all(at("BbBb"));
+        fs::remove(at("AaAaAaAaAaA.AaA"));
+        fs::remove(at("JjJjJjJjJjJ.JjJ"));
+    }
+}
+
+TEST_F(ShredTest, ARenameRefusedForAnyOtherReasonKeepsTheFileAndSaysSo) {
+    const std::pair<const char*, shredio::RenameCalls> refusals[] = {
+        {"the rename itself", {denyAccess, countedLink}},
+        {"the link after an unsupported rename", {refuseNoReplace, denyAccess}},
+    };
+    for (const auto& [name, calls] : refusals) {
+        SCOPED_TRACE(name);
+        const shredio::ScopedRenameCalls fake(calls);
+        linkCalls = 0;
+        write("f.txt", "x");
+        std::vector<ShredFailure> failures;
+        EXPECT_EQ(RenameAndDelete(at("f.txt"), false, &failures), 0);
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].reason, "rename failed");
+        EXPECT_EQ(failures[0].error, 5);  // access denied
+        EXPECT_EQ(entries(), (std::vector<std::string>{"f.txt"}));
+        EXPECT_EQ(linkCalls, 0);  // no other way is tried after a refusal of that kind
+    }
 }
 
 TEST(ShredPatternsTest, PatternsAreAByteItsComplementAndFreshRandomBytes) {
