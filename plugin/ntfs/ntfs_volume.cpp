@@ -293,13 +293,16 @@ void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, File
         data.present = false;  // the piece that carries the sizes is gone
         return;
     }
+    bool runRefused = false;
     for (const Attribute& p : pieces)
-        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs);
+        if (p.nonResident && !decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs)) runRefused = true;
     orderRuns(data.runs);
     // The data size is believed only as far as the record backs it: never past the clusters it says it
-    // allocated, nor past what its runs hold on the volume. A size that claims more would be saved as a
-    // hole of zeros that no cluster ever held.
-    data.dataSize = std::min({first.dataSize, first.allocatedSize, bytesRunsHold(data.runs, boot.clusterBytes)});
+    // allocated, and where a run was refused (past the volume, or damaged), never past what the runs before
+    // it hold. A size that claims more would be saved as zeros that no cluster ever held. (Runs that lie in
+    // records not read, as for the quick scan, leave the size alone: the save of the rest fails.)
+    data.dataSize = std::min(first.dataSize, first.allocatedSize);
+    if (runRefused) data.dataSize = std::min(data.dataSize, bytesRunsHold(data.runs, boot.clusterBytes));
     data.initializedSize = std::min(first.initializedSize, data.dataSize);
 }
 
