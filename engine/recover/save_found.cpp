@@ -1,6 +1,7 @@
 // Found files saved below a folder through the recovery exports, as the window's save does it.
 #include "salvor/save_found.h"
 
+#include <unistd.h>
 
 #include <filesystem>
 #include <string_view>
@@ -33,20 +34,35 @@ std::string realFolder(const std::string& saveFolder) {
     return ec ? saveFolder : real.string();
 }
 
+// What a target that could not be made answers.
+int createFailure(const platform::SafeCreateResult& made) {
+    return made.error == kDeviceRemoved ? int{kDeviceRemoved} : int{kTargetNotOpened};
+}
+
 // Reserves the target (the next free name), then lets the recovery export fill it. The export opens the
 // same path the same safe way; the reservation is removed again when the export wrote nothing into it.
 // A replace reserves nothing: the file the user chose to replace is emptied only when the export opens it.
+// An item of no bytes has nothing to copy, and the plug-ins answer so (a FAT plug-in refuses it, NTFS
+// answers 0 without touching the target): its empty file is made here by the same walk and the same rule
+// for a taken name, and counts as saved.
 template <typename Export>
-int saveThrough(const std::string& path, platform::WhenTaken whenTaken, std::string* target, Export recover) {
+int saveThrough(const std::string& path, uint64_t sizeBytes, platform::WhenTaken whenTaken, std::string* target,
+                Export recover) {
     // The reservation, the export's folders and its open walk the same folders.
     const platform::FolderWalkCache walks;
     setTarget(target, path);
+    if (sizeBytes == 0) {
+        const platform::SafeCreateResult made = platform::createFileAt(path, whenTaken);
+        if (made.error != 0) return createFailure(made);
+        setTarget(target, made.path);
+        return ::close(made.fd) == 0 ? int{kOk} : int{kTargetWriteFailed};
+    }
     if (whenTaken == platform::WhenTaken::Replace) {
         platform::createFoldersAt(path, false);  // a folder that cannot be made fails the export's open
         return recover(path.c_str());
     }
     platform::SafeCreateResult reserved = platform::createFileAt(path, whenTaken);
-    if (reserved.error != 0) return reserved.error == kDeviceRemoved ? kDeviceRemoved : kTargetNotOpened;
+    if (reserved.error != 0) return createFailure(reserved);
     setTarget(target, reserved.path);
     int rc = kOk;
     {
@@ -85,7 +101,7 @@ std::string CarvedTargetPath(const CarvedFile& file, const std::string& saveFold
 int SaveDeletedFileTo(const FindFileStruct& file, int fsType, const std::string& targetPath,
                       platform::WhenTaken whenTaken, std::string* target) {
     if (file.bTypeOfFile != 0) return kOk;
-    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+    return saveThrough(targetPath, file.ulFileSize, whenTaken, target, [&](const char* path) {
         return KV_RecoverDeletedFiles(file.ulStartClustNo, path, file.ulTotSecOfFile, fsType, file.cDriveLetter,
                                       file.csImagePath.c_str(), file.ulFileSize);
     });
@@ -94,7 +110,7 @@ int SaveDeletedFileTo(const FindFileStruct& file, int fsType, const std::string&
 int SaveQuickEntryTo(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& targetPath,
                      platform::WhenTaken whenTaken, std::string* target) {
     if (entry.folderFlag != 0) return kOk;
-    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+    return saveThrough(targetPath, entry.size, whenTaken, target, [&](const char* path) {
         // An NTFS item is copied by its sectors (its folder is already made), or by the runs of its FILE
         // record when it is not one plain run.
         if (fsType == kFsNtfs && entry.recordSector != 0)
@@ -107,14 +123,14 @@ int SaveQuickEntryTo(const QuickScanEntry& entry, int fsType, char driveLetter, 
 
 int SaveCarvedFileTo(const CarvedFile& file, char driveLetter, const std::string& targetPath,
                      platform::WhenTaken whenTaken, std::string* target) {
-    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+    return saveThrough(targetPath, file.byteCount, whenTaken, target, [&](const char* path) {
         return KV_RecoverFileFromSector(driveLetter, path, 0, 0, 0, file.startSector, 0, file.byteCount);
     });
 }
 
 int SavePhysicalCarvedFileTo(const CarvedFile& file, int disk, const std::string& targetPath,
                              platform::WhenTaken whenTaken, std::string* target) {
-    return saveThrough(targetPath, whenTaken, target, [&](const char* path) {
+    return saveThrough(targetPath, file.byteCount, whenTaken, target, [&](const char* path) {
         return KV_RecoverDeletedPhysicalFiles('*', 0, disk, 512, path, 0, 0, file.startSector, file.sectorCount,
                                               file.byteCount);
     });

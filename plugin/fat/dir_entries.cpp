@@ -27,7 +27,8 @@ void EntryReader::AppendLongNamePart(std::span<const uint8_t> raw) {
 
 std::string EntryReader::LongNameUtf8() const { return platform::utf16ToUtf8(m_wszLongName); }
 
-FoundEntry keptEntry(const EntryReader& reader, const FolderContext& folder, uint64_t sector, uint32_t offset) {
+FoundEntry keptEntry(const EntryReader& reader, uint32_t sizeBytes, const FolderContext& folder, uint64_t sector,
+                     uint32_t offset) {
     const DirEntry& e = reader.Entry();
     FoundEntry entry;
     entry.csFolder = folder.path;
@@ -45,7 +46,7 @@ FoundEntry keptEntry(const EntryReader& reader, const FolderContext& folder, uin
     entry.wCrtDate = e.crtDate;
     std::copy(e.name.begin(), e.name.end(), entry.szShortName.begin());
     entry.szShortName[11] = 0;
-    entry.ulFileSize = e.fileSize;
+    entry.ulFileSize = sizeBytes;
     entry.csLongName = reader.LongNameUtf8();
     return entry;
 }

@@ -48,8 +48,10 @@ struct FolderContext {
 
 enum class EntryStep { Next, EndOfDirectory };
 
-// The kept form of the entry `reader` holds, found at `sector`/`offset` in `folder`.
-FoundEntry keptEntry(const EntryReader& reader, const FolderContext& folder, uint64_t sector, uint32_t offset);
+// The kept form of the entry `reader` holds, found at `sector`/`offset` in `folder`, with the size the
+// volume backs (CFATFileSystem::EntrySize) in place of the entry's own.
+FoundEntry keptEntry(const EntryReader& reader, uint32_t sizeBytes, const FolderContext& folder, uint64_t sector,
+                     uint32_t offset);
 
 // True when a subfolder's first cluster starts with "." and ".."; a cluster that does not was overwritten.
 bool startsWithDotEntries(std::span<const uint8_t> bytes);

@@ -62,6 +62,10 @@ public:
     // over, as the file's writer passed over the clusters in use then. A start cluster in use is a live
     // file's: its chain as the FAT keeps it. Clusters end with the volume, a chain at its end mark.
     int FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::vector<frame::SectorRun>& runs) override;
+    // The size a directory entry's file is listed with: its own while the clusters from its start cluster
+    // to the volume's end can hold it; past that, what the runs a save would copy (FoundFileRuns) hold.
+    // An entry whose start cluster lies outside the volume keeps at most the volume's clusters.
+    uint32_t EntrySize(const DirEntry& entry);
 
     uint32_t GetNumRootDirEntries() override;
     // The deleted-file scan of the attached volume.

@@ -183,7 +183,7 @@ bool readsAsFolderEntry(std::span<const uint8_t> raw, const VolumeLayout& layout
     const DirEntry entry = parseDirEntry(raw);
     const uint64_t cluster = firstCluster(entry, variant);
     if (cluster != 0 && !layout.isValidCluster(cluster)) return false;
-    return entry.fileSize <= layout.clusterCount * layout.bytesPerCluster();
+    return entry.fileSize <= layout.dataBytes();
 }
 }  // namespace
 

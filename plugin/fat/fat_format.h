@@ -115,6 +115,12 @@ struct VolumeLayout {
     bool fatMirrored = true;
     uint64_t activeFatStart() const { return reservedSectors + activeFat * fatSizeSectors; }
     uint64_t bytesPerCluster() const { return uint64_t{bytesPerSector} * sectorsPerCluster; }
+    // What the volume's clusters hold together: no file of it can be larger.
+    uint64_t dataBytes() const { return clusterCount * bytesPerCluster(); }
+    // What the clusters from `cluster` to the volume's end hold (0 for a cluster outside the volume).
+    uint64_t bytesFromCluster(uint64_t cluster) const {
+        return isValidCluster(cluster) ? (clusterCount + 2 - cluster) * bytesPerCluster() : 0;
+    }
     bool isValidCluster(uint64_t cluster) const { return cluster >= 2 && cluster <= clusterCount + 1; }
 };
 

@@ -57,6 +57,7 @@ void CFATFileSystem::ReportFoundFile(const EntryReader& reader, const std::strin
     const std::string name = displayName(entry.name, entry.ntRes, longName);
     const std::u16string nameUtf16 = longName.empty() ? platform::utf8ToUtf16(name) : reader.LongName();
     const uint64_t cluster = firstCluster(entry, m_Variant);
+    const uint32_t size = EntrySize(entry);
     const Time created = platform::fatTimeToTime(entry.crtDate, entry.crtTime);
     const Time modified = platform::fatTimeToTime(entry.wrtDate, entry.wrtTime);
     if (m_nAccessMode == kAccessPhysical) {
@@ -77,7 +78,7 @@ void CFATFileSystem::ReportFoundFile(const EntryReader& reader, const std::strin
         file.uliSectorNo = sector;
         file.ulOffset = offset;
         file.csLongFileName = longName;
-        file.ulFileSize = entry.fileSize;
+        file.ulFileSize = size;
         file.iCondition = 101;
         file.cDriveLetter = m_cDriveLetter;
         file.csImagePath = m_csImagePath;
@@ -98,7 +99,7 @@ void CFATFileSystem::ReportFoundFile(const EntryReader& reader, const std::strin
     report.value = offset;
     report.longName = longName;
     report.modificationTime = modified;
-    report.fileSize = entry.fileSize;
+    report.fileSize = size;
     report.driveLetter = m_cDriveLetter;
     report.imagePath = m_csImagePath;
     report.wName = nameUtf16.c_str();

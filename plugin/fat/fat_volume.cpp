@@ -1,4 +1,5 @@
 // The FAT volume: attaching to a medium, the boot sector and layout, FAT entries, chains and pausing.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -176,6 +177,8 @@ int CFATFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std
     if (!m_bBootParsed || !m_Layout.isValidCluster(startCluster)) return kInvalidParameter;
     const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
     uint64_t clustersLeft = sizeBytes / bytesPerCluster + (sizeBytes % bytesPerCluster != 0 ? 1 : 0);
+    // A file of no bytes has no clusters: nothing of a chain at its start cluster is its.
+    if (clustersLeft == 0) return 0;
     const auto take = [&](uint64_t cluster) {
         const uint64_t sector = ClusterToSector(cluster);
         if (!runs.empty() && runs.back().firstSector + runs.back().sectorCount == sector)
@@ -206,6 +209,21 @@ int CFATFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std
         if (entry == 0) take(cluster);
     }
     return 0;
+}
+
+uint32_t CFATFileSystem::EntrySize(const DirEntry& entry) {
+    const uint64_t startCluster = firstCluster(entry, m_Variant);
+    if (!m_Layout.isValidCluster(startCluster))
+        return static_cast<uint32_t>(std::min<uint64_t>(entry.fileSize, m_Layout.dataBytes()));
+    if (entry.fileSize <= m_Layout.bytesFromCluster(startCluster)) return entry.fileSize;
+    // More than the volume holds from the file's start on: unless its chain goes round to clusters before
+    // the start, the size lies, and the file is what its clusters hold (never bytes no cluster held).
+    std::vector<frame::SectorRun> runs;
+    if (FoundFileRuns(startCluster, entry.fileSize, runs) != 0)
+        return static_cast<uint32_t>(m_Layout.bytesFromCluster(startCluster));
+    uint64_t heldBytes = 0;
+    for (const frame::SectorRun& run : runs) heldBytes += run.sectorCount * m_Layout.bytesPerSector;
+    return static_cast<uint32_t>(std::min<uint64_t>(entry.fileSize, heldBytes));
 }
 
 }  // namespace kv::fat

@@ -246,7 +246,7 @@ bool FatWalk::FirstClusterIsFree(uint64_t cluster) {
 }
 
 void FatWalk::KeepCurrentEntry(const FolderContext& dir, uint64_t sector, uint32_t offset) {
-    m_Findings.entries.push_back(keptEntry(m_Reader, dir, sector, offset));
+    m_Findings.entries.push_back(keptEntry(m_Reader, m_Volume.EntrySize(m_Reader.Entry()), dir, sector, offset));
 }
 
 }  // namespace kv::fat

@@ -345,7 +345,7 @@ int FatQuickScan::ScanLostEntries(const FolderContext& folder, std::span<const u
                 m_Reader.ClearLongName();
                 continue;
             }
-            m_Findings.entries.push_back(keptEntry(m_Reader, folder, sector, offset));
+            m_Findings.entries.push_back(keptEntry(m_Reader, m_Volume.EntrySize(m_Reader.Entry()), folder, sector, offset));
             ++m_Findings.fileCount;
             Report(report::kFileCount, "", {}, static_cast<uint32_t>(m_Findings.fileCount));
             m_Reader.ClearLongName();
@@ -363,7 +363,7 @@ int FatQuickScan::ScanLostEntries(const FolderContext& folder, std::span<const u
             m_Reader.ClearLongName();
             continue;
         }
-        if (ExtraWalkKeeps()) m_Findings.entries.push_back(keptEntry(m_Reader, folder, sector, offset));
+        if (ExtraWalkKeeps()) m_Findings.entries.push_back(keptEntry(m_Reader, m_Volume.EntrySize(m_Reader.Entry()), folder, sector, offset));
         m_Reader.ClearLongName();
 
         const uint64_t cluster = firstCluster(entry, m_Variant);

@@ -70,7 +70,7 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
     QuickFile file;
     FileData& data = file.data;
     // Only what the record itself holds: without the MFT, pieces in other records cannot be found.
-    dataFromPieces(pieces, boot.clusterCount, data);
+    dataFromPieces(pieces, boot, data);
     if (!data.present) return false;
     if (!data.resident) {
         const auto placed = std::find_if(data.runs.begin(), data.runs.end(), [](const DataRun& r) { return !r.sparse; });

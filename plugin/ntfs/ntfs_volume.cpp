@@ -260,11 +260,22 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
         }
     }
 
-    dataFromPieces(pieces, boot_.clusterCount, out.data);
+    dataFromPieces(pieces, boot_, out.data);
     return 0;
 }
 
-void dataFromPieces(std::vector<Attribute>& pieces, uint64_t volumeClusters, FileData& data) {
+uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes) {
+    uint64_t clusters = 0;
+    for (const DataRun& r : runs) {
+        if (r.vcn != clusters) break;  // a gap: what lies past it has no place in the stream
+        if (r.clusterCount > UINT64_MAX - clusters) return UINT64_MAX;
+        clusters += r.clusterCount;
+    }
+    if (clusterBytes != 0 && clusters > UINT64_MAX / clusterBytes) return UINT64_MAX;
+    return clusters * clusterBytes;
+}
+
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data) {
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Attribute& a, const Attribute& b) { return a.lowestVcn < b.lowestVcn; });
     if (pieces.empty()) return;
@@ -282,11 +293,17 @@ void dataFromPieces(std::vector<Attribute>& pieces, uint64_t volumeClusters, Fil
         data.present = false;  // the piece that carries the sizes is gone
         return;
     }
-    data.dataSize = first.dataSize;
-    data.initializedSize = std::min(first.initializedSize, first.dataSize);
+    bool runRefused = false;
     for (const Attribute& p : pieces)
-        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, volumeClusters, data.runs);
+        if (p.nonResident && !decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs)) runRefused = true;
     orderRuns(data.runs);
+    // The data size is believed only as far as the record backs it: never past the clusters it says it
+    // allocated, and where a run was refused (past the volume, or damaged), never past what the runs before
+    // it hold. A size that claims more would be saved as zeros that no cluster ever held. (Runs that lie in
+    // records not read, as for the quick scan, leave the size alone: the save of the rest fails.)
+    data.dataSize = std::min(first.dataSize, first.allocatedSize);
+    if (runRefused) data.dataSize = std::min(data.dataSize, bytesRunsHold(data.runs, boot.clusterBytes));
+    data.initializedSize = std::min(first.initializedSize, data.dataSize);
 }
 
 int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const PieceWriter& write,

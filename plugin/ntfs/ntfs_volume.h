@@ -96,10 +96,14 @@ private:
 // Sorts runs by VCN and drops any that overlaps one before it: a damaged list never describes a byte twice.
 void orderRuns(std::vector<DataRun>& runs);
 
+// The bytes that `runs` (in VCN order) hold from VCN 0 up to their first gap, saturated; sparse runs count.
+uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes);
+
 // A file's data from the pieces of its unnamed $DATA (sorted here by their first VCN): the first piece's
-// sizes and flags, a resident value or the runs of every piece. Not present when there are no pieces or
-// the piece that carries the sizes is missing.
-void dataFromPieces(std::vector<Attribute>& pieces, uint64_t volumeClusters, FileData& data);
+// flags, a resident value or the runs of every piece that lie on the volume, and a data size bounded by
+// the first piece's allocated size and, where a run list was refused, by bytesRunsHold (0 when nothing of
+// the stream is left). Not present when there are no pieces or the piece that carries the sizes is missing.
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data);
 
 // Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for
 // sparse runs and past the initialized size, never padded. `write` answers 0 or its own code; a hole

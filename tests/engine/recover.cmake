@@ -14,3 +14,12 @@ target_compile_definitions(engine_recover_tests PRIVATE KV_FAKE_PROGRAMS="${kv_f
 target_include_directories(engine_recover_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine)
 add_dependencies(engine_recover_tests fake_recover_fsfat12 fake_recover_fsfat16 fake_recover_fsfat32
                  fake_recover_fsntfs fake_full_blockrw blockrw)
+
+# The headless save of found items (empty items made by the save itself), against the same scripted plug-ins.
+kv_test(engine_save_found_tests
+  SOURCES save_found_test.cpp
+  LIBS salvorsave kvengine)
+target_compile_definitions(engine_save_found_tests PRIVATE KV_FAKE_PROGRAMS="${kv_fake_programs}"
+                                                           KV_BIN_DIR="${KV_BIN_DIR}")
+target_include_directories(engine_save_found_tests PRIVATE ${CMAKE_SOURCE_DIR}/engine)
+add_dependencies(engine_save_found_tests fake_recover_fsfat32 fake_recover_fsntfs fake_full_blockrw blockrw)

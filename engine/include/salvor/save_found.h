@@ -24,7 +24,8 @@ std::string SaveTargetPath(const std::string& saveFolder, const std::string& med
 // followed, nothing outside it written). A name that is taken is never replaced: the file goes to the next
 // free name, "name (2).ext", "name (3).ext" ..., created exclusively, so every found file is saved once
 // under a name of its own. The window, whose user chose to replace, passes WhenTaken::Replace. A save that
-// writes nothing leaves no empty file behind.
+// writes nothing leaves no empty file behind. An item of size 0 calls no export: its empty file is made
+// by the same walk and the same rule for a taken name (a replaced file is emptied), and it answers 0.
 int SaveDeletedFile(const FindFileStruct& file, int fsType, const std::string& saveFolder,
                     std::string* target = nullptr, platform::WhenTaken whenTaken = platform::WhenTaken::NextFreeName);
 int SaveQuickEntry(const QuickScanEntry& entry, int fsType, char driveLetter, const std::string& saveFolder,

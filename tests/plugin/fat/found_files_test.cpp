@@ -217,6 +217,30 @@ TEST(FoundFileCopy, AFileWhoseClustersRunOutAnswersAReadError) {
     }
 }
 
+// A file of no bytes has no clusters, also where its start cluster begins a live chain: nothing of that
+// chain is taken for it.
+TEST(FoundFileCopy, AFileOfNoBytesTakesNoClustersOfALiveChain) {
+    for (const Card& card : kCards) {
+        SCOPED_TRACE(card.module);
+        TempDir dir;
+        auto image = FatImage::make(dir.file("card.img"), card.bits, card.sizeKiB, card.sectorsPerCluster);
+        ASSERT_TRUE(image);
+        const uint64_t clusterBytes = uint64_t{512} * card.sectorsPerCluster;
+        ASSERT_TRUE(image->put("::/LIVE.BIN", patternBytes(20 * clusterBytes, 5)));
+        const uint32_t start = rootEntryCluster(*image, card.bits, "LIVE    BIN");
+        ASSERT_NE(start, 0u);
+        test::VariantVolume fs(card.variant);
+        ASSERT_EQ(fs.InitialiseImage(image->path(), nullptr), 0);
+        std::vector<frame::SectorRun> runs;
+        EXPECT_EQ(fs.FoundFileRuns(start, 0, runs), 0);
+        EXPECT_TRUE(runs.empty());
+        EXPECT_EQ(fs.FoundFileRuns(start, 20 * clusterBytes, runs), 0);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].sectorCount, 20u * card.sectorsPerCluster);
+        fs.DeInitialise();
+    }
+}
+
 // The name a kept entry shows: its long name, else its short name as the scan shows it.
 std::string shownName(const FoundEntry& e) {
     if (!e.csLongName.empty()) return e.csLongName;

@@ -296,7 +296,8 @@ TEST_F(MediaDamage, AFileBeyondTheVolumeIsNotCopied) {
     card.image->writeLe16(at + 20, 0x7FFF);
     const Outcome o = runAll(card.image->path(), {});
     const FindFileStruct& f = o.found.at("E\\Holiday picture.jpg");
-    EXPECT_EQ(f.ulFileSize, 0xFFFFFFFFu);
+    // Listed with no more bytes than the volume holds, and not copied from outside it.
+    EXPECT_LT(f.ulFileSize, std::filesystem::file_size(card.image->path()));
     EXPECT_EQ(f.ulStartClustNo >> 16, 0x7FFFu);
     auto recover = library->get<plugin::RecoverForPreview>("RecoverForPreview");
     const std::string target = dir.file("copy.bin");

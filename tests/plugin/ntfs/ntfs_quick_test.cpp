@@ -100,12 +100,13 @@ TEST(QuickRecord, KeepsFilesThatPlaceTheirDataAndNothingElse) {
 
 TEST(QuickRecord, ReadsNamesParentsSizesAndRunsThroughTheParser) {
     const auto boot = *parseBootSector(test::bootSector());
-    // A long name after its DOS name, a parent record of 0x2a, a size past 4 GiB in two runs with a hole.
+    // A long name after its DOS name, a parent record of 0x2a, a size past 4 GiB in two runs around a hole
+    // of 1,048,574 clusters.
     std::vector<uint8_t> record = RecordBuilder()
                                       .fileName(makeReference(0x2a, 3), u"PHOTO~1.JPG", kNameDos)
                                       .fileName(makeReference(0x2a, 3), u"\u00e9t\u00e9 photo.jpg", kNameWin32)
-                                      .nonResident(kAttrData, {0x11, 2, 40, 0x01, 0x10, 0x11, 1, 2}, (4ull << 30) + 1,
-                                                   (4ull << 30) + 4096)
+                                      .nonResident(kAttrData, {0x11, 2, 40, 0x03, 0xFE, 0xFF, 0x0F, 0x11, 1, 2},
+                                                   (4ull << 30) + 1, (4ull << 30) + 4096)
                                       .build();
     QuickFile file;
     ASSERT_TRUE(readQuickRecord(record, boot, file));

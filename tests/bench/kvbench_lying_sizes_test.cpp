@@ -1,0 +1,198 @@
+// kvbench end to end on volumes whose records lie about a file's size: NTFS and FAT volumes made with
+// mkntfs, libntfs-3g, mkfs.fat and mtools, one field of one record changed. The scans list, and the saves
+// write, only the bytes the record's own clusters hold, and a file of which nothing is left is not listed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "ntfs/ntfs_format.h"
+#include "plugin/ntfs/ntfs_image.h"
+
+namespace kv {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint64_t kVolumeBytes = 16u << 20;
+constexpr size_t kWrittenBytes = 6000;
+
+// The "found N saved N failed N bytes B" line of one kvbench run.
+struct Listing {
+    uint64_t found = 0, saved = 0, failed = 0, bytes = 0;
+};
+
+std::optional<Listing> runKvbench(const std::string& mode, const std::string& image, const std::string& out,
+                                  const test::TempDir& dir) {
+    const std::string output = dir.file(mode + ".txt");
+    unsetenv("KELVANE_DRIVES");
+    if (test::runToolTo({KV_KVBENCH, mode, image, out}, output) != 0) return std::nullopt;
+    std::ifstream in(output);
+    std::string word;
+    Listing l;
+    if (!(in >> word >> l.found >> word >> l.saved >> word >> l.failed >> word >> l.bytes)) return std::nullopt;
+    return l;
+}
+
+// The one file saved below `out`, or an empty path.
+fs::path onlySavedFile(const std::string& out) {
+    std::vector<fs::path> files;
+    if (fs::exists(out))
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.is_regular_file()) files.push_back(e.path());
+    return files.size() == 1 ? files[0] : fs::path();
+}
+
+// Where the first unnamed $DATA attribute of an NTFS record lies on the image (the volume's MFT is one run).
+uint64_t dataAttributeOffset(const std::string& image, uint64_t record) {
+    const auto boot = ntfs::parseBootSector(test::readImage(image, 0, 512));
+    if (!boot) return 0;
+    const uint64_t at = boot->mftLcn * boot->clusterBytes + record * boot->recordBytes;
+    const std::vector<uint8_t> bytes = test::readImage(image, at, boot->recordBytes);
+    for (size_t a = ntfs::le16(bytes, 20); a + 16 <= bytes.size();) {
+        const uint32_t type = ntfs::le32(bytes, a);
+        const uint32_t length = ntfs::le32(bytes, a + 4);
+        if (type == ntfs::kAttrEnd || length == 0) break;
+        if (type == ntfs::kAttrData && bytes[a + 9] == 0) return at + a;
+        a += length;
+    }
+    return 0;
+}
+
+// Where the run list of the non-resident attribute at `attribute` lies on the image.
+uint64_t runListOffset(const std::string& image, uint64_t attribute) {
+    return attribute + ntfs::le16(test::readImage(image, attribute + 32, 2), 0);
+}
+
+void patchLe64(const std::string& image, uint64_t offset, uint64_t value) {
+    std::vector<uint8_t> bytes(8);
+    for (size_t i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+    test::patchImage(image, offset, bytes);
+}
+
+struct Volume {
+    std::string image;
+    std::vector<uint8_t> written;  // what the file held when it was written
+};
+
+// A 16 MiB NTFS volume with one deleted file of 6000 bytes in two clusters of 4 KiB, whose $DATA
+// attribute `lie` changes (its offset on the image given).
+std::optional<Volume> ntfsVolume(const test::TempDir& dir, const std::function<void(const std::string&, uint64_t)>& lie) {
+    Volume v{dir.file("ntfs.img"), test::patternBytes(kWrittenBytes, 40)};
+    const std::string host = dir.file("host.bin");
+    test::writeFile(host, v.written);
+    if (!test::makeNtfs(v.image, kVolumeBytes) ||
+        test::ntfsTool(v.image, {"put", "/lying.bin", host, "delete", "/lying.bin"}) != 0)
+        return std::nullopt;
+    const auto record = test::findRecord(v.image, u"lying.bin");
+    const uint64_t data = record ? dataAttributeOffset(v.image, *record) : 0;
+    // The fields changed lie before the record's first sector ends, where no fix-up covers them.
+    if (data == 0 || data % 512 + 72 > 510) return std::nullopt;
+    lie(v.image, data);
+    return v;
+}
+
+// A 16 MiB FAT16 volume of 2 KiB clusters with a deleted file at the root and a live one in a folder,
+// both of 6000 bytes, whose sizes are made 2 GiB - 1.
+std::optional<Volume> fatVolume(const test::TempDir& dir) {
+    Volume v{dir.file("fat.img"), test::patternBytes(kWrittenBytes, 41)};
+    auto image = test::FatImage::make(v.image, 16, kVolumeBytes >> 10, 4);
+    const std::string content(v.written.begin(), v.written.end());
+    if (!image || !image->mkdir("::/DIR") || !image->put("::/LYING.BIN", content) ||
+        !image->put("::/DIR/INNER.BIN", content) || !image->del("::/LYING.BIN"))
+        return std::nullopt;
+    const test::ImageLayout l = image->layout();
+    const uint64_t root = (uint64_t{l.reservedSectors} + uint64_t{l.numFats} * l.fatSizeSectors) * l.bytesPerSector;
+    const std::vector<uint8_t> rootBytes = image->read(root, size_t{l.rootEntryCount} * 32);
+    std::optional<uint64_t> lying, folder;
+    for (size_t at = 0; at + 32 <= rootBytes.size(); at += 32) {
+        const std::string name(rootBytes.begin() + static_cast<ptrdiff_t>(at), rootBytes.begin() + static_cast<ptrdiff_t>(at) + 11);
+        if (name == "\xE5YING   BIN") lying = root + at;
+        if (name == "DIR        ") folder = root + at;
+    }
+    if (!lying || !folder) return std::nullopt;
+    const auto inner = image->findEntry(image->entryCluster(*folder), "INNER   BIN");
+    if (!inner) return std::nullopt;
+    image->writeLe32(*lying + 28, 0x7FFFFFFF);
+    image->writeLe32(*inner + 28, 0x7FFFFFFF);
+    return v;
+}
+
+// Each scan lists the file once, at what its clusters hold, and saves it whole: the bytes written first.
+struct Row {
+    const char* what;
+    std::function<std::optional<Volume>(const test::TempDir&)> make;
+    const char* mode;
+    uint64_t listedBytes;  // 0: listed at what the clusters from its start to the volume's end hold
+    bool listed = true;
+};
+
+TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
+    const auto dataSizeAboveAllocated = [](const test::TempDir& dir) {
+        // 176,093,667,328 bytes claimed for two clusters: one byte of the data size changed.
+        return ntfsVolume(dir, [](const std::string& image, uint64_t data) { patchLe64(image, data + 48, 0x2900001770); });
+    };
+    const auto secondRunPastTheVolume = [](const test::TempDir& dir) {
+        // The two clusters become one at the file's place and one 8192 clusters further, past the volume.
+        return ntfsVolume(dir, [](const std::string& image, uint64_t data) {
+            const uint64_t runs = runListOffset(image, data);
+            const std::vector<uint8_t> first = test::readImage(image, runs, 4);  // 0x21 0x02 LCN low, LCN high
+            test::patchImage(image, runs, {0x21, 0x01, first[2], first[3], 0x21, 0x01, 0x00, 0x20});
+        });
+    };
+    const auto onlyRunPastTheVolume = [](const test::TempDir& dir) {
+        return ntfsVolume(dir, [](const std::string& image, uint64_t data) {
+            const uint64_t runs = runListOffset(image, data);
+            test::patchImage(image, runs, {0x21, 0x02, 0x00, 0x20});
+        });
+    };
+    const Row rows[] = {
+        {"NTFS data size above the allocated size, scan", dataSizeAboveAllocated, "scan", 8192},
+        {"NTFS data size above the allocated size, quick scan", dataSizeAboveAllocated, "quick", 8192},
+        {"NTFS second run past the volume, scan", secondRunPastTheVolume, "scan", 4096},
+        {"NTFS second run past the volume, quick scan", secondRunPastTheVolume, "quick", 4096},
+        {"NTFS its only run past the volume, scan", onlyRunPastTheVolume, "scan", 0, false},
+        {"NTFS its only run past the volume, quick scan", onlyRunPastTheVolume, "quick", 0, false},
+        // The deleted file's save reads on from its start over every free cluster to the volume's end.
+        {"FAT16 deleted file's size past the volume, scan", fatVolume, "scan", 0},
+        // The live file in its folder is what its chain of three clusters holds.
+        {"FAT16 live file's size past the volume, quick scan", fatVolume, "quick", 3 * 2048},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempDir dir;
+        const auto volume = row.make(dir);
+        ASSERT_TRUE(volume) << "the volume could not be made";
+        const std::string out = dir.file("out");
+        const auto listing = runKvbench(row.mode, volume->image, out, dir);
+        ASSERT_TRUE(listing) << "kvbench did not run";
+        if (!row.listed) {
+            EXPECT_EQ(listing->found, 0u);
+            EXPECT_EQ(listing->bytes, 0u);
+            continue;
+        }
+        EXPECT_EQ(listing->found, 1u);
+        EXPECT_EQ(listing->saved, 1u);
+        EXPECT_EQ(listing->failed, 0u);
+        if (row.listedBytes != 0) {
+            EXPECT_EQ(listing->bytes, row.listedBytes);
+        } else {
+            EXPECT_GT(listing->bytes, kWrittenBytes);
+            EXPECT_LT(listing->bytes, kVolumeBytes);
+        }
+        const fs::path saved = onlySavedFile(out);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(fs::file_size(saved), listing->bytes);
+        ASSERT_LT(fs::file_size(saved), kVolumeBytes) << "bytes no cluster of the volume held";
+        const std::vector<uint8_t> bytes = test::readFile(saved.string());
+        const size_t held = std::min(bytes.size(), volume->written.size());
+        EXPECT_TRUE(std::equal(volume->written.begin(), volume->written.begin() + static_cast<ptrdiff_t>(held),
+                               bytes.begin()));
+    }
+}
+
+}  // namespace
+}  // namespace kv
