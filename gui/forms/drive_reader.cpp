@@ -42,8 +42,8 @@ const DriveReading* DriveReader::known(const std::string& path) const {
 bool DriveReader::reading(const std::string& path) const { return running_.count(path) != 0; }
 
 void DriveReader::request(const std::string& path, bool mayAsk) {
-    if (const DriveReading* reading = known(path)) {
-        if (!mayAsk || reading->detailsRead || reading->access != platform::DeviceAccess::ViaUdisks) return;
+    if (const DriveReading* had = known(path)) {
+        if (!mayAsk || had->detailsRead || had->access != platform::DeviceAccess::ViaUdisks) return;
     }
     if (reading(path)) return;  // its end tells the window, which asks again if it still needs more
     running_[path] = mayAsk;
