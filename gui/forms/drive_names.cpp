@@ -2,8 +2,8 @@
 #include "forms/drive_names.h"
 
 #include "forms/scan_math.h"
-#include "forms/volume_details.h"
 #include "platform/text.h"
+#include "volume/volume_details.h"
 
 namespace kv::gui {
 namespace {
@@ -43,21 +43,6 @@ std::u16string DriveNaming::hint() const {
     return text;
 }
 
-std::vector<ListedDrive> listedDrives() {
-    std::vector<ListedDrive> drives;
-    for (platform::DeviceEntry& entry : platform::listDrives()) {
-        if (entry.name.size() != 1) continue;
-        ListedDrive drive;
-        drive.access = platform::probeDeviceAccess(entry.path);
-        if (drive.access == platform::DeviceAccess::Direct) {
-            if (const std::optional<VolumeDetails> details = readVolumeDetails(entry.path)) drive.label = details->label;
-        }
-        drive.entry = std::move(entry);
-        drives.push_back(std::move(drive));
-    }
-    return drives;
-}
-
 std::u16string deviceText(const platform::DeviceEntry& entry) {
     std::u16string text = utf16(entry.path);
     // The disk displays' sizes (GB, MB below 1 GB); a tiny image in whole KB rather than "0 MB".
@@ -70,7 +55,7 @@ std::u16string deviceText(const platform::DeviceEntry& entry) {
 DriveNaming nameDrive(char letter, const platform::DeviceEntry& entry, std::string_view label,
                       platform::DeviceAccess access, const DriveWords& words) {
     DriveNaming naming;
-    const std::u16string shownLabel = utf16(cleanLabel(utf16(label)));
+    const std::u16string shownLabel = utf16(volume::cleanLabel(utf16(label)));
     const std::u16string& name = !shownLabel.empty() ? shownLabel : entry.removable ? words.removableDisk : words.localDisk;
     naming.caption = name + u" (" + static_cast<char16_t>(letter) + u":)";
     naming.device = deviceText(entry);

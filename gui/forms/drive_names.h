@@ -33,16 +33,6 @@ struct DriveNaming {
     std::u16string hint() const;
 };
 
-// A logical drive of the device table as the lists show it, probed without asking anyone. The label is
-// read (read-only) only from a device that opens as it is: a device that needs rights is read once the
-// user has chosen it.
-struct ListedDrive {
-    platform::DeviceEntry entry;
-    platform::DeviceAccess access = platform::DeviceAccess::NotReady;
-    std::string label;
-};
-std::vector<ListedDrive> listedDrives();
-
 // "/dev/sdb1, 3.73 GB".
 std::u16string deviceText(const platform::DeviceEntry& entry);
 

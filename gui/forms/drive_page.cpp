@@ -1,9 +1,11 @@
 // The wizard's first page: the drive list, the tree of logical drives, physical disks and partitions,
 // and the media details of the selection.
 #include <QApplication>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -11,7 +13,6 @@
 
 #include "forms/form_helpers.h"
 #include "forms/main_window.h"
-#include "forms/volume_details.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/udisks.h"
@@ -83,15 +84,49 @@ DriveWords TfrmMain::driveWords() const {
             text(tables_.g_Readingneedsrightsandnoudisks2serviceanswers, true)};
 }
 
-std::vector<LogicalDrive> TfrmMain::candidateDrives() const {
-    const DriveWords words = driveWords();
+DriveNaming TfrmMain::namingOf(const platform::DeviceEntry& entry) const {
+    // Until its reading arrives a drive shows what needs no read: its kind, letter, device and size.
+    const DriveReading* reading = driveReader_->known(entry.path);
+    const std::string label = reading != nullptr && reading->details ? reading->details->label : std::string();
+    const platform::DeviceAccess access = reading != nullptr ? reading->access : platform::DeviceAccess::Direct;
+    return nameDrive(entry.name.front(), entry, label, access, driveWords());
+}
+
+std::vector<LogicalDrive> TfrmMain::candidateDrives() {
     std::vector<LogicalDrive> drives;
-    for (const ListedDrive& listed : listedDrives()) {
-        const char letter = listed.entry.name.front();
-        drives.push_back({letter, listed.entry.path, listed.entry.removable,
-                          nameDrive(letter, listed.entry, listed.label, listed.access, words)});
+    for (platform::DeviceEntry& entry : platform::listDrives()) {
+        if (entry.name.size() != 1) continue;
+        driveReader_->request(entry.path, false);
+        DriveNaming naming = namingOf(entry);
+        drives.push_back({entry.name.front(), std::move(entry), std::move(naming)});
     }
     return drives;
+}
+
+// A drive's reading has arrived: every list that shows the drive takes its name, and the media details
+// take its values when they show it.
+void TfrmMain::driveReadArrived(const std::string& path) {
+    for (LogicalDrive& drive : logicaldrives) {
+        if (drive.entry.path != path) continue;
+        drive.naming = namingOf(drive.entry);
+        for (QTreeWidget* view : {LVDrives, LVPartition}) {
+            for (QTreeWidgetItemIterator it(view); *it != nullptr; ++it) {
+                const bool logical = view == LVDrives || (*it)->data(0, kKindRole).toInt() == kLogicalDrive;
+                if (logical && (*it)->data(0, kValueRole).toInt() == drive.letter) setRowTexts(*it, drive.naming);
+            }
+        }
+        if (drive.letter == shownDrive_ && pgRecovery->currentWidget() == tabSelectDrive) probeDrive(drive);
+    }
+    LVDrives->resizeColumnToContents(0);
+    LVPartition->resizeColumnToContents(0);
+    for (LogicalDrive& drive : cleanDrives_) {
+        if (drive.entry.path != path) continue;
+        drive.naming = namingOf(drive.entry);
+        const int index = cmbCleanDrive->findData(QString(QChar(drive.letter)));
+        if (index < 0) continue;
+        cmbCleanDrive->setItemText(index, QString::fromStdU16String(drive.naming.line()));
+        cmbCleanDrive->setItemData(index, plainToolTip(drive.naming.hint()), Qt::ToolTipRole);
+    }
 }
 
 void TfrmMain::showDevice(const DriveNaming* naming) {
@@ -155,9 +190,13 @@ void TfrmMain::EnumPhysicalDrives() {
     }
 }
 
+// The list shows at once what needs no read; each drive is read afresh (a card may have been changed since)
+// and takes its label and rights as its reading arrives.
 void TfrmMain::FillDriveList() {
     setMediaRows(1, kLastRow, false);
     LVDrives->clear();
+    shownDrive_ = 0;
+    driveReader_->forget();
     logicaldrives = candidateDrives();
     LVDrives->headerItem()->setText(1, qtext(tables_.g_Deviceorimage, true));
     for (const LogicalDrive& drive : logicaldrives) {
@@ -223,27 +262,9 @@ void TfrmMain::addPartitionNode(size_t index) {
     }
 }
 
-// A drive read only once it was chosen (through udisks2), or whose medium changed, shows the label read now.
-void TfrmMain::relabelDrive(char letter, const std::string& label) {
-    const auto drive = std::find_if(logicaldrives.begin(), logicaldrives.end(), [&](const LogicalDrive& d) { return d.letter == letter; });
-    if (drive == logicaldrives.end()) return;
-    const std::optional<platform::DeviceEntry> entry = platform::resolveDrive(letter);
-    if (!entry || entry->path != drive->path) return;
-    DriveNaming naming = nameDrive(letter, *entry, label, platform::probeDeviceAccess(entry->path), driveWords());
-    if (naming.caption == drive->naming.caption) return;
-    drive->naming = std::move(naming);
-    for (QTreeWidget* view : {LVDrives, LVPartition}) {
-        for (QTreeWidgetItemIterator it(view); *it != nullptr; ++it) {
-            const bool logical = view == LVDrives || (*it)->data(0, kKindRole).toInt() == kLogicalDrive;
-            if (logical && (*it)->data(0, kValueRole).toInt() == letter) setRowTexts(*it, drive->naming);
-        }
-    }
-}
-
 bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
-    int error = 0;
-    const std::optional<VolumeDetails> details = readVolumeDetails(drive.path, &error);
-    mediaValue[1]->setText(qtext(drive.removable ? tables_.g_Removable : tables_.g_Fixed, true));
+    const DriveReading* reading = driveReader_->known(drive.entry.path);
+    const std::optional<volume::VolumeDetails> details = reading != nullptr ? reading->details : std::nullopt;
     if (!details || details->fsType == 0) {
         // No file system that we know: the type is 0, never the previous drive's.
         iFatNo = 0;
@@ -252,7 +273,6 @@ bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
     }
     iFatNo = details->fsType;
     mediaValue[2]->setText(details->label.empty() ? "-" : QString::fromStdString(details->label));
-    relabelDrive(drive.letter, details->label);
     mediaValue[3]->setText(QString::fromStdString(details->fsName));
     mediaValue[4]->setText(hex8(details->serial));
     m_dwTotalNoSec = details->totalClusters * details->sectorsPerCluster;
@@ -266,19 +286,32 @@ bool TfrmMain::GetDriveInfo(const LogicalDrive& drive) {
     return true;
 }
 
-// The readiness probe: the drive is opened read-only (never for writing) to see whether a medium answers. A
-// device that needs rights the user's udisks2 can grant is read through it, so polkit asks once the user has
-// chosen the drive, not while the list is filled.
+// The readiness probe: the drive is opened read-only (never for writing) to see whether a medium answers,
+// and its volume read, by the drive reader on a thread of its own. Until its reading arrives the details
+// show "-" and Next waits, since a scan needs them; the window goes on answering. A device that needs rights
+// the user's udisks2 can grant is read through it, so polkit asks once the user has chosen the drive, not
+// while the list is filled.
 void TfrmMain::probeDrive(const LogicalDrive& drive) {
+    shownDrive_ = drive.letter;
     showDevice(&drive.naming);
-    const platform::DeviceAccess access = platform::probeDeviceAccess(drive.path);
-    if (access == platform::DeviceAccess::Direct || access == platform::DeviceAccess::ViaUdisks) {
+    mediaValue[1]->setText(qtext(drive.entry.removable ? tables_.g_Removable : tables_.g_Fixed, true));
+    driveReader_->request(drive.entry.path, true);
+    const DriveReading* reading = driveReader_->known(drive.entry.path);
+    const bool opens = reading != nullptr && (reading->access == platform::DeviceAccess::Direct ||
+                                              reading->access == platform::DeviceAccess::ViaUdisks);
+    if (reading == nullptr || (opens && !reading->detailsRead)) {
+        mediaValue[kRowStatus]->setText(opens ? qtext(tables_.g_Ready, true) : QStringLiteral("-"));
+        btnNext->setEnabled(false);
+        clearMediaValues(2, kLastRow);
+        return;
+    }
+    if (opens) {
         mediaValue[kRowStatus]->setText(qtext(tables_.g_Ready, true));
         btnNext->setEnabled(true);
         GetDriveInfo(drive);
         return;
     }
-    mediaValue[kRowStatus]->setText(access == platform::DeviceAccess::NeedsRights ? qtext(tables_.g_NeedsRights, true) : qtext(tables_.g_NotReady, true));
+    mediaValue[kRowStatus]->setText(reading->access == platform::DeviceAccess::NeedsRights ? qtext(tables_.g_NeedsRights, true) : qtext(tables_.g_NotReady, true));
     btnNext->setEnabled(false);
     clearMediaValues(2, kLastRow);
 }
@@ -298,6 +331,7 @@ void TfrmMain::LVDrivesSelectItem() {
 }
 
 void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
+    shownDrive_ = 0;
     const std::array<QString, 7> captions{qtext(tables_.g_MediaName, true), qtext(tables_.g_MediaType, true), "Number of cylinders:",
                                           "Sectors per track:", qtext(tables_.g_BytesPerSector, true),
                                           "Total number of sectors", qtext(tables_.g_TotalDiskSpace, true)};
@@ -317,6 +351,7 @@ void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
 }
 
 void TfrmMain::showPartition(const PartitionEntry& entry) {
+    shownDrive_ = 0;
     const std::array<QString, 4> captions{qtext(tables_.g_MediaName, true), qtext(tables_.g_StartingSector, true),
                                           qtext(tables_.g_TotalSectors, true), qtext(tables_.g_TotalPartitionSpace, true)};
     const QString name = QString::fromStdString(entry.name).section('\\', -1);
@@ -385,6 +420,7 @@ void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
             return;
         }
         case kLogicalDrive: {
+            shownDrive_ = 0;
             grpTabSequence->setEnabled(true);
             setLogicalCaptions();
             clearMediaValues(0, kLastRow);
@@ -398,6 +434,7 @@ void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
             return;
         }
         default:  // the logical root
+            shownDrive_ = 0;
             grpTabSequence->setEnabled(true);
             setLogicalCaptions();
             clearMediaValues(0, kLastRow);
@@ -411,6 +448,7 @@ void TfrmMain::btnRefreshDriveClick() {
     setMediaRows(1, kLastRow, false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     EnumPhysicalDrives();
+    driveReader_->forget();
     logicaldrives = candidateDrives();
     FillLogicalDriveTree();
     // The table is asked for afresh; the entries of earlier calls are replaced, not kept in front.
@@ -425,6 +463,7 @@ void TfrmMain::btnRefreshDriveClick() {
     } else {
         LVPartition->setVisible(true);
         LVDrives->setVisible(false);
+        shownDrive_ = 0;
         setLogicalCaptions();
         clearMediaValues(0, kLastRow);
         btnNext->setEnabled(false);

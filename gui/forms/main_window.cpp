@@ -73,6 +73,12 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     : engine_(engine), prompt_(std::move(prompt)), options_(std::move(options)),
       bridge_(std::make_unique<EngineBridge>()) {
     setObjectName("frmMain");
+    // Each drive's reading comes back to this thread as a queued call; one still running when the window
+    // closes finds the reader gone and delivers nothing.
+    driveReader_ = std::make_unique<DriveReader>(
+        options_.readDrive,
+        [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); },
+        [this](const std::string& path) { driveReadArrived(path); });
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(820, 580);
 
@@ -137,6 +143,7 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
 }
 
 TfrmMain::~TfrmMain() {
+    driveReader_.reset();  // a read that ends from now on delivers nothing
     // The workers copy from the window's results: they end before the window does.
     if (saveJob_) saveJob_->cancel();
     if (previewJob_) previewJob_->cancel();

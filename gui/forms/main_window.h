@@ -23,6 +23,7 @@
 #include "bridge/engine_bridge.h"
 #include "forms/dialog_runner.h"
 #include "forms/drive_names.h"
+#include "forms/drive_reader.h"
 #include "forms/scan_math.h"
 #include "forms/settings_file.h"
 #include "kelvane/records.h"
@@ -82,9 +83,8 @@ struct PhysicalDrives {
 // A listed logical drive.
 struct LogicalDrive {
     char letter = 0;
-    std::string path;           // the device or image behind the letter
-    bool removable = false;
-    DriveNaming naming;         // the caption, device and rights as the lists show them
+    platform::DeviceEntry entry;  // the device or image behind the letter, its size and kind
+    DriveNaming naming;           // the caption, device and rights as the lists show them
 };
 
 // Where the window's settings and language come from; tests give their own.
@@ -92,6 +92,7 @@ struct MainWindowOptions {
     std::string settingsPath;      // the .INI file; empty: beside the program, then $XDG_CONFIG_HOME/kelvane
     lang::LocaleNames locale;      // empty names: the process's environment
     bool useEnvironmentLocale = true;
+    DriveReader::Read readDrive = gui::readDrive;  // what is read of a listed drive, on a thread of its own
 };
 
 class TfrmMain : public QWidget, public lang::CaptionTarget {
@@ -455,9 +456,12 @@ private:
     void showPartition(const PartitionEntry& entry);
     void probeDrive(const LogicalDrive& drive);
     DriveWords driveWords() const;
-    std::vector<LogicalDrive> candidateDrives() const;
+    // The drives of the device table, named from what was read of them so far; a drive not read yet is
+    // asked for, and named again when its reading arrives (driveReadArrived).
+    std::vector<LogicalDrive> candidateDrives();
+    DriveNaming namingOf(const platform::DeviceEntry& entry) const;
+    void driveReadArrived(const std::string& path);
     void showDevice(const DriveNaming* naming);  // the device row; null hides it
-    void relabelDrive(char letter, const std::string& label);
     void addPartitionNode(size_t index);
     void showScanEnd();
     void setStatusLabelsAfterScan();
@@ -475,6 +479,9 @@ private:
     QMenu* PopupMenu1 = nullptr;
     QToolButton* img = nullptr;
     bool closing_ = false;
+    std::unique_ptr<DriveReader> driveReader_;
+    std::vector<LogicalDrive> cleanDrives_;  // the tools page's drop-down, in its order
+    char shownDrive_ = 0;                    // the logical drive the media details show (0: none)
     std::unique_ptr<SaveJob> saveJob_;
     std::unique_ptr<SaveJob> previewJob_;
     std::optional<size_t> pendingPreview_;   // the item selected while a copy ran: shown when it ends

@@ -174,8 +174,10 @@ void TfrmMain::FillCleanDrives() {
     const QString current = cmbCleanDrive->currentData().toString();
     cmbCleanDrive->clear();
     // Each drive by the name the drive page gives it, with the device it stands for: a wipe or format
-    // must never go to a card the user mistook for another.
-    for (const LogicalDrive& drive : candidateDrives()) {
+    // must never go to a card the user mistook for another. What the drive page read serves here; a drive
+    // not read yet is read in the background and renamed when its reading arrives.
+    cleanDrives_ = candidateDrives();
+    for (const LogicalDrive& drive : cleanDrives_) {
         cmbCleanDrive->addItem(QString::fromStdU16String(drive.naming.line()), QString(QChar(drive.letter)));
         cmbCleanDrive->setItemData(cmbCleanDrive->count() - 1, plainToolTip(drive.naming.hint()), Qt::ToolTipRole);
     }
@@ -184,6 +186,7 @@ void TfrmMain::FillCleanDrives() {
 }
 
 void TfrmMain::btnRefreshCleanDriveClick() {
+    driveReader_->forget();  // a card may have been changed: every drive is read afresh
     FillCleanDrives();
     cmbCleanDrive->update();
 }

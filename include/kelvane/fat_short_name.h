@@ -1,6 +1,7 @@
-// The rules of FAT short names that the plug-ins and the engine share: the case marks of byte 12, the
-// checksum long-name entries carry, where a long-name entry keeps its characters, which bytes may start a
-// short name, and which names a walk takes for folders.
+// The rules of FAT short names that the plug-ins, the engine and the volume reader share: the attribute
+// bits and the deleted mark, which entry is a volume label, the stand-in 0x05, the case marks of byte 12,
+// the checksum long-name entries carry, where a long-name entry keeps its characters, which bytes may start
+// a short name, and which names a walk takes for folders.
 #pragma once
 
 #include <array>
@@ -9,6 +10,21 @@
 #include <string_view>
 
 namespace kv {
+
+inline constexpr uint8_t kAttrVolumeId = 0x08;   // DIR_Attr
+inline constexpr uint8_t kAttrDirectory = 0x10;
+inline constexpr uint8_t kAttrLongName = 0x0F;   // read-only, hidden, system and volume-id together
+inline constexpr uint8_t kDeletedMark = 0xE5;    // DIR_Name[0] of a deleted entry
+
+// Whether an entry with these attributes is the volume's label: the volume-id bit without the folder bit,
+// and not a long-name entry (whose attribute carries the volume-id bit too).
+inline bool isVolumeLabelAttribute(uint8_t attributes) {
+    return attributes != kAttrLongName && (attributes & (kAttrVolumeId | kAttrDirectory)) == kAttrVolumeId;
+}
+
+// The first character of a stored short name: 0x05 stands in for a real 0xE5, which would mark the entry
+// deleted.
+inline uint8_t firstNameCharacter(uint8_t stored) { return stored == 0x05 ? kDeletedMark : stored; }
 
 inline constexpr uint8_t kNtLowerBase = 0x08;
 inline constexpr uint8_t kNtLowerExtension = 0x10;

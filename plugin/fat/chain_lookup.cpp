@@ -28,7 +28,7 @@ std::u16string folded(std::u16string text) {
 
 std::string trimmedField(const std::array<uint8_t, 11>& name, size_t begin, size_t end) {
     std::string field(name.begin() + static_cast<std::ptrdiff_t>(begin), name.begin() + static_cast<std::ptrdiff_t>(end));
-    if (begin == 0 && !field.empty() && static_cast<uint8_t>(field[0]) == 0x05) field[0] = static_cast<char>(0xE5);
+    if (begin == 0 && !field.empty()) field[0] = static_cast<char>(firstNameCharacter(static_cast<uint8_t>(field[0])));
     while (!field.empty() && field.back() == ' ') field.pop_back();
     return field;
 }

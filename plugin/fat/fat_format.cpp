@@ -122,8 +122,8 @@ std::string shortDisplayName(const std::array<uint8_t, 11>& name) {
     if (stored[0] == kDeletedMark) {
         deleted = true;
         stored[0] = '~';
-    } else if (stored[0] == 0x05) {
-        stored[0] = 0xE5;  // 0x05 stands in for a real first character 0xE5
+    } else {
+        stored[0] = firstNameCharacter(stored[0]);
     }
     const bool baseEnded = std::find(stored.begin(), stored.begin() + 8, uint8_t{0}) != stored.begin() + 8;
     const std::string base = trimmedField(stored.data(), 8);

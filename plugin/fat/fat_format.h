@@ -149,10 +149,10 @@ struct DirEntry {
     uint32_t fileSize = 0;           // DIR_FileSize
 };
 
-inline constexpr uint8_t kAttrDirectory = 0x10;
-inline constexpr uint8_t kAttrLongName = 0x0F;
-inline constexpr uint8_t kAttrVolumeId = 0x08;
-inline constexpr uint8_t kDeletedMark = 0xE5;
+using kv::kAttrDirectory;  // the attribute bits and the deleted mark (kelvane/fat_short_name.h)
+using kv::kAttrLongName;
+using kv::kAttrVolumeId;
+using kv::kDeletedMark;
 
 // Parses one entry; the span holds at least 32 bytes.
 DirEntry parseDirEntry(std::span<const uint8_t> entry);

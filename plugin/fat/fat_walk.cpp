@@ -158,7 +158,7 @@ int FatWalk::ScanDirectoryBytes(const FolderContext& dir, std::span<const uint8_
         }
         const uint64_t sector = firstSector + position / bytesPerSector;
         const uint32_t offset = static_cast<uint32_t>(position % bytesPerSector);
-        const bool volumeLabel = (entry.attr & (kAttrVolumeId | kAttrDirectory)) == kAttrVolumeId;
+        const bool volumeLabel = isVolumeLabelAttribute(entry.attr);
         if (!isLongNameEntry(entry) && (raw[0] == ' ' || volumeLabel)) {
             // No short name starts with a blank: this is garbage, and would be a file without a name. A
             // volume label (an old one is left deleted when the label changes) is no file either.

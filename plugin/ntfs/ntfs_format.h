@@ -39,6 +39,7 @@ inline constexpr uint32_t kMaxRecordBytes = 64u << 10;
 
 // Record numbers of the system files the walk needs.
 inline constexpr uint64_t kMftRecord = 0;
+inline constexpr uint64_t kVolumeRecord = 3;  // $Volume: the volume's name and version
 inline constexpr uint64_t kRootRecord = 5;
 inline constexpr uint64_t kBitmapRecord = 6;
 inline constexpr uint64_t kFirstUserRecord = 16;  // below this are the system files and their reserve
@@ -47,6 +48,7 @@ inline constexpr uint64_t kFirstUserRecord = 16;  // below this are the system f
 inline constexpr uint32_t kAttrStandardInformation = 0x10;
 inline constexpr uint32_t kAttrList = 0x20;
 inline constexpr uint32_t kAttrFileName = 0x30;
+inline constexpr uint32_t kAttrVolumeName = 0x60;  // $VOLUME_NAME: the label, UTF-16, resident
 inline constexpr uint32_t kAttrData = 0x80;
 inline constexpr uint32_t kAttrIndexRoot = 0x90;
 inline constexpr uint32_t kAttrIndexAllocation = 0xA0;

@@ -1,6 +1,7 @@
 // What the lists call each drive: a table of captions, devices and rights over a device table made with
 // KELVANE_DRIVES (card images made by mkfs.fat) and the block devices of a made-up sysfs.
 #include "forms/drive_names.h"
+#include "forms/drive_reader.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -75,8 +76,11 @@ TEST_F(DriveNames, CaptionsDevicesAndRights) {
                                    .c_str(), 1);
 
     std::vector<Row> rows;
-    for (const ListedDrive& drive : listedDrives())
-        rows.push_back(rowOf(nameDrive(drive.entry.name.front(), drive.entry, drive.label, drive.access, kWords)));
+    for (const platform::DeviceEntry& entry : platform::listDrives()) {
+        const DriveReading reading = readDrive(entry.path, false);
+        const std::string label = reading.details ? reading.details->label : std::string();
+        rows.push_back(rowOf(nameDrive(entry.name.front(), entry, label, reading.access, kWords)));
+    }
     for (const platform::DeviceEntry& disk : platform::listDisks())
         rows.push_back(rowOf(nameDisk(disk, platform::DeviceAccess::Direct, kWords)));
 

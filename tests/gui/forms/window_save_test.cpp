@@ -481,6 +481,8 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
     window->btnScanClick();
     ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
     window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
     window->btnNextClick();
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
     window->btnNextClick();
@@ -578,6 +580,8 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     window->btnScanClick();
     ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
     window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
     shoot("1-drive");
     window->btnNextClick();
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
@@ -663,6 +667,8 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     const auto drives = window->LVPartition->findItems("Removable Disk (E:)", Qt::MatchRecursive);
     ASSERT_EQ(drives.size(), 1);
     window->LVPartition->setCurrentItem(drives[0]);
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
     window->rbDeepScan->setChecked(true);
     window->btnNextClick();
     ASSERT_EQ(window->ScanType, ScanKindDeep);

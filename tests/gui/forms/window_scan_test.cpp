@@ -86,6 +86,8 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     window_->btnScanClick();
     ASSERT_EQ(window_->LVDrives->topLevelItemCount(), 1);
     window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
     EXPECT_EQ(window_->CurrentSelectedDrive, "E:\\");
     EXPECT_EQ(window_->mediaValue[0]->text(), "Ready");
     EXPECT_EQ(window_->mediaValue[3]->text(), "FAT32");
@@ -141,6 +143,8 @@ TEST_F(WindowScan, TheAdvancedScanListsTheDriveInTheTreeAndQuickScansIt) {
     const auto drives = window_->LVPartition->findItems("Removable Disk (E:)", Qt::MatchRecursive);
     ASSERT_EQ(drives.size(), 1);
     window_->LVPartition->setCurrentItem(drives[0]);
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
     EXPECT_TRUE(window_->btnNext->isEnabled());
     window_->btnNextClick();
     EXPECT_EQ(window_->ScanType, ScanKindQuick);
@@ -187,6 +191,8 @@ TEST_F(WindowScan, ScreenshotsOfEveryWizardPage) {
     shoot("1-menu");
     window_->btnScanClick();
     window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
+    // The drive is read on a thread of its own; Next waits for its details.
+    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
     shoot("2-drive");
     window_->btnNextClick();
     window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));

@@ -1,5 +1,6 @@
-// Boot-sector reading for the drive page: label, serial, geometry and the file system's name.
-#include "forms/volume_details.h"
+// What a volume says of itself: the boot-sector parsers, the label records of FAT, exFAT and NTFS, and the
+// read-only read of a volume that asks them.
+#include "volume/volume_details.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +9,13 @@
 #include <vector>
 
 #include "kelvane/bytes.h"
+#include "kelvane/fat_short_name.h"
 #include "ntfs/ntfs_format.h"
 #include "platform/rawio.h"
 #include "platform/text.h"
+#include "volume_format.h"
 
-namespace kv::gui {
+namespace kv::volume {
 namespace {
 
 constexpr size_t kSectorBytes = 512;
@@ -48,11 +51,12 @@ bool hiddenCharacter(char32_t c) {
            c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F);
 }
 
-VolumeDetails parseNtfs(std::span<const uint8_t> b) {
-    VolumeDetails d;
+BootSectorDetails parseNtfs(std::span<const uint8_t> b) {
+    BootSectorDetails parsed;
+    VolumeDetails& d = parsed.details;
     const uint16_t bps = le16(b, 0x0B);
     const uint8_t spc = b[0x0D];
-    if (!powerOfTwo(bps) || bps < 256 || bps > 4096 || !powerOfTwo(spc)) return d;
+    if (!powerOfTwo(bps) || bps < 256 || bps > 4096 || !powerOfTwo(spc)) return parsed;
     d.fsType = 4;
     d.fsName = "NTFS";
     d.bytesPerSector = bps;
@@ -60,35 +64,38 @@ VolumeDetails parseNtfs(std::span<const uint8_t> b) {
     d.totalClusters = le64(b, 0x28) / spc;
     d.serial = le32(b, 0x48);
     if (const std::optional<ntfs::BootSector> boot = ntfs::parseBootSector(b)) {
-        const uint64_t volumeRecord = uint64_t{3} * boot->recordBytes;
-        if (boot->mftLcn <= (UINT64_MAX - volumeRecord) / boot->clusterBytes) {
-            d.labelPlace.volumeRecordBytes = boot->mftLcn * boot->clusterBytes + volumeRecord;
-            d.labelPlace.recordBytes = boot->recordBytes;
+        const uint64_t recordInMft = ntfs::kVolumeRecord * boot->recordBytes;
+        if (boot->mftLcn <= (UINT64_MAX - recordInMft) / boot->clusterBytes) {
+            parsed.labelPlace.volumeRecordByteOffset = boot->mftLcn * boot->clusterBytes + recordInMft;
+            parsed.labelPlace.recordSizeBytes = boot->recordBytes;
         }
     }
-    return d;
+    return parsed;
 }
 
-VolumeDetails parseExfat(std::span<const uint8_t> b) {
-    VolumeDetails d;
+BootSectorDetails parseExfat(std::span<const uint8_t> b) {
+    BootSectorDetails parsed;
+    VolumeDetails& d = parsed.details;
     const uint8_t bpsShift = b[0x6C];
     const uint8_t spcShift = b[0x6D];
-    if (bpsShift < 9 || bpsShift > 12 || spcShift > 25) return d;
+    if (bpsShift < 9 || bpsShift > 12 || spcShift > 25) return parsed;
     d.fsType = 5;
     d.fsName = "EXFAT";
     d.bytesPerSector = 1u << bpsShift;
     d.sectorsPerCluster = uint64_t{1} << spcShift;
     d.totalClusters = le32(b, 0x5C);
     d.serial = le32(b, 0x64);
-    d.labelPlace.fatBytes = uint64_t{le32(b, 0x50)} * d.bytesPerSector;
-    d.labelPlace.clusterHeap = uint64_t{le32(b, 0x58)} * d.bytesPerSector;
-    d.labelPlace.rootCluster = le32(b, 0x60);
-    d.labelPlace.clusterBytes = d.bytesPerSector * d.sectorsPerCluster;
-    return d;
+    LabelPlace& place = parsed.labelPlace;
+    place.fatByteOffset = uint64_t{le32(b, 0x50)} * d.bytesPerSector;          // FatOffset, in sectors
+    place.clusterHeapByteOffset = uint64_t{le32(b, 0x58)} * d.bytesPerSector;  // ClusterHeapOffset
+    place.rootCluster = le32(b, 0x60);                                         // FirstClusterOfRootDirectory
+    place.bytesPerCluster = d.bytesPerSector * d.sectorsPerCluster;
+    return parsed;
 }
 
-VolumeDetails parseFat(std::span<const uint8_t> b) {
-    VolumeDetails d;
+BootSectorDetails parseFat(std::span<const uint8_t> b) {
+    BootSectorDetails parsed;
+    VolumeDetails& d = parsed.details;
     const uint16_t bps = le16(b, 0x0B);
     const uint8_t spc = b[0x0D];
     const uint16_t reserved = le16(b, 0x0E);
@@ -96,12 +103,12 @@ VolumeDetails parseFat(std::span<const uint8_t> b) {
     const uint16_t rootEntries = le16(b, 0x11);
     const uint16_t fatSize16 = le16(b, 0x16);
     const uint64_t total = le16(b, 0x13) != 0 ? le16(b, 0x13) : le32(b, 0x20);
-    if (!powerOfTwo(bps) || bps < 512 || bps > 4096 || !powerOfTwo(spc) || reserved == 0 || fats == 0) return d;
+    if (!powerOfTwo(bps) || bps < 512 || bps > 4096 || !powerOfTwo(spc) || reserved == 0 || fats == 0) return parsed;
     const bool fat32Layout = fatSize16 == 0;
     const uint64_t fatSize = fat32Layout ? le32(b, 0x24) : fatSize16;
     const uint64_t rootSectors = (uint64_t{rootEntries} * 32 + bps - 1) / bps;
     const uint64_t meta = reserved + fats * fatSize + rootSectors;  // at most 2^16 + 2^8 * 2^32: no overflow
-    if (fatSize == 0 || total <= meta) return d;
+    if (fatSize == 0 || total <= meta) return parsed;
     d.totalClusters = (total - meta) / spc;
     d.bytesPerSector = bps;
     d.sectorsPerCluster = spc;
@@ -113,56 +120,57 @@ VolumeDetails parseFat(std::span<const uint8_t> b) {
         d.serial = le32(b, ext + 3);
         if (b[ext + 2] == 0x29) d.label = bootLabelAt(b, ext + 7);
     }
-    if (fat32Layout) d.fsInfoSector = le16(b, 0x30);
-    LabelPlace& place = d.labelPlace;
+    if (fat32Layout) parsed.fsInfoSector = le16(b, 0x30);
+    LabelPlace& place = parsed.labelPlace;
     if (fat32Layout) {
         place.rootCluster = le32(b, 0x2C);
-        place.fatBytes = uint64_t{reserved} * bps;
-        place.clusterHeap = (reserved + fats * fatSize) * bps;
-        place.clusterBytes = uint64_t{bps} * spc;
+        place.fatByteOffset = uint64_t{reserved} * bps;
+        place.clusterHeapByteOffset = (reserved + fats * fatSize) * bps;
+        place.bytesPerCluster = uint64_t{bps} * spc;
     } else {
-        place.rootBytes = (reserved + fats * fatSize) * bps;
-        place.rootLength = uint64_t{rootEntries} * kDirEntryBytes;
+        place.rootFolderByteOffset = (reserved + fats * fatSize) * bps;
+        place.rootFolderLengthBytes = uint64_t{rootEntries} * kDirEntryBytes;
     }
-    return d;
+    return parsed;
 }
 
 // Up to kRootFolderBudget bytes of a root folder kept in a cluster chain (FAT32, exFAT), following the FAT
 // while each link names a cluster of the volume; an unreadable cluster ends the folder.
-std::vector<uint8_t> readRootChain(platform::RawDevice& device, const VolumeDetails& details) {
-    const LabelPlace& place = details.labelPlace;
+std::vector<uint8_t> readRootChain(const ReadAt& readAt, const VolumeDetails& details, const LabelPlace& place) {
     std::vector<uint8_t> folder;
-    if (place.clusterBytes == 0) return folder;
+    if (place.bytesPerCluster == 0) return folder;
     const uint64_t lastCluster = details.totalClusters + 1;
     uint64_t cluster = place.rootCluster;
     while (cluster >= 2 && cluster <= lastCluster && folder.size() < kRootFolderBudget) {
-        const uint64_t offset = place.clusterHeap + (cluster - 2) * place.clusterBytes;
-        std::vector<uint8_t> data(std::min<uint64_t>(place.clusterBytes, kRootFolderBudget - folder.size()));
-        if (device.readAt(offset, data) != 0) break;
+        uint64_t offset = 0;  // a hostile exFAT cluster size times a cluster number may pass 64 bits
+        if (__builtin_mul_overflow(cluster - 2, place.bytesPerCluster, &offset) ||
+            __builtin_add_overflow(offset, place.clusterHeapByteOffset, &offset))
+            break;
+        std::vector<uint8_t> data(std::min<uint64_t>(place.bytesPerCluster, kRootFolderBudget - folder.size()));
+        if (!readAt(offset, data)) break;
         folder.insert(folder.end(), data.begin(), data.end());
         std::array<uint8_t, 4> link{};
-        if (device.readAt(place.fatBytes + cluster * 4, link) != 0) break;
+        if (!readAt(place.fatByteOffset + cluster * 4, link)) break;
         cluster = le32(link, 0) & (details.fsType == 5 ? 0xFFFFFFFFu : 0x0FFFFFFFu);  // FAT32 keeps 4 bits
     }
     return folder;
 }
 
 // The label as the desktop shows it, read from where the boot sector says it lives.
-void readLabel(platform::RawDevice& device, VolumeDetails& details) {
-    const LabelPlace& place = details.labelPlace;
+void readLabel(const ReadAt& readAt, VolumeDetails& details, const LabelPlace& place) {
     if (details.fsType == 4) {
         details.label.clear();
-        if (place.recordBytes == 0) return;
-        std::vector<uint8_t> record(place.recordBytes);
-        if (device.readAt(place.volumeRecordBytes, record) == 0) details.label = ntfsVolumeName(record);
+        if (place.recordSizeBytes == 0) return;
+        std::vector<uint8_t> record(place.recordSizeBytes);
+        if (readAt(place.volumeRecordByteOffset, record)) details.label = ntfsVolumeName(record);
         return;
     }
     std::vector<uint8_t> folder;
-    if (place.clusterBytes == 0) {  // a fixed root region (the FAT12/16 layout)
-        folder.resize(std::min(place.rootLength, kRootFolderBudget));
-        if (device.readAt(place.rootBytes, folder) != 0) folder.clear();
+    if (place.bytesPerCluster == 0) {  // a fixed root region (the FAT12/16 layout)
+        folder.resize(std::min(place.rootFolderLengthBytes, kRootFolderBudget));
+        if (!readAt(place.rootFolderByteOffset, folder)) folder.clear();
     } else {
-        folder = readRootChain(device, details);
+        folder = readRootChain(readAt, details, place);
     }
     if (details.fsType == 5) {
         details.label = exfatLabelEntry(folder).value_or(std::string());
@@ -201,17 +209,13 @@ std::string cleanLabel(std::u16string_view label) {
 }
 
 std::optional<std::string> fatLabelEntry(std::span<const uint8_t> entries) {
-    constexpr uint8_t kLongName = 0x0F;
-    constexpr uint8_t kVolumeId = 0x08;
-    constexpr uint8_t kDirectory = 0x10;
     for (size_t at = 0; fits(entries, at, kDirEntryBytes); at += kDirEntryBytes) {
         const std::span<const uint8_t> entry = entries.subspan(at, kDirEntryBytes);
         if (entry[0] == 0x00) return std::nullopt;  // the end of the folder
-        const uint8_t attributes = entry[11];
-        if (entry[0] == 0xE5 || attributes == kLongName || (attributes & (kVolumeId | kDirectory)) != kVolumeId) continue;
+        if (entry[0] == kDeletedMark || !isVolumeLabelAttribute(entry[11])) continue;  // DIR_Attr
         std::array<uint8_t, kFatNameBytes> name{};
         std::copy_n(entry.begin(), kFatNameBytes, name.begin());
-        if (name[0] == 0x05) name[0] = 0xE5;  // a name starting with 0xE5 is stored so
+        name[0] = firstNameCharacter(name[0]);
         return fatName(name);
     }
     return std::nullopt;
@@ -232,13 +236,12 @@ std::optional<std::string> exfatLabelEntry(std::span<const uint8_t> entries) {
 }
 
 std::string ntfsVolumeName(std::span<uint8_t> record) {
-    constexpr uint32_t kVolumeNameAttribute = 0x60;
     ntfs::RecordHeader header;
     if (record.size() % ntfs::kFixupStride != 0 || ntfs::fixRecord(record, header) != ntfs::RecordState::Good) return {};
     std::vector<ntfs::Attribute> attributes;
     ntfs::walkAttributes(record, header, attributes);  // the attributes before any damage still count
     for (const ntfs::Attribute& attribute : attributes) {
-        if (attribute.type != kVolumeNameAttribute || attribute.nonResident) continue;
+        if (attribute.type != ntfs::kAttrVolumeName || attribute.nonResident) continue;
         std::u16string name;
         for (size_t i = 0; i + 1 < attribute.value.size() && name.size() < 2 * kMaxLabelChars; i += 2) name += static_cast<char16_t>(le16(attribute.value, i));
         return cleanLabel(name);
@@ -246,7 +249,7 @@ std::string ntfsVolumeName(std::span<uint8_t> record) {
     return {};
 }
 
-VolumeDetails parseBootSector(std::span<const uint8_t> sector) {
+BootSectorDetails parseBootSector(std::span<const uint8_t> sector) {
     if (sector.size() < kSectorBytes || sector[510] != 0x55 || sector[511] != 0xAA) return {};
     if (textAt(sector, 3, "NTFS    ")) return parseNtfs(sector);
     if (textAt(sector, 3, "EXFAT   ")) return parseExfat(sector);
@@ -259,20 +262,25 @@ void applyFsInfo(VolumeDetails& details, std::span<const uint8_t> sector) {
     if (free != 0xFFFFFFFF && free <= details.totalClusters) details.freeClusters = free;
 }
 
+VolumeDetails readDetails(const ReadAt& readAt) {
+    std::vector<uint8_t> sector(4096);
+    if (!readAt(0, sector)) return {};
+    const BootSectorDetails parsed = parseBootSector(sector);
+    VolumeDetails details = parsed.details;
+    if (details.fsType == 3 && parsed.fsInfoSector != 0 && parsed.fsInfoSector < 64) {
+        std::vector<uint8_t> info(details.bytesPerSector);
+        if (readAt(uint64_t{parsed.fsInfoSector} * details.bytesPerSector, info)) applyFsInfo(details, info);
+    }
+    if (details.fsType != 0) readLabel(readAt, details, parsed.labelPlace);
+    return details;
+}
+
 std::optional<VolumeDetails> readVolumeDetails(const std::string& path, int* errorCode) {
     platform::RawDevice device;
     const int rc = device.open(path, platform::RawDevice::Access::Read);
     if (errorCode != nullptr) *errorCode = rc;
     if (rc != 0) return std::nullopt;
-    std::vector<uint8_t> sector(4096);
-    if (device.readAt(0, sector) != 0) return VolumeDetails{};
-    VolumeDetails details = parseBootSector(sector);
-    if (details.fsType == 3 && details.fsInfoSector != 0 && details.fsInfoSector < 64) {
-        std::vector<uint8_t> info(details.bytesPerSector);
-        if (device.readAt(uint64_t{details.fsInfoSector} * details.bytesPerSector, info) == 0) applyFsInfo(details, info);
-    }
-    if (details.fsType != 0) readLabel(device, details);
-    return details;
+    return readDetails([&device](uint64_t byteOffset, std::span<uint8_t> out) { return device.readAt(byteOffset, out) == 0; });
 }
 
-}  // namespace kv::gui
+}  // namespace kv::volume

@@ -1,6 +1,7 @@
-// Boot-sector details for the drive page: real volumes made by mkfs, and boot sectors changed one field at
-// a time. Whatever the sector holds, an unknown file system gives type 0.
-#include "forms/volume_details.h"
+// What a volume says of itself: real volumes made by mkfs, their labels as the desktop shows them (hostile
+// ones included), and boot sectors changed one field at a time. Whatever the sector holds, an unknown file
+// system gives type 0.
+#include "volume/volume_details.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <iterator>
 #include <vector>
 
-namespace kv::gui {
+#include "volume_format.h"
+
+namespace kv::volume {
 namespace {
 
 namespace fs = std::filesystem;
@@ -94,7 +97,15 @@ TEST_F(MadeVolume, LabelsAsTheDesktopShowsThem) {
     };
     const std::vector<Case> cases = {
         {"fat32", "mkfs.fat -F 32 -n KVCARD -C IMG 40960", nullptr, "KVCARD"},
+        {"fat16", "mkfs.fat -F 16 -n CARD16 -C IMG 16384", nullptr, "CARD16"},
+        {"fat12", "mkfs.fat -F 12 -n FLOPPY -C IMG 1440", nullptr, "FLOPPY"},
         {"fat12 without a label", "mkfs.fat -F 12 -C IMG 1440", nullptr, ""},
+        {"first character 0xE5 stored as 0x05", "mkfs.fat -F 12 -n XLABEL -C IMG 1440",
+         [](const std::string& p) { return patchImage(p, "XLABEL     \x08", "\x05LABEL     \x08", 0); }, "\u03C3LABEL"},
+        {"a long-name entry is no label", "mkfs.fat -F 16 -n BOOTLBL -C IMG 16384",
+         [](const std::string& p) { return patchImage(p, "BOOTLBL    \x08", "LONGNAM    \x0F", 0); }, "BOOTLBL"},
+        {"a folder is no label", "mkfs.fat -F 32 -n BOOTLBL -C IMG 40960",
+         [](const std::string& p) { return patchImage(p, "BOOTLBL    \x08", "DIRNAME    \x18", 0); }, "BOOTLBL"},
         {"root entry before boot field", "mkfs.fat -F 16 -n BOOTNAME -C IMG 16384",
          [](const std::string& p) { return patchImage(p, "BOOTNAME   ", "ROOTNAME   ", 1); }, "ROOTNAME"},
         {"boot field when the root has none", "mkfs.fat -F 16 -n BOOTONLY -C IMG 16384",
@@ -103,14 +114,23 @@ TEST_F(MadeVolume, LabelsAsTheDesktopShowsThem) {
          [](const std::string& p) { return patchImage(p, "HOSTILE    \x08", "\x01<b>X</b>\x1b \x08", 0); }, "_<b>X</b>_"},
         {"ntfs", "truncate -s 8M IMG && mkntfs -q -F -f -L 'Фото 2024' IMG", nullptr, "Фото 2024"},
         {"ntfs without a label", "truncate -s 8M IMG && mkntfs -q -F -f IMG", nullptr, ""},
+        {"ntfs with an override in its name", "truncate -s 8M IMG && mkntfs -q -F -f -L $'\u202Eevil.jpg' IMG", nullptr,
+         "_evil.jpg"},
         {"exfat", "truncate -s 8M IMG && mkfs.exfat -L 'Ürlaub' IMG", nullptr, "Ürlaub"},
+        {"exfat without a label", "truncate -s 8M IMG && mkfs.exfat IMG", nullptr, ""},
+        {"exfat label of a control character", "truncate -s 8M IMG && mkfs.exfat -L KVLABEL IMG",
+         [](const std::string& p) { return patchImage(p, std::string("K\0V\0", 4), std::string("\x1B\0V\0", 4), 0); },
+         "_VLABEL"},
+        {"exfat label longer than its entry holds", "truncate -s 8M IMG && mkfs.exfat -L KVLABEL IMG",
+         [](const std::string& p) { return patchImage(p, std::string("\x07K\0V\0", 5), std::string("\xFFK\0V\0", 5), 0); },
+         "KVLABEL____"},
     };
     int n = 0;
     for (const Case& c : cases) {
         const std::string path = image(("label" + std::to_string(n++) + ".img").c_str());
         std::string command = c.make;
         for (size_t at = command.find("IMG"); at != std::string::npos; at = command.find("IMG", at)) command.replace(at, 3, path);
-        ASSERT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << c.name;
+        ASSERT_EQ(std::system(("bash -c \"" + command + "\" >/dev/null 2>&1").c_str()), 0) << c.name;
         if (c.change) {
             ASSERT_TRUE(c.change(path)) << c.name;
         }
@@ -147,10 +167,10 @@ std::vector<uint8_t> fatSector(uint32_t clusters) {
 }
 
 TEST(BootSector, ClusterCountsDecideTheFatWidth) {
-    EXPECT_EQ(parseBootSector(fatSector(4084)).fsName, "FAT12");
-    EXPECT_EQ(parseBootSector(fatSector(4085)).fsName, "FAT16");
-    EXPECT_EQ(parseBootSector(fatSector(65524)).fsName, "FAT16");
-    EXPECT_EQ(parseBootSector(fatSector(65525)).fsName, "FAT32");
+    EXPECT_EQ(parseBootSector(fatSector(4084)).details.fsName, "FAT12");
+    EXPECT_EQ(parseBootSector(fatSector(4085)).details.fsName, "FAT16");
+    EXPECT_EQ(parseBootSector(fatSector(65524)).details.fsName, "FAT16");
+    EXPECT_EQ(parseBootSector(fatSector(65525)).details.fsName, "FAT32");
 }
 
 TEST(BootSector, DamagedFieldsGiveTypeZero) {
@@ -163,16 +183,16 @@ TEST(BootSector, DamagedFieldsGiveTypeZero) {
         std::vector<uint8_t> b = fatSector(5000);
         b[c.offset] = c.value;
         if (c.offset == 0x0E) b[0x0F] = 0;
-        const VolumeDetails d = parseBootSector(b);
+        const VolumeDetails d = parseBootSector(b).details;
         EXPECT_EQ(d.fsType, 0) << "offset " << c.offset;
         EXPECT_EQ(d.fsName, "") << "offset " << c.offset;
     }
     std::vector<uint8_t> small = fatSector(5000);
     small.resize(511);
-    EXPECT_EQ(parseBootSector(small).fsType, 0);
+    EXPECT_EQ(parseBootSector(small).details.fsType, 0);
     std::vector<uint8_t> tooFewSectors = fatSector(5000);
     tooFewSectors[0x20] = 10, tooFewSectors[0x21] = 0, tooFewSectors[0x22] = 0;  // smaller than its own FATs
-    EXPECT_EQ(parseBootSector(tooFewSectors).fsType, 0);
+    EXPECT_EQ(parseBootSector(tooFewSectors).details.fsType, 0);
 }
 
 TEST(BootSector, NtfsAndExfatByTheirNames) {
@@ -180,15 +200,15 @@ TEST(BootSector, NtfsAndExfatByTheirNames) {
     std::copy_n("NTFS    ", 8, ntfs.begin() + 3);
     ntfs[0x0C] = 2, ntfs[0x0D] = 8, ntfs[0x28] = 0x00, ntfs[0x29] = 0x10;  // 4096 sectors
     ntfs[510] = 0x55, ntfs[511] = 0xAA;
-    EXPECT_EQ(parseBootSector(ntfs).fsType, 4);
-    EXPECT_EQ(parseBootSector(ntfs).totalClusters, 512u);
+    EXPECT_EQ(parseBootSector(ntfs).details.fsType, 4);
+    EXPECT_EQ(parseBootSector(ntfs).details.totalClusters, 512u);
     std::vector<uint8_t> exfat(512);
     std::copy_n("EXFAT   ", 8, exfat.begin() + 3);
     exfat[0x6C] = 9, exfat[0x6D] = 3, exfat[0x5C] = 100;
     exfat[510] = 0x55, exfat[511] = 0xAA;
-    EXPECT_EQ(parseBootSector(exfat).fsName, "EXFAT");
+    EXPECT_EQ(parseBootSector(exfat).details.fsName, "EXFAT");
     exfat[0x6C] = 40;  // 2^40 bytes per sector is no sector
-    EXPECT_EQ(parseBootSector(exfat).fsType, 0);
+    EXPECT_EQ(parseBootSector(exfat).details.fsType, 0);
 }
 
 TEST(BootSector, FsInfoCountOnlyWhenCredible) {
@@ -210,4 +230,4 @@ TEST(BootSector, FsInfoCountOnlyWhenCredible) {
 }
 
 }  // namespace
-}  // namespace kv::gui
+}  // namespace kv::volume
