@@ -456,7 +456,14 @@ std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, cons
     return {};
 }
 
+std::string TfrmMain::chosenSaveFolder() const { return trimmed(txtSaveFolder->text().toStdString()); }
+
 void TfrmMain::btnSaveClick() { saveItems(checkedItems()); }
+
+// The folder the save writes into, as the save finds it: its real path.
+void TfrmMain::btnOpenRecoveredFolderClick() {
+    showOnDesktop(engine::SaveFolderPath(chosenSaveFolder()), tables_.g_Nofilemanagercouldbestarted);
+}
 
 bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     if (m_iSaveProgress == 1 || !shownResults) return false;
@@ -468,7 +475,7 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     }
     uint64_t total = 0;
     for (size_t item : items) total += shownResults->byteSize(item);
-    const std::string chosen = trimmed(txtSaveFolder->text().toStdString());
+    const std::string chosen = chosenSaveFolder();
     // Only a free count below the total refuses; a folder whose space cannot be told counts as full.
     if (saveFolderFreeBytes(chosen) < total) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);

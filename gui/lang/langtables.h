@@ -157,6 +157,7 @@ struct TLangTables {
     LangTable g_ReplaceAll;
     LangTable g_RenameAll;
     LangTable g_SkipAll;
+    LangTable g_Nofilemanagercouldbestarted;  // "%1" stands for the save folder
 
     // The tools page's wipe and format and their dialogs.
     LangTable g_Youcanformatonlyremovabledrivetype;

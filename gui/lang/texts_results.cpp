@@ -730,6 +730,22 @@ const TextRow kRows[] = {
         u"Omitir todos",  // es
         u"Tümünü Atla",  // tr
     }},
+    // Browse, when no file manager could be started to show the save folder.
+    {"g_Nofilemanagercouldbestarted", &TLangTables::g_Nofilemanagercouldbestarted, {
+        u"No file manager could be started to show the save folder:\n%1",  // en
+        u"Es konnte kein Dateimanager gestartet werden, um den Speicherordner anzuzeigen:\n%1",  // de
+        u"无法启动文件管理器来显示保存文件夹：\n%1",  // zh_CN
+        u"無法啟動檔案管理員來顯示儲存資料夾：\n%1",  // zh_TW
+        u"Nepodařilo se spustit správce souborů pro zobrazení složky pro uložení:\n%1",  // cs
+        u"Aucun gestionnaire de fichiers n'a pu être lancé pour afficher le dossier d'enregistrement :\n%1",  // fr
+        u"Impossibile avviare un gestore di file per mostrare la cartella di salvataggio:\n%1",  // it
+        u"保存先フォルダーを表示するファイル マネージャーを起動できませんでした:\n%1",  // ja
+        u"저장 폴더를 표시할 파일 관리자를 시작할 수 없습니다:\n%1",  // ko
+        u"Nie można uruchomić menedżera plików, aby wyświetlić folder zapisu:\n%1",  // pl
+        u"Не удалось запустить файловый менеджер для показа папки сохранения:\n%1",  // ru
+        u"No se pudo iniciar un administrador de archivos para mostrar la carpeta de destino:\n%1",  // es
+        u"Kayıt klasörünü göstermek için bir dosya yöneticisi başlatılamadı:\n%1",  // tr
+    }},
 };
 
 }  // namespace
