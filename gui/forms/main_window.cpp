@@ -463,6 +463,14 @@ int TfrmMain::prompt(const lang::LangTable& table, unsigned flags) {
     return lang::ShowLocalizedMessage(tables_, table, flags, prompt_);
 }
 
+QString TfrmMain::messageWith(const lang::LangTable& table, const QString& value) const {
+    return toQt(lang::LocalizedMessageText(tables_, table)).replace("%1", value);
+}
+
+void TfrmMain::promptWith(const lang::LangTable& table, const QString& value, unsigned flags) {
+    if (prompt_) prompt_(messageWith(table, value).toStdU16String(), flags);
+}
+
 void TfrmMain::trace(const char* step) {
     mmoStatus->appendPlainText(QTime::currentTime().toString("HH:mm:ss") + QString::fromLatin1(step));
 }
@@ -571,20 +579,16 @@ std::string TfrmMain::helpPagePath() { return platform::programDir() + "/html/in
 // The help is a page of our own beside the program, shown by the desktop's web browser.
 void TfrmMain::Help1Click() {
     const std::string page = helpPagePath();
-    if (!std::filesystem::is_regular_file(page)) promptWithPath(tables_.g_Thehelppagecouldnotbefound, page);
-    else showOnDesktop(page, tables_.g_Thehelppagecouldnotbeopened);
+    if (!std::filesystem::is_regular_file(page))
+        promptWith(tables_.g_Thehelppagecouldnotbefound, QString::fromStdString(page), platform::kMbOk | platform::kMbIconWarning);
+    else
+        showOnDesktop(page, tables_.g_Thehelppagecouldnotbeopened);
 }
 
 void TfrmMain::showOnDesktop(const std::string& path, const lang::LangTable& notShown) {
     for (const auto* start : {&startDesktopHandler, &startXdgOpen})
         if (*start && (*start)(path)) return;
-    promptWithPath(notShown, path);
-}
-
-void TfrmMain::promptWithPath(const lang::LangTable& table, const std::string& path) {
-    QString message = QString::fromStdU16String(lang::LocalizedMessageText(tables_, table));
-    message.replace("%1", QString::fromStdString(path));
-    if (prompt_) prompt_(message.toStdU16String(), platform::kMbOk | platform::kMbIconWarning);
+    promptWith(notShown, QString::fromStdString(path), platform::kMbOk | platform::kMbIconWarning);
 }
 
 // ---- the save-folder picker ----

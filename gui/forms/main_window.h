@@ -453,8 +453,9 @@ private:
     void trace(const char* step);
     // Shows `path` through the first starter that starts; when none does, `notShown` says so.
     void showOnDesktop(const std::string& path, const lang::LangTable& notShown);
-    // A warning with the table's text, "%1" standing for `path`.
-    void promptWithPath(const lang::LangTable& table, const std::string& path);
+    // The table's message text with "%1" standing for `value`, and a box that shows it.
+    QString messageWith(const lang::LangTable& table, const QString& value) const;
+    void promptWith(const lang::LangTable& table, const QString& value, unsigned flags);
     std::string chosenSaveFolder() const;  // the save folder as given, blanks around it left out
     std::u16string text(const lang::LangTable& table, bool convert = false) const;
     QString qtext(const lang::LangTable& table, bool convert = false) const;

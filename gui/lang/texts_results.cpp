@@ -746,6 +746,37 @@ const TextRow kRows[] = {
         u"No se pudo iniciar un administrador de archivos para mostrar la carpeta de destino:\n%1",  // es
         u"Kayıt klasörünü göstermek için bir dosya yöneticisi başlatılamadı:\n%1",  // tr
     }},
+    // A save that wrote nothing: why.
+    {"g_Nothingwassavedthescanfoundnofiles", &TLangTables::g_Nothingwassavedthescanfoundnofiles, {
+        u"Nothing was saved: the scan found no files.",  // en
+        u"Es wurde nichts gespeichert: Die Suche hat keine Dateien gefunden.",  // de
+        u"未保存任何文件：扫描没有找到文件。",  // zh_CN
+        u"未儲存任何檔案：掃描沒有找到檔案。",  // zh_TW
+        u"Nic nebylo uloženo: prohledávání nenašlo žádné soubory.",  // cs
+        u"Rien n'a été enregistré : l'analyse n'a trouvé aucun fichier.",  // fr
+        u"Non è stato salvato nulla: l'analisi non ha trovato alcun file.",  // it
+        u"何も保存されませんでした: スキャンでファイルが見つかりませんでした。",  // ja
+        u"아무것도 저장되지 않았습니다. 검사에서 파일을 찾지 못했습니다.",  // ko
+        u"Nic nie zostało zapisane: skanowanie nie znalazło żadnych plików.",  // pl
+        u"Ничего не сохранено: при сканировании не найдено ни одного файла.",  // ru
+        u"No se guardó nada: el análisis no encontró ningún archivo.",  // es
+        u"Hiçbir şey kaydedilmedi: tarama hiç dosya bulmadı.",  // tr
+    }},
+    {"g_Nothingwassavedallfileswereskipped", &TLangTables::g_Nothingwassavedallfileswereskipped, {
+        u"Nothing was saved: all %1 file(s) to save are already in the save folder and were skipped.",  // en
+        u"Es wurde nichts gespeichert: Alle %1 zu speichernden Datei(en) sind bereits im Speicherordner und wurden übersprungen.",  // de
+        u"未保存任何文件：要保存的 %1 个文件都已在保存文件夹中，已全部跳过。",  // zh_CN
+        u"未儲存任何檔案：要儲存的 %1 個檔案都已在儲存資料夾中，已全部略過。",  // zh_TW
+        u"Nic nebylo uloženo: všechny ukládané soubory (%1) již ve složce pro uložení jsou a byly přeskočeny.",  // cs
+        u"Rien n'a été enregistré : les %1 fichier(s) à enregistrer se trouvent déjà dans le dossier d'enregistrement et ont été ignorés.",  // fr
+        u"Non è stato salvato nulla: tutti i %1 file da salvare sono già nella cartella di salvataggio e sono stati saltati.",  // it
+        u"何も保存されませんでした: 保存する %1 個のファイルはすべて既に保存先フォルダーにあるため、スキップされました。",  // ja
+        u"아무것도 저장되지 않았습니다. 저장할 파일 %1개가 모두 이미 저장 폴더에 있어 건너뛰었습니다.",  // ko
+        u"Nic nie zostało zapisane: wszystkie zapisywane pliki (%1) już są w folderze zapisu i zostały pominięte.",  // pl
+        u"Ничего не сохранено: все сохраняемые файлы (%1) уже есть в папке сохранения и были пропущены.",  // ru
+        u"No se guardó nada: los %1 archivo(s) que se iban a guardar ya están en la carpeta de destino y se omitieron.",  // es
+        u"Hiçbir şey kaydedilmedi: kaydedilecek %1 dosyanın tümü kayıt klasöründe zaten var ve atlandı.",  // tr
+    }},
 };
 
 }  // namespace
