@@ -524,7 +524,7 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         }
     }
     if (tasks.empty()) {  // Skip All skipped every item
-        promptWith(tables_.g_Nothingwassavedallfileswereskipped, QString::fromStdString(groupedNumber(static_cast<uint64_t>(items.size()))),
+        promptWith(tables_.g_Nothingwassavedeveryfilewasskipped, QString::fromStdString(groupedNumber(static_cast<uint64_t>(items.size()))),
                    platform::kMbOk | platform::kMbIconInformation);
         return false;
     }

@@ -159,7 +159,7 @@ struct TLangTables {
     LangTable g_SkipAll;
     LangTable g_Nofilemanagercouldbestarted;  // "%1" stands for the save folder
     LangTable g_Nothingwassavedthescanfoundnofiles;
-    LangTable g_Nothingwassavedallfileswereskipped;  // "%1" stands for the number of files skipped
+    LangTable g_Nothingwassavedeveryfilewasskipped;  // "%1" stands for the number of files skipped
 
     // The tools page's wipe and format and their dialogs.
     LangTable g_Youcanformatonlyremovabledrivetype;

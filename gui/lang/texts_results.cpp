@@ -762,20 +762,20 @@ const TextRow kRows[] = {
         u"No se guardó nada: el análisis no encontró ningún archivo.",  // es
         u"Hiçbir şey kaydedilmedi: tarama hiç dosya bulmadı.",  // tr
     }},
-    {"g_Nothingwassavedallfileswereskipped", &TLangTables::g_Nothingwassavedallfileswereskipped, {
-        u"Nothing was saved: all %1 file(s) to save are already in the save folder and were skipped.",  // en
-        u"Es wurde nichts gespeichert: Alle %1 zu speichernden Datei(en) sind bereits im Speicherordner und wurden übersprungen.",  // de
-        u"未保存任何文件：要保存的 %1 个文件都已在保存文件夹中，已全部跳过。",  // zh_CN
-        u"未儲存任何檔案：要儲存的 %1 個檔案都已在儲存資料夾中，已全部略過。",  // zh_TW
-        u"Nic nebylo uloženo: všechny ukládané soubory (%1) již ve složce pro uložení jsou a byly přeskočeny.",  // cs
-        u"Rien n'a été enregistré : les %1 fichier(s) à enregistrer se trouvent déjà dans le dossier d'enregistrement et ont été ignorés.",  // fr
-        u"Non è stato salvato nulla: tutti i %1 file da salvare sono già nella cartella di salvataggio e sono stati saltati.",  // it
-        u"何も保存されませんでした: 保存する %1 個のファイルはすべて既に保存先フォルダーにあるため、スキップされました。",  // ja
-        u"아무것도 저장되지 않았습니다. 저장할 파일 %1개가 모두 이미 저장 폴더에 있어 건너뛰었습니다.",  // ko
-        u"Nic nie zostało zapisane: wszystkie zapisywane pliki (%1) już są w folderze zapisu i zostały pominięte.",  // pl
-        u"Ничего не сохранено: все сохраняемые файлы (%1) уже есть в папке сохранения и были пропущены.",  // ru
-        u"No se guardó nada: los %1 archivo(s) que se iban a guardar ya están en la carpeta de destino y se omitieron.",  // es
-        u"Hiçbir şey kaydedilmedi: kaydedilecek %1 dosyanın tümü kayıt klasöründe zaten var ve atlandı.",  // tr
+    {"g_Nothingwassavedeveryfilewasskipped", &TLangTables::g_Nothingwassavedeveryfilewasskipped, {
+        u"Nothing was saved: every file to save is already in the save folder and was skipped.\nFiles skipped: %1",  // en
+        u"Es wurde nichts gespeichert: Jede zu speichernde Datei ist bereits im Speicherordner und wurde übersprungen.\nÜbersprungene Dateien: %1",  // de
+        u"未保存任何文件：要保存的每个文件都已在保存文件夹中，均已跳过。\n跳过的文件：%1",  // zh_CN
+        u"未儲存任何檔案：要儲存的每個檔案都已在儲存資料夾中，均已略過。\n略過的檔案：%1",  // zh_TW
+        u"Nic nebylo uloženo: každý ukládaný soubor již ve složce pro uložení je a byl přeskočen.\nPřeskočené soubory: %1",  // cs
+        u"Rien n'a été enregistré : chaque fichier à enregistrer se trouve déjà dans le dossier d'enregistrement et a été ignoré.\nFichiers ignorés : %1",  // fr
+        u"Non è stato salvato nulla: ogni file da salvare è già nella cartella di salvataggio ed è stato saltato.\nFile saltati: %1",  // it
+        u"何も保存されませんでした: 保存するファイルはすべて既に保存先フォルダーにあるため、スキップされました。\nスキップしたファイル: %1",  // ja
+        u"아무것도 저장되지 않았습니다. 저장할 파일이 모두 이미 저장 폴더에 있어 건너뛰었습니다.\n건너뛴 파일: %1",  // ko
+        u"Nic nie zostało zapisane: każdy zapisywany plik już jest w folderze zapisu i został pominięty.\nPominięte pliki: %1",  // pl
+        u"Ничего не сохранено: каждый сохраняемый файл уже есть в папке сохранения и был пропущен.\nПропущено файлов: %1",  // ru
+        u"No se guardó nada: cada archivo que se iba a guardar ya está en la carpeta de destino y se omitió.\nArchivos omitidos: %1",  // es
+        u"Hiçbir şey kaydedilmedi: kaydedilecek her dosya kayıt klasöründe zaten var ve atlandı.\nAtlanan dosyalar: %1",  // tr
     }},
 };
 

@@ -189,7 +189,7 @@ TEST_F(WindowSave, ASaveThatWritesNothingSaysWhy) {
              window_->pgResults->setCurrentWidget(window_->tabListView);
              window_->listModel->setAllChecked(true);
              window_->askTakenTargets = [](int) { return TfrmMain::TakenAnswer::SkipAll; };
-         }, {"Nothing was saved: all 2 file(s) to save are already in the save folder and were skipped."}},
+         }, {"Nothing was saved: every file to save is already in the save folder and was skipped.\nFiles skipped: 2"}},
     };
     for (const Case& c : cases) {
         c.setUp();
