@@ -67,11 +67,19 @@ QLabel* heading(QWidget* parent, const char* name) {
 
 QString toQt(const std::u16string& text) { return QString::fromStdU16String(text); }
 
+QUrl fileUrl(const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); }
+
+bool desktopHandler(const std::string& path) { return QDesktopServices::openUrl(fileUrl(path)); }
+
+// Without a desktop session Qt finds no handler of its own; xdg-open asks the desktop's settings. The
+// path is one argument: nothing in it is read by a shell.
+bool xdgOpen(const std::string& path) { return QProcess::startDetached("xdg-open", {fileUrl(path).toString()}); }
+
 }  // namespace
 
 TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOptions options)
-    : engine_(engine), prompt_(std::move(prompt)), options_(std::move(options)),
-      bridge_(std::make_unique<EngineBridge>()) {
+    : startDesktopHandler(desktopHandler), startXdgOpen(xdgOpen), engine_(engine), prompt_(std::move(prompt)),
+      options_(std::move(options)), bridge_(std::make_unique<EngineBridge>()) {
     setObjectName("frmMain");
     // Each drive's reading comes back to this thread as a queued call; one still running when the window
     // closes finds the reader gone and delivers nothing.
@@ -412,9 +420,7 @@ void TfrmMain::buildProgressPage(QWidget* page) {
     connect(btnStop, &QPushButton::clicked, this, &TfrmMain::btnStopClick);
     connect(btnPause, &QPushButton::clicked, this, &TfrmMain::btnPauseClick);
     connect(btnResume, &QPushButton::clicked, this, &TfrmMain::btnResumeClick);
-    connect(btnOpenRecoveredFolder, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(txtSaveFolder->text()));
-    });
+    connect(btnOpenRecoveredFolder, &QPushButton::clicked, this, &TfrmMain::btnOpenRecoveredFolderClick);
 }
 
 // ---- CaptionTarget: the language tables write through the controls' object names ----
@@ -462,6 +468,14 @@ QString TfrmMain::qtext(const lang::LangTable& table, bool convert) const { retu
 
 int TfrmMain::prompt(const lang::LangTable& table, unsigned flags) {
     return lang::ShowLocalizedMessage(tables_, table, flags, prompt_);
+}
+
+QString TfrmMain::messageWith(const lang::LangTable& table, const QString& value) const {
+    return toQt(lang::LocalizedMessageText(tables_, table)).replace("%1", value);
+}
+
+void TfrmMain::promptWith(const lang::LangTable& table, const QString& value, unsigned flags) {
+    if (prompt_) prompt_(messageWith(table, value).toStdU16String(), flags);
 }
 
 void TfrmMain::trace(const char* step) {
@@ -565,31 +579,23 @@ void TfrmMain::LoadIni() {
     cklFileFilter->setEnabled(settings.filter);
 }
 
-// ---- help ----
+// ---- help and the desktop ----
 
 std::string TfrmMain::helpPagePath() { return platform::programDir() + "/html/index.html"; }
 
 // The help is a page of our own beside the program, shown by the desktop's web browser.
 void TfrmMain::Help1Click() {
     const std::string page = helpPagePath();
-    const auto report = [&](const lang::LangTable& table) {
-        QString message = QString::fromStdU16String(lang::LocalizedMessageText(tables_, table));
-        message.replace("%1", QString::fromStdString(page));
-        if (prompt_) prompt_(message.toStdU16String(), platform::kMbOk | platform::kMbIconWarning);
-    };
-    if (!std::filesystem::is_regular_file(page)) {
-        report(tables_.g_Thehelppagecouldnotbefound);
-        return;
-    }
-    if (!(openInBrowser ? openInBrowser(page) : false)) report(tables_.g_Thehelppagecouldnotbeopened);
+    if (!std::filesystem::is_regular_file(page))
+        promptWith(tables_.g_Thehelppagecouldnotbefound, QString::fromStdString(page), platform::kMbOk | platform::kMbIconWarning);
+    else
+        showOnDesktop(page, tables_.g_Thehelppagecouldnotbeopened);
 }
 
-bool TfrmMain::openWithDesktop(const std::string& path) {
-    const QUrl url = QUrl::fromLocalFile(QString::fromStdString(path));
-    if (QDesktopServices::openUrl(url)) return true;
-    // Without a desktop session Qt finds no browser of its own; xdg-open asks the desktop's settings.
-    // The page is one argument: nothing in its path is read by a shell.
-    return QProcess::startDetached("xdg-open", {url.toString()});
+void TfrmMain::showOnDesktop(const std::string& path, const lang::LangTable& notShown) {
+    for (const auto* start : {&startDesktopHandler, &startXdgOpen})
+        if (*start && (*start)(path)) return;
+    promptWith(notShown, QString::fromStdString(path), platform::kMbOk | platform::kMbIconWarning);
 }
 
 // ---- the save-folder picker ----

@@ -122,8 +122,11 @@ public:
     // is missing or that no browser could show is reported.
     void Help1Click();
     static std::string helpPagePath();
-    static bool openWithDesktop(const std::string& path);
-    std::function<bool(const std::string& page)> openInBrowser = openWithDesktop;  // tests give their own
+    // The two ways a page or folder is shown on the desktop, tried in this order: the desktop's own
+    // handler, then xdg-open, which asks the desktop's settings. Each answers whether it could start the
+    // program that shows it; tests give their own.
+    std::function<bool(const std::string& path)> startDesktopHandler;
+    std::function<bool(const std::string& path)> startXdgOpen;
     // The save-folder picker; the folder chosen (also written into txtSaveFolder), empty for Cancel.
     std::string RzBitBtn1Click();
 
@@ -175,6 +178,9 @@ public:
     void HexDump(const std::string& path);
     void btnSaveClick();
     void btnCancel1Click();
+    // Browse: the folder the save writes into, in the desktop's file manager; when none could be started
+    // the message names the folder.
+    void btnOpenRecoveredFolderClick();
     // What the save would copy now: the checked items of the page shown, each once.
     std::vector<size_t> checkedItems() const;
     // The save's source (the scanned volume) for the results shown.
@@ -446,6 +452,12 @@ private:
     void setButtonCaptions();
 
     void trace(const char* step);
+    // Shows `path` through the first starter that starts; when none does, `notShown` says so.
+    void showOnDesktop(const std::string& path, const lang::LangTable& notShown);
+    // The table's message text with "%1" standing for `value`, and a box that shows it.
+    QString messageWith(const lang::LangTable& table, const QString& value) const;
+    void promptWith(const lang::LangTable& table, const QString& value, unsigned flags);
+    std::string chosenSaveFolder() const;  // the save folder as given, blanks around it left out
     std::u16string text(const lang::LangTable& table, bool convert = false) const;
     QString qtext(const lang::LangTable& table, bool convert = false) const;
     int prompt(const lang::LangTable& table, unsigned flags);

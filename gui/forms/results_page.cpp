@@ -118,8 +118,7 @@ void TfrmMain::buildResultViews() {
         QMessageBox box(this);
         box.setWindowTitle(QApplication::applicationName());
         box.setIcon(QMessageBox::Question);
-        QString question = QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_Filesalreadyexist));
-        box.setText(question.replace("%1", QString::fromStdString(groupedNumber(static_cast<uint64_t>(taken)))));
+        box.setText(messageWith(tables_.g_Filesalreadyexist, QString::fromStdString(groupedNumber(static_cast<uint64_t>(taken)))));
         QPushButton* replace = box.addButton(qtext(tables_.g_ReplaceAll, true), QMessageBox::DestructiveRole);
         QPushButton* rename = box.addButton(qtext(tables_.g_RenameAll, true), QMessageBox::AcceptRole);
         QPushButton* skip = box.addButton(qtext(tables_.g_SkipAll, true), QMessageBox::NoRole);
@@ -456,19 +455,31 @@ std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, cons
     return {};
 }
 
+std::string TfrmMain::chosenSaveFolder() const { return trimmed(txtSaveFolder->text().toStdString()); }
+
 void TfrmMain::btnSaveClick() { saveItems(checkedItems()); }
 
+// The folder the save writes into, as the save finds it: its real path.
+void TfrmMain::btnOpenRecoveredFolderClick() {
+    showOnDesktop(engine::SaveFolderPath(chosenSaveFolder()), tables_.g_Nofilemanagercouldbestarted);
+}
+
 bool TfrmMain::saveItems(const std::vector<size_t>& items) {
-    if (m_iSaveProgress == 1 || !shownResults) return false;
+    if (m_iSaveProgress == 1) return false;
     lblCompletedSave->setText("0");
     lblFailedSave->setText("0");
+    // A save never ends without a word: when there is nothing to save, the user is told why.
+    if (!shownResults || shownResults->size() == 0) {
+        prompt(tables_.g_Nothingwassavedthescanfoundnofiles, platform::kMbOk | platform::kMbIconInformation);
+        return false;
+    }
     if (items.empty()) {
         prompt(tables_.g_Youhavenotselectedanyfilestosave, platform::kMbOk | platform::kMbIconInformation);
         return false;
     }
     uint64_t total = 0;
     for (size_t item : items) total += shownResults->byteSize(item);
-    const std::string chosen = trimmed(txtSaveFolder->text().toStdString());
+    const std::string chosen = chosenSaveFolder();
     // Only a free count below the total refuses; a folder whose space cannot be told counts as full.
     if (saveFolderFreeBytes(chosen) < total) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
@@ -512,7 +523,11 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
             case TakenAnswer::Cancel: return false;
         }
     }
-    if (tasks.empty()) return false;
+    if (tasks.empty()) {  // Skip All skipped every item
+        promptWith(tables_.g_Nothingwassavedeveryfilewasskipped, QString::fromStdString(groupedNumber(static_cast<uint64_t>(items.size()))),
+                   platform::kMbOk | platform::kMbIconInformation);
+        return false;
+    }
 
     m_iSaveProgress = 1;
     for (QWidget* w : std::initializer_list<QWidget*>{btnBack, btnNext, btnOpenRecoveredFolder, RzBitBtn3, btnSave})

@@ -354,8 +354,9 @@ void TfrmMain::TimeScanningProgressTimer() {
         if (!NtfsScanFinished) return;
         NtfsCompletionShown = true;
     }
-    if (ScanType == ScanKindDeleted || ScanType == ScanKindDeep || ScanType == ScanKindQuick) showScanEnd();
+    // The page shows the scan's results before the box that says the scan has completed.
     setStatusLabelsAfterScan();
+    if (ScanType == ScanKindDeleted || ScanType == ScanKindDeep || ScanType == ScanKindQuick) showScanEnd();
 }
 
 void TfrmMain::timeProgressTimer() {

@@ -13,7 +13,7 @@ std::span<const TextRow> loadStringsRows() {
     static const std::vector<TextRow> rows = [] {
         std::vector<TextRow> all;
         for (std::span<const TextRow> group : {windowTexts(), resultTexts(), toolTexts(), messageTexts(), driveToolTexts(), dialogTexts(),
-                                                  driveTexts(), windowMoreTexts()}) {
+                                                  driveTexts()}) {
             all.insert(all.end(), group.begin(), group.end());
         }
         return all;

@@ -141,10 +141,25 @@ struct TLangTables {
     LangTable g_IncompleteFilenameforSearching;
     LangTable g_Filesizeforsearchingmustbeintegervalueonly;
     LangTable g_IncompleteFileSizeforSearching;
-    // The result views and saving.
+    // The scan page's Resume and the help page.
+    LangTable g_Resume;
+    LangTable g_Thehelppagecouldnotbefound;   // "%1" stands for the page's path
+    LangTable g_Thehelppagecouldnotbeopened;  // "%1" stands for the page's path
+    // The result views, their heading, the preview's stand-in pictures and saving.
     LangTable g_TreeView;
     LangTable g_ListView;
     LangTable g_Savefolderisonthescannedmedium;
+    LangTable g_ScanResults;
+    LangTable g_Nopreview;
+    LangTable g_Preparingpreview;
+    LangTable g_Nofilecouldbesaved;
+    LangTable g_Filesalreadyexist;  // "%1" stands for the number of files
+    LangTable g_ReplaceAll;
+    LangTable g_RenameAll;
+    LangTable g_SkipAll;
+    LangTable g_Nofilemanagercouldbestarted;  // "%1" stands for the save folder
+    LangTable g_Nothingwassavedthescanfoundnofiles;
+    LangTable g_Nothingwassavedeveryfilewasskipped;  // "%1" stands for the number of files skipped
 
     // The tools page's wipe and format and their dialogs.
     LangTable g_Youcanformatonlyremovabledrivetype;
@@ -166,7 +181,7 @@ struct TLangTables {
     LangTable g_FormatComplete;
     LangTable g_Thedrivecouldnotbeformatted;
 
-    // The drive lists and the media details: kinds of drive, the device behind a letter, rights.
+    // The drive lists and the media details: kinds of drive, the device behind a letter, its state, rights.
     LangTable g_LocalDisk;
     LangTable g_RemovableDisk;
     LangTable g_Removable;
@@ -174,6 +189,9 @@ struct TLangTables {
     LangTable g_MediaType;
     LangTable g_Device;
     LangTable g_Deviceorimage;
+    LangTable g_Ready;
+    LangTable g_NotReady;
+    LangTable g_NeedsRights;
     LangTable g_Needsrightsthedesktopwillask;
     LangTable g_Needsrightsnoudisks2toask;
     LangTable g_Readingneedsrightsthedesktopwillask;            // "%1" stands for the device
@@ -190,23 +208,6 @@ struct TLangTables {
     LangTable g_FoundFiles;
     LangTable g_IncompleteSearchCriteria;
     LangTable g_Pleaseenterafterdatelessthanbeforedate;
-
-    // The help page, the end of a save, names already taken, the results heading, the preview's stand-in
-    // pictures, the drive's state.
-    LangTable g_ScanResults;
-    LangTable g_Resume;
-    LangTable g_Nofilecouldbesaved;
-    LangTable g_Filesalreadyexist;  // "%1" stands for the number of files
-    LangTable g_ReplaceAll;
-    LangTable g_RenameAll;
-    LangTable g_SkipAll;
-    LangTable g_Thehelppagecouldnotbefound;   // "%1" stands for the page's path
-    LangTable g_Thehelppagecouldnotbeopened;  // "%1" stands for the page's path
-    LangTable g_Nopreview;
-    LangTable g_Preparingpreview;
-    LangTable g_Ready;
-    LangTable g_NotReady;
-    LangTable g_NeedsRights;
 
     // Filled by SetCaptions, anew on each of its calls.
     LangTable g_AdvancedScanrecoveredfilesdonothavefilesdatesYoucannotsearchbydate;

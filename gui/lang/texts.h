@@ -14,6 +14,5 @@ std::span<const TextRow> messageTexts();
 std::span<const TextRow> driveToolTexts();
 std::span<const TextRow> dialogTexts();
 std::span<const TextRow> driveTexts();
-std::span<const TextRow> windowMoreTexts();
 
 }  // namespace kv::lang

@@ -1,5 +1,5 @@
-// The drive lists and the media details: the kinds of drive, the device behind a letter and the rights a
-// device needs, in thirteen languages.
+// The drive lists and the media details: the kinds of drive, the device behind a letter, the drive's ready
+// state and the rights a device needs, in thirteen languages.
 #include "lang/texts.h"
 
 namespace kv::lang {
@@ -111,6 +111,52 @@ const TextRow kRows[] = {
         u"Устройство или образ",  // ru
         u"Dispositivo o imagen",  // es
         u"Aygıt veya kalıp",  // tr
+    }},
+    // The drive's state in the media details.
+    {"g_Ready", &TLangTables::g_Ready, {
+        u"Ready",  // en
+        u"Bereit",  // de
+        u"就绪",  // zh_CN
+        u"就緒",  // zh_TW
+        u"Připraveno",  // cs
+        u"Prêt",  // fr
+        u"Pronto",  // it
+        u"準備完了",  // ja
+        u"준비됨",  // ko
+        u"Gotowy",  // pl
+        u"Готов",  // ru
+        u"Listo",  // es
+        u"Hazır",  // tr
+    }},
+    {"g_NotReady", &TLangTables::g_NotReady, {
+        u"Not Ready",  // en
+        u"Nicht bereit",  // de
+        u"未就绪",  // zh_CN
+        u"未就緒",  // zh_TW
+        u"Nepřipraveno",  // cs
+        u"Pas prêt",  // fr
+        u"Non pronto",  // it
+        u"準備ができていません",  // ja
+        u"준비 안 됨",  // ko
+        u"Niegotowy",  // pl
+        u"Не готов",  // ru
+        u"No está listo",  // es
+        u"Hazır değil",  // tr
+    }},
+    {"g_NeedsRights", &TLangTables::g_NeedsRights, {
+        u"Needs rights",  // en
+        u"Braucht Rechte",  // de
+        u"需要权限",  // zh_CN
+        u"需要權限",  // zh_TW
+        u"Vyžaduje oprávnění",  // cs
+        u"Droits nécessaires",  // fr
+        u"Richiede permessi",  // it
+        u"権限が必要",  // ja
+        u"권한 필요",  // ko
+        u"Wymaga uprawnień",  // pl
+        u"Нужны права",  // ru
+        u"Requiere permisos",  // es
+        u"Yetki gerekli",  // tr
     }},
     {"g_Needsrightsthedesktopwillask", &TLangTables::g_Needsrightsthedesktopwillask, {
         u"needs rights: the desktop will ask",  // en

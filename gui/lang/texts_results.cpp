@@ -1,4 +1,5 @@
-// The result views, the item details, the picture details and the search dialog, in thirteen languages.
+// The result views and their heading, the item details, the preview and its picture details, the search dialog
+// and the save, in thirteen languages.
 #include "lang/texts.h"
 
 namespace kv::lang {
@@ -605,6 +606,176 @@ const TextRow kRows[] = {
         u"Папка сохранения находится на восстанавливаемом носителе. Сохранение туда может затереть те самые файлы, которые нужно вернуть. Выберите папку на другом диске. Всё равно сохранить?",  // ru
         u"La carpeta de destino está en el medio que se está recuperando. Guardar allí puede sobrescribir los mismos archivos que desea recuperar. Elija una carpeta en otra unidad. ¿Guardar allí de todos modos?",  // es
         u"Kayıt klasörü kurtarılan ortamın üzerinde. Oraya kaydetmek, geri almak istediğiniz dosyaların üzerine yazabilir. Başka bir sürücüde bir klasör seçin. Yine de oraya kaydedilsin mi?",  // tr
+    }},
+    // The results page's heading once a scan has ended.
+    {"g_ScanResults", &TLangTables::g_ScanResults, {
+        u"Scan Results",  // en
+        u"Suchergebnisse",  // de
+        u"扫描结果",  // zh_CN
+        u"掃描結果",  // zh_TW
+        u"Výsledky prohledávání",  // cs
+        u"Résultats de l'analyse",  // fr
+        u"Risultati dell'analisi",  // it
+        u"スキャン結果",  // ja
+        u"검사 결과",  // ko
+        u"Wyniki skanowania",  // pl
+        u"Результаты сканирования",  // ru
+        u"Resultados del análisis",  // es
+        u"Tarama Sonuçları",  // tr
+    }},
+    // The pictures drawn when none beside the program stands in for the preview.
+    {"g_Nopreview", &TLangTables::g_Nopreview, {
+        u"No preview",  // en
+        u"Keine Vorschau",  // de
+        u"无法预览",  // zh_CN
+        u"無法預覽",  // zh_TW
+        u"Bez náhledu",  // cs
+        u"Pas d'aperçu",  // fr
+        u"Nessuna anteprima",  // it
+        u"プレビューなし",  // ja
+        u"미리 보기 없음",  // ko
+        u"Brak podglądu",  // pl
+        u"Нет просмотра",  // ru
+        u"Sin vista previa",  // es
+        u"Önizleme yok",  // tr
+    }},
+    {"g_Preparingpreview", &TLangTables::g_Preparingpreview, {
+        u"Preparing preview ...",  // en
+        u"Vorschau wird vorbereitet ...",  // de
+        u"正在准备预览...",  // zh_CN
+        u"正在準備預覽...",  // zh_TW
+        u"Příprava náhledu ...",  // cs
+        u"Préparation de l'aperçu ...",  // fr
+        u"Preparazione dell'anteprima ...",  // it
+        u"プレビューを準備しています...",  // ja
+        u"미리 보기를 준비하는 중...",  // ko
+        u"Przygotowywanie podglądu ...",  // pl
+        u"Подготовка просмотра ...",  // ru
+        u"Preparando la vista previa ...",  // es
+        u"Önizleme hazırlanıyor ...",  // tr
+    }},
+    // The end of a save, and the one question for names already taken in the save folder.
+    {"g_Nofilecouldbesaved", &TLangTables::g_Nofilecouldbesaved, {
+        u"No file could be saved.",  // en
+        u"Keine Datei konnte gespeichert werden.",  // de
+        u"没有任何文件能够保存。",  // zh_CN
+        u"沒有任何檔案能夠儲存。",  // zh_TW
+        u"Žádný soubor nebylo možné uložit.",  // cs
+        u"Aucun fichier n'a pu être enregistré.",  // fr
+        u"Non è stato possibile salvare alcun file.",  // it
+        u"ファイルを 1 つも保存できませんでした。",  // ja
+        u"파일을 하나도 저장하지 못했습니다.",  // ko
+        u"Nie udało się zapisać żadnego pliku.",  // pl
+        u"Не удалось сохранить ни одного файла.",  // ru
+        u"No se pudo guardar ningún archivo.",  // es
+        u"Hiçbir dosya kaydedilemedi.",  // tr
+    }},
+    {"g_Filesalreadyexist", &TLangTables::g_Filesalreadyexist, {
+        u"%1 of the files to save are already in the save folder. What should happen to them?",  // en
+        u"%1 der zu speichernden Dateien sind bereits im Speicherordner. Was soll mit ihnen geschehen?",  // de
+        u"要保存的文件中有 %1 个已在保存文件夹中。如何处理这些文件？",  // zh_CN
+        u"要儲存的檔案中有 %1 個已在儲存資料夾中。如何處理這些檔案？",  // zh_TW
+        u"%1 z ukládaných souborů již ve složce pro uložení je. Co se s nimi má stát?",  // cs
+        u"%1 des fichiers à enregistrer se trouvent déjà dans le dossier d'enregistrement. Que faut-il en faire ?",  // fr
+        u"%1 dei file da salvare sono già nella cartella di salvataggio. Cosa fare con questi file?",  // it
+        u"保存するファイルのうち %1 個は既に保存先フォルダーにあります。これらをどうしますか？",  // ja
+        u"저장할 파일 중 %1개가 이미 저장 폴더에 있습니다. 이 파일들을 어떻게 하시겠습니까?",  // ko
+        u"%1 z zapisywanych plików już jest w folderze zapisu. Co z nimi zrobić?",  // pl
+        u"%1 из сохраняемых файлов уже есть в папке сохранения. Что с ними сделать?",  // ru
+        u"%1 de los archivos que se van a guardar ya están en la carpeta de destino. ¿Qué hacer con ellos?",  // es
+        u"Kaydedilecek dosyalardan %1 tanesi kayıt klasöründe zaten var. Bunlara ne yapılsın?",  // tr
+    }},
+    {"g_ReplaceAll", &TLangTables::g_ReplaceAll, {
+        u"Replace All",  // en
+        u"Alle ersetzen",  // de
+        u"全部替换",  // zh_CN
+        u"全部取代",  // zh_TW
+        u"Nahradit vše",  // cs
+        u"Tout remplacer",  // fr
+        u"Sostituisci tutti",  // it
+        u"すべて置き換え",  // ja
+        u"모두 바꾸기",  // ko
+        u"Zastąp wszystkie",  // pl
+        u"Заменить все",  // ru
+        u"Reemplazar todos",  // es
+        u"Tümünü Değiştir",  // tr
+    }},
+    {"g_RenameAll", &TLangTables::g_RenameAll, {
+        u"Rename All",  // en
+        u"Alle umbenennen",  // de
+        u"全部重命名",  // zh_CN
+        u"全部重新命名",  // zh_TW
+        u"Přejmenovat vše",  // cs
+        u"Tout renommer",  // fr
+        u"Rinomina tutti",  // it
+        u"すべて名前を変更",  // ja
+        u"모두 이름 바꾸기",  // ko
+        u"Zmień nazwy wszystkich",  // pl
+        u"Переименовать все",  // ru
+        u"Cambiar el nombre de todos",  // es
+        u"Tümünü Yeniden Adlandır",  // tr
+    }},
+    {"g_SkipAll", &TLangTables::g_SkipAll, {
+        u"Skip All",  // en
+        u"Alle überspringen",  // de
+        u"全部跳过",  // zh_CN
+        u"全部略過",  // zh_TW
+        u"Přeskočit vše",  // cs
+        u"Tout ignorer",  // fr
+        u"Salta tutti",  // it
+        u"すべてスキップ",  // ja
+        u"모두 건너뛰기",  // ko
+        u"Pomiń wszystkie",  // pl
+        u"Пропустить все",  // ru
+        u"Omitir todos",  // es
+        u"Tümünü Atla",  // tr
+    }},
+    // Browse, when no file manager could be started to show the save folder.
+    {"g_Nofilemanagercouldbestarted", &TLangTables::g_Nofilemanagercouldbestarted, {
+        u"No file manager could be started to show the save folder:\n%1",  // en
+        u"Es konnte kein Dateimanager gestartet werden, um den Speicherordner anzuzeigen:\n%1",  // de
+        u"无法启动文件管理器来显示保存文件夹：\n%1",  // zh_CN
+        u"無法啟動檔案管理員來顯示儲存資料夾：\n%1",  // zh_TW
+        u"Nepodařilo se spustit správce souborů pro zobrazení složky pro uložení:\n%1",  // cs
+        u"Aucun gestionnaire de fichiers n'a pu être lancé pour afficher le dossier d'enregistrement :\n%1",  // fr
+        u"Impossibile avviare un gestore di file per mostrare la cartella di salvataggio:\n%1",  // it
+        u"保存先フォルダーを表示するファイル マネージャーを起動できませんでした:\n%1",  // ja
+        u"저장 폴더를 표시할 파일 관리자를 시작할 수 없습니다:\n%1",  // ko
+        u"Nie można uruchomić menedżera plików, aby wyświetlić folder zapisu:\n%1",  // pl
+        u"Не удалось запустить файловый менеджер для показа папки сохранения:\n%1",  // ru
+        u"No se pudo iniciar un administrador de archivos para mostrar la carpeta de destino:\n%1",  // es
+        u"Kayıt klasörünü göstermek için bir dosya yöneticisi başlatılamadı:\n%1",  // tr
+    }},
+    // A save that wrote nothing: why.
+    {"g_Nothingwassavedthescanfoundnofiles", &TLangTables::g_Nothingwassavedthescanfoundnofiles, {
+        u"Nothing was saved: the scan found no files.",  // en
+        u"Es wurde nichts gespeichert: Die Suche hat keine Dateien gefunden.",  // de
+        u"未保存任何文件：扫描没有找到文件。",  // zh_CN
+        u"未儲存任何檔案：掃描沒有找到檔案。",  // zh_TW
+        u"Nic nebylo uloženo: prohledávání nenašlo žádné soubory.",  // cs
+        u"Rien n'a été enregistré : l'analyse n'a trouvé aucun fichier.",  // fr
+        u"Non è stato salvato nulla: l'analisi non ha trovato alcun file.",  // it
+        u"何も保存されませんでした: スキャンでファイルが見つかりませんでした。",  // ja
+        u"아무것도 저장되지 않았습니다. 검사에서 파일을 찾지 못했습니다.",  // ko
+        u"Nic nie zostało zapisane: skanowanie nie znalazło żadnych plików.",  // pl
+        u"Ничего не сохранено: при сканировании не найдено ни одного файла.",  // ru
+        u"No se guardó nada: el análisis no encontró ningún archivo.",  // es
+        u"Hiçbir şey kaydedilmedi: tarama hiç dosya bulmadı.",  // tr
+    }},
+    {"g_Nothingwassavedeveryfilewasskipped", &TLangTables::g_Nothingwassavedeveryfilewasskipped, {
+        u"Nothing was saved: every file to save is already in the save folder and was skipped.\nFiles skipped: %1",  // en
+        u"Es wurde nichts gespeichert: Jede zu speichernde Datei ist bereits im Speicherordner und wurde übersprungen.\nÜbersprungene Dateien: %1",  // de
+        u"未保存任何文件：要保存的每个文件都已在保存文件夹中，均已跳过。\n跳过的文件：%1",  // zh_CN
+        u"未儲存任何檔案：要儲存的每個檔案都已在儲存資料夾中，均已略過。\n略過的檔案：%1",  // zh_TW
+        u"Nic nebylo uloženo: každý ukládaný soubor již ve složce pro uložení je a byl přeskočen.\nPřeskočené soubory: %1",  // cs
+        u"Rien n'a été enregistré : chaque fichier à enregistrer se trouve déjà dans le dossier d'enregistrement et a été ignoré.\nFichiers ignorés : %1",  // fr
+        u"Non è stato salvato nulla: ogni file da salvare è già nella cartella di salvataggio ed è stato saltato.\nFile saltati: %1",  // it
+        u"何も保存されませんでした: 保存するファイルはすべて既に保存先フォルダーにあるため、スキップされました。\nスキップしたファイル: %1",  // ja
+        u"아무것도 저장되지 않았습니다. 저장할 파일이 모두 이미 저장 폴더에 있어 건너뛰었습니다.\n건너뛴 파일: %1",  // ko
+        u"Nic nie zostało zapisane: każdy zapisywany plik już jest w folderze zapisu i został pominięty.\nPominięte pliki: %1",  // pl
+        u"Ничего не сохранено: каждый сохраняемый файл уже есть в папке сохранения и был пропущен.\nПропущено файлов: %1",  // ru
+        u"No se guardó nada: cada archivo que se iba a guardar ya está en la carpeta de destino y se omitió.\nArchivos omitidos: %1",  // es
+        u"Hiçbir şey kaydedilmedi: kaydedilecek her dosya kayıt klasöründe zaten var ve atlandı.\nAtlanan dosyalar: %1",  // tr
     }},
 };
 

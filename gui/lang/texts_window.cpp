@@ -1,4 +1,5 @@
-// The main menu, the drive page, the wizard's buttons and the scan page, in thirteen languages.
+// The main menu and the help page it opens, the drive page, the wizard's buttons and the scan page, in thirteen
+// languages.
 #include "lang/texts.h"
 
 namespace kv::lang {
@@ -680,6 +681,52 @@ const TextRow kRows[] = {
         u"Отмена",  // ru
         u"Cancelar",  // es
         u"İptal",  // tr
+    }},
+    // The scan page's Resume and the help page that Help shows.
+    {"g_Resume", &TLangTables::g_Resume, {
+        u"Resume",  // en
+        u"Fortsetzen",  // de
+        u"继续",  // zh_CN
+        u"繼續",  // zh_TW
+        u"Pokračovat",  // cs
+        u"Reprendre",  // fr
+        u"Riprendi",  // it
+        u"再開",  // ja
+        u"계속",  // ko
+        u"Wznów",  // pl
+        u"Продолжить",  // ru
+        u"Reanudar",  // es
+        u"Devam",  // tr
+    }},
+    {"g_Thehelppagecouldnotbefound", &TLangTables::g_Thehelppagecouldnotbefound, {
+        u"The help page could not be found:\n%1",  // en
+        u"Die Hilfeseite wurde nicht gefunden:\n%1",  // de
+        u"找不到帮助页面：\n%1",  // zh_CN
+        u"找不到說明頁面：\n%1",  // zh_TW
+        u"Stránku nápovědy se nepodařilo najít:\n%1",  // cs
+        u"La page d'aide est introuvable :\n%1",  // fr
+        u"Impossibile trovare la pagina della guida:\n%1",  // it
+        u"ヘルプ ページが見つかりません:\n%1",  // ja
+        u"도움말 페이지를 찾을 수 없습니다:\n%1",  // ko
+        u"Nie znaleziono strony pomocy:\n%1",  // pl
+        u"Страница справки не найдена:\n%1",  // ru
+        u"No se encontró la página de ayuda:\n%1",  // es
+        u"Yardım sayfası bulunamadı:\n%1",  // tr
+    }},
+    {"g_Thehelppagecouldnotbeopened", &TLangTables::g_Thehelppagecouldnotbeopened, {
+        u"No web browser could be started to show the help page:\n%1",  // en
+        u"Es konnte kein Webbrowser gestartet werden, um die Hilfeseite anzuzeigen:\n%1",  // de
+        u"无法启动网页浏览器来显示帮助页面：\n%1",  // zh_CN
+        u"無法啟動網頁瀏覽器來顯示說明頁面：\n%1",  // zh_TW
+        u"Nepodařilo se spustit webový prohlížeč pro zobrazení stránky nápovědy:\n%1",  // cs
+        u"Aucun navigateur Web n'a pu être lancé pour afficher la page d'aide :\n%1",  // fr
+        u"Impossibile avviare un browser Web per mostrare la pagina della guida:\n%1",  // it
+        u"ヘルプ ページを表示する Web ブラウザーを起動できませんでした:\n%1",  // ja
+        u"도움말 페이지를 표시할 웹 브라우저를 시작할 수 없습니다:\n%1",  // ko
+        u"Nie można uruchomić przeglądarki internetowej, aby wyświetlić stronę pomocy:\n%1",  // pl
+        u"Не удалось запустить веб-браузер для показа страницы справки:\n%1",  // ru
+        u"No se pudo iniciar un navegador web para mostrar la página de ayuda:\n%1",  // es
+        u"Yardım sayfasını göstermek için bir web tarayıcısı başlatılamadı:\n%1",  // tr
     }},
 };
 

@@ -46,6 +46,7 @@ protected:
         options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
         window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned) {
             prompts_.push_back(text);
+            headingsAtPrompt_.push_back(window_->RzLabel36->text().toStdString());
             return 1;
         }, options);
         window_->CurrentSelectedDrive = "E:\\";
@@ -66,6 +67,7 @@ protected:
 
     FakeEngine engine_;
     std::vector<std::u16string> prompts_;
+    std::vector<std::string> headingsAtPrompt_;  // the results page's heading while each box was up
     std::unique_ptr<TfrmMain> window_;
 };
 
@@ -118,6 +120,29 @@ TEST_F(WindowMessages, ADeletedFileScanFromRangeToCompletionKeepsCopiesOfEveryRe
     EXPECT_EQ(window_->ScanningProgress->value(), 100);
     EXPECT_EQ(window_->chkLstRecoveredFile->model()->rowCount(), 2);
     EXPECT_EQ(prompts_.size(), 1u);  // "Scan Completed" once
+}
+
+// A scan that ends normally is over when its box comes up: the heading says "Scan Results" behind the
+// "Scan Completed" box, not "Scanning".
+TEST_F(WindowMessages, TheHeadingShowsTheResultsWhileTheCompletedBoxIsUp) {
+    for (ScanKind kind : {ScanKindDeleted, ScanKindDeep, ScanKindQuick}) {
+        SCOPED_TRACE(kind);
+        prompts_.clear();
+        headingsAtPrompt_.clear();
+        std::string headingAtRange;
+        const QMetaObject::Connection seen = QObject::connect(&window_->bridge(), &EngineBridge::scanRange, window_.get(),
+                                                              [&] { headingAtRange = window_->RzLabel36->text().toStdString(); });
+        runScan(kind, [](Hwnd w) {
+            sendMessage(w, WM_SCAN_RANGE, kRangeFat, 10);
+            sendMessage(w, WM_JOB_DONE, kJobScan, 0);
+        });
+        QObject::disconnect(seen);
+        ASSERT_TRUE(waitFor([&] { return !window_->TimeScanningProgress.isActive(); }));
+        EXPECT_EQ(headingAtRange, "Scanning");
+        EXPECT_EQ(prompts_, std::vector<std::u16string>{u"Scan Completed"});
+        EXPECT_EQ(headingsAtPrompt_, std::vector<std::string>{"Scan Results"});
+        EXPECT_EQ(window_->RzLabel36->text(), "Scan Results");
+    }
 }
 
 TEST_F(WindowMessages, AZeroRangeShowsZeroPercentForEveryStep) {

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -163,6 +164,44 @@ TEST_F(WindowSave, NothingCheckedSavesNothing) {
     EXPECT_TRUE(engine_.savedTargets().empty());
     EXPECT_EQ(window_->lblCompletedSave->text(), "0");
     EXPECT_EQ(window_->m_iSaveProgress, 0);
+}
+
+// A save that writes nothing says why: the scan found no file to save, or Skip All skipped every one.
+TEST_F(WindowSave, ASaveThatWritesNothingSaysWhy) {
+    const std::string noneFound = "Nothing was saved: the scan found no files.";
+    struct Case {
+        const char* label;
+        std::function<void()> setUp;
+        std::vector<std::string> prompts;
+    };
+    const std::vector<Case> cases{
+        {"no results", [&] { window_->showResultSet(nullptr); }, {noneFound}},
+        {"an empty result list", [&] { showDeleted({}); }, {noneFound}},
+        {"folders only", [&] {
+             FindFileStruct folder = fileAt("E\\", "DCIM");
+             folder.bTypeOfFile = 1;
+             showDeleted({folder});
+         }, {noneFound}},
+        {"every file skipped", [&] {
+             fs::create_directories(dir_ / "out" / "E");
+             for (const char* name : {"a.txt", "b.txt"}) std::ofstream(dir_ / "out" / "E" / name) << "old";
+             showDeleted({fileAt("E\\", "a.txt"), fileAt("E\\", "b.txt")});
+             window_->pgResults->setCurrentWidget(window_->tabListView);
+             window_->listModel->setAllChecked(true);
+             window_->askTakenTargets = [](int) { return TfrmMain::TakenAnswer::SkipAll; };
+         }, {"Nothing was saved: every file to save is already in the save folder and was skipped.\nFiles skipped: 2"}},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        prompts_.clear();
+        window_->btnSaveClick();
+        EXPECT_EQ(prompts_, c.prompts) << c.label;
+        EXPECT_TRUE(engine_.savedTargets().empty()) << c.label;
+        EXPECT_EQ(window_->m_iSaveProgress, 0) << c.label;
+        EXPECT_EQ(window_->lblCompletedSave->text(), "0") << c.label;
+        EXPECT_EQ(window_->lblFailedSave->text(), "0") << c.label;
+    }
+    EXPECT_EQ(savedText("E/a.txt"), "old");
 }
 
 TEST_F(WindowSave, ACheckedFolderSavesEachFileBelowItOnce) {

@@ -115,8 +115,8 @@ TEST_F(WindowStartup, TitleAndPagesInTheLanguageOfTheRun) {
     setNumberLanguage(lang::kLangEnglish);
 }
 
-// Help shows the page beside the program in the desktop's browser; a page that is missing, or that no
-// browser could show, is reported with its path.
+// Help shows the page beside the program in the desktop's browser (its own handler, else xdg-open); a page
+// that is missing, or that no browser could show, is reported with its path.
 TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
     const auto dir = std::filesystem::temp_directory_path() / ("kv_winhelp_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
@@ -130,9 +130,13 @@ TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
     EXPECT_EQ(TfrmMain::helpPagePath(), page);
     std::vector<std::string> opened;
     bool browser = true;
-    window.openInBrowser = [&](const std::string& path) {
+    window.startDesktopHandler = [&](const std::string& path) {
         opened.push_back(path);
         return browser;
+    };
+    window.startXdgOpen = [&](const std::string& path) {
+        opened.push_back("xdg-open " + path);
+        return false;
     };
     window.Help1Click();
     EXPECT_TRUE(opened.empty());
@@ -146,10 +150,58 @@ TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
     EXPECT_EQ(prompts_.size(), 1u);
     browser = false;
     window.Help1Click();
+    EXPECT_EQ(opened, (std::vector<std::string>{page, page, "xdg-open " + page}));
     ASSERT_EQ(prompts_.size(), 2u);
     EXPECT_EQ(prompts_[1].rfind(u"No web browser could be started to show the help page:", 0), 0u);
     if (programDir) ::setenv("KELVANE_PROGRAM_DIR", before.c_str(), 1);
     else ::unsetenv("KELVANE_PROGRAM_DIR");
+    std::filesystem::remove_all(dir);
+}
+
+// Browse shows the folder the save writes into (its real path) through the desktop's handler, else through
+// xdg-open; when neither can be started, a message names the folder. The starters fail here by their
+// answers, whatever the machine has installed.
+TEST_F(WindowStartup, BrowseShowsTheSaveFolderThroughTheDesktopThenXdgOpenOrSaysWhyNot) {
+    const auto dir = std::filesystem::temp_directory_path() / ("kv_winbrowse_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "out");
+    const std::string folder = (dir / "out").string();
+    FakeEngine engine;
+    TfrmMain window(engine, prompt_, englishOptions());
+    window.txtSaveFolder->setText(QString::fromStdString("  " + (dir / "out" / ".." / "out").string() + " "));
+    window.btnOpenRecoveredFolder->setEnabled(true);
+    struct Case {
+        const char* label;
+        bool desktopStarts;
+        bool xdgOpenStarts;
+        std::vector<std::string> tried;
+        bool reported;
+    };
+    const std::vector<Case> cases{
+        {"the desktop's handler", true, true, {"desktop " + folder}, false},
+        {"xdg-open", false, true, {"desktop " + folder, "xdg-open " + folder}, false},
+        {"neither", false, false, {"desktop " + folder, "xdg-open " + folder}, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> tried;
+        window.startDesktopHandler = [&](const std::string& path) {
+            tried.push_back("desktop " + path);
+            return c.desktopStarts;
+        };
+        window.startXdgOpen = [&](const std::string& path) {
+            tried.push_back("xdg-open " + path);
+            return c.xdgOpenStarts;
+        };
+        prompts_.clear();
+        window.btnOpenRecoveredFolder->click();
+        EXPECT_EQ(tried, c.tried) << c.label;
+        if (c.reported) {
+            EXPECT_EQ(prompts_, std::vector<std::u16string>{u"No file manager could be started to show the save folder:\n" +
+                                                            QString::fromStdString(folder).toStdU16String()});
+        } else {
+            EXPECT_TRUE(prompts_.empty()) << c.label;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 
