@@ -49,6 +49,7 @@ struct Outcome {
     bool done = false;
     bool results = false;       // the job's results message arrived
     bool disconnected = false;
+    int result = 0;             // the done message's result code: why a scan could not run
     uint64_t found = 0;
     int fsType = 0;             // announced by the scan, as the window learns it
     // What the window would list, kept by the engine until the release exports after the save.
@@ -206,7 +207,10 @@ int main(int argc, char** argv) {
                 outcome.results = true;
                 break;
             case kv::WM_DRIVE_DISCONNECTED: outcome.disconnected = true; break;
-            case kv::WM_JOB_DONE: outcome.done = true; break;
+            case kv::WM_JOB_DONE:
+                outcome.done = true;
+                outcome.result = static_cast<int>(lParam);
+                break;
             default: break;
             }
             return 0;
@@ -250,6 +254,8 @@ int main(int argc, char** argv) {
     KV_FreeQuickMemory();
     kv::platform::unregisterWindow(window);
     if (outcome.disconnected) std::fprintf(stderr, "kvbench: the drive went away during the scan\n");
+    else if (!outcome.results && outcome.result != 0)
+        std::fprintf(stderr, "kvbench: the scan could not run (answer %d)\n", outcome.result);
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
     return outcome.results ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include "detect.h"
 #include "kelvane/bytes.h"
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 
 namespace kv::engine {
 
@@ -72,7 +73,7 @@ BootSectorInfo parseBootSector(std::span<const uint8_t> sector) {
 
     uint64_t rootDirSectors = 0;
     if (bytesPerSector != 0) {
-        rootDirSectors = (uint64_t{rootEntries} * 32 + bytesPerSector - 1) / bytesPerSector;
+        rootDirSectors = sectorsFor(uint64_t{rootEntries} * 32, bytesPerSector);
     } else {
         info.noFatData = true;
     }

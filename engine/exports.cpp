@@ -31,7 +31,7 @@ KV_EXPORT int KV_ScanForDeletedFiles(KvHwnd window, const char* caption, char dr
     return startJob(std::move(context), [](const JobContext& c) {
         CSalvorApp::instance().Initialise(c.hReportWnd, c.csText);
         return ScanDrive(c.cDrive, c.csImageFile.c_str());
-    }, JobOptions{kv::kJobScan, true});
+    }, JobOptions{kv::kJobScan, true, true});
 }
 
 KV_EXPORT int KV_ScanSector(char driveLetter, KvHwnd window) {
@@ -39,7 +39,7 @@ KV_EXPORT int KV_ScanSector(char driveLetter, KvHwnd window) {
     context.cDrive = driveLetter;
     context.hReportWnd = window;
     return startJob(std::move(context), [](const JobContext& c) { return SectorScan(c.cDrive, c.hReportWnd); },
-                    JobOptions{kv::kJobCarveOrQuick, true});
+                    JobOptions{kv::kJobCarveOrQuick, true, true});
 }
 
 KV_EXPORT int KV_PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, KvHwnd window,
@@ -54,7 +54,7 @@ KV_EXPORT int KV_PhysicalDriveRecovery(int disk, int bytesPerSector, uint64_t to
     return startJob(std::move(context), [](const JobContext& c) {
         return kv::engine::PhysicalDriveRecovery(c.nDisk, c.nSectorSize, c.uTotalSectors, c.hReportWnd,
                                                  c.csPartitionName, c.uStartSector);
-    }, JobOptions{kv::kJobCarveOrQuick, true});
+    }, JobOptions{kv::kJobCarveOrQuick, true, true});
 }
 
 KV_EXPORT int KV_QuickScan(char driveLetter, KvHwnd window) {
@@ -63,7 +63,7 @@ KV_EXPORT int KV_QuickScan(char driveLetter, KvHwnd window) {
     context.hReportWnd = window;
     return startJob(std::move(context),
                     [](const JobContext& c) { return kv::engine::QuickScanDrive(c.cDrive, c.hReportWnd); },
-                    JobOptions{kv::kJobCarveOrQuick, true});
+                    JobOptions{kv::kJobCarveOrQuick, true, true});
 }
 
 KV_EXPORT int KV_EnumeratePartitions(int disk, KvHwnd window, const char* caption) {

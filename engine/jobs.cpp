@@ -112,6 +112,7 @@ struct JobRunner {
 
         platform::Event::Handle event = platform::Event::create(kCancelEventName, true, false);
         bool silent = false;
+        int result = kOk;
         if (event) {
             event->reset();
             {
@@ -124,7 +125,7 @@ struct JobRunner {
                 // The user's cancel this early ends the job silently; a superseded job still reports its end.
                 silent = job->cancelled() && !job->superseded();
             } else {
-                job->body_(job->context_);
+                result = job->body_(job->context_);
             }
             event->set();
             {
@@ -136,7 +137,9 @@ struct JobRunner {
         } else {
             platform::debugOutput("salvor: the cancel event could not be created; the job does not run\n");
         }
-        if (!silent) CSalvorApp::sendTo(job->context_.hReportWnd, WM_JOB_DONE, job->options_.doneKind, 0);
+        if (!silent)
+            CSalvorApp::sendTo(job->context_.hReportWnd, WM_JOB_DONE, job->options_.doneKind,
+                               job->options_.reportsResult ? result : 0);
         finish(job);
         tCurrentJob = nullptr;
     }

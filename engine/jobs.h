@@ -5,7 +5,8 @@
 //   2. creates the manual-reset event "__DATARECOVER__" (the plug-ins test it by name) and resets it;
 //   3. waits 10 ms on it: a cancel that came in before the job ran ends the worker without a done message;
 //   4. runs the body (the plug-in reports arrive on this thread);
-//   5. signals the event, drops its handle and sends WM_JOB_DONE to the job's window.
+//   5. signals the event, drops its handle and sends WM_JOB_DONE to the job's window (lParam the body's
+//      result for the scans, 0 otherwise).
 // Each job has its own token: a cancel reaches the job that is running when it is issued, never a job
 // started afterwards. A job started while another runs supersedes it: the older one is stopped through the
 // event and still sends its one done message, before the newer job sends anything.
@@ -44,12 +45,15 @@ struct JobContext {
     uint64_t uStartSector = 0;    // physical-disk carving: first sector
 };
 
-// The work of a job; its result code is dropped (the messages tell the window what happened).
+// The work of a job; its result code goes to the window with the done message where the job's options say so.
 using JobBody = std::function<int(const JobContext& context)>;
 
 struct JobOptions {
     JobKind doneKind = kJobScan;  // wParam of the done message
     bool startsScan = true;       // found-item records of the previous scan are released when it starts
+    // The done message's lParam is the body's result code (else 0): a scan that could not run (no plug-in,
+    // no signature database, a drive that does not open) sends no results, and the window learns why.
+    bool reportsResult = false;
 };
 
 class Job {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/system.h"
 
 namespace kv::engine {
@@ -73,6 +74,16 @@ int LoadPlugIn(int fsType, PlugInHandle& out) {
     }
     out = std::move(p);
     return kOk;
+}
+
+DriveReader driveReaderFor(int fsType, bool noFatData, bool startIsSector) {
+    VolumeState state = fsType != kFsNtfs && noFatData ? VolumeState::NoFatData : VolumeState::Readable;
+    PlugInHandle own;
+    if (state == VolumeState::Readable && LoadPlugIn(fsType, own) != kOk) state = VolumeState::NoPlugIn;
+    const DriveRead read = driveRead(state, startIsSector);
+    if (read.raw) return {loadPlugInLibrary(plugInName(read.rawReaderFsType)), true};
+    if (!own) LoadPlugIn(fsType, own);
+    return {own, false};
 }
 
 int LoadQuickScanPlugIn(int fsType, PlugInHandle& out) {

@@ -42,6 +42,15 @@ KV_API PlugInHandle loadPlugInLibrary(const std::string& name);
 // DeInitializePlugIn and ScanDrive; for the FAT types also CheckFileInFAT, CheckCrossLinks, RecoverFile,
 // SectorScan and RecoverFromKnownCluster). `out` is set only on 0.
 KV_API int LoadPlugIn(int fsType, PlugInHandle& out);
+// The plug-in that carves a drive of type `fsType` (1 to 5), or reads a file carved from it, by the one rule
+// (kv::driveRead): the volume's own plug-in with its full export set, or fsfat32 on the raw drive when
+// detection found a FAT boot sector without sizes (`noFatData`) or no plug-in of the type loads. A null
+// plug-in: none could be had (100).
+struct DriveReader {
+    PlugInHandle plugIn;
+    bool raw = false;  // the drive is read whole in raw 512-byte sectors from its sector 0
+};
+KV_API DriveReader driveReaderFor(int fsType, bool noFatData, bool startIsSector);
 // The plug-in of a type for a quick scan: 100 only when the library does not load; the caller tests the
 // QuickScan and PauseQuickScan slots.
 KV_API int LoadQuickScanPlugIn(int fsType, PlugInHandle& out);

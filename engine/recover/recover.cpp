@@ -11,6 +11,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/system.h"
 #include "plugins.h"
 #include "salvor/salvor.h"
@@ -42,25 +43,31 @@ int bindByType(int fsType, Slot PlugIn::*slot, PlugInHandle& out) {
     return kOk;
 }
 
-// Detection of the drive (or image) and the plug-in of the type found. A detection that finds nothing
-// answers its own error, or a read error when it has none to give. Recoveries run on the window's thread
-// while a scan may run on a worker, so the detection is the recovery's own: it never touches the running
-// scan's type, last error or geometry.
-int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out, Detection* found = nullptr) {
+// Detection of the drive (or image), with one retry. A detection that finds nothing answers its own error,
+// or a read error when it has none to give. Recoveries run on the window's thread while a scan may run on
+// a worker, so the detection is the recovery's own: it never touches the running scan's type, last error
+// or geometry.
+int detectDrive(char driveLetter, const std::string& imagePath, Detection& detection) {
     std::this_thread::sleep_for(100ms);
     const char detectLetter = imagePath.empty() ? driveLetter : 0;
-    Detection detection = detectFileSystem(detectLetter, imagePath);
+    detection = detectFileSystem(detectLetter, imagePath);
     if (detection.fsType == kFsNone) {
         std::this_thread::sleep_for(50ms);
         detection = detectFileSystem(detectLetter, imagePath);
     }
-    if (found) *found = detection;
     const int type = detection.fsType;
     if (type < kFsFat12 || type > kFsExfat) {
         platform::debugOutput("GetFileSystem failed. Last error " + std::to_string(detection.lastError) + "\n");
         return detection.lastError != 0 ? static_cast<int>(detection.lastError) : kReadError;
     }
-    return LoadPlugIn(type, out);
+    return kOk;
+}
+
+// The detection and the plug-in of the type found.
+int detectAndLoad(char driveLetter, const std::string& imagePath, PlugInHandle& out) {
+    Detection detection;
+    if (const int rc = detectDrive(driveLetter, imagePath, detection); rc != 0) return rc;
+    return LoadPlugIn(detection.fsType, out);
 }
 
 // A destination that does not climb out of its folder ("..", which no name on a medium becomes once it has
@@ -91,53 +98,56 @@ int RecoverForPreviewBody(uint64_t startCluster, const std::string& destination,
                                 sizeBytes);
 }
 
-// A run of the drive by its 512-byte sectors from the drive's sector 0, whatever its boot sector says:
-// fsfat32, which reads whole media, attached to the drive itself (a non-zero flag with a drive letter).
-// Its copy answers as any copy-out does: the drive gone, a run past the medium, a failed write.
-int RecoverRawDriveRun(char driveLetter, const std::string& destination, uint64_t startSector, uint64_t sizeBytes) {
-    constexpr int kRawSectorSize = 512;
-    PlugInHandle p = loadPlugInLibrary(plugInName(kFsFat32));
-    if (!p || !p->initialisePlugInPhy || !p->physicalDriveRecover || !p->deInitialisePlugInPhy) return kPluginMissing;
-    const int init = p->initialisePlugInPhy(static_cast<unsigned char>(driveLetter), 1, 0, nullptr);
+// A run of the drive by its raw 512-byte sectors from the drive's sector 0, whatever its boot sector says,
+// copied by the raw reader (fsfat32, which reads whole media) attached to the drive itself (a non-zero flag
+// with a drive letter). Its copy answers as any copy-out does: the drive gone, a run past the medium, a
+// failed write.
+int RecoverRawDriveRun(const PlugInHandle& reader, char driveLetter, const std::string& destination,
+                       uint64_t startSector, uint64_t sizeBytes) {
+    if (!reader || !reader->initialisePlugInPhy || !reader->physicalDriveRecover || !reader->deInitialisePlugInPhy)
+        return kPluginMissing;
+    const int init = reader->initialisePlugInPhy(static_cast<unsigned char>(driveLetter), 1, 0, nullptr);
     if (init != 0) {
-        p->deInitialisePlugInPhy();
+        reader->deInitialisePlugInPhy();
         return init;
     }
     // Mode 0: the run itself, not a picture embedded in it.
-    const uint64_t sectorCount = sizeBytes / kRawSectorSize + (sizeBytes % kRawSectorSize != 0 ? 1 : 0);
-    const int recovery = p->physicalDriveRecover(static_cast<unsigned char>(driveLetter), 0, 0, kRawSectorSize,
-                                                 destination.c_str(), 0, 0, startSector, sectorCount, sizeBytes);
-    const int deinit = p->deInitialisePlugInPhy();
+    const int recovery = reader->physicalDriveRecover(static_cast<unsigned char>(driveLetter), 0, 0, kRawSectorSize,
+                                                      destination.c_str(), 0, 0, startSector,
+                                                      sectorsFor(sizeBytes, kRawSectorSize), sizeBytes);
+    const int deinit = reader->deInitialisePlugInPhy();
     return firstFailure(0, recovery, deinit);
 }
 
-int RecoverFromKnownClusterBody(char driveLetter, const std::string& destination, uint32_t unused1, uint32_t unused2,
-                                uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
+// `startKind` kStartIsFileRecord: the start sector holds an NTFS file's FILE record, whose runs the copy
+// follows; any other value: the file is the run from the start sector. The plug-in reads none of the
+// `unread` values.
+int RecoverFromKnownClusterBody(char driveLetter, const std::string& destination, uint32_t startKind,
+                                uint32_t unread1, uint32_t unread2, uint64_t startSector, uint32_t unread3,
+                                uint64_t sizeBytes) {
     if (const int rc = checkDestination(destination); rc != 0) return rc;
-    PlugInHandle p;
     Detection detection;
-    if (const int rc = detectAndLoad(driveLetter, {}, p, &detection); rc != 0) return rc;
-    // A drive whose boot sector its plug-in refuses (wiped, or of no file system it knows) was carved whole
-    // in 512-byte sectors, so a carved file's start counts those sectors from the drive's sector 0: it is
-    // copied by them from the raw drive. A FAT boot sector without sizes is known to be refused before the
-    // plug-in is asked, which would tell the user it is corrupted once more for every file. (A FILE
-    // record's sector names no run.)
-    const bool byRun = unused1 != kStartIsFileRecord;
-    if (byRun && p->fsType != kFsNtfs && detection.boot.noFatData) {
-        p = {};
-        return RecoverRawDriveRun(driveLetter, destination, startSector, sizeBytes);
-    }
+    if (const int rc = detectDrive(driveLetter, {}, detection); rc != 0) return rc;
+    // A carved file of a drive whose volume cannot be read (no plug-in for its file system, a FAT boot sector
+    // without sizes, a boot sector its plug-in refuses) was carved from the raw drive, and is copied from
+    // there. A FAT boot sector without sizes is known to be refused before the plug-in is asked, which would
+    // tell the user it is corrupted once more for every file. (A FILE record's sector names no run.)
+    const bool startIsSector = startKind != kStartIsFileRecord;
+    DriveReader reader = driveReaderFor(detection.fsType, detection.boot.noFatData, startIsSector);
+    if (!reader.plugIn) return kPluginMissing;
+    if (reader.raw) return RecoverRawDriveRun(reader.plugIn, driveLetter, destination, startSector, sizeBytes);
+    PlugIn& p = *reader.plugIn;
     // The caller creates the destination's folder; the plug-in reports nothing during the copy.
-    const int init = p->initialisePlugInD(driveLetter, nullptr);
-    if (init == kWrongFileSystem && byRun) {
-        p->deInitializePlugIn();
-        p = {};
-        return RecoverRawDriveRun(driveLetter, destination, startSector, sizeBytes);
+    const int init = p.initialisePlugInD(driveLetter, nullptr);
+    if (const DriveRead read = driveRead(volumeStateOf(init), startIsSector); read.raw) {
+        p.deInitializePlugIn();
+        return RecoverRawDriveRun(loadPlugInLibrary(plugInName(read.rawReaderFsType)), driveLetter, destination,
+                                  startSector, sizeBytes);
     }
     if (init != 0) return init;
-    const int recovery = p->recoverFromKnownCluster(destination.c_str(), unused1, unused2, unused3, startSector,
-                                                    unused4, sizeBytes);
-    const int deinit = p->deInitializePlugIn();
+    const int recovery = p.recoverFromKnownCluster(destination.c_str(), startKind, unread1, unread2, startSector,
+                                                   unread3, sizeBytes);
+    const int deinit = p.deInitializePlugIn();
     return firstFailure(0, recovery, deinit);
 }
 
@@ -256,16 +266,16 @@ KV_EXPORT int KV_RecoverDeletedFiles(uint64_t startCluster, const char* destinat
     return RecoverForPreview(startCluster, destination, sectorCount, fsType, driveLetter, imagePath, sizeBytes);
 }
 
-KV_EXPORT int RecoverFromKnownCluster(char driveLetter, const char* destination, uint32_t unused1, uint32_t unused2,
-                                      uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes) {
-    return RecoverFromKnownClusterBody(driveLetter, text(destination), unused1, unused2, unused3, startSector,
-                                       unused4, sizeBytes);
+KV_EXPORT int RecoverFromKnownCluster(char driveLetter, const char* destination, uint32_t startKind, uint32_t unread1,
+                                      uint32_t unread2, uint64_t startSector, uint32_t unread3, uint64_t sizeBytes) {
+    return RecoverFromKnownClusterBody(driveLetter, text(destination), startKind, unread1, unread2, startSector,
+                                       unread3, sizeBytes);
 }
 
-KV_EXPORT int KV_RecoverFileFromSector(char driveLetter, const char* destination, uint32_t unused1,
-                                       uint32_t unused2, uint32_t unused3, uint64_t startSector,
-                                       uint32_t unused4, uint64_t sizeBytes) {
-    return RecoverFromKnownCluster(driveLetter, destination, unused1, unused2, unused3, startSector, unused4,
+KV_EXPORT int KV_RecoverFileFromSector(char driveLetter, const char* destination, uint32_t startKind,
+                                       uint32_t unread1, uint32_t unread2, uint64_t startSector,
+                                       uint32_t unread3, uint64_t sizeBytes) {
+    return RecoverFromKnownCluster(driveLetter, destination, startKind, unread1, unread2, startSector, unread3,
                                    sizeBytes);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/safepath.h"
 #include "salvor/salvor.h"
 
@@ -131,8 +132,8 @@ int SaveCarvedFileTo(const CarvedFile& file, char driveLetter, const std::string
 int SavePhysicalCarvedFileTo(const CarvedFile& file, int disk, const std::string& targetPath,
                              platform::WhenTaken whenTaken, std::string* target) {
     return saveThrough(targetPath, file.byteCount, whenTaken, target, [&](const char* path) {
-        return KV_RecoverDeletedPhysicalFiles('*', 0, disk, 512, path, 0, 0, file.startSector, file.sectorCount,
-                                              file.byteCount);
+        return KV_RecoverDeletedPhysicalFiles('*', 0, disk, kRawSectorSize, path, 0, 0, file.startSector,
+                                              file.sectorCount, file.byteCount);
     });
 }
 

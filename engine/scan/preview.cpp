@@ -16,16 +16,17 @@ KV_EXPORT int KV_RawFilePreview(uint64_t start, const char* tempPath, uint32_t u
     const std::string path = tempPath ? tempPath : "";
     if (!pathFits(path)) return kv::kPathTooLong;
     // The detection is the preview's own: a preview runs beside a scan and must not change the scan's
-    // file-system type or geometry.
-    // A FAT boot sector without sizes is refused by every FAT plug-in, which reads such a drive raw: fsfat32
-    // does so without telling the user once more that the card is corrupted.
-    std::string library = plugInName(kv::kFsFat32);
-    if (driveLetter != '*') {
+    // file-system type or geometry. A file carved from a physical disk is read by fsfat32; one of a drive by
+    // the plug-in the one rule of raw drives chooses (fsfat32 on the raw drive when its volume cannot be read).
+    PlugInHandle plugIn;
+    if (driveLetter == '*') {
+        plugIn = loadPlugInLibrary(plugInName(kv::kFsFat32));
+    } else {
         const Detection detection = detectFileSystem(driveLetter, "");
-        if (detection.fsType == kv::kFsNtfs || !detection.boot.noFatData) library = plugInName(detection.fsType);
+        if (detection.fsType < kv::kFsFat12 || detection.fsType > kv::kFsExfat) return kv::kPluginMissing;
+        plugIn = driveReaderFor(detection.fsType, detection.boot.noFatData, (startKind & 0xFFFF) != kv::kPreviewStartIsCluster)
+                     .plugIn;
     }
-    if (library.empty()) return kv::kPluginMissing;
-    const PlugInHandle plugIn = loadPlugInLibrary(library);
     if (!plugIn || !plugIn->rawFilePreview) return kv::kPluginMissing;
     return plugIn->rawFilePreview(start, path.c_str(), unused, startKind, driveLetter, 0, sizeBytes, disk,
                                   &PreviewCallback);

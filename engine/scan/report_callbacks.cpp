@@ -10,6 +10,7 @@
 
 #include "app.h"
 #include "kelvane/fat_short_name.h"
+#include "kelvane/sectors.h"
 #include "messages.h"
 #include "platform/registry.h"
 #include "platform/text.h"
@@ -101,11 +102,6 @@ void reportStatus(const std::string& subKind, const std::string& folder) {
 uint32_t ntfsBytesPerSector() {
     const auto value = platform::regReadDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec");
     return value && *value != 0 ? *value : 512;
-}
-
-uint64_t sectorsFor(uint64_t bytes, uint64_t bytesPerSector) {
-    if (bytesPerSector == 0) return 0;
-    return bytes / bytesPerSector + (bytes % bytesPerSector != 0 ? 1 : 0);
 }
 
 struct TypeRow {

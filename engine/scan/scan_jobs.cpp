@@ -112,9 +112,11 @@ int SectorScanBody(char driveLetter, platform::Hwnd window) {
     ScanSession session;
     reportFsType(fsType);
     if (fsType < kFsFat12 || fsType > kFsExfat) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
-    PlugInHandle plugIn;
-    if (const int loaded = LoadPlugIn(fsType, plugIn); loaded != 0) return loaded;
-    if (!plugIn->sectorScan) return kPluginMissing;
+    // A drive whose file system no plug-in reads (exFAT) is carved whole from its raw sectors, as one whose
+    // boot sector its plug-in refuses.
+    const DriveReader reader = driveReaderFor(fsType, CSalvorApp::instance().geometry().noFatData, true);
+    const PlugInHandle& plugIn = reader.plugIn;
+    if (!plugIn || !plugIn->sectorScan) return kPluginMissing;
     session.bind(plugIn);
     return plugIn->sectorScan(driveLetter, &SectorScanCallback);
 }
@@ -137,11 +139,12 @@ int QuickScanDrive(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
     reportFsType(fsType);
-    // No quick scan of exFAT: there is no plug-in for it.
-    if (fsType < kFsFat12 || fsType > kFsNtfs) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
+    if (fsType < kFsFat12 || fsType > kFsExfat) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
+    // No plug-in reads exFAT: its library does not load, and the scan that could not run answers 100, never
+    // the detection's type (5 would read as access denied). A plug-in without QuickScan ran nothing either.
     PlugInHandle plugIn;
     if (const int loaded = LoadQuickScanPlugIn(fsType, plugIn); loaded != 0) return loaded;
-    if (!plugIn->quickScan) return kOk;
+    if (!plugIn->quickScan) return kPluginMissing;
     session.bind(plugIn);
     return plugIn->quickScan(driveLetter, &QuickScanCallback);
 }

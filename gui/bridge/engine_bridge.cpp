@@ -67,7 +67,7 @@ platform::LResult EngineBridge::handle(unsigned message, platform::WParam wParam
             }
             break;
         case WM_JOB_DONE:
-            emit jobDone(static_cast<unsigned>(wParam));
+            emit jobDone(static_cast<unsigned>(wParam), static_cast<int>(lParam));
             break;
         case WM_SCAN_RESULTS:
             emit scanResults(copyArray<FindFileStruct>(wParam, lParam));

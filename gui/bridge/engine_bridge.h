@@ -38,7 +38,7 @@ signals:
     void quickStep(quint64 step);
     // WM_SCAN_PROGRESS with lParam 3: the folder being scanned, from both fields of the engine's record.
     void scanFolder(const QString& filePath, const QString& fileName);
-    void jobDone(unsigned kind);                                      // WM_JOB_DONE
+    void jobDone(unsigned kind, int result);  // WM_JOB_DONE: a scan's result code (0 for other jobs)
     void scanResults(const std::vector<kv::FindFileStruct>& results); // WM_SCAN_RESULTS
     void carveResults(const std::vector<kv::CarvedFile>& results);    // WM_CARVE_RESULTS
     void quickResults(const std::vector<kv::QuickScanEntry>& results);// WM_QUICK_RESULTS

@@ -63,12 +63,16 @@ void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
     switch (IsProcess) {
         case ScanKindQuick:
             Label4->clear();
-            if (lParam == kProgressFsType) lblStatus1->setText(fsLine(wParam));
+            if (lParam == kProgressFsType) {
+                scanFsType = static_cast<int>(wParam);
+                lblStatus1->setText(fsLine(wParam));
+            }
             else if (lParam != kProgressFolder) WMCaptureMessage4QuickStep(static_cast<uint64_t>(std::max<int64_t>(lParam, 0)));
             return;
         case ScanKindDeep:
             Label4->clear();
             if (lParam == kProgressFsType) {
+                scanFsType = static_cast<int>(wParam);
                 lblStatus1->setText(fsLine(wParam));
                 return;
             }
@@ -88,6 +92,7 @@ void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
         case ScanKindDeleted:
             Label4->clear();
             if (lParam == kProgressBootSector) {
+                scanFsType = static_cast<int>(wParam);
                 StatusMemo->setText("Read Boot Sector");
                 lblStatus1->setText(fsLine(wParam));
             } else if (lParam == kProgressDirTable) {
@@ -117,8 +122,9 @@ void TfrmMain::WMCaptureMessage4(uint64_t wParam, int64_t lParam) {
     }
 }
 
-void TfrmMain::WMCaptureMessage5() {
+void TfrmMain::WMCaptureMessage5(unsigned /*kind*/, int result) {
     jobActive = false;
+    scanResultCode = result;
     if (wipeRunning) WipeEnded();
     // The next tick of the 100 ms timer completes the display.
     pProgressRecovery.position = pProgressRecovery.maximum;
@@ -133,16 +139,43 @@ void TfrmMain::WMCaptureMessage5() {
     for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
 }
 
+std::u16string TfrmMain::scanNotRunMessage() const {
+    // A scan that ran sends its results (also when stopped), or says that its drive went away.
+    if (scanResultsCame || scanResultCode == kOk || scanResultCode == kCancelled) return {};
+    const auto withArgs = [&](const lang::LangTable& table, const QString& first, const QString& second = {}) {
+        QString message = QString::fromStdU16String(lang::LocalizedMessageText(tables_, table));
+        message.replace("%1", first).replace("%2", second);
+        return message.toStdU16String();
+    };
+    switch (scanResultCode) {
+        case kPluginMissing:
+            // No plug-in reads the drive's file system (exFAT): its deleted files cannot be listed, and the
+            // deep scan, which carves the raw drive, recovers its files.
+            if (ScanType != ScanKindDeep && scanFsType >= kFsFat12 && scanFsType <= kFsExfat)
+                return withArgs(tables_.g_DeletedFilesCannotBeListed,
+                                QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(),
+                                QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_RAWorFormattedFileSearch)));
+            return lang::LocalizedMessageText(tables_, tables_.g_ScanPartMissing);
+        case kSignatureDbInvalid:
+            return lang::LocalizedMessageText(tables_, tables_.g_SignatureListMissing);
+        default:
+            return withArgs(tables_.g_DriveCouldNotBeRead, QString::number(scanResultCode));
+    }
+}
+
 // The result arrays: the window keeps its own copies and both views show them.
 void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& records) {
+    scanResultsCame = true;
     showResultSet(std::make_shared<const ResultSet>(ResultSet::fromDeleted(records, ScanRootText)));
 }
 
 void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& records) {
+    scanResultsCame = true;
     showResultSet(std::make_shared<const ResultSet>(ResultSet::fromCarved(records, ScanRootText)));
 }
 
 void TfrmMain::WMCaptureMessage17(const std::vector<QuickScanEntry>& records) {
+    scanResultsCame = true;
     showResultSet(std::make_shared<const ResultSet>(ResultSet::fromQuick(records, ScanRootText)));
     ScanType = ScanKindQuick;
 }
@@ -154,6 +187,7 @@ void TfrmMain::WMCaptureMessage12(uint64_t count) {
 
 void TfrmMain::WMCaptureMessage13() {
     if (IsProcess != ScanKindWipe) {
+        scanResultsCame = true;  // the scan ran; its drive went away, which this message says
         showResultSet(nullptr);
         tabListView->setEnabled(true);
         tabTreeView->setEnabled(true);

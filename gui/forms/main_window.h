@@ -159,7 +159,7 @@ public:
     void WMCaptureMessage4(uint64_t wParam, int64_t lParam);
     void WMCaptureMessage4Folder(const QString& filePath, const QString& fileName);
     void WMCaptureMessage4QuickStep(uint64_t step);
-    void WMCaptureMessage5();
+    void WMCaptureMessage5(unsigned kind, int result);
     void WMCaptureMessage10(const std::vector<FindFileStruct>& results);
     void WMCaptureMessage11(const std::vector<CarvedFile>& results);
     void WMCaptureMessage12(uint64_t count);
@@ -280,6 +280,11 @@ public:
     // Scan state of the hidden panel: btnStart's caption, the gauges and the texts the timers read.
     bool scanRunning = false;         // btnStart reads "Stop"
     bool jobActive = false;           // a job was started and its done message has not come yet
+    // How the scan ended: its result code from the done message, whether it sent results (or its drive went
+    // away), and the file system it found (the drive page's until the engine names it).
+    int scanResultCode = 0;
+    bool scanResultsCame = false;
+    int scanFsType = 0;
     ProgressGauge pProgressRecovery;
     ProgressGauge pWipe;
     std::string lblCurrentSector = "0";
@@ -476,6 +481,8 @@ private:
     void showDevice(const DriveNaming* naming);  // the device row; null hides it
     void addPartitionNode(size_t index);
     void showScanEnd();
+    // Why the scan that just ended could not run, in the user's language; empty when it ran.
+    std::u16string scanNotRunMessage() const;
     void setStatusLabelsAfterScan();
     void clearResultViews();
     void writeSecureDeleteState();

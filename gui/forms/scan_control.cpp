@@ -200,6 +200,9 @@ void TfrmMain::btnStartClick() {
             w->setVisible(false);
         btnStop->setEnabled(true);
         NtfsScanFinished = false;
+        scanResultCode = 0;
+        scanResultsCame = false;
+        scanFsType = iFatNo;
         Label4->clear();
         StatusMemo->clear();
         lblStatus1->clear();
@@ -334,13 +337,19 @@ void TfrmMain::showScanEnd() {
     tabTreeView->setEnabled(true);
     timeProgress.stop();
     TimeScanningProgress.stop();
-    lblStatus1->setText("Completed Scan...");
+    const std::u16string notRun = scanNotRunMessage();
+    lblStatus1->setText(notRun.empty() ? QString("Completed Scan...") : QString::fromStdU16String(notRun));
     for (QWidget* w : std::initializer_list<QWidget*>{btnStop, btnResume, btnPause}) w->setVisible(false);
     if (ScanType != ScanKindDeleted) Label3->setVisible(false);
     lblFileFound->setText(QString::number(resultCount()));
     if (m_iMessageDis == 0) {
         m_iMessageDis = 1;
-        prompt(tables_.g_ScanCompleted, platform::kMbOk);
+        // A scan that could not run says why, never that it completed.
+        if (!notRun.empty()) {
+            if (prompt_) prompt_(notRun, platform::kMbOk | platform::kMbIconWarning);
+        } else {
+            prompt(tables_.g_ScanCompleted, platform::kMbOk);
+        }
     }
 }
 

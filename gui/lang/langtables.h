@@ -134,6 +134,10 @@ struct TLangTables {
     LangTable g_Pleaseselect;
     LangTable g_DriveisDisconnected;
     LangTable g_Pleaseentervalidpath;
+    LangTable g_DeletedFilesCannotBeListed;
+    LangTable g_ScanPartMissing;
+    LangTable g_SignatureListMissing;
+    LangTable g_DriveCouldNotBeRead;
     LangTable g_Donotemptynewfilename;
     LangTable g_Doyouwanttoreplace;
     LangTable g_SaveSucceeded;

@@ -171,6 +171,66 @@ const TextRow kRows[] = {
         u"Tamaño de archivo incompleto para la búsqueda.",  // es
         u"Arama için dosya boyutu eksik.",  // tr
     }},
+    {"g_DeletedFilesCannotBeListed", &TLangTables::g_DeletedFilesCannotBeListed, {
+        u"Deleted files of %1 drives cannot be listed. \"%2\" recovers the files of this drive.",  // en
+        u"Gelöschte Dateien von %1-Laufwerken können nicht aufgelistet werden. „%2“ stellt die Dateien dieses Laufwerks wieder her.",  // de
+        u"无法列出 %1 驱动器上已删除的文件。“%2”可以恢复此驱动器上的文件。",  // zh_CN
+        u"無法列出 %1 磁碟機上已刪除的檔案。「%2」可以復原此磁碟機上的檔案。",  // zh_TW
+        u"Smazané soubory jednotek %1 nelze vypsat. Soubory této jednotky obnoví „%2“.",  // cs
+        u"Les fichiers supprimés des lecteurs %1 ne peuvent pas être listés. « %2 » récupère les fichiers de ce lecteur.",  // fr
+        u"Non è possibile elencare i file eliminati delle unità %1. \"%2\" recupera i file di questa unità.",  // it
+        u"%1 ドライブの削除されたファイルは一覧表示できません。「%2」でこのドライブのファイルを復元できます。",  // ja
+        u"%1 드라이브의 삭제된 파일은 나열할 수 없습니다. \"%2\"(으)로 이 드라이브의 파일을 복구할 수 있습니다.",  // ko
+        u"Nie można wyświetlić usuniętych plików z dysków %1. „%2” odzyskuje pliki z tego dysku.",  // pl
+        u"Удалённые файлы дисков %1 не могут быть показаны. «%2» восстанавливает файлы этого диска.",  // ru
+        u"No se pueden mostrar los archivos eliminados de las unidades %1. \"%2\" recupera los archivos de esta unidad.",  // es
+        u"%1 sürücülerindeki silinmiş dosyalar listelenemez. \"%2\" bu sürücünün dosyalarını kurtarır.",  // tr
+    }},
+    {"g_ScanPartMissing", &TLangTables::g_ScanPartMissing, {
+        u"The scan could not run: a part of Kelvane that it needs is missing. Please install Kelvane again.",  // en
+        u"Die Suche konnte nicht ausgeführt werden: Ein benötigter Teil von Kelvane fehlt. Bitte installieren Sie Kelvane erneut.",  // de
+        u"无法执行扫描：缺少扫描所需的 Kelvane 组件。请重新安装 Kelvane。",  // zh_CN
+        u"無法執行掃描：缺少掃描所需的 Kelvane 元件。請重新安裝 Kelvane。",  // zh_TW
+        u"Prohledávání nelze spustit: chybí potřebná součást programu Kelvane. Nainstalujte Kelvane znovu.",  // cs
+        u"L'analyse n'a pas pu être effectuée : un composant de Kelvane dont elle a besoin est absent. Veuillez réinstaller Kelvane.",  // fr
+        u"Impossibile eseguire la scansione: manca un componente di Kelvane necessario. Reinstallare Kelvane.",  // it
+        u"スキャンを実行できませんでした。必要な Kelvane のコンポーネントが見つかりません。Kelvane を再インストールしてください。",  // ja
+        u"검사를 실행할 수 없습니다. 필요한 Kelvane 구성 요소가 없습니다. Kelvane을 다시 설치하십시오.",  // ko
+        u"Nie można przeprowadzić skanowania: brak potrzebnego składnika programu Kelvane. Zainstaluj Kelvane ponownie.",  // pl
+        u"Не удалось выполнить сканирование: отсутствует нужный компонент Kelvane. Установите Kelvane заново.",  // ru
+        u"No se pudo realizar el análisis: falta un componente de Kelvane necesario. Vuelva a instalar Kelvane.",  // es
+        u"Tarama çalıştırılamadı: Kelvane'ın gerekli bir bileşeni eksik. Lütfen Kelvane'ı yeniden yükleyin.",  // tr
+    }},
+    {"g_SignatureListMissing", &TLangTables::g_SignatureListMissing, {
+        u"The scan could not run: the list of file signatures (KVHeaders.dat) is missing or damaged. Please install Kelvane again.",  // en
+        u"Die Suche konnte nicht ausgeführt werden: Die Liste der Dateisignaturen (KVHeaders.dat) fehlt oder ist beschädigt. Bitte installieren Sie Kelvane erneut.",  // de
+        u"无法执行扫描：文件签名列表 (KVHeaders.dat) 缺失或已损坏。请重新安装 Kelvane。",  // zh_CN
+        u"無法執行掃描：檔案簽章清單 (KVHeaders.dat) 遺失或已損毀。請重新安裝 Kelvane。",  // zh_TW
+        u"Prohledávání nelze spustit: seznam signatur souborů (KVHeaders.dat) chybí nebo je poškozený. Nainstalujte Kelvane znovu.",  // cs
+        u"L'analyse n'a pas pu être effectuée : la liste des signatures de fichiers (KVHeaders.dat) est absente ou endommagée. Veuillez réinstaller Kelvane.",  // fr
+        u"Impossibile eseguire la scansione: l'elenco delle firme dei file (KVHeaders.dat) manca o è danneggiato. Reinstallare Kelvane.",  // it
+        u"スキャンを実行できませんでした。ファイル シグネチャの一覧 (KVHeaders.dat) が見つからないか、破損しています。Kelvane を再インストールしてください。",  // ja
+        u"검사를 실행할 수 없습니다. 파일 서명 목록(KVHeaders.dat)이 없거나 손상되었습니다. Kelvane을 다시 설치하십시오.",  // ko
+        u"Nie można przeprowadzić skanowania: brak listy sygnatur plików (KVHeaders.dat) lub jest ona uszkodzona. Zainstaluj Kelvane ponownie.",  // pl
+        u"Не удалось выполнить сканирование: список сигнатур файлов (KVHeaders.dat) отсутствует или повреждён. Установите Kelvane заново.",  // ru
+        u"No se pudo realizar el análisis: falta la lista de firmas de archivo (KVHeaders.dat) o está dañada. Vuelva a instalar Kelvane.",  // es
+        u"Tarama çalıştırılamadı: dosya imzaları listesi (KVHeaders.dat) eksik ya da bozuk. Lütfen Kelvane'ı yeniden yükleyin.",  // tr
+    }},
+    {"g_DriveCouldNotBeRead", &TLangTables::g_DriveCouldNotBeRead, {
+        u"The scan could not run: the drive could not be opened or read (error %1).",  // en
+        u"Die Suche konnte nicht ausgeführt werden: Das Laufwerk konnte nicht geöffnet oder gelesen werden (Fehler %1).",  // de
+        u"无法执行扫描：无法打开或读取该驱动器（错误 %1）。",  // zh_CN
+        u"無法執行掃描：無法開啟或讀取此磁碟機（錯誤 %1）。",  // zh_TW
+        u"Prohledávání nelze spustit: jednotku nelze otevřít ani přečíst (chyba %1).",  // cs
+        u"L'analyse n'a pas pu être effectuée : le lecteur n'a pas pu être ouvert ni lu (erreur %1).",  // fr
+        u"Impossibile eseguire la scansione: non è stato possibile aprire o leggere l'unità (errore %1).",  // it
+        u"スキャンを実行できませんでした。ドライブを開くことも読み取ることもできませんでした (エラー %1)。",  // ja
+        u"검사를 실행할 수 없습니다. 드라이브를 열거나 읽을 수 없습니다(오류 %1).",  // ko
+        u"Nie można przeprowadzić skanowania: nie można otworzyć ani odczytać dysku (błąd %1).",  // pl
+        u"Не удалось выполнить сканирование: не удалось открыть или прочитать диск (ошибка %1).",  // ru
+        u"No se pudo realizar el análisis: no se pudo abrir ni leer la unidad (error %1).",  // es
+        u"Tarama çalıştırılamadı: sürücü açılamadı ya da okunamadı (hata %1).",  // tr
+    }},
 };
 
 }  // namespace

@@ -54,6 +54,11 @@ enum AccessMode : int16_t {
 // file that is not one plain run), whose runs the copy follows; any other value: the run starts there.
 inline constexpr uint32_t kStartIsFileRecord = 1;
 
+// RawFilePreview's start kind (its low 16 bits): the start is a cluster number; fsntfs also takes a copy that
+// already stands at the temporary path; any other value: the start is a sector number.
+inline constexpr int kPreviewStartIsCluster = 1;
+inline constexpr int kPreviewStartIsCopy = 2;
+
 // Quick-scan run states.
 enum RunState : int32_t {
     kRun = 0,

@@ -62,8 +62,8 @@ using PreviewCallback = void (*)(PreviewResult* result);
       (uint64_t startCluster, const char* targetPath, uint64_t sectorCount, int driveLetter,                    \
        const char* imagePath, uint64_t sizeBytes))                                                              \
     X(RecoverFromKnownCluster, recoverFromKnownCluster, int,                                                   \
-      (const char* targetPath, uint32_t startKind, uint32_t unused2, uint32_t unused3, uint64_t startSector,    \
-       uint32_t unused4, uint64_t sizeBytes))                                                                   \
+      (const char* targetPath, uint32_t startKind, uint32_t unread1, uint32_t unread2, uint64_t startSector,    \
+       uint32_t unread3, uint64_t sizeBytes))                                                                   \
     X(RecoverFilePhysical, recoverFilePhysical, int, (const char* targetPath, const PartitionFileRecord* record)) \
     X(PhysicalDriveRecover, physicalDriveRecover, int, /* fsfat32 */                                           \
       (int driveLetter, int modeFlag, int diskNumber, int sectorSize, const char* targetPath,                   \

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "carve/validator.h"
+#include "kelvane/sectors.h"
 
 namespace kv::carve {
 
@@ -14,7 +15,7 @@ bool ByteReader::Load(uint64_t offset) {
     const uint64_t sectorSize = m_nSectorSize;
     const uint64_t start = offset / sectorSize * sectorSize;
     const uint64_t windowSectors = std::max<uint64_t>(1, kWindowBytes / sectorSize);
-    const uint64_t sectorsLeft = (m_uLimit - start + sectorSize - 1) / sectorSize;
+    const uint64_t sectorsLeft = sectorsFor(m_uLimit - start, sectorSize);
     const uint64_t sectors = std::min(windowSectors, sectorsLeft);
     m_Window.resize(sectors * sectorSize);
     m_uWindowStart = start;

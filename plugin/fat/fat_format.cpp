@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "kelvane/sectors.h"
 #include "platform/text.h"
 
 namespace kv::fat {
@@ -42,7 +43,7 @@ int computeLayout(const BootSector& boot, const FatVariant& variant, VolumeLayou
     if (fatSize == 0) return kNotThisVolume;
     const uint64_t totalSectors = boot.totalSectors16 != 0 ? boot.totalSectors16 : boot.totalSectors32;
     const uint64_t rootDirSectors =
-        (uint64_t{boot.rootEntryCount} * kDirEntrySize + bytesPerSector - 1) / bytesPerSector;
+        sectorsFor(uint64_t{boot.rootEntryCount} * kDirEntrySize, bytesPerSector);
     // All terms are at most 32 bits wide, so the sum cannot wrap in 64 bits.
     const uint64_t overhead = uint64_t{boot.reservedSectors} + uint64_t{boot.numFats} * fatSize + rootDirSectors;
     if (totalSectors <= overhead) return kNotThisVolume;

@@ -3,6 +3,7 @@
 
 #include "fat/fat_filesystem.h"
 #include "kelvane/fat_short_name.h"
+#include "kelvane/sectors.h"
 #include "platform/text.h"
 
 namespace kv::fat {
@@ -12,11 +13,6 @@ int32_t attrCode(uint8_t attr) {
     if (attr == 0x22) return 0;
     if (attr == 0x21) return 1;
     return 2;
-}
-
-uint64_t sectorsFor(uint64_t bytes, uint32_t bytesPerSector) {
-    if (bytesPerSector == 0) return 0;
-    return (bytes + bytesPerSector - 1) / bytesPerSector;
 }
 
 // The display name of a short entry, or its long name when one was gathered.

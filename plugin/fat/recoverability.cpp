@@ -1,6 +1,7 @@
 // The recoverability check of one deleted file: how much of it the FAT still shows intact, as a
 // percentage, the sectors worth copying and the clusters examined.
 #include "fat/fat_filesystem.h"
+#include "kelvane/sectors.h"
 
 namespace kv::fat {
 
@@ -22,7 +23,7 @@ int CFATFileSystem::CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, u
     }
     // The size is counted in 512-byte units whatever the volume's sector size; the volume's own sector
     // size stays as it is, since later reads of this volume depend on it.
-    uint64_t sectorCount = sizeBytes / 512 + (sizeBytes % 512 != 0 ? 1 : 0);
+    uint64_t sectorCount = sectorsFor(sizeBytes, 512);
     uint16_t estimate = 101;
     std::string estimateText;
     int result = 0;
@@ -47,7 +48,7 @@ int CFATFileSystem::BeginEstimate(const uint64_t* sectorCount, const uint16_t* p
     chainText->clear();
     const uint64_t sectorsPerCluster = m_Layout.sectorsPerCluster;
     if (!m_bBootParsed || sectorsPerCluster == 0) return kTargetNotOpened;
-    clusterTotal = *sectorCount / sectorsPerCluster + (*sectorCount % sectorsPerCluster != 0 ? 1 : 0);
+    clusterTotal = sectorsFor(*sectorCount, sectorsPerCluster);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "carve/carver.h"
+#include "kelvane/sectors.h"
 #include "fat/fat_filesystem.h"
 #include "platform/device_gone.h"
 #include "platform/devices.h"
@@ -67,10 +68,10 @@ int CFATFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
         // The data area; sector 0 and the FATs hold no files.
         first = std::max<uint64_t>(m_Layout.firstDataSector, 1);
         count = m_Layout.totalSectors > first ? m_Layout.totalSectors - first : 0;
-    } else if (boot == kWrongFileSystem) {
-        // A volume whose boot sector is refused (a FAT12 card without FAT data, a wiped boot sector) is
-        // carved whole, in 512-byte sectors.
-        m_SectorBuffer->SetSectorSize(512);
+    } else if (driveRead(volumeStateOf(boot), true).raw) {
+        // A volume whose boot sector is refused (a FAT12 card without FAT data, a wiped boot sector, a file
+        // system no plug-in reads) is carved whole from its raw sectors.
+        m_SectorBuffer->SetSectorSize(kRawSectorSize);
         count = source.MediumSectors().value_or(0);
     } else {
         source.Close();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "kelvane/sectors.h"
 #include "platform/system.h"
 #include "platform/text.h"
 
@@ -57,7 +58,7 @@ public:
         const uint64_t firstByte = fatEntryByteOffset(first, m_variant);
         const uint64_t endByte = fatEntryByteOffset(last, m_variant) + entryWidth(m_variant);
         m_firstSector = firstByte / bytesPerSector;
-        const uint64_t endSector = (endByte + bytesPerSector - 1) / bytesPerSector;
+        const uint64_t endSector = sectorsFor(endByte, bytesPerSector);
         if (endSector > m_layout.fatSizeSectors) return kReadError;   // the FAT is shorter than its clusters
         m_bytes.assign((endSector - m_firstSector) * bytesPerSector, 0);
         m_firstByte = m_firstSector * bytesPerSector;
@@ -187,7 +188,7 @@ private:
     int CheckChain() {
         const UndeleteRequest& r = m_request;
         const uint64_t clusterSectors = m_layout.sectorsPerCluster;
-        m_clusters = r.folder ? 1 : r.sectorCount / clusterSectors + (r.sectorCount % clusterSectors != 0 ? 1 : 0);
+        m_clusters = r.folder ? 1 : sectorsFor(r.sectorCount, clusterSectors);
         if (m_clusters == 0) return 0;
         if (!m_layout.isValidCluster(r.startCluster) || m_clusters > m_layout.clusterCount ||
             !m_layout.isValidCluster(r.startCluster + m_clusters - 1))

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
@@ -51,7 +52,7 @@ CopyOutcome copySectorsToFile(CSectorBuffer& cache, uint64_t firstSector, uint64
                               int targetFd, const CopyOptions& options) {
     CopyOutcome outcome;
     if (bytesPerSector == 0 || sizeBytes == 0) return outcome;
-    const uint64_t sectors = sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0);
+    const uint64_t sectors = sectorsFor(sizeBytes, bytesPerSector);
     const uint32_t runLength = runLengthSectors(bytesPerSector);
     uint64_t sector = firstSector;
     uint64_t remainingBytes = sizeBytes;
@@ -108,7 +109,7 @@ bool runOnMedium(std::optional<uint64_t> mediumSectors, uint64_t firstSector, ui
                  uint32_t bytesPerSector) {
     if (!mediumSectors) return true;
     if (bytesPerSector == 0) return false;
-    const uint64_t sectors = sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0);
+    const uint64_t sectors = sectorsFor(sizeBytes, bytesPerSector);
     return firstSector < *mediumSectors && sectors <= *mediumSectors - firstSector;
 }
 

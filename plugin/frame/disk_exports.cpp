@@ -16,6 +16,7 @@
 #include "frame/plugin_app.h"
 #include "frame/scope_exit.h"
 #include "kelvane/export.h"
+#include "kelvane/sectors.h"
 #include "platform/devices.h"
 #include "platform/safepath.h"
 #include "platform/system.h"
@@ -27,7 +28,6 @@ using kv::frame::theApp;
 
 namespace {
 
-constexpr uint32_t kPhysicalSectorSize = 512;
 constexpr int kErrorNotReady = 55;   // ERROR_DEV_NOT_EXIST: the disk answers no more
 
 // Is the medium that the plug-in is attached to still there?
@@ -39,16 +39,16 @@ bool attachedMediumPresent(kv::frame::CDiskSource& source) {
 // The embedded preview of the file at `startSector`, read in 512-byte sectors; offsets from `limit` (the
 // file's size) on lie outside it.
 kv::frame::EmbeddedPreview embeddedPreviewAt(kv::frame::CDiskSource& source, uint64_t startSector, uint64_t limit) {
-    std::vector<uint8_t> sector(kPhysicalSectorSize);
+    std::vector<uint8_t> sector(kv::kRawSectorSize);
     uint64_t heldSector = UINT64_MAX;
     return kv::frame::findEmbeddedPreview([&](uint64_t offset, uint8_t& out) {
         if (offset >= limit) return false;
-        const uint64_t wanted = startSector + offset / kPhysicalSectorSize;
+        const uint64_t wanted = startSector + offset / kv::kRawSectorSize;
         if (wanted != heldSector) {
             if (source.ReadRun(wanted, sector) != 0) return false;
             heldSector = wanted;
         }
-        out = sector[offset % kPhysicalSectorSize];
+        out = sector[offset % kv::kRawSectorSize];
         return true;
     });
 }
@@ -111,7 +111,7 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
         kv::frame::CFileSystem& fs = theApp().FileSystem();
         if (!fs.HasSource() || !fs.SectorBuffer().Source().IsOpen()) return int{kv::kTargetNotOpened};
         kv::frame::CDiskSource& source = fs.SectorBuffer().Source();
-        fs.SectorBuffer().SetSectorSize(kPhysicalSectorSize);
+        fs.SectorBuffer().SetSectorSize(kv::kRawSectorSize);
 
         uint64_t firstSector = startSector;
         if (modeFlag != 0) {
@@ -121,11 +121,11 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
                 if (preview.offset == 0 && preview.length == 0) return int{kv::kOk};   // nothing embedded
                 offset = preview.offset;
             }
-            firstSector = startSector + offset / kPhysicalSectorSize;
+            firstSector = startSector + offset / kv::kRawSectorSize;
         }
         // A run that leaves the medium names no file of it: refused before a target exists.
         if (firstSector < startSector ||
-            !kv::frame::runOnMedium(source.MediumSectors(), firstSector, sizeBytes, kPhysicalSectorSize))
+            !kv::frame::runOnMedium(source.MediumSectors(), firstSector, sizeBytes, kv::kRawSectorSize))
             return int{kv::kReadError};
 
         int error = 0;
@@ -136,7 +136,7 @@ KV_EXPORT int PhysicalDriveRecover(int, int modeFlag, int, int, const char* targ
             return present ? kv::frame::targetOpenResult(error) : int{kv::kDeviceRemoved};
         }
         const CopyOutcome outcome =
-            kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, kPhysicalSectorSize, file.Get());
+            kv::frame::copySectorsToFile(fs.SectorBuffer(), firstSector, sizeBytes, kv::kRawSectorSize, file.Get());
         if (outcome.failure == CopyOutcome::Failure::Read) {
             const int code = outcome.code;
             const bool deviceCode = code == kv::kDeviceGone || code == kv::kReadError || code == kErrorNotReady ||
@@ -180,7 +180,7 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
         kv::frame::CFileSystem& fs = theApp().FileSystem();
         ScopeExit detach([&fs] { fs.DeInitialise(); });
         fs.AttachSource(std::make_shared<kv::frame::CDiskSource>('P'));
-        fs.SectorBuffer().SetSectorSize(kPhysicalSectorSize);
+        fs.SectorBuffer().SetSectorSize(kv::kRawSectorSize);
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
         kv::platform::debugOutput(std::string("\nCFATFileSystem::RecoverFromKnownCluster, File name: ") +
                                   (fileName ? fileName : "") + "\n");
@@ -195,7 +195,7 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
             if (result == kv::kErrorCrc) result = cache.Read(sector);
             if (result == kv::kErrorCrc) continue;   // a bad sector is left out
             if (result != 0) return result;
-            const size_t bytes = i < kWholeSectors ? kPhysicalSectorSize : kTailBytes;
+            const size_t bytes = i < kWholeSectors ? kv::kRawSectorSize : kTailBytes;
             if (write(file.Get(), cache.Data().data(), bytes) != static_cast<ssize_t>(bytes))
                 return kv::frame::targetWriteResult(errno, created.path);
         }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "kelvane/sectors.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 
@@ -68,7 +69,7 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
     const uint64_t startBytes = m_uStartSector * 512;
     if (m_nMode == kAccessPhysical && (startBytes % sectorSize != 0 || byteCount % sectorSize != 0))
         return kInvalidParameter;
-    const uint64_t sectorsAsked = (uint64_t{byteCount} + sectorSize - 1) / sectorSize;
+    const uint64_t sectorsAsked = sectorsFor(byteCount, sectorSize);
     if (const std::optional<uint64_t> there = MediumSectors(); there && (sector >= *there || sectorsAsked > *there - sector))
         return kErrorCrc;
     switch (m_nMode) {
@@ -88,7 +89,7 @@ std::optional<uint64_t> CDiskSource::MediumSectors() const {
     if (mediumBytes == 0) return std::nullopt;  // size unknown: blockrw bounds a read itself
     const uint32_t sectorSize = SectorSize();
     // Only the last sector of an image whose size is not whole sectors may be short.
-    const uint64_t sectorsThere = mediumBytes / sectorSize + (mediumBytes % sectorSize != 0 ? 1 : 0);
+    const uint64_t sectorsThere = sectorsFor(mediumBytes, sectorSize);
     if (m_nMode != kAccessPhysical) return sectorsThere;
     // A partition's volume begins at its first sector (512-byte LBA) on the disk.
     const uint64_t startSectors = m_uStartSector * 512 / sectorSize;

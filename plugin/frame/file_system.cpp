@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 
 namespace kv::frame {
 
@@ -15,7 +16,7 @@ int CFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std::v
     uint64_t firstSector = 0;
     const uint32_t bytesPerSector = BytesPerSector();
     if (bytesPerSector == 0 || !ClusterFirstSector(startCluster, firstSector)) return kInvalidParameter;
-    runs.push_back({firstSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)});
+    runs.push_back({firstSector, sectorsFor(sizeBytes, bytesPerSector)});
     return 0;
 }
 

@@ -13,6 +13,7 @@
 #include "frame/scope_exit.h"
 #include "kelvane/bytes.h"
 #include "kelvane/export.h"
+#include "kelvane/sectors.h"
 #include "picconv/rawdecoder.h"
 #include "platform/devices.h"
 #include "platform/library.h"
@@ -26,34 +27,33 @@ using kv::frame::theApp;
 
 namespace {
 
-constexpr int kStartIsCluster = 1;
-constexpr uint32_t kPreviewSectorSize = 512;   // a disk's carved files count 512-byte sectors
+bool startIsCluster(int startKind) { return (startKind & 0xFFFF) == kv::kPreviewStartIsCluster; }
 
 // Attaches the plug-in to the file's medium and finds the file's first sector; 0 or the error.
 int attach(kv::frame::CFileSystem& fs, int driveLetter, int diskNumber, uint64_t start, int startKind,
            uint64_t& firstSector, uint32_t& bytesPerSector) {
     if (static_cast<char>(driveLetter & 0xFF) == '*' && fs.PreviewsDiskCarvings()) {
         fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(diskNumber, uint64_t{0}));
-        fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
+        // A disk's carved files count raw 512-byte sectors from the disk's sector 0.
+        fs.SectorBuffer().SetSectorSize(kv::kRawSectorSize);
         if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
         firstSector = start;
-        bytesPerSector = kPreviewSectorSize;
+        bytesPerSector = kv::kRawSectorSize;
         return 0;
     }
     fs.AttachSource(std::make_shared<kv::frame::CDiskSource>(static_cast<char>(driveLetter & 0xFF)));
     if (const int result = fs.SectorBuffer().Source().Open(); result != 0) return result;
     firstSector = start;
     const int boot = fs.ReadBootSector();
-    if (boot == kv::kWrongFileSystem && (startKind & 0xFFFF) != kStartIsCluster) {
-        // A drive whose boot sector is refused was carved whole in 512-byte sectors: a carved file's start
-        // counts those from the drive's sector 0.
-        fs.SectorBuffer().SetSectorSize(kPreviewSectorSize);
-        bytesPerSector = kPreviewSectorSize;
+    if (kv::driveRead(kv::volumeStateOf(boot), !startIsCluster(startKind)).raw) {
+        // The drive was carved whole from its raw sectors: a carved file's start counts them from sector 0.
+        fs.SectorBuffer().SetSectorSize(kv::kRawSectorSize);
+        bytesPerSector = kv::kRawSectorSize;
         return 0;
     }
     if (boot != 0) return boot;
     bytesPerSector = fs.BytesPerSector();
-    if ((startKind & 0xFFFF) == kStartIsCluster) {
+    if (startIsCluster(startKind)) {
         if (!fs.ClusterFirstSector(start, firstSector)) return kv::kInvalidParameter;
     }
     return 0;
@@ -86,10 +86,10 @@ KV_EXPORT int RawFilePreview(uint64_t start, const char* tempPath, uint32_t, int
         // a carved one from its first sector on.
         std::vector<kv::frame::SectorRun> runs;
         const bool diskCarving = static_cast<char>(driveLetter & 0xFF) == '*' && fs.PreviewsDiskCarvings();
-        if ((startKind & 0xFFFF) == kStartIsCluster && !diskCarving) {
+        if (startIsCluster(startKind) && !diskCarving) {
             if (const int result = fs.FoundFileRuns(start, sizeBytes, runs); result != 0) return result;
         } else {
-            runs.push_back({firstSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)});
+            runs.push_back({firstSector, kv::sectorsFor(sizeBytes, bytesPerSector)});
         }
         kv::frame::CopyOptions options;
         options.retryDataError = true;

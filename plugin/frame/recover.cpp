@@ -6,6 +6,7 @@
 #include "frame/copyout.h"
 #include "frame/plugin_app.h"
 #include "kelvane/export.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 
 using kv::frame::CopyOutcome;
@@ -78,7 +79,7 @@ KV_EXPORT int RecoverFromKnownCluster(const char* targetPath, uint32_t, uint32_t
             return kv::frame::targetOpenResult(error);
         }
         const uint32_t bytesPerSector = fs.BytesPerSector();
-        const kv::frame::SectorRun run{startSector, sizeBytes / bytesPerSector + (sizeBytes % bytesPerSector != 0 ? 1 : 0)};
+        const kv::frame::SectorRun run{startSector, kv::sectorsFor(sizeBytes, bytesPerSector)};
         return copyOut(fs, fd, target, std::span(&run, 1), sizeBytes);
     });
 }

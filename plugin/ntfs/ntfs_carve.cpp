@@ -1,6 +1,7 @@
 // The deep scan of an NTFS drive: the volume's sectors carved by the carving library with the NTFS engine's
 // settings (from sector 3, runs of 2048 sectors, its own order of built-in tests and rows).
 #include "carve/carver.h"
+#include "kelvane/sectors.h"
 #include "ntfs/ntfs_filesystem.h"
 #include "ntfs/ntfs_volume.h"
 #include "platform/device_gone.h"
@@ -33,12 +34,17 @@ int CNTFSFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
     });
     uint64_t first = kFirstCarvedSector, count = 0;
     const int boot = volume.ReadBoot();
-    if (boot == kOk && SectorBuffer().SetSectorSize(volume.Boot().bytesPerSector) == 0) {
+    // A boot sector whose sector size the source refuses is refused too.
+    const bool sized = boot == kOk && SectorBuffer().SetSectorSize(volume.Boot().bytesPerSector) == 0;
+    const VolumeState state = sized ? VolumeState::Readable
+                              : boot == kOk ? VolumeState::Refused
+                                            : volumeStateOf(boot);
+    if (state == VolumeState::Readable) {
         const uint64_t total = volume.Boot().totalSectors;
         count = total > first ? total - first : 0;   // fewer than four sectors: nothing to examine
-    } else if (boot == kOk || boot == kWrongFileSystem) {
-        // A boot sector that is refused (wiped, or not NTFS after all) leaves the medium carved whole in
-        // 512-byte sectors.
+    } else if (driveRead(state, true).raw) {
+        // A boot sector that is refused (wiped, or not NTFS after all) leaves the medium carved whole from
+        // its raw sectors.
         SectorBuffer().SetSectorSize(kRawSectorSize);
         first = 0;
         count = source.MediumSectors().value_or(0);

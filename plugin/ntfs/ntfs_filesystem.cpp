@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "frame/copyout.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 #include "platform/registry.h"
 #include "platform/safepath.h"
@@ -44,7 +45,7 @@ FindFileStruct foundFileStruct(const FoundFile& f, const BootSector& boot) {
     r.tModificationTime = f.modified;
     r.uliSectorNo = firstDataSector(f, boot);
     r.ulFileSize = f.size;
-    r.ulTotSecOfFile = (f.size + boot.bytesPerSector - 1) / boot.bytesPerSector;
+    r.ulTotSecOfFile = sectorsFor(f.size, boot.bytesPerSector);
     return r;
 }
 

@@ -17,9 +17,6 @@
 
 namespace kv::ntfs {
 
-// A drive whose boot sector is refused is carved, saved and previewed in sectors of this size.
-inline constexpr uint32_t kRawSectorSize = 512;
-
 class CNTFSFileSystem : public frame::CFileSystem {
 public:
     CNTFSFileSystem();

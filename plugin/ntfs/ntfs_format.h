@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kelvane/sectors.h"
+
 namespace kv::ntfs {
 
 // Little-endian loads; the caller has checked that offset + width fits the span.

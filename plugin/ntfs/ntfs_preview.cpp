@@ -6,14 +6,13 @@
 
 #include "frame/copyout.h"
 #include "frame/preview_copy.h"
+#include "kelvane/sectors.h"
 #include "ntfs/ntfs_filesystem.h"
 
 namespace kv::ntfs {
 
 namespace {
 
-constexpr int kStartIsCluster = 1;
-constexpr int kStartIsCopy = 2;  // the file already stands at the temporary path
 
 // Removes the preview copy when the preview ends, on every path.
 struct RemoveOnExit {
@@ -43,7 +42,7 @@ int CNTFSFileSystem::RawFilePreview(uint64_t start, const char* tempPath, int st
         if (callback != nullptr) callback(&frame::previewResult());
     };
 
-    if ((startKind & 0xFFFF) == kStartIsCopy) {
+    if ((startKind & 0xFFFF) == kPreviewStartIsCopy) {
         // The window copied the file itself; only a copy in our private folder is taken, never a path
         // elsewhere, and it is removed once it is converted.
         RemoveOnExit copy{frame::previewCopyPath(tempPath)};
@@ -60,19 +59,20 @@ int CNTFSFileSystem::RawFilePreview(uint64_t start, const char* tempPath, int st
     frame::TargetFile target(created.fd);
 
     DetachOnExit detach{*this};
-    // The sector size comes from the boot sector. A drive whose boot sector is refused was carved whole in
-    // 512-byte sectors, so a carved file's start counts those from the drive's sector 0.
+    // The sector size comes from the boot sector. A drive whose boot sector is refused was carved whole from
+    // its raw sectors, so a carved file's start counts those from the drive's sector 0.
+    const bool startIsCluster = (startKind & 0xFFFF) == kPreviewStartIsCluster;
     uint64_t firstSector = start;
     uint32_t bytesPerSector = kRawSectorSize;
     const int opened = OpenDriveBootSector(driveLetter);
-    if (opened == kWrongFileSystem && (startKind & 0xFFFF) != kStartIsCluster) {
+    if (driveRead(volumeStateOf(opened), !startIsCluster).raw) {
         SectorBuffer().SetSectorSize(kRawSectorSize);
         if (!frame::runOnMedium(SectorBuffer().Source().MediumSectors(), start, sizeBytes, kRawSectorSize))
             return kInvalidParameter;
     } else {
         if (opened != 0) return opened;
         const BootSector& boot = m_pVolume->Boot();
-        if ((startKind & 0xFFFF) == kStartIsCluster && !ClusterFirstSector(start, firstSector)) return kInvalidParameter;
+        if (startIsCluster && !ClusterFirstSector(start, firstSector)) return kInvalidParameter;
         if (!runOnVolume(boot, firstSector, sizeBytes)) return kInvalidParameter;
         bytesPerSector = boot.bytesPerSector;
     }

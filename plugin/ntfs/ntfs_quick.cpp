@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 #include "platform/text.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ntfs/ntfs_filesystem.h"
+#include "kelvane/sectors.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -36,7 +37,7 @@ int CNTFSFileSystem::CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uin
     // The chain text names the file system: the estimate of an NTFS file follows no FAT chain.
     if (chainTextOut != nullptr) *chainTextOut = std::to_string(kFsNtfs);
     const uint32_t sectorBytes = m_pVolume->Boot().bytesPerSector;
-    if (sectorsOut != nullptr) *sectorsOut = sizeBytes / sectorBytes + (sizeBytes % sectorBytes != 0 ? 1 : 0);
+    if (sectorsOut != nullptr) *sectorsOut = sectorsFor(sizeBytes, sectorBytes);
     return 0;
 }
 

@@ -1,9 +1,9 @@
 #!/bin/sh
-# kvbench deep end to end on a card whose boot sector is gone: the card is carved raw in 512-byte sectors,
-# and each of its 40 photos is saved by those sectors from the raw drive, byte for byte, whichever plug-in
-# the wiped or refused boot sector leads to; the card is not changed.
+# kvbench deep end to end on a card whose boot sector is gone, or whose file system no plug-in reads: the
+# card is carved raw in 512-byte sectors, and each of its 40 photos is saved by those sectors from the raw
+# drive, byte for byte, whichever plug-in the wiped or refused boot sector leads to; the card is not changed.
 #
-#   sh kvbench_deep_wiped_boot_test.sh KVBENCH SOURCE KIND   (KIND: fat32, ntfs or ntfs-named)
+#   sh kvbench_deep_wiped_boot_test.sh KVBENCH SOURCE KIND   (KIND: fat32, ntfs, ntfs-named or exfat)
 set -u
 kvbench=$1
 kind=$3

@@ -233,11 +233,13 @@ TEST_F(JobTest, MessagesOfAJobGoToItsOwnWindow) {
     EXPECT_TRUE(other.messages().empty());
 }
 
-// Every job export answers 0 at once and its worker ends with exactly one done message of its kind.
+// Every job export answers 0 at once and its worker ends with exactly one done message of its kind; a scan,
+// which could not run here, says why in its lParam (other jobs send 0).
 struct JobExportCase {
     const char* name;
     std::function<int(platform::Hwnd)> start;
     JobKind kind;
+    bool scan = true;
 };
 
 void PrintTo(const JobExportCase& c, std::ostream* out) { *out << c.name; }
@@ -252,7 +254,11 @@ TEST_P(JobExportTest, AnswersZeroAndEndsWithOneDoneOfItsKind) {
     ASSERT_TRUE(window.pumpUntil([] { return engine::waitIdle(std::chrono::milliseconds(0)); }));
     platform::pumpMessages();
     EXPECT_EQ(window.count(WM_JOB_DONE), 1u);
-    EXPECT_EQ(window.messages().back(), done(GetParam().kind));
+    const Message last = window.messages().back();
+    EXPECT_EQ(last.message, WM_JOB_DONE);
+    EXPECT_EQ(last.wParam, GetParam().kind);
+    if (GetParam().scan) EXPECT_NE(last.lParam, 0) << "a scan that could not run must say why";
+    else EXPECT_EQ(last.lParam, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -268,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
                       kJobCarveOrQuick},
         JobExportCase{"QuickScan", [](platform::Hwnd w) { return KV_QuickScan('Q', w); }, kJobCarveOrQuick},
         JobExportCase{"EnumeratePartitions", [](platform::Hwnd w) { return KV_EnumeratePartitions(7, w, nullptr); },
-                      kJobLostPartitions},
+                      kJobLostPartitions, false},
         JobExportCase{"ScanPartition", [](platform::Hwnd w) { return KV_ScanPartition(w, 7, 2048, 0, 0); },
-                      kJobPartitionScan}),
+                      kJobPartitionScan, false}),
     [](const ::testing::TestParamInfo<JobExportCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -221,10 +221,16 @@ TEST_F(ScanJobTest, ADeepScanWhosePlugInCannotCarveEndsWithoutResults) {
     EXPECT_EQ(window.messages(), (std::vector<Message>{{WM_SCAN_PROGRESS, kFsFat32, kProgressFsType}}));
 }
 
-TEST_F(ScanJobTest, CarvingAnExfatDriveAnnouncesTheTypeAndAnswers100) {
+// No plug-in reads exFAT: its drive is carved whole from its raw sectors by fsfat32, as a drive whose boot
+// sector is refused.
+TEST_F(ScanJobTest, CarvingAnExfatDriveAnnouncesTheTypeAndCarvesTheRawDriveWithFsfat32) {
+    ASSERT_TRUE(fat32_.loaded());
     mapDrive(bootSector(70000, 1, "EXFAT   "));
-    EXPECT_EQ(SectorScan('E', window.handle()), kPluginMissing);
-    EXPECT_EQ(window.messages(), (std::vector<Message>{{WM_SCAN_PROGRESS, kFsExfat, kProgressFsType}}));
+    EXPECT_EQ(SectorScan('E', window.handle()), kOk);
+    ASSERT_FALSE(window.messages().empty());
+    EXPECT_EQ(window.messages().front(), (Message{WM_SCAN_PROGRESS, kFsExfat, kProgressFsType}));
+    EXPECT_EQ(window.count(WM_CARVE_RESULTS), 1u);
+    EXPECT_NE(fat32_.log().find("SectorScan(E)"), std::string::npos) << fat32_.log();
 }
 
 TEST_F(ScanJobTest, APhysicalDiskIsCarvedByFsfat32AndWithoutItAnswers100) {
@@ -258,9 +264,10 @@ TEST_F(ScanJobTest, StoppingAQuickScanReachesItsPlugInAndTheResultsStillArrive) 
     EXPECT_EQ(CSalvorApp::instance().results().quick()->at(0).name, "FILE0.TXT");
 }
 
-TEST_F(ScanJobTest, AQuickScanOfAnExfatDriveLoadsNoPlugIn) {
+TEST_F(ScanJobTest, AQuickScanOfAnExfatDriveRunsNoPlugInAndAnswers100) {
     mapDrive(bootSector(70000, 1, "EXFAT   "));
-    EXPECT_EQ(engine::QuickScanDrive('E', window.handle()), kFsExfat);  // the last error: the type found
+    // Never the last error (5, the type found), which would read as access denied.
+    EXPECT_EQ(engine::QuickScanDrive('E', window.handle()), kPluginMissing);
     EXPECT_EQ(window.messages(), (std::vector<Message>{{WM_SCAN_PROGRESS, kFsExfat, kProgressFsType}}));
     EXPECT_EQ(fat32_.log(), "");
 }

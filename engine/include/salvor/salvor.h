@@ -42,9 +42,11 @@ KV_EXPORT int KV_FreeQuickMemory();
 // Recovery of one found file.
 KV_EXPORT int KV_RecoverDeletedFiles(uint64_t startCluster, const char* destination, uint64_t sectorCount,
                                      int fsType, char driveLetter, const char* imagePath, uint64_t sizeBytes);
-KV_EXPORT int KV_RecoverFileFromSector(char driveLetter, const char* destination, uint32_t unused1,
-                                       uint32_t unused2, uint32_t unused3, uint64_t startSector,
-                                       uint32_t unused4, uint64_t sizeBytes);
+// startKind kv::kStartIsFileRecord: the start sector holds an NTFS file's FILE record; any other value: the
+// file is the run from the start sector. The plug-in reads none of the `unread` values.
+KV_EXPORT int KV_RecoverFileFromSector(char driveLetter, const char* destination, uint32_t startKind,
+                                       uint32_t unread1, uint32_t unread2, uint64_t startSector,
+                                       uint32_t unread3, uint64_t sizeBytes);
 KV_EXPORT int KV_RecoverDeletedPhysicalFiles(int driveLetter, int modeFlag, int disk, int bytesPerSector,
                                              const char* destination, uint64_t embeddedOffset,
                                              uint32_t embeddedFlag, uint64_t startSector, uint64_t sectorCount,
@@ -91,8 +93,8 @@ KV_EXPORT int GetClusterChain(char driveLetter, const char* path, uint64_t* entr
                               const char** chainText);
 KV_EXPORT int RecoverForPreview(uint64_t startCluster, const char* destination, uint64_t sectorCount, int fsType,
                                 char driveLetter, const char* imagePath, uint64_t sizeBytes);
-KV_EXPORT int RecoverFromKnownCluster(char driveLetter, const char* destination, uint32_t unused1, uint32_t unused2,
-                                      uint32_t unused3, uint64_t startSector, uint32_t unused4, uint64_t sizeBytes);
+KV_EXPORT int RecoverFromKnownCluster(char driveLetter, const char* destination, uint32_t startKind, uint32_t unread1,
+                                      uint32_t unread2, uint64_t startSector, uint32_t unread3, uint64_t sizeBytes);
 KV_EXPORT int RecoverFilePhysical(short fsType, const char* destination, const kv::PartitionFileRecord* record);
 KV_EXPORT int UndeleteFile(char driveLetter, const char* imagePath, const char* shortName, const char* longName,
                            uint32_t folderFlag, uint32_t unused1, uint32_t unused2, const char* unused3,

@@ -679,9 +679,9 @@ TEST(WindowScreenshots, TheResultsPageOfACard) {
     fs::remove_all(dir);
 }
 
-// A card whose boot sector is gone, carved by "RAW or Formatted File Search" and saved from the window:
-// every photo comes back byte for byte from the raw drive, whichever plug-in the boot sector leads to, and
-// the card is not written to.
+// A card whose boot sector is gone, or an exFAT card formatted again (no plug-in reads exFAT), carved by "RAW
+// or Formatted File Search" and saved from the window: every photo comes back byte for byte from the raw
+// drive, whichever plug-in the boot sector leads to, and the card is not written to.
 class WindowSaveWipedCard : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
@@ -744,7 +744,7 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(FatAndNtfs, WindowSaveWipedCard, ::testing::Values("fat32", "ntfs", "ntfs-named"),
+INSTANTIATE_TEST_SUITE_P(FatNtfsAndExfat, WindowSaveWipedCard, ::testing::Values("fat32", "ntfs", "ntfs-named", "exfat"),
                          [](const ::testing::TestParamInfo<const char*>& kind) {
                              std::string name = kind.param;
                              std::replace(name.begin(), name.end(), '-', '_');
