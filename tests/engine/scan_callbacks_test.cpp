@@ -20,11 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::CSalvorApp;
 
-template <typename T>
-const T* record(platform::LParam lParam) { return reinterpret_cast<const T*>(static_cast<uintptr_t>(lParam)); }
-template <typename T>
-const T* record(platform::WParam wParam) { return reinterpret_cast<const T*>(wParam); }
-
 // A window on the test's own thread (sends reach it directly) as the report window, and a scan session whose
 // gate lets every message through, so each report's messages can be compared one by one.
 class CallbackTest : public ::testing::Test {
