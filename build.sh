@@ -32,8 +32,7 @@ install_missing() {
 
 # Every build made here treats warnings as errors (KV_WERROR; a build made by hand without it never stops on
 # one) and is a unity build: each target compiles its sources in batches, so the headers they share are read
-# once per batch instead of once per file (a file whose names clash with another's is marked
-# SKIP_UNITY_BUILD_INCLUSION beside its target).
+# once per batch instead of once per file.
 configure_build() { # dir, cmake args... [-- build targets...]
   local dir=$1; shift
   local args=() targets=()

@@ -15,8 +15,12 @@
 //
 //   read_bytes R image_bytes I read_ratio X
 //
+// Where the kernel does not tell the count (no /proc/self/io) or the image's size is unknown, that line is
+// left out and kvbench answers 3: a ratio it cannot measure is never shown as 0.
+//
 // Exit status: 0 the scan ran and handed over its results, 1 it ended without results (the volume was not
-// recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image.
+// recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image,
+// 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,6 +28,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,14 +69,15 @@ struct SaveOutcome {
     uint64_t bytes = 0;
 };
 
-// Bytes this process has read through read calls so far (all its threads); 0 when the kernel does not say.
-uint64_t bytesReadSoFar() {
+// Bytes this process has read through read calls so far (all its threads); nothing when the kernel does not
+// say (no /proc/self/io, or no rchar line in it).
+std::optional<uint64_t> bytesReadSoFar() {
     std::ifstream io("/proc/self/io");
     std::string key;
     uint64_t value = 0;
     while (io >> key >> value)
         if (key == "rchar:") return value;
-    return 0;
+    return std::nullopt;
 }
 
 // The image's size in bytes: a file's length or a block device's size.
@@ -222,7 +228,8 @@ int main(int argc, char** argv) {
     KV_CancelEvent();
     KV_FreeNTFSMemory();
     KV_FreeQuickMemory();
-    const uint64_t readBefore = bytesReadSoFar();
+    const bool countReads = std::getenv("KVBENCH_READS") != nullptr;
+    const std::optional<uint64_t> readBefore = bytesReadSoFar();
     const auto scanStart = Clock::now();
     switch (mode) {
     case Mode::Scan: KV_ScanForDeletedFiles(window, "", letter, ""); break;
@@ -231,7 +238,7 @@ int main(int argc, char** argv) {
     }
     while (!outcome.done) kv::platform::pumpMessages(std::chrono::milliseconds(100));
     const double scanSeconds = std::chrono::duration<double>(Clock::now() - scanStart).count();
-    const uint64_t scanReadBytes = bytesReadSoFar() - readBefore;
+    const std::optional<uint64_t> readAfter = bytesReadSoFar();
 
     const auto saveStart = Clock::now();
     const SaveOutcome saved = outDir.empty() ? SaveOutcome{} : saveFound(outcome, letter, outDir);
@@ -241,11 +248,21 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(outcome.found), static_cast<unsigned long long>(saved.saved),
                 static_cast<unsigned long long>(saved.failed), static_cast<unsigned long long>(saved.bytes),
                 scanSeconds, saveSeconds);
-    if (std::getenv("KVBENCH_READS") != nullptr) {
+    int status = outcome.results ? 0 : 1;
+    if (countReads) {
         const uint64_t imageBytes = imageSize(image, info);
-        std::printf("read_bytes %llu image_bytes %llu read_ratio %.3f\n", static_cast<unsigned long long>(scanReadBytes),
-                    static_cast<unsigned long long>(imageBytes),
-                    imageBytes == 0 ? 0.0 : static_cast<double>(scanReadBytes) / static_cast<double>(imageBytes));
+        if (!readBefore || !readAfter || *readAfter < *readBefore) {
+            std::fprintf(stderr, "kvbench: KVBENCH_READS is set, but /proc/self/io tells no count of bytes read\n");
+            status = 3;
+        } else if (imageBytes == 0) {
+            std::fprintf(stderr, "kvbench: KVBENCH_READS is set, but the size of %s is unknown\n", image.c_str());
+            status = 3;
+        } else {
+            const uint64_t scanReadBytes = *readAfter - *readBefore;
+            std::printf("read_bytes %llu image_bytes %llu read_ratio %.3f\n",
+                        static_cast<unsigned long long>(scanReadBytes), static_cast<unsigned long long>(imageBytes),
+                        static_cast<double>(scanReadBytes) / static_cast<double>(imageBytes));
+        }
     }
     std::fflush(stdout);
 
@@ -257,5 +274,5 @@ int main(int argc, char** argv) {
     else if (!outcome.results && outcome.result != 0)
         std::fprintf(stderr, "kvbench: the scan could not run (answer %d)\n", outcome.result);
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
-    return outcome.results ? 0 : 1;
+    return status;
 }

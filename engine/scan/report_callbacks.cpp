@@ -158,29 +158,12 @@ std::u16string boundedUtf16(const char16_t* text) {
 
 QuickScanEntry quickEntryFromFat(const FoundEntry& entry, uint64_t bytesPerSector, bool fat32) {
     const bool folder = (entry.bAttr & 0x10) != 0;
-    size_t rawLength = 0;
-    while (rawLength < 11 && entry.szShortName[rawLength] != 0) ++rawLength;
-    std::array<char, 12> cased = entry.szShortName;
-    applyNtCase(cased.data(), entry.bNtCase);
-    const std::string raw(cased.data(), rawLength);
-    std::string name;
-    if (folder) {
-        name = raw;
-    } else {
-        // A blank extension gives no final dot: the file is saved under the name it shows.
-        const std::string extension = trimTrailingBlanks(raw.size() > 8 ? raw.substr(8) : std::string());
-        name = trimTrailingBlanks(raw.substr(0, 8)) + (extension.empty() ? "" : "." + extension);
-    }
-    name = trimTrailingBlanks(std::move(name));
-    if (!entry.csLongName.empty()) {
-        name = entry.csLongName;
-    } else {
-        if (!name.empty() && static_cast<uint8_t>(name[0]) == 0xE5) name[0] = '~';
-        name = platform::cp437ToUtf8(name);  // short names are OEM text
-    }
-
     QuickScanEntry result;
-    result.name = std::move(name);
+    // The name the plug-in's scan shows for the same entry: short names are OEM text, and a blank extension
+    // gives no final dot, so a file is saved under the name it shows.
+    result.name = entry.csLongName.empty()
+                      ? platform::cp437ToUtf8(shortNameText(entry.szShortName.data(), entry.bNtCase))
+                      : entry.csLongName;
     result.folderPath = entry.csFolder;
     // FAT12 and FAT16 keep other data in the high word; a cluster number is never negative.
     result.start = fat32 ? (uint64_t{entry.wClusterHigh} << 16) | entry.wClusterLow : uint64_t{entry.wClusterLow};

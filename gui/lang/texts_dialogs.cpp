@@ -6,7 +6,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kDialogRows[] = {
     {"g_AboutKelvane", &TLangTables::g_AboutKelvane, {
         u"About Kelvane",  // en
         u"Über Kelvane",  // de
@@ -161,6 +161,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> dialogTexts() { return kRows; }
+std::span<const TextRow> dialogTexts() { return kDialogRows; }
 
 }  // namespace kv::lang

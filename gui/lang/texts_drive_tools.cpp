@@ -6,7 +6,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kDriveToolRows[] = {
     {"g_Youcanformatonlyremovabledrivetype", &TLangTables::g_Youcanformatonlyremovabledrivetype, {
         u"You can format only removable drive type.",  // en
         u"Sie können nur Wechseldatenträger formatieren.",  // de
@@ -281,6 +281,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> driveToolTexts() { return kRows; }
+std::span<const TextRow> driveToolTexts() { return kDriveToolRows; }
 
 }  // namespace kv::lang

@@ -6,7 +6,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kDriveRows[] = {
     {"g_LocalDisk", &TLangTables::g_LocalDisk, {
         u"Local Disk",  // en
         u"Lokaler Datenträger",  // de
@@ -222,6 +222,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> driveTexts() { return kRows; }
+std::span<const TextRow> driveTexts() { return kDriveRows; }
 
 }  // namespace kv::lang

@@ -5,7 +5,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kMessageRows[] = {
     {"g_Cannotsavethefiles", &TLangTables::g_Cannotsavethefiles, {
         u"Can not save the files due to insufficient memory in the selected drive. Please deselect some of the files or select different drive to save files.",  // en
         u"Die Dateien können nicht gespeichert werden, weil auf dem ausgewählten Laufwerk nicht genügend Speicherplatz frei ist. Bitte heben Sie die Auswahl einiger Dateien auf oder wählen Sie ein anderes Laufwerk zum Speichern.",  // de
@@ -235,7 +235,7 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> messageTexts() { return kRows; }
+std::span<const TextRow> messageTexts() { return kMessageRows; }
 
 namespace {
 

@@ -6,7 +6,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kResultRows[] = {
     {"g_ImagePreview", &TLangTables::g_ImagePreview, {
         u"Image Preview",  // en
         u"Bildvorschau",  // de
@@ -781,6 +781,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> resultTexts() { return kRows; }
+std::span<const TextRow> resultTexts() { return kResultRows; }
 
 }  // namespace kv::lang

@@ -5,7 +5,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kToolRows[] = {
     {"g_SelectDrive", &TLangTables::g_SelectDrive, {
         u"Select Drive",  // en
         u"Laufwerk auswählen",  // de
@@ -145,6 +145,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> toolTexts() { return kRows; }
+std::span<const TextRow> toolTexts() { return kToolRows; }
 
 }  // namespace kv::lang

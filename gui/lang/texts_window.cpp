@@ -6,7 +6,7 @@ namespace kv::lang {
 namespace {
 
 // Entries by language number: en, de, zh_CN, zh_TW, cs, fr, it, ja, ko, pl, ru, es, tr.
-const TextRow kRows[] = {
+const TextRow kWindowRows[] = {
     {"g_ScanningFiles", &TLangTables::g_ScanningFiles, {
         u"Scanning files",  // en
         u"Dateien werden durchsucht",  // de
@@ -732,6 +732,6 @@ const TextRow kRows[] = {
 
 }  // namespace
 
-std::span<const TextRow> windowTexts() { return kRows; }
+std::span<const TextRow> windowTexts() { return kWindowRows; }
 
 }  // namespace kv::lang

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace kv {
 
@@ -39,6 +41,30 @@ void applyNtCase(Byte* name11, uint8_t ntCase) {
         const auto c = static_cast<uint8_t>(name11[i]);
         if ((ntCase & mark) != 0 && c >= 'A' && c <= 'Z') name11[i] = static_cast<Byte>(c + 32);
     }
+}
+
+// The name an 11-byte short name shows, in OEM text (the caller turns it into UTF-8): the marked parts
+// lowered, the base without its padding, then "." and the extension only where there is one ("README",
+// never "README."), for a folder as for a file. A zero byte ends the name; a first byte 0xE5 (deleted)
+// shows as '~', and 0x05 as the 0xE5 it stands for.
+template <typename Byte>
+std::string shortNameText(const Byte* name11, uint8_t ntCase = 0) {
+    std::array<char, 11> cased{};
+    for (size_t i = 0; i < cased.size(); ++i) cased[i] = static_cast<char>(name11[i]);
+    applyNtCase(cased.data(), ntCase);
+    const auto trimmed = [&](size_t from, size_t length) {
+        size_t end = from;
+        while (end < from + length && cased[end] != 0) ++end;
+        const bool ended = end < from + length;
+        while (end > from && cased[end - 1] == ' ') --end;
+        return std::pair{std::string(cased.data() + from, end - from), ended};
+    };
+    auto [text, baseEnded] = trimmed(0, 8);
+    if (!baseEnded)
+        if (const std::string extension = trimmed(8, 3).first; !extension.empty()) text += "." + extension;
+    if (!text.empty() && static_cast<uint8_t>(text[0]) == kDeletedMark) text[0] = '~';
+    else if (!text.empty()) text[0] = static_cast<char>(firstNameCharacter(static_cast<uint8_t>(text[0])));
+    return text;
 }
 
 // The checksum every long-name entry of a name carries (byte 13): over the 11 bytes of its short name.

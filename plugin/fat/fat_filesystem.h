@@ -29,10 +29,6 @@ struct ScanFindings {
     int32_t lostFolderCount = 0;      // lost folders the quick scan met; names the next "Folder<n>"
 };
 
-// The display form of a short name: its NAME.EXT with the lower-case marks of DIR_NTRes applied (0x08 the
-// base, 0x10 the extension), so a name written as "inner.txt" shows so. The '~' of a deleted name stays.
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase);
-
 class CFATFileSystem : public frame::CFileSystem {
 public:
     explicit CFATFileSystem(const FatVariant& variant);

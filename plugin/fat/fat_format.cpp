@@ -2,7 +2,6 @@
 #include "fat/fat_format.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "kelvane/sectors.h"
 #include "platform/text.h"
@@ -108,31 +107,8 @@ std::u16string longNamePart(std::span<const uint8_t> entry) {
     return part;
 }
 
-namespace {
-std::string trimmedField(const uint8_t* bytes, size_t length) {
-    size_t end = 0;
-    while (end < length && bytes[end] != 0) ++end;  // a zero byte ends the name, as in a C string
-    while (end > 0 && bytes[end - 1] == ' ') --end;
-    return std::string(reinterpret_cast<const char*>(bytes), end);
-}
-}  // namespace
-
-std::string shortDisplayName(const std::array<uint8_t, 11>& name) {
-    std::array<uint8_t, 11> stored = name;
-    bool deleted = false;
-    if (stored[0] == kDeletedMark) {
-        deleted = true;
-        stored[0] = '~';
-    } else {
-        stored[0] = firstNameCharacter(stored[0]);
-    }
-    const bool baseEnded = std::find(stored.begin(), stored.begin() + 8, uint8_t{0}) != stored.begin() + 8;
-    const std::string base = trimmedField(stored.data(), 8);
-    const std::string extension = baseEnded ? std::string() : trimmedField(stored.data() + 8, 3);
-    std::string text = base;
-    if (!baseEnded && !extension.empty()) text += "." + extension;
-    if (deleted) return "~" + platform::cp437ToUtf8(std::string_view(text).substr(1));
-    return platform::cp437ToUtf8(text);
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase) {
+    return platform::cp437ToUtf8(shortNameText(name.data(), ntCase));
 }
 
 bool longNameBelongs(std::span<const uint8_t> parts, size_t totalParts, std::span<const uint8_t> shortEntry) {

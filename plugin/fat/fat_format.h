@@ -174,10 +174,11 @@ bool isDotName(const std::array<uint8_t, 11>& name, int dots);
 // and without the trailing 0xFFFF padding.
 std::u16string longNamePart(std::span<const uint8_t> entry);
 
-// The display name of a short entry in UTF-8 (code page 437): "NAME.EXT", or "NAME" when the extension is
-// blank (no final dot: a file is saved under the name it shows). A deleted entry's 0xE5 shows as '~'; a
-// stored 0x05 stands for the character 0xE5.
-std::string shortDisplayName(const std::array<uint8_t, 11>& name);
+// The display name of a short entry in UTF-8 (code page 437), as shortNameText forms it: "NAME.EXT", or
+// "NAME" when the extension is blank (no final dot: a file is saved under the name it shows), with the
+// lower-case marks of DIR_NTRes applied (0x08 the base, 0x10 the extension). A deleted entry's 0xE5 shows
+// as '~'; a stored 0x05 stands for the character 0xE5.
+std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase = 0);
 
 // Whether the long-name entries that lie right before a short entry belong to it. `parts` holds the last
 // `parts.size() / 32` of the `totalParts` entries gathered for the name, in the order they lie on the medium,

@@ -21,12 +21,6 @@ std::string displayName(const std::array<uint8_t, 11>& name, uint8_t ntCase, con
 }
 }  // namespace
 
-std::string shortDisplayName(const std::array<uint8_t, 11>& name, uint8_t ntCase) {
-    std::array<uint8_t, 11> cased = name;
-    applyNtCase(cased.data(), ntCase);
-    return shortDisplayName(cased);
-}
-
 void CFATFileSystem::ReportStepUp(uint32_t value) {
     if (m_nAccessMode == kAccessPhysical) {
         if (!m_pfnPartitionReport) return;

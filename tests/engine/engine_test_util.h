@@ -138,4 +138,10 @@ private:
     const char* (*log_)() = nullptr;
 };
 
+// The record a message carries by address, in its lParam or its wParam.
+template <typename T>
+const T* record(platform::LParam lParam) { return reinterpret_cast<const T*>(static_cast<uintptr_t>(lParam)); }
+template <typename T>
+const T* record(platform::WParam wParam) { return reinterpret_cast<const T*>(wParam); }
+
 }  // namespace kv::test

@@ -1,6 +1,6 @@
 // A small stand-in for blockrw.so in the test program folders: drive letters through the device table, image
-// files by path, 512-byte sectors. FAKE_OMIT_ReadSector builds one that lacks the drive read. The sector
-// named by FAKE_BLOCKRW_BAD_SECTOR fails every read, as a damaged one does.
+// files by path, 512-byte sectors. One build lacks the drive read: its CMakeLists.txt hides ReadSector.
+// The sector named by FAKE_BLOCKRW_BAD_SECTOR fails every read, as a damaged one does.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,11 +49,9 @@ KV_EXPORT int OpenDriveRaw(char driveLetter, KvHandle* handle) {
 KV_EXPORT int OpenImage(const char* path, KvHandle* handle) { return openPath(path, handle); }
 KV_EXPORT int CloseDriveRaw(KvHandle handle) { return closeHandle(handle); }
 KV_EXPORT int CloseImage(KvHandle handle) { return closeHandle(handle) == 0 ? 1 : 0; }
-#ifndef FAKE_OMIT_ReadSector
 KV_EXPORT int ReadSector(KvHandle handle, uint64_t sector, void* buffer, size_t bufferSize) {
     return readAt(handle, sector, buffer, bufferSize);
 }
-#endif
 KV_EXPORT int ReadSectorImage(KvHandle handle, uint64_t sector, void* buffer, size_t bufferSize) {
     return readAt(handle, sector, buffer, bufferSize);
 }

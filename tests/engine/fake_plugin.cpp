@@ -1,5 +1,5 @@
-// A scripted stand-in for a file-system plug-in. Built several times into separate program folders, each
-// build leaving out the exports named by FAKE_OMIT_<export>; FAKE_NTFS leaves out the FAT-only ones.
+// A scripted stand-in for a file-system plug-in. Built into several program folders, some of which hide
+// one export (tests/engine/CMakeLists.txt); FAKE_NTFS leaves out the FAT-only ones.
 // The test reaches the same module instance the engine loaded (dlopen of the same file) through the Fake*
 // exports to script a scan and to read the calls made.
 #include <chrono>
@@ -24,7 +24,7 @@ void log(const std::string& call) {
     gLog += call + ";";
 }
 
-[[maybe_unused]] void report(const char* kind, uint32_t value) {
+void report(const char* kind, uint32_t value) {
     if (!gReport) return;
     kv::ScanReport r;
     r.kind = kind;
@@ -32,7 +32,7 @@ void log(const std::string& call) {
     gReport(r);
 }
 
-[[maybe_unused]] bool cancelSignalled() {
+bool cancelSignalled() {
     auto event = kv::platform::Event::open(kv::kCancelEventName);
     return event && event->isSet();
 }
@@ -41,8 +41,8 @@ void log(const std::string& call) {
 
 // ---- Scripting ----
 
-// 0: report "started" and return 0. 1: report "started", then wait for the cancel event (at most 5 s) and
-// answer 102 when it came. 2: report "probe" with 1 when the cancel event is signalled, else 0.
+// 0: report "started" and return 0. 1: report "started", then wait for the cancel event (a bound of two
+// minutes only guards against a hang) and answer 102 when it came. 2: report "probe" with 1 when the cancel event is signalled, else 0.
 KV_EXPORT void FakeConfigure(int scanMode) {
     std::lock_guard lock(gMutex);
     gScanMode = scanMode;
@@ -63,34 +63,27 @@ KV_EXPORT void FakeReset() {
 
 // ---- The plug-in interface ----
 
-#ifndef FAKE_OMIT_InitialisePlugInD
 KV_EXPORT int InitialisePlugInD(int driveLetter, kv::ReportCallback callback) {
     log(std::string("InitialisePlugInD(") + static_cast<char>(driveLetter) + ")");
     gReport = callback;
     return 0;
 }
-#endif
 
-#if defined(FAKE_NTFS) && !defined(FAKE_OMIT_InitialisePlugInDU)
+#ifdef FAKE_NTFS
 KV_EXPORT int InitialisePlugInDU(int, kv::NtfsReportCallback) { return 0; }
 #endif
 
-#ifndef FAKE_OMIT_InitialisePlugInI
 KV_EXPORT int InitialisePlugInI(const char*, kv::ReportCallback callback) {
     gReport = callback;
     return 0;
 }
-#endif
 
-#ifndef FAKE_OMIT_DeInitializePlugIn
 KV_EXPORT int DeInitializePlugIn() {
     log("DeInitializePlugIn");
     gReport = nullptr;
     return 0;
 }
-#endif
 
-#ifndef FAKE_OMIT_ScanDrive
 KV_EXPORT int ScanDrive() {
     int mode = 0;
     {
@@ -111,47 +104,30 @@ KV_EXPORT int ScanDrive() {
     }
     return 0;
 }
-#endif
 
-#ifndef FAKE_OMIT_CallPauseScan
 KV_EXPORT int CallPauseScan(int pause) {
     log("CallPauseScan(" + std::to_string(pause) + ")");
     return 0;
 }
-#endif
 
-#ifndef FAKE_OMIT_PauseQuickScan
 KV_EXPORT int PauseQuickScan(int state) {
     log("PauseQuickScan(" + std::to_string(state) + ")");
     return 0;
 }
-#endif
 
-#ifndef FAKE_OMIT_QuickScan
 KV_EXPORT int QuickScan(int, kv::QuickScanCallback) { return 0; }
-#endif
 
 #ifndef FAKE_NTFS
-#ifndef FAKE_OMIT_CheckFileInFAT
 KV_EXPORT int CheckFileInFAT(int, int, const char*, int, int) { return 0; }
-#endif
-#ifndef FAKE_OMIT_CheckCrossLinks
 KV_EXPORT int CheckCrossLinks(uint64_t, const char*, uint64_t, uint16_t, uint16_t*, std::string*, uint64_t*) {
     return 0;
 }
-#endif
-#ifndef FAKE_OMIT_RecoverFile
 KV_EXPORT int RecoverFile(const char*, const char*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint64_t,
                           uint32_t, uint64_t, uint64_t, const char16_t*) {
     return 0;
 }
-#endif
-#ifndef FAKE_OMIT_SectorScan
 KV_EXPORT int SectorScan(int, kv::SectorScanCallback) { return 0; }
-#endif
-#ifndef FAKE_OMIT_RecoverFromKnownCluster
 KV_EXPORT int RecoverFromKnownCluster(const char*, uint32_t, uint32_t, uint32_t, uint64_t, uint32_t, uint64_t) {
     return 0;
 }
-#endif
 #endif

@@ -188,8 +188,8 @@ KV_EXPORT int PauseQuickScan(int state) {
     return 0;
 }
 
-// Runs (reporting its range and first step) until the run state says stop, at most 5 s, then hands over what
-// it kept, as a real quick scan does when it is stopped.
+// Runs (reporting its range and first step) until the run state says stop (a bound of two minutes only guards
+// against a hang), then hands over what it kept, as a real quick scan does when it is stopped.
 KV_EXPORT int QuickScan(int driveLetter, kv::QuickScanCallback callback) {
     log(std::string("QuickScan(") + static_cast<char>(driveLetter) + ")");
     kv::QuickScanReport range;

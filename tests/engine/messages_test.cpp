@@ -23,9 +23,6 @@ void runJob(RecordingWindow& window, std::function<void()> body, bool startsScan
     ASSERT_TRUE(engine::waitIdle(kEventWait));
 }
 
-template <typename T>
-const T* record(platform::LParam lParam) { return reinterpret_cast<const T*>(static_cast<uintptr_t>(lParam)); }
-
 TEST(Messages, EventsAndStepsCarryTheirParameters) {
     RecordingWindow window;
     runJob(window, [] {

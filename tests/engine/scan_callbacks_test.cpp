@@ -20,11 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using engine::CSalvorApp;
 
-template <typename T>
-const T* record(platform::LParam lParam) { return reinterpret_cast<const T*>(static_cast<uintptr_t>(lParam)); }
-template <typename T>
-const T* record(platform::WParam wParam) { return reinterpret_cast<const T*>(wParam); }
-
 // A window on the test's own thread (sends reach it directly) as the report window, and a scan session whose
 // gate lets every message through, so each report's messages can be compared one by one.
 class CallbackTest : public ::testing::Test {
@@ -446,6 +441,8 @@ TEST(QuickEntryConversion, NamesStartsAndSectorCounts) {
          "Photo of me.jpg", 5, 0, 0},
         {"no extension", kept("README     ", 0x20, 0, 7, 1), 512, true, "README", 7, 0, 1},
         {"folder", kept("DCIM       ", 0x10, 0, 3, 0), 512, true, "DCIM", 3, 1, 0},
+        // As the plug-in names it in the paths of the files inside it.
+        {"folder with extension", kept("PHOTOS  OLD", 0x10, 0, 3, 0), 512, true, "PHOTOS.OLD", 3, 1, 0},
         {"code page 437", kept("\x82T\x90     TXT", 0x20, 0, 8, 10), 512, true, "\xC3\xA9T\xC3\x89.TXT", 8, 0, 1},
         // A high word of 0x8000 is no negative cluster; FAT12 and FAT16 keep other data there.
         {"high word set", kept("BIG     BIN", 0x20, 0x8000, 1, 0), 512, true, "BIG.BIN", 0x80000001, 0, 0},

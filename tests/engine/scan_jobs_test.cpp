@@ -54,9 +54,6 @@ Sector bootSector(uint32_t clusters, uint8_t sectorsPerCluster = 1, const char* 
     return s;
 }
 
-template <typename T>
-const T* record(platform::LParam lParam) { return reinterpret_cast<const T*>(static_cast<uintptr_t>(lParam)); }
-
 // A program folder of its own (the scan fakes linked in, so that settings files can sit beside them), drive E
 // mapped to an image with the given boot sector.
 class ScanJobTest : public ::testing::Test {

@@ -10,15 +10,13 @@
 #include <vector>
 
 #include "picconv/rawdecoder.h"
+#include "samples_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string samples() {
-    const char* dir = getenv("KV_SAMPLES_DIR");
-    return dir != nullptr ? dir : "/work/shared/fixtures/samples";
-}
+using kv::test::samples;
 
 std::string decoder() { return std::string(getenv("KELVANE_PROGRAM_DIR")) + "/kvdcraw"; }
 

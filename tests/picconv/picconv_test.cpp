@@ -16,15 +16,13 @@
 #include "kelvane/records.h"
 #include "photoinfo.h"
 #include "picconv/rawdecoder.h"
+#include "samples_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string samples() {
-    const char* dir = getenv("KV_SAMPLES_DIR");
-    return dir != nullptr ? dir : "/work/shared/fixtures/samples";
-}
+using kv::test::samples;
 
 std::vector<uint8_t> readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

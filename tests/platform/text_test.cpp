@@ -59,7 +59,7 @@ TEST(Cp437, KnownCharacters) {
 
 // The clamping of damaged fields, in UTC so that the moments are plain arithmetic.
 TEST(FatTime, Table) {
-    const test::ScopedTimeZone zone("UTC");
+    const kv::test::ScopedTimeZone zone("UTC");
     auto date = [](unsigned y, unsigned m, unsigned d) { return uint16_t(((y - 1980) << 9) | (m << 5) | d); };
     auto time = [](unsigned h, unsigned m, unsigned s2) { return uint16_t((h << 11) | (m << 5) | s2); };
     struct Case { const char* what; uint16_t date; uint16_t time; int64_t expected; };
@@ -80,8 +80,8 @@ TEST(FatTime, Table) {
 // FAT keeps local wall-clock time: the same words are another moment in another zone, and the offset is
 // the one in force on the stamp's own date (daylight saving included), not today's.
 TEST(FatTime, LocalWallClockWithTheZonesDaylightRule) {
-    using test::fatDate;
-    using test::fatTime;
+    using kv::test::fatDate;
+    using kv::test::fatTime;
     struct Case { const char* zone; uint16_t date; uint16_t time; int64_t expected; const char* what; };
     const Case cases[] = {
         {"UTC", fatDate(2024, 7, 1), fatTime(12, 30, 0), 1719837000, "UTC: the words as they stand"},
@@ -98,14 +98,14 @@ TEST(FatTime, LocalWallClockWithTheZonesDaylightRule) {
         {"America/New_York", fatDate(2024, 11, 3), fatTime(3, 0, 0), 1730620800, "after the autumn change"},
     };
     for (const Case& c : cases) {
-        const test::ScopedTimeZone zone(c.zone);
+        const kv::test::ScopedTimeZone zone(c.zone);
         EXPECT_EQ(fatTimeToTime(c.date, c.time), c.expected) << c.zone << ": " << c.what;
     }
 }
 
 TEST(FatTime, BackToTheSameWordsInEveryZone) {
-    using test::fatDate;
-    using test::fatTime;
+    using kv::test::fatDate;
+    using kv::test::fatTime;
     const std::pair<uint16_t, uint16_t> stamps[] = {
         {fatDate(1980, 1, 1), 0},
         {fatDate(2024, 2, 29), fatTime(23, 59, 58)},
@@ -117,7 +117,7 @@ TEST(FatTime, BackToTheSameWordsInEveryZone) {
         {fatDate(2107, 12, 31), fatTime(23, 59, 58)},
     };
     for (const char* zoneName : {"UTC", "Europe/Berlin", "America/New_York"}) {
-        const test::ScopedTimeZone zone(zoneName);
+        const kv::test::ScopedTimeZone zone(zoneName);
         for (const auto& [date, time] : stamps) {
             uint16_t backDate = 0;
             uint16_t backTime = 0;
@@ -129,20 +129,20 @@ TEST(FatTime, BackToTheSameWordsInEveryZone) {
 }
 
 TEST(FatTime, MomentsOutsideTheFatRange) {
-    const test::ScopedTimeZone zone("Europe/Berlin");
+    const kv::test::ScopedTimeZone zone("Europe/Berlin");
     uint16_t date = 1;
     uint16_t time = 1;
     timeToFatTime(0, date, time);
     EXPECT_EQ(date, 0);  // no time
     EXPECT_EQ(time, 0);
     timeToFatTime(100000000, date, time);  // 1973
-    EXPECT_EQ(date, test::fatDate(1980, 1, 1));
+    EXPECT_EQ(date, kv::test::fatDate(1980, 1, 1));
     EXPECT_EQ(time, 0);
     timeToFatTime(int64_t{5000000000}, date, time);  // 2128
-    EXPECT_EQ(date, test::fatDate(2107, 12, 31));
-    EXPECT_EQ(time, test::fatTime(23, 59, 58));
+    EXPECT_EQ(date, kv::test::fatDate(2107, 12, 31));
+    EXPECT_EQ(time, kv::test::fatTime(23, 59, 58));
     timeToFatTime(1719829801, date, time);  // an odd second is kept to the two before it
-    EXPECT_EQ(time, test::fatTime(12, 30, 0));
+    EXPECT_EQ(time, kv::test::fatTime(12, 30, 0));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -203,6 +204,12 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 120000
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Whether the tools that make the end-to-end tests' cards are there (dosfstools and mtools).
+inline bool haveTools() {
+    const char* check = "command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null";
+    return std::system(check) == 0;
 }
 
 }  // namespace kv::gui::test

@@ -43,6 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::FakeEngine;
+using test::haveTools;
 using test::waitFor;
 
 FindFileStruct fileAt(const std::string& folder, const std::string& name, int32_t attribute = 2) {
@@ -491,10 +492,6 @@ std::unique_ptr<TfrmMain> realWindow(const fs::path& dir, EngineApi& engine) {
     return std::make_unique<TfrmMain>(engine, [](const std::u16string&, unsigned) { return 1; }, options);
 }
 
-bool haveTools() {
-    return std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null") == 0;
-}
-
 TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
     if (!haveTools()) GTEST_SKIP() << "mkfs.fat and mtools are needed";
     const fs::path dir = fs::temp_directory_path() / ("kv_winsave_e2e_" + std::to_string(::getpid()));
@@ -531,44 +528,11 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
 
     // Check the whole card in the tree and save.
     window->pgResults->setCurrentWidget(window->tabTreeView);
-    // Pictures of the results page for a person to look at (under Xvfb with KV_SCREENSHOT_DIR set).
-    const char* shots = std::getenv("KV_SCREENSHOT_DIR");
-    const auto shoot = [&](const char* name) {
-        if (!shots) return;
-        waitFor([] { return false; }, 400);
-        window->grab().save(QString::fromStdString(std::string(shots) + "/" + name + ".png"));
-    };
-    if (shots) {
-        window->resize(1260, 760);
-        window->show();
-        ResultTreeModel& tree = *window->treeModel;
-        for (int row = 0; row < tree.rowCount(tree.rootIndex()); ++row)
-            window->chkRecoveredTree->expand(tree.index(row, 0, tree.rootIndex()));
-        waitFor([] { return false; }, 200);
-        const QModelIndex first = tree.index(0, 0, tree.rootIndex());
-        if (tree.rowCount(first) > 0) {
-            tree.setData(tree.index(0, 0, first), Qt::Checked, Qt::CheckStateRole);
-            window->chkRecoveredTree->setCurrentIndex(tree.index(0, 0, first));
-        }
-        window->pgDetail->setCurrentWidget(window->tabDetail);
-        shoot("8-results-tree-details");
-        window->pgDetail->setCurrentWidget(window->tabHex);
-        shoot("9-hex-dump");
-        window->pgDetail->setCurrentWidget(window->tabAscPreview);
-        shoot("10-ascii");
-        window->pgResults->setCurrentWidget(window->tabListView);
-        window->listModel->setData(window->listModel->index(1), Qt::Checked, Qt::CheckStateRole);
-        window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(1));
-        window->pgDetail->setCurrentWidget(window->tabHex);
-        shoot("11-list-hex");
-        window->pgResults->setCurrentWidget(window->tabTreeView);
-    }
     window->chkSelectAll->click();
     window->btnSaveClick();
     ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 30000));
     EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(window->shownResults->size()));
     EXPECT_EQ(window->lblFailedSave->text(), "0");
-    shoot("12-saved");
 
     // Each original comes back whole under the name the card kept (its first character is lost).
     for (const auto& [name, bytes] : files) {
@@ -587,94 +551,6 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
         EXPECT_TRUE(found) << name;
     }
     EXPECT_EQ(readFile(dir / "card.img"), cardBefore) << "the card was written to";
-    window.reset();
-    fs::remove_all(dir);
-}
-
-// Pictures of the results page at the window's own size for a person to look at: a card image given in
-// KV_SCREENSHOT_CARD is scanned by the real engine, a file is selected in the tree and in the list, and
-// each detail page is shot into KV_SCREENSHOT_DIR, in the language of KV_SCREENSHOT_LOCALE. Run under
-// Xvfb; nothing is checked here.
-TEST(WindowScreenshots, TheResultsPageOfACard) {
-    const char* shots = std::getenv("KV_SCREENSHOT_DIR");
-    const char* card = std::getenv("KV_SCREENSHOT_CARD");
-    if (!shots || !card) GTEST_SKIP() << "KV_SCREENSHOT_DIR and KV_SCREENSHOT_CARD not set";
-    const fs::path dir = fs::temp_directory_path() / ("kv_winshots_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir / "out");
-    ::setenv("KELVANE_DRIVES", ("E=" + std::string(card) + ",removable").c_str(), 1);
-    auto engine = makeSalvorEngine();
-    MainWindowOptions options;
-    options.settingsPath = (dir / "kelvane.INI").string();
-    options.useEnvironmentLocale = false;
-    const char* locale = std::getenv("KV_SCREENSHOT_LOCALE");
-    options.locale = {locale ? locale : "en_US.UTF-8", locale ? locale : "en_US.UTF-8"};
-    auto window = std::make_unique<TfrmMain>(*engine, [](const std::u16string&, unsigned) { return 1; }, options);
-    window->show();
-    const std::string prefix = std::string(shots) + "/" + (locale ? std::string(locale).substr(0, 5) : "en_US") + "-";
-    const auto shoot = [&](const char* name) {
-        waitFor([] { return false; }, 400);  // a picture for a person: the window is given time to paint
-        window->grab().save(QString::fromStdString(prefix + name + ".png"));
-    };
-    window->btnScanClick();
-    ASSERT_EQ(window->LVDrives->topLevelItemCount(), 1);
-    window->LVDrives->setCurrentItem(window->LVDrives->topLevelItem(0));
-    // The drive is read on a thread of its own; Next waits for its details.
-    ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
-    shoot("1-drive");
-    window->btnNextClick();
-    window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
-    // The dialogs are shown without a loop of their own, shot, and answered.
-    const auto answer = [&](const char* name, const std::function<void(QDialog&)>& click) {
-        return [&, name, click](QDialog& dialog) {
-            dialog.show();
-            waitFor([] { return false; }, 400);
-            dialog.grab().save(QString::fromStdString(prefix + name + ".png"));
-            click(dialog);
-            return dialog.result();
-        };
-    };
-    window->runDialog = answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
-    window->btnSelectFolder->click();
-    window->btnNextClick();
-    ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
-    ASSERT_TRUE(window->shownResults);
-    shoot("2-scanned");
-    ResultTreeModel& tree = *window->treeModel;
-    QModelIndex file;
-    for (int row = 0; row < tree.rowCount(tree.rootIndex()) && !file.isValid(); ++row) {
-        const QModelIndex node = tree.index(row, 0, tree.rootIndex());
-        tree.fetchMore(node);
-        window->chkRecoveredTree->expand(node);
-        if (tree.rowCount(node) > 0) file = tree.index(0, 0, node);
-    }
-    if (!file.isValid()) file = tree.index(tree.rowCount(tree.rootIndex()) - 1, 0, tree.rootIndex());
-    window->chkRecoveredTree->setCurrentIndex(file);
-    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
-    window->pgDetail->setCurrentWidget(window->tabPreview);
-    shoot("3-tree-preview");
-    window->pgDetail->setCurrentWidget(window->tabDetail);
-    shoot("4-tree-details");
-    window->pgDetail->setCurrentWidget(window->tabHex);
-    shoot("5-tree-hex");
-    window->pgResults->setCurrentWidget(window->tabListView);
-    window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(0));
-    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
-    shoot("6-list-hex");
-    window->pgDetail->setCurrentWidget(window->tabAscPreview);
-    shoot("7-list-ascii");
-    window->listModel->setAllChecked(true);
-    window->btnSaveClick();
-    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
-    window->pgDetail->setCurrentWidget(window->tabStatus);
-    shoot("8-saved");
-    // Saved again into the same folder: one question for all of them.
-    window->runDialog = answer("9-taken", [](QDialog& dialog) {
-        auto& box = dynamic_cast<QMessageBox&>(dialog);
-        box.buttons().at(1)->click();
-    });
-    window->btnSaveClick();
-    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     window.reset();
     fs::remove_all(dir);
 }

@@ -35,7 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::waitFor;
 
-bool haveTools() { return std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null") == 0; }
+using test::haveTools;
 
 // The window's options over `card` as drive E:, its settings in `dir`, in English or KV_SCREENSHOT_LOCALE.
 MainWindowOptions cardWindowOptions(const std::string& card, const fs::path& dir) {
@@ -164,70 +164,6 @@ TEST_F(WindowScan, TheAdvancedScanListsTheDriveInTheTreeAndQuickScansIt) {
     window_->btnNextClick();
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
-}
-
-// Pictures of every wizard page for a person to look at (run under Xvfb with KV_SCREENSHOT_DIR set, and
-// KV_SCREENSHOT_LOCALE for another language); nothing is checked here. A scripted engine holds the scan
-// half-way so that the running display can be seen.
-TEST_F(WindowScan, ScreenshotsOfEveryWizardPage) {
-    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
-    if (folder == nullptr) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
-    test::FakeEngine fake;
-    std::atomic<bool> release{false};
-    fake.script = [&](Hwnd w) {
-        platform::sendMessage(w, WM_SCAN_RANGE, kRangeFat, 1000);
-        platform::sendMessage(w, WM_SCAN_PROGRESS, kFsFat32, kProgressBootSector);
-        FindFileStruct folderRecord;
-        folderRecord.csFilePath = "E:\\DCIM\\100CANON\\";
-        platform::sendMessage(w, WM_SCAN_PROGRESS, reinterpret_cast<platform::WParam>(&folderRecord), kProgressFolder);
-        platform::sendMessage(w, WM_SCAN_PROGRESS, 375, 0);
-        platform::sendMessage(w, WM_FILE_COUNT, 12, 0);
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::vector<FindFileStruct> results(3);
-        results[0].csFileName = "IMG_0001.JPG", results[1].csFileName = "IMG_0002.JPG", results[2].csFileName = "notes.txt";
-        for (auto& r : results) r.csFilePath = "E:\\DCIM\\";
-        platform::sendMessage(w, WM_SCAN_RESULTS, results.size(), static_cast<platform::LParam>(reinterpret_cast<uintptr_t>(results.data())));
-        platform::sendMessage(w, WM_JOB_DONE, kJobScan, 0);
-    };
-    MainWindowOptions options;
-    options.settingsPath = (dir_ / "kelvane.INI").string();
-    options.useEnvironmentLocale = false;
-    const char* locale = std::getenv("KV_SCREENSHOT_LOCALE");
-    options.locale = {locale ? locale : "en_US.UTF-8", locale ? locale : "en_US.UTF-8"};
-    window_ = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return 1; }, options);
-    window_->show();
-    const auto shoot = [&](const char* name) {
-        waitFor([] { return false; }, 400);
-        window_->grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    };
-    shoot("1-menu");
-    window_->btnScanClick();
-    window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
-    // The drive is read on a thread of its own; Next waits for its details.
-    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
-    shoot("2-drive");
-    window_->btnNextClick();
-    window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
-    shoot("3-save-options");
-    window_->btnNextClick();
-    shoot("4-scanning");
-    release = true;
-    scanEnded();
-    shoot("5-scanned");
-    window_->pgResults->setCurrentWidget(window_->tabListView);
-    shoot("5-scanned-list");
-    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
-    window_->pgDetail->setCurrentWidget(window_->tabHex);
-    shoot("5-scanned-hex");
-    window_->btnNextClick();
-    window_->btnAdvanceScanClick();
-    const auto drives = window_->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
-    if (!drives.isEmpty()) window_->LVPartition->setCurrentItem(drives[0]);
-    shoot("6-advanced-drive");
-    window_->btnToolsClick();
-    shoot("7-tools");
-    fake.joinWorker();
-    window_.reset();
 }
 
 // ---- scans that could not run ----

@@ -1,0 +1,241 @@
+// kvshots: pictures of the window for a person to look at; it checks nothing, so it is no test.
+//
+//   kvshots OUTDIR CARD
+//
+// CARD (a FAT card image) is drive E. First every wizard page against a scripted engine that holds its scan
+// half-way, so that the running display can be seen (LOCALE-wizard-*.png); then the results page of CARD
+// scanned by the real engine, a file selected in the tree and in the list, each detail page, the folder
+// picker, the save and the question for names already taken (LOCALE-card-*.png). KV_SCREENSHOT_LOCALE picks
+// the language (default en_US.UTF-8). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
+// bench/gui/kvshots does.
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeView>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "gui/forms/fake_engine.h"
+#include "forms/main_window.h"
+#include "forms/small_dialogs.h"
+#include "models/result_list_model.h"
+#include "models/result_tree_model.h"
+
+namespace fs = std::filesystem;
+using kv::gui::test::waitFor;
+
+namespace kv::gui {
+namespace {
+
+struct Shots {
+    fs::path work;       // settings and the save folder, removed at the end
+    std::string prefix;  // OUTDIR/LOCALE-
+    lang::LocaleNames locale;
+
+    // Each part starts from settings of its own.
+    MainWindowOptions options(const char* part) const {
+        MainWindowOptions options;
+        options.settingsPath = (work / (std::string(part) + ".INI")).string();
+        options.useEnvironmentLocale = false;
+        options.locale = locale;
+        return options;
+    }
+    // A picture for a person: the window is given time to paint first.
+    void shoot(QWidget& widget, const std::string& name) const {
+        waitFor([] { return false; }, 400);
+        widget.grab().save(QString::fromStdString(prefix + name + ".png"));
+    }
+};
+
+bool driveChosen(TfrmMain& window) {
+    if (window.LVDrives->topLevelItemCount() < 1) return false;
+    window.LVDrives->setCurrentItem(window.LVDrives->topLevelItem(0));
+    // The drive's details may be read on a thread of their own: Next waits for them.
+    return waitFor([&] { return window.btnNext->isEnabled(); }, 30000);
+}
+
+bool scanEnded(TfrmMain& window) {
+    return waitFor([&] { return !window.jobActive && !window.scanRunning && !window.TimeScanningProgress.isActive(); },
+                   30000);
+}
+
+// Every wizard page, with a scripted engine that holds the scan half-way until it is released.
+void wizardPages(const Shots& shots) {
+    test::FakeEngine fake;
+    std::atomic<bool> release{false};
+    fake.script = [&](Hwnd w) {
+        platform::sendMessage(w, WM_SCAN_RANGE, kRangeFat, 1000);
+        platform::sendMessage(w, WM_SCAN_PROGRESS, kFsFat32, kProgressBootSector);
+        FindFileStruct folderRecord;
+        folderRecord.csFilePath = "E:\\DCIM\\100CANON\\";
+        platform::sendMessage(w, WM_SCAN_PROGRESS, reinterpret_cast<platform::WParam>(&folderRecord), kProgressFolder);
+        platform::sendMessage(w, WM_SCAN_PROGRESS, 375, 0);
+        platform::sendMessage(w, WM_FILE_COUNT, 12, 0);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<FindFileStruct> results(3);
+        results[0].csFileName = "IMG_0001.JPG";
+        results[1].csFileName = "IMG_0002.JPG";
+        results[2].csFileName = "notes.txt";
+        for (auto& r : results) r.csFilePath = "E:\\DCIM\\";
+        platform::sendMessage(w, WM_SCAN_RESULTS, results.size(),
+                              static_cast<platform::LParam>(reinterpret_cast<uintptr_t>(results.data())));
+        platform::sendMessage(w, WM_JOB_DONE, kJobScan, 0);
+    };
+    auto window =
+        std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return 1; }, shots.options("wizard"));
+    window->show();
+    const auto shoot = [&](const char* name) { shots.shoot(*window, std::string("wizard-") + name); };
+    shoot("1-menu");
+    window->btnScanClick();
+    if (!driveChosen(*window)) std::fprintf(stderr, "kvshots: drive E is not listed or not ready\n");
+    shoot("2-drive");
+    window->btnNextClick();
+    window->txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
+    shoot("3-save-options");
+    window->btnNextClick();
+    shoot("4-scanning");
+    release = true;
+    scanEnded(*window);
+    shoot("5-scanned");
+    window->pgResults->setCurrentWidget(window->tabListView);
+    shoot("5-scanned-list");
+    window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(0));
+    window->pgDetail->setCurrentWidget(window->tabHex);
+    shoot("5-scanned-hex");
+    window->btnNextClick();
+    window->btnAdvanceScanClick();
+    const auto drives = window->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
+    if (!drives.isEmpty()) window->LVPartition->setCurrentItem(drives[0]);
+    shoot("6-advanced-drive");
+    window->btnToolsClick();
+    shoot("7-tools");
+    release = true;
+    fake.joinWorker();
+}
+
+// The results page of the card at the window's own size, scanned and saved by the real engine.
+int cardPages(const Shots& shots) {
+    auto engine = makeSalvorEngine();
+    auto window = std::make_unique<TfrmMain>(*engine, [](const std::u16string&, unsigned) { return 1; },
+                                             shots.options("card"));
+    window->show();
+    const auto shoot = [&](const char* name) { shots.shoot(*window, std::string("card-") + name); };
+    window->btnScanClick();
+    if (!driveChosen(*window)) {
+        std::fprintf(stderr, "kvshots: drive E is not listed or not ready\n");
+        return 1;
+    }
+    shoot("1-drive");
+    window->btnNextClick();
+    window->txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
+    // The dialogs are shown without a loop of their own, shot, and answered.
+    const auto answer = [&](const char* name, const std::function<void(QDialog&)>& click) {
+        return [&shots, name, click](QDialog& dialog) {
+            dialog.show();
+            shots.shoot(dialog, std::string("card-") + name);
+            click(dialog);
+            return dialog.result();
+        };
+    };
+    window->runDialog =
+        answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
+    window->btnSelectFolder->click();
+    window->btnNextClick();
+    if (!scanEnded(*window) || !window->shownResults) {
+        std::fprintf(stderr, "kvshots: the scan of the card gave no results\n");
+        return 1;
+    }
+    shoot("2-scanned");
+    ResultTreeModel& tree = *window->treeModel;
+    QModelIndex file;
+    for (int row = 0; row < tree.rowCount(tree.rootIndex()) && !file.isValid(); ++row) {
+        const QModelIndex node = tree.index(row, 0, tree.rootIndex());
+        tree.fetchMore(node);
+        window->chkRecoveredTree->expand(node);
+        if (tree.rowCount(node) > 0) file = tree.index(0, 0, node);
+    }
+    if (!file.isValid()) file = tree.index(tree.rowCount(tree.rootIndex()) - 1, 0, tree.rootIndex());
+    window->chkRecoveredTree->setCurrentIndex(file);
+    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
+    window->pgDetail->setCurrentWidget(window->tabPreview);
+    shoot("3-tree-preview");
+    window->pgDetail->setCurrentWidget(window->tabDetail);
+    shoot("4-tree-details");
+    window->pgDetail->setCurrentWidget(window->tabHex);
+    shoot("5-tree-hex");
+    window->pgDetail->setCurrentWidget(window->tabAscPreview);
+    shoot("6-tree-ascii");
+    window->pgResults->setCurrentWidget(window->tabListView);
+    window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(0));
+    waitFor([&] { return window->previewPicture != TfrmMain::PreviewPicture::Preparing; });
+    window->pgDetail->setCurrentWidget(window->tabHex);
+    shoot("7-list-hex");
+    window->pgDetail->setCurrentWidget(window->tabAscPreview);
+    shoot("8-list-ascii");
+    window->listModel->setAllChecked(true);
+    window->btnSaveClick();
+    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
+    window->pgDetail->setCurrentWidget(window->tabStatus);
+    shoot("9-saved");
+    // Saved again into the same folder: one question for all of them.
+    window->runDialog = answer("10-taken", [](QDialog& dialog) {
+        auto& box = dynamic_cast<QMessageBox&>(dialog);
+        box.buttons().at(1)->click();
+    });
+    window->btnSaveClick();
+    waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
+    return 0;
+}
+
+}  // namespace
+}  // namespace kv::gui
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: kvshots OUTDIR CARD\n");
+        return 2;
+    }
+    const fs::path outDir = fs::absolute(argv[1]);
+    const fs::path card = fs::absolute(argv[2]);
+    std::error_code error;
+    fs::create_directories(outDir, error);
+    if (!fs::is_directory(outDir) || !fs::is_regular_file(card)) {
+        std::fprintf(stderr, "kvshots: %s is no folder or %s no image file\n", outDir.c_str(), card.c_str());
+        return 2;
+    }
+    const char* locale = std::getenv("KV_SCREENSHOT_LOCALE");
+    const std::string localeName = locale ? locale : "en_US.UTF-8";
+
+    kv::gui::Shots shots;
+    shots.work = fs::temp_directory_path() / ("kvshots_" + std::to_string(::getpid()));
+    fs::create_directories(shots.work / "out");
+    shots.prefix = (outDir / (localeName.substr(0, 5) + "-")).string();
+    shots.locale = {localeName, localeName};
+    ::setenv("KELVANE_DRIVES", ("E=" + card.string() + ",removable").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", shots.work.c_str(), 1);
+
+    QApplication app(argc, argv);
+    kv::gui::wizardPages(shots);
+    const int status = kv::gui::cardPages(shots);
+    fs::remove_all(shots.work, error);
+    return status;
+}
