@@ -19,19 +19,25 @@ constexpr uint32_t kCertificateDirectory = 4;
 constexpr uint64_t kSymbolBytes = 18;
 constexpr uint64_t kMaxSymbols = 1u << 24;
 constexpr uint64_t kMaxStringTableBytes = 64u << 20;
+// How far past the sections' data the symbol and string tables may reach: a header naming them further on is
+// stale (a program whose tables were stripped keeps the old pointer now and then).
+constexpr uint64_t kMaxSymbolTablesBytes = 64u << 20;
 
 // A COFF symbol table after the sections (left in by GNU linkers, in EFI loaders for one) and the string
 // table right behind it, whose first four bytes give its size: where they end, or 0 when the header names
-// none or they do not stand whole behind the sections.
-uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd) {
+// none or they do not stand whole behind the sections, within `bound` (the gap to the next start) and
+// within kMaxSymbolTablesBytes of the sections' end.
+uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd, uint64_t bound) {
     const uint64_t table = le32(fileHeader, 12);
     const uint64_t symbols = le32(fileHeader, 16);
     if (table == 0 || symbols == 0 || symbols > kMaxSymbols || table < sectionsEnd) return 0;
+    const uint64_t reach = std::min(bound, sectionsEnd + kMaxSymbolTablesBytes);
     const uint64_t strings = table + kSymbolBytes * symbols;
+    if (strings + 4 > reach) return 0;
     std::array<uint8_t, 4> size{};
     if (!bytes.ReadExact(strings, size)) return 0;
     const uint64_t stringBytes = le32(size, 0);
-    if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes) return 0;
+    if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes || strings + stringBytes > reach) return 0;
     return strings + stringBytes;
 }
 
@@ -45,8 +51,9 @@ StartVerdict ExeStart(std::span<const uint8_t> sector) {
 }
 
 // A program without sections has no data to measure and is not taken. It ends with the furthest of its
-// sections' data, its symbol and string tables, and its certificate table.
-Measurement CheckExe(ByteReader& bytes, const Candidate&) {
+// sections' data, its symbol and string tables (where they lie before the next start), and its certificate
+// table.
+Measurement CheckExe(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 64> dos{};
     if (!bytes.ReadExact(0, dos) || dos[0] != 'M' || dos[1] != 'Z') return {};
     const uint64_t pe = le32(dos, 60);
@@ -66,7 +73,7 @@ Measurement CheckExe(ByteReader& bytes, const Candidate&) {
         if (raw != 0) end = std::max(end, pointer + raw);
     }
     if (end == 0) return {};
-    end = std::max(end, symbolTableEnd(bytes, file, end));
+    end = std::max(end, symbolTableEnd(bytes, file, end, candidate.gapBytes));
     // The certificate table's entry holds a file offset, not an address, and lies after the sections.
     std::array<uint8_t, 2> magic{};
     if (optionalSize >= 2 && bytes.ReadExact(optional, magic)) {

@@ -96,6 +96,18 @@ TEST(CheckExe, SymbolAndStringTablesAfterTheSections) {
             << c.table << " " << c.symbols << " " << c.strings;
 }
 
+// A stale symbol-table pointer (the tables stripped, the header left as it was) names bytes past the next
+// start or far past the sections: the program ends with its sections.
+TEST(CheckExe, StaleSymbolTablePointer) {
+    const auto sections = pe({{512, 512}});   // the sections end at byte 1024
+    const size_t room = 100'000;
+    const auto beyond = withSymbols(sections, 50'000, 10, 100);
+    EXPECT_EQ(measureAt(CheckExe, beyond, room).length, 50'000u + 180 + 100);   // the gap reaches them
+    EXPECT_EQ(measureAt(CheckExe, beyond, room, 8192).length, 1024u);         // the next start comes first
+    const auto far = withSymbols(sections, (64u << 20) + 4096, 1, 100);
+    EXPECT_EQ(measureAt(CheckExe, far, 0).length, 1024u);                     // past the bound, gap or none
+}
+
 // Debian's unsigned EFI programs (shim-signed) carry their symbol and string tables after the sections and
 // end with them, exactly.
 TEST(CheckExe, UnsignedEfiProgramsEndWithTheirStringTables) {
