@@ -31,7 +31,7 @@ constexpr uint64_t kHtmlSearchBytes = 20'481ull * 512;
 constexpr int kMaxMidiChunks = 1 << 16;
 
 bool pdfSpace(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-bool digit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool asciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // The offset a "startxref" at `keyword` names, when white space, one decimal number and white space alone
 // stand between it and the "%%EOF" at `eof`.
@@ -43,9 +43,9 @@ std::optional<uint64_t> startxrefOffset(ByteReader& bytes, uint64_t keyword, uin
     if (bytes.Peek(from, std::span<uint8_t>(between).first(count)) != count) return std::nullopt;
     size_t at = 0;
     while (at < count && pdfSpace(between[at])) ++at;
-    if (at == 0 || at == count || !digit(between[at])) return std::nullopt;
+    if (at == 0 || at == count || !asciiDigit(between[at])) return std::nullopt;
     uint64_t offset = 0;
-    for (int digits = 0; at < count && digit(between[at]); ++at)
+    for (int digits = 0; at < count && asciiDigit(between[at]); ++at)
         if (++digits > 12) return std::nullopt;
         else offset = offset * 10 + (between[at] - '0');
     if (at == count || !pdfSpace(between[at])) return std::nullopt;
@@ -68,7 +68,7 @@ bool xrefNear(ByteReader& bytes, uint64_t offset) {
         size_t k = at;
         const auto number = [&] {
             const size_t first = k;
-            while (k < b.size() && digit(b[k])) ++k;
+            while (k < b.size() && asciiDigit(b[k])) ++k;
             return k > first;
         };
         const auto space = [&] {
