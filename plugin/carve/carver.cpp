@@ -254,8 +254,8 @@ class Carver {
 public:
     Carver(SectorDevice& device, const SignatureList& signatures, const CarveParameters& parameters,
            std::vector<CarvedFile>& carved)
-        : m_Device(device, parameters.cancelled), m_Signatures(signatures), m_P(parameters), m_Carved(carved), m_Index(signatures),
-          m_Builtins(parameters.builtinOrder), m_nSectorSize(device.SectorSize()),
+        : m_Device(device, parameters.cancelled), m_Signatures(signatures), m_P(parameters), m_Carved(carved),
+          m_Index(signatures), m_Builtins(parameters.builtinOrder), m_nSectorSize(device.SectorSize()),
           m_oMediumBytes(device.MediumBytes()) {}
 
     int Run() {
