@@ -24,20 +24,31 @@ constexpr uint64_t kMaxStringTableBytes = 64u << 20;
 constexpr uint64_t kMaxSymbolTablesBytes = 64u << 20;
 
 // A COFF symbol table after the sections (left in by GNU linkers, in EFI loaders for one) and the string
-// table right behind it, whose first four bytes give its size: where they end, or 0 when the header names
-// none or they do not stand whole behind the sections, within `bound` (the gap to the next start) and
-// within kMaxSymbolTablesBytes of the sections' end.
-uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd, uint64_t bound) {
+// table right behind it, whose first four bytes give its size and whose last name ends with a zero byte:
+// where they end, or 0 when the header names none or they do not stand whole behind the sections. A pointer
+// that names bytes more than kMaxSymbolTablesBytes past the sections' end, or bytes that are no such tables
+// (a first symbol of no section and storage class a linker writes), is stale. The next start does not bound
+// them: the names in the tables can look like a start.
+uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd) {
     const uint64_t table = le32(fileHeader, 12);
     const uint64_t symbols = le32(fileHeader, 16);
     if (table == 0 || symbols == 0 || symbols > kMaxSymbols || table < sectionsEnd) return 0;
-    const uint64_t reach = std::min(bound, sectionsEnd + kMaxSymbolTablesBytes);
+    const uint64_t reach = sectionsEnd + kMaxSymbolTablesBytes;
     const uint64_t strings = table + kSymbolBytes * symbols;
     if (strings + 4 > reach) return 0;
+    std::array<uint8_t, kSymbolBytes> first{};
+    if (!bytes.ReadExact(table, first)) return 0;
+    const auto section = static_cast<int16_t>(le16(first, 12));
+    const uint8_t storageClass = first[16];
+    if (section < -2 || section > static_cast<int16_t>(le16(fileHeader, 6)) ||
+        (storageClass > 20 && (storageClass < 100 || storageClass > 107) && storageClass != 0xFF))
+        return 0;
     std::array<uint8_t, 4> size{};
     if (!bytes.ReadExact(strings, size)) return 0;
     const uint64_t stringBytes = le32(size, 0);
     if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes || strings + stringBytes > reach) return 0;
+    std::array<uint8_t, 1> last{};
+    if (stringBytes > size.size() && (!bytes.ReadExact(strings + stringBytes - 1, last) || last[0] != 0)) return 0;
     return strings + stringBytes;
 }
 
@@ -51,9 +62,8 @@ StartVerdict ExeStart(std::span<const uint8_t> sector) {
 }
 
 // A program without sections has no data to measure and is not taken. It ends with the furthest of its
-// sections' data, its symbol and string tables (where they lie before the next start), and its certificate
-// table.
-Measurement CheckExe(ByteReader& bytes, const Candidate& candidate) {
+// sections' data, its symbol and string tables, and its certificate table.
+Measurement CheckExe(ByteReader& bytes, const Candidate&) {
     std::array<uint8_t, 64> dos{};
     if (!bytes.ReadExact(0, dos) || dos[0] != 'M' || dos[1] != 'Z') return {};
     const uint64_t pe = le32(dos, 60);
@@ -73,7 +83,7 @@ Measurement CheckExe(ByteReader& bytes, const Candidate& candidate) {
         if (raw != 0) end = std::max(end, pointer + raw);
     }
     if (end == 0) return {};
-    end = std::max(end, symbolTableEnd(bytes, file, end, candidate.gapBytes));
+    end = std::max(end, symbolTableEnd(bytes, file, end));
     // The certificate table's entry holds a file offset, not an address, and lies after the sections.
     std::array<uint8_t, 2> magic{};
     if (optionalSize >= 2 && bytes.ReadExact(optional, magic)) {
