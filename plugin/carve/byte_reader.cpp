@@ -1,6 +1,7 @@
 // The bounded reader through which validators see a candidate's bytes.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "carve/validator.h"
 #include "kelvane/sectors.h"
@@ -40,6 +41,35 @@ std::span<const uint8_t> ByteReader::View(uint64_t offset, size_t count) {
     }
     const size_t at = static_cast<size_t>(offset - m_uWindowStart);
     return std::span<const uint8_t>(m_Window).subspan(at, std::min(count, m_nWindowBytes - at));
+}
+
+size_t ByteReader::Peek(uint64_t offset, std::span<uint8_t> out) {
+    if (offset >= m_uLimit || out.empty() || m_nSectorSize == 0) return 0;
+    const size_t wanted = static_cast<size_t>(std::min<uint64_t>(out.size(), m_uLimit - offset));
+    if (offset >= m_uWindowStart && offset - m_uWindowStart < m_nWindowBytes &&
+        m_nWindowBytes - (offset - m_uWindowStart) >= wanted) {
+        std::memcpy(out.data(), m_Window.data() + (offset - m_uWindowStart), wanted);
+        return wanted;
+    }
+    if (wanted > kWindowBytes) return Read(offset, out.first(wanted));
+    const uint64_t sectorSize = m_nSectorSize;
+    const uint64_t first = offset / sectorSize;
+    const uint64_t sectors = (offset + wanted + sectorSize - 1) / sectorSize - first;
+    std::vector<uint8_t> held(sectors * sectorSize);
+    size_t good = 0;
+    const bool whole = m_Device.Read(m_uFirstSector + first, held) == 0;
+    if (whole) good = held.size();
+    for (uint64_t s = 0; !whole && s < sectors; ++s) {
+        if (m_Device.Read(m_uFirstSector + first + s, std::span<uint8_t>(held).subspan(s * sectorSize, sectorSize)) != 0) {
+            m_uLimit = std::min(m_uLimit, (first + s) * sectorSize);
+            break;
+        }
+        good = static_cast<size_t>((s + 1) * sectorSize);
+    }
+    const uint64_t at = offset - first * sectorSize;
+    const size_t copied = good > at ? static_cast<size_t>(std::min<uint64_t>(wanted, good - at)) : 0;
+    std::memcpy(out.data(), held.data() + at, copied);
+    return copied;
 }
 
 size_t ByteReader::Read(uint64_t offset, std::span<uint8_t> out) {

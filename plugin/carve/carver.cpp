@@ -105,6 +105,27 @@ private:
     uint64_t m_uIndex = 0;
 };
 
+// The medium as the scan and its validators read it: once a stop is asked for, nothing more is read from it,
+// so a candidate being measured then (or left open by the stop) is measured from what the scan holds.
+class StopGate : public SectorDevice {
+public:
+    StopGate(SectorDevice& device, const std::function<bool()>& cancelled) : m_Device(device), m_Cancelled(cancelled) {}
+    uint32_t SectorSize() const override { return m_Device.SectorSize(); }
+    int Read(uint64_t sector, std::span<uint8_t> out) override {
+        if (Stopped()) return kCancelled;
+        return m_Device.Read(sector, out);
+    }
+    bool Stopped() {
+        if (!m_bStopped && m_Cancelled && m_Cancelled()) m_bStopped = true;
+        return m_bStopped;
+    }
+
+private:
+    SectorDevice& m_Device;
+    const std::function<bool()>& m_Cancelled;
+    bool m_bStopped = false;
+};
+
 // The runs the scan read lately, kept so that a candidate's validator, which reads the same sectors again
 // when the candidate closes, is served from memory; and the pieces validators read ahead of the scan, kept
 // so that the next validators and the scan's own next runs are served from them. What neither holds comes
@@ -142,7 +163,10 @@ public:
 
 private:
     static constexpr uint64_t kHeldBytes = 64u << 20;   // the files of a card but its largest
-    static constexpr uint64_t kAheadBytes = 32u << 20;  // what validators read ahead of the scan, at most
+    // What validators read ahead of the scan, at most: a document cut before its end mark is searched for it
+    // 100 MiB past its gap, and the scan then takes those bytes from here, so that a card of such documents
+    // is not read again for each of them.
+    static constexpr uint64_t kAheadBytes = 100u << 20;
 
     struct Run {
         uint64_t first = 0;
@@ -230,8 +254,9 @@ class Carver {
 public:
     Carver(SectorDevice& device, const SignatureList& signatures, const CarveParameters& parameters,
            std::vector<CarvedFile>& carved)
-        : m_Device(device), m_Signatures(signatures), m_P(parameters), m_Carved(carved), m_Index(signatures),
-          m_Builtins(parameters.builtinOrder), m_nSectorSize(device.SectorSize()) {}
+        : m_Device(device, parameters.cancelled), m_Signatures(signatures), m_P(parameters), m_Carved(carved),
+          m_Index(signatures), m_Builtins(parameters.builtinOrder), m_nSectorSize(device.SectorSize()),
+          m_oMediumBytes(device.MediumBytes()) {}
 
     int Run() {
         if (m_nSectorSize == 0) return kInvalidParameter;
@@ -252,6 +277,7 @@ public:
             unread.clear();
             if (const int error = heldRuns.ReadRun(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
+                if (m_Device.Stopped()) return Stopped(kCancelled, position);
                 if (m_P.mediumPresent && !m_P.mediumPresent()) return kDeviceGone;
                 if (const int gone = ReadInPieces(position, run, unread); gone != 0) return gone;
                 passedOver = true;
@@ -267,6 +293,7 @@ public:
                 if (isMediumGone(start.readError)) return start.readError;
                 if (start.code.empty()) continue;
                 if (m_Pending) {
+                    if (Cancelled()) return Stopped(kCancelled, position + i);
                     Close(*m_Pending, position + i, false);
                     m_Pending.reset();
                 }
@@ -287,10 +314,11 @@ public:
     }
 
 private:
-    bool Cancelled() const { return m_P.cancelled && m_P.cancelled(); }
+    bool Cancelled() { return m_Device.Stopped(); }
 
     // A stop still lists every file whose start was found before it: the candidate left open is closed
-    // where the examined sectors end, as a next start would close it (no later start lies before there).
+    // where the examined sectors end, as a next start would close it (no later start lies before there),
+    // and measured from what the scan holds: nothing more is read from the medium after a stop.
     // A type kept only by what follows it to the end of the range is not, as that end was never reached.
     int Stopped(int code, uint64_t examinedEnd) {
         if (m_Pending) {
@@ -301,7 +329,7 @@ private:
     }
 
     // A pause holds the scan before its next run; it sleeps between looks and still obeys a cancel.
-    int WaitWhilePaused() const {
+    int WaitWhilePaused() {
         while (m_P.paused && m_P.paused()) {
             if (Cancelled()) return kCancelled;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -345,10 +373,18 @@ private:
     uint64_t BytesOf(uint64_t sectors) const {
         return sectors <= UINT64_MAX / m_nSectorSize ? sectors * m_nSectorSize : UINT64_MAX;
     }
+    // The bytes from sector `first` to sector `end` that the medium holds: an image whose size is not whole
+    // sectors ends within its last sector, and nothing past its last byte belongs to a file.
+    uint64_t BytesBetween(uint64_t first, uint64_t end) const {
+        const uint64_t bytes = BytesOf(end - first);
+        if (!m_oMediumBytes) return bytes;
+        const uint64_t from = BytesOf(first);
+        return from >= *m_oMediumBytes ? 0 : std::min(bytes, *m_oMediumBytes - from);
+    }
 
     void Close(const Pending& candidate, uint64_t nextStart, bool atEnd) {
         const ValidatorRow* row = candidate.row;
-        const uint64_t gapBytes = BytesOf(nextStart - candidate.startSector);
+        const uint64_t gapBytes = BytesBetween(candidate.startSector, nextStart);
         if (row == nullptr) {
             if (m_P.keepUnknownByGap) Accept(candidate, gapBytes, candidate.code);
             return;
@@ -363,7 +399,7 @@ private:
         case Form::Header:
             break;
         }
-        ByteReader bytes(*m_pHeld, candidate.startSector, BytesOf(m_uRangeEnd - candidate.startSector));
+        ByteReader bytes(*m_pHeld, candidate.startSector, BytesBetween(candidate.startSector, m_uRangeEnd));
         const int checkFile = row->checkFileOf != nullptr ? row->checkFileOf(bytes) : row->checkFile;
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
@@ -399,13 +435,14 @@ private:
         Report(report::kFileCount, static_cast<uint32_t>(m_uRunning), 0);
     }
 
-    SectorDevice& m_Device;
+    StopGate m_Device;
     const SignatureList& m_Signatures;
     const CarveParameters& m_P;
     std::vector<CarvedFile>& m_Carved;
     const SignatureIndex m_Index;
     const BuiltinIndex m_Builtins;
     const uint32_t m_nSectorSize;
+    const std::optional<uint64_t> m_oMediumBytes;
     uint64_t m_uRangeEnd = 0;
     HeldRuns* m_pHeld = nullptr;   // the run loop's, while it runs
     uint64_t m_uRunning = 0;

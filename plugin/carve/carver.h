@@ -49,6 +49,10 @@ public:
     explicit SourceDevice(Source& source) : m_Source(source) {}
     uint32_t SectorSize() const override { return m_Source.SectorSize(); }
     int Read(uint64_t sector, std::span<uint8_t> out) override { return m_Source.ReadRun(sector, out); }
+    std::optional<uint64_t> MediumBytes() const override {
+        if constexpr (requires { m_Source.MediumBytes(); }) return m_Source.MediumBytes();
+        else return std::nullopt;
+    }
 
 private:
     Source& m_Source;

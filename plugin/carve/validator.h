@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ public:
     virtual uint32_t SectorSize() const = 0;
     // Reads out.size() bytes (whole sectors) from `sector` on: 0, or a Windows error code.
     virtual int Read(uint64_t sector, std::span<uint8_t> out) = 0;
+    // The medium's size in bytes from sector 0 on, when it is known and may end within its last sector (an
+    // image whose size is not whole sectors); empty when every sector it holds is whole.
+    virtual std::optional<uint64_t> MediumBytes() const { return std::nullopt; }
 };
 
 // The bytes of one candidate, from its first byte on, as far as the medium holds them. A read that fails
@@ -36,6 +40,9 @@ public:
     size_t Read(uint64_t offset, std::span<uint8_t> out);
     // True when all of out could be filled.
     bool ReadExact(uint64_t offset, std::span<uint8_t> out) { return Read(offset, out) == out.size(); }
+    // Like Read, for a few bytes looked at aside from a forward walk: the window stays where it is, and bytes
+    // it does not hold are read from the sectors that hold them alone.
+    size_t Peek(uint64_t offset, std::span<uint8_t> out);
     // How far the data reaches so far (it shrinks when a read fails).
     uint64_t Limit() const { return m_uLimit; }
     uint32_t SectorSize() const { return m_nSectorSize; }

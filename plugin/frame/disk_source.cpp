@@ -83,6 +83,15 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
     }
 }
 
+std::optional<uint64_t> CDiskSource::MediumBytes() const {
+    if (m_hDevice == 0 || m_nMode < 0) return std::nullopt;
+    const uint64_t mediumBytes = GetMediumSize(m_hDevice);
+    if (mediumBytes == 0) return std::nullopt;
+    if (m_nMode != kAccessPhysical) return mediumBytes;
+    const uint64_t startBytes = m_uStartSector * 512;
+    return mediumBytes > startBytes ? mediumBytes - startBytes : 0;
+}
+
 std::optional<uint64_t> CDiskSource::MediumSectors() const {
     if (m_hDevice == 0 || m_nMode < 0) return std::nullopt;
     const uint64_t mediumBytes = GetMediumSize(m_hDevice);

@@ -45,6 +45,9 @@ public:
     // medium holds only in part counts: it reads with its missing bytes as zeros). Empty when the size is
     // not known; a read past the sectors counted here fails.
     virtual std::optional<uint64_t> MediumSectors() const;
+    // The medium's size in bytes from the volume's sector 0 on (its last sector may hold fewer than a whole
+    // sector's bytes); empty when the size is not known.
+    virtual std::optional<uint64_t> MediumBytes() const;
 
     // Sets the volume's sector size here and as blockrw's process-wide size; 0 or 87 for a size blockrw
     // does not take.

@@ -1,6 +1,6 @@
 // Every validator of ValidatorTable over the fuzzer's medium: the first byte chooses the row, the second the
-// header size the engine would have taken and the gap to the next start, the rest is the candidate from its
-// first sector on. A measure never answers more than the medium holds (its fixed-length rows aside) and never
+// header size the engine would have taken and the gap to the next start (and, odd, a medium that ends within its
+// last sector), the rest is the candidate from its first sector on. A measure never answers more than the medium holds (its fixed-length rows aside) and never
 // reads outside it; the own records it names lie after its first byte and within its length, in increasing
 // order (the engine looks them up by halves).
 #include <algorithm>
@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto table = kv::carve::ValidatorTable();
     const kv::carve::ValidatorRow& row = table[data[0] % table.size()];
     std::vector<uint8_t> bytes(data + 2, data + size);
+    // An odd second byte makes the medium end within its last sector, as an image of any size does.
+    const uint64_t held = bytes.size();
     bytes.resize((bytes.size() + 511) / 512 * 512);
-    const uint64_t limit = bytes.size();
+    const uint64_t limit = (data[1] & 1) != 0 ? held : bytes.size();
     Medium medium(std::move(bytes));
     kv::carve::ByteReader reader(medium, 0, limit);
     kv::carve::Candidate candidate;

@@ -132,6 +132,27 @@ std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uin
     return storedDescriptorEnd(bytes, data);
 }
 
+// A central header whose local header offset reads 0xFFFFFFFF keeps the offset in its ZIP64 extra field,
+// after the 64-bit sizes the header marks the same way (each 8 bytes, only when its 32-bit field is all ones).
+std::optional<uint64_t> zip64LocalOffset(ByteReader& bytes, std::span<const uint8_t> central, uint64_t extra,
+                                         uint64_t extraBytes) {
+    uint64_t skip = 0;
+    if (le32(central, 24) == 0xFFFFFFFF) skip += 8;   // original size
+    if (le32(central, 20) == 0xFFFFFFFF) skip += 8;   // compressed size
+    for (uint64_t at = extra; at + 4 <= extra + extraBytes;) {
+        std::array<uint8_t, 4> field{};
+        if (!bytes.ReadExact(at, field)) return std::nullopt;
+        const uint64_t size = le16(field, 2);
+        if (le16(field, 0) == 0x0001) {
+            std::array<uint8_t, 8> offset{};
+            if (skip + offset.size() > size || !bytes.ReadExact(at + 4 + skip, offset)) return std::nullopt;
+            return le64(offset, 0);
+        }
+        at += 4 + size;
+    }
+    return std::nullopt;
+}
+
 // The central directory from `at` on: its headers, a digital signature, the 64-bit end record and its
 // locator, then the end record, which must name `at` as the directory's start. Collects the local header
 // offsets the directory lists.
@@ -145,7 +166,8 @@ DirectoryWalk directoryToEnd(ByteReader& bytes, uint64_t at, std::vector<uint64_
         std::array<uint8_t, 46> head{};
         if (entry == kMaxZipEntries || !bytes.ReadExact(at, head)) return {};
         uint64_t local = le32(head, 42);
-        if (local == 0xFFFFFFFF) local = 0;   // in the ZIP64 extra field; the walk has it already
+        const uint64_t extra = at + head.size() + le16(head, 28);
+        if (local == 0xFFFFFFFF) local = zip64LocalOffset(bytes, head, extra, le16(head, 30)).value_or(0);
         if (local != 0) locals.push_back(local);
         at += head.size() + uint64_t{le16(head, 28)} + le16(head, 30) + le16(head, 32);
     }

@@ -19,19 +19,36 @@ constexpr uint32_t kCertificateDirectory = 4;
 constexpr uint64_t kSymbolBytes = 18;
 constexpr uint64_t kMaxSymbols = 1u << 24;
 constexpr uint64_t kMaxStringTableBytes = 64u << 20;
+// How far past the sections' data the symbol and string tables may reach: a header naming them further on is
+// stale (a program whose tables were stripped keeps the old pointer now and then).
+constexpr uint64_t kMaxSymbolTablesBytes = 64u << 20;
 
 // A COFF symbol table after the sections (left in by GNU linkers, in EFI loaders for one) and the string
-// table right behind it, whose first four bytes give its size: where they end, or 0 when the header names
-// none or they do not stand whole behind the sections.
+// table right behind it, whose first four bytes give its size and whose last name ends with a zero byte:
+// where they end, or 0 when the header names none or they do not stand whole behind the sections. A pointer
+// that names bytes more than kMaxSymbolTablesBytes past the sections' end, or bytes that are no such tables
+// (a first symbol of no section and storage class a linker writes), is stale. The next start does not bound
+// them: the names in the tables can look like a start.
 uint64_t symbolTableEnd(ByteReader& bytes, std::span<const uint8_t> fileHeader, uint64_t sectionsEnd) {
     const uint64_t table = le32(fileHeader, 12);
     const uint64_t symbols = le32(fileHeader, 16);
     if (table == 0 || symbols == 0 || symbols > kMaxSymbols || table < sectionsEnd) return 0;
+    const uint64_t reach = sectionsEnd + kMaxSymbolTablesBytes;
     const uint64_t strings = table + kSymbolBytes * symbols;
+    if (strings + 4 > reach) return 0;
+    std::array<uint8_t, kSymbolBytes> first{};
+    if (!bytes.ReadExact(table, first)) return 0;
+    const auto section = static_cast<int16_t>(le16(first, 12));
+    const uint8_t storageClass = first[16];
+    if (section < -2 || section > static_cast<int16_t>(le16(fileHeader, 6)) ||
+        (storageClass > 20 && (storageClass < 100 || storageClass > 107) && storageClass != 0xFF))
+        return 0;
     std::array<uint8_t, 4> size{};
     if (!bytes.ReadExact(strings, size)) return 0;
     const uint64_t stringBytes = le32(size, 0);
-    if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes) return 0;
+    if (stringBytes < size.size() || stringBytes > kMaxStringTableBytes || strings + stringBytes > reach) return 0;
+    std::array<uint8_t, 1> last{};
+    if (stringBytes > size.size() && (!bytes.ReadExact(strings + stringBytes - 1, last) || last[0] != 0)) return 0;
     return strings + stringBytes;
 }
 

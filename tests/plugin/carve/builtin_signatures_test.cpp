@@ -58,6 +58,7 @@ TEST(BuiltinSignatures, EachTestOnOneSector) {
         {"MRW", sector({{0, "\0MRM"s}}), "MRW", "MRW"},
         {"RAF", sector({{0, "FUJIFILM"}}), "RAF", "RAF"},
         {"HTML doctype", sector({{0, "<!DOCTYPE html"}}), "HTML", "HTML"},
+        {"HTML lower-case doctype", sector({{0, "<!doctype html"}}), "HTML", "HTML"},
         {"HTML lower", sector({{0, "<html>"}}), "HTML", "HTML"},
         {"HTML upper", sector({{0, "<HTML>"}}), "HTML", "HTML"},
         {"WMF placeable", sector({{0, "\xD7\xCD\xC6\x9A\0\0"s}}), "WMF", "WMF"},

@@ -453,3 +453,143 @@ TEST(Carver, EmptyRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// A card as a quick format leaves it: the files one after another, each from a cluster (8 sectors) of its
+// own from sector 8 on, then a photo whose start closes the last of them. Answers where each file starts.
+std::vector<uint64_t> lay(MemoryDevice& card, const std::vector<std::vector<uint8_t>>& files) {
+    std::vector<uint64_t> starts;
+    uint64_t sector = 8;
+    for (const auto& file : files) {
+        card.Place(sector, file);
+        starts.push_back(sector);
+        sector += (file.size() + 4095) / 4096 * 8;
+    }
+    card.Place(sector, jpeg(100));
+    card.Place(sector + 8, std::vector<uint8_t>(4096, 0));
+    return starts;
+}
+
+const CarvedFile* fileAt(const Outcome& run, uint64_t sector) {
+    for (const auto& file : run.files)
+        if (file.startSector == sector) return &file;
+    return nullptr;
+}
+
+std::vector<uint8_t> firstFile(std::initializer_list<std::string> paths) {
+    for (const std::string& path : paths)
+        if (auto bytes = kv::test::readFile(path); !bytes.empty()) return bytes;
+    return {};
+}
+
+}  // namespace
+
+// A PDF followed by a PostScript picture, whose start the scan does not know and which ends with "%%EOF" too:
+// the PDF ends at its own last "%%EOF", not at the picture's.
+TEST(Carver, PdfFollowedByAnEpsEndsAtItsOwnEnd) {
+    const std::string samples = kv::test::samplesDir();
+    std::vector<std::vector<uint8_t>> pdfs, pictures;
+    for (const std::string& path : {samples + "/PDF.pdf", samples + "/PDF2.pdf",
+                                    std::string("/usr/share/doc/libtasn1-doc/libtasn1.pdf")})
+        if (auto bytes = kv::test::readFile(path); !bytes.empty()) pdfs.push_back(std::move(bytes));
+    for (const std::string& path : {std::string("/usr/share/tcltk/tk8.6/images/logo.eps"), samples + "/PostScript.eps"})
+        if (auto bytes = kv::test::readFile(path); !bytes.empty()) pictures.push_back(std::move(bytes));
+    if (pdfs.empty() || pictures.empty()) GTEST_SKIP() << "no PDF or EPS files";
+    for (const auto& picture : pictures) {
+        for (const auto& pdf : pdfs) {
+            MemoryDevice card(std::vector<uint8_t>(8 * 512, 0));
+            const auto starts = lay(card, {pdf, picture, pdf, picture});
+            const Outcome run = carve(card, shippedLike());
+            for (const uint64_t at : {starts[0], starts[2]}) {
+                const CarvedFile* carved = fileAt(run, at);
+                ASSERT_NE(carved, nullptr) << at;
+                EXPECT_EQ(carved->byteCount, pdf.size()) << pdf.size() << " then " << picture.size();
+            }
+        }
+    }
+}
+
+// A page followed by one whose start the scan does not know ("<?xml") and by one that begins with a
+// lower-case doctype: each ends at its own closing tag, the last is found as a page of its own; a page whose
+// script writes "</html>" still ends at its own.
+TEST(Carver, PagesEndAtTheirOwnClosingTags) {
+    const auto page = firstFile({"/usr/share/doc/bc/bc.html", "/usr/share/doc/zlib1g-dev/examples/zlib_how.html",
+                                 "/usr/share/doc/ninja-build/manual.html"});
+    const auto xml = firstFile({kv::test::samplesDir() + "/HTML.html"});
+    auto lower = firstFile({"/usr/share/doc/zlib1g-dev/examples/zlib_how.html", "/usr/share/doc/bc/bc.html"});
+    if (page.empty() || xml.empty() || lower.empty()) GTEST_SKIP() << "no pages";
+    ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(xml.data()), 5) == "<?xml");
+    ASSERT_TRUE(std::string_view(reinterpret_cast<const char*>(lower.data()), 10) == "<!DOCTYPE ");
+    std::memcpy(lower.data(), "<!doctype ", 10);
+    // The page with a script that writes the closing tag, right behind its own body tag.
+    std::string scripted(page.begin(), page.end());
+    const size_t body = scripted.find("<body");
+    ASSERT_NE(body, std::string::npos);
+    scripted.insert(scripted.find('>', body) + 1, "\n<script>document.write(\"</html>\");</script>\n");
+    const std::vector<uint8_t> written(scripted.begin(), scripted.end());
+
+    MemoryDevice card(std::vector<uint8_t>(8 * 512, 0));
+    const auto starts = lay(card, {page, xml, lower, written, xml});
+    const Outcome run = carve(card, shippedLike());
+    const struct {
+        uint64_t at;
+        size_t size;
+    } kWanted[] = {{starts[0], page.size()}, {starts[2], lower.size()}, {starts[3], written.size()}};
+    for (const auto& wanted : kWanted) {
+        const CarvedFile* carved = fileAt(run, wanted.at);
+        ASSERT_NE(carved, nullptr) << wanted.at;
+        EXPECT_EQ(carved->byteCount, wanted.size) << wanted.at;
+        EXPECT_NE(carved->name.find(".HTML"), std::string::npos);
+    }
+}
+
+// An image whose size is not whole sectors: a photo cut by its end comes back with the bytes the image holds,
+// none from beyond it.
+TEST(Carver, NothingPastTheMediumsLastByte) {
+    MemoryDevice device(std::vector<uint8_t>(16 * 512, 0));
+    const auto photo = jpeg(3000);
+    device.Place(10, photo);   // runs to sector 16 and on: the medium ends inside it
+    device.mediumBytes = 15 * 512 + 300;
+    CarveParameters p;
+    p.sectorCount = 16;
+    const Outcome run = carve(device, shippedLike(), p);
+    ASSERT_EQ(run.files.size(), 1u);
+    EXPECT_EQ(run.files[0].byteCount, 5u * 512 + 300);
+}
+
+// A stop while a candidate's end is being searched for far ahead of the scan, and a stop while such a
+// candidate is open: from the stop on nothing more is read from the medium, and the candidate is measured
+// from what the scan holds.
+TEST(Carver, AStopReadsNothingMore) {
+    constexpr uint64_t kSectors = 80 * 2048;   // 80 MiB
+    struct Case {
+        const char* when;
+        bool photoAfter;         // a photo's start closes the PDF early in the scan
+        uint64_t stopAtSector;   // the stop comes with the first read that reaches here
+    } cases[] = {
+        {"while the PDF's end is searched for ahead of the scan", true, 20 * 2048},
+        {"while the PDF is open", false, 8 * 2048},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device(std::vector<uint8_t>(kSectors * 512, 0));
+        device.Place(2, tagged("%PDF-1.4\n", 4096));   // no end mark: searched for 100 MiB past its gap
+        if (c.photoAfter) device.Place(64, jpeg(100));
+        bool stop = false;
+        uint64_t readAtStop = 0;
+        device.onRead = [&](uint64_t sector, uint64_t count) {
+            if (!stop && sector + count > c.stopAtSector) {
+                stop = true;
+                readAtStop = device.bytesRead + count * 512;
+            }
+        };
+        CarveParameters p;
+        p.runBytes = 1u << 20;
+        p.cancelled = [&stop] { return stop; };
+        const Outcome run = carve(device, shippedLike(), p);
+        EXPECT_EQ(run.result, kv::kCancelled) << c.when;
+        EXPECT_TRUE(stop) << c.when;
+        EXPECT_EQ(device.bytesRead, readAtStop) << c.when;
+        EXPECT_LT(device.bytesRead, 24u << 20) << c.when;
+    }
+}

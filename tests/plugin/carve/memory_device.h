@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -25,6 +27,8 @@ public:
     int Read(uint64_t sector, std::span<uint8_t> out) override {
         ++reads;
         const uint64_t count = out.size() / m_nSectorSize;
+        if (onRead) onRead(sector, count);
+        bytesRead += out.size();
         for (uint64_t s = sector; s < sector + count; ++s)
             if (const auto failing = failures.find(s); failing != failures.end()) return failing->second;
         const uint64_t offset = sector * m_nSectorSize;
@@ -32,6 +36,7 @@ public:
         std::memcpy(out.data(), m_Bytes.data() + offset, out.size());
         return 0;
     }
+    std::optional<uint64_t> MediumBytes() const override { return mediumBytes; }
     uint64_t Sectors() const { return m_Bytes.size() / m_nSectorSize; }
     std::vector<uint8_t>& bytes() { return m_Bytes; }
     // Puts `data` at `sector`, growing the medium as needed.
@@ -44,6 +49,9 @@ public:
 
     std::map<uint64_t, int> failures;   // sector -> error code of every read that includes it
     int reads = 0;
+    uint64_t bytesRead = 0;
+    std::optional<uint64_t> mediumBytes;   // an image whose size is not whole sectors
+    std::function<void(uint64_t sector, uint64_t count)> onRead;   // sees each request before it is served
 
 private:
     std::vector<uint8_t> m_Bytes;

@@ -161,6 +161,16 @@ TEST_F(SectorScanModule, QuickFormattedCardGivesBackEveryPhoto) {
     ASSERT_NE(cut, CarveRecorder::carved.end());
     EXPECT_EQ(cut->byteCount, keptSectors * 512);
     EXPECT_EQ(cut->name.substr(0, 2), "e\\");   // the letter as given
+
+    // An image whose size is not whole sectors: the photo it cuts ends at the image's last byte, with no
+    // bytes from beyond it.
+    ASSERT_EQ(::truncate(image->path().c_str(), static_cast<off_t>((lastPhoto.startSector + keptSectors) * 512 + 208)), 0);
+    CarveRecorder::reset();
+    EXPECT_EQ(m_SectorScan('E', &CarveRecorder::callback), kOk);
+    const auto odd = std::find_if(CarveRecorder::carved.begin(), CarveRecorder::carved.end(),
+                                  [&](const CarvedFile& f) { return f.startSector == lastPhoto.startSector; });
+    ASSERT_NE(odd, CarveRecorder::carved.end());
+    EXPECT_EQ(odd->byteCount, keptSectors * 512 + 208);
 }
 
 // A card whose boot sector was wiped is carved whole, in 512-byte sectors.

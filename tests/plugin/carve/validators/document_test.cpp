@@ -1,4 +1,4 @@
-// PDF to its last "%%EOF" before the next start, HTML to its closing tag, MIDI by its track chunks.
+// PDF to its last own "%%EOF" before the next start, HTML to its own closing tag, MIDI by its track chunks.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,12 +57,16 @@ TEST(CheckHtml, ToTheClosingTag) {
     EXPECT_EQ(measureAt(CheckHtml, bytesOf("<?xml version=\"1.0\"?><html></html>")).length, 0u);
 }
 
-// A page whose script writes the closing tag in a text of its own: the last closing tag before the next start
-// ends it, and the first one after that start when none lies before it.
-TEST(CheckHtml, LastClosingTagBeforeTheNextStart) {
+// A page ends at its own closing tag: the first one its markup leaves outside a script element and a
+// comment, wherever the next start lies (a script may write the tag in a text of its own).
+TEST(CheckHtml, OwnClosingTag) {
     const std::string page = "<!DOCTYPE html>\n<html><body><script>document.write('</html>');</script>" +
                              std::string(1500, 's') + "</body></html>\n";
-    const uint64_t inScript = page.find("</html>") + 7;
+    const std::string commented = "<html>\n<!-- ends with </html> -->" + std::string(700, 'c') + "</html>\n";
+    const std::string upperScript = "<!doctype html>\n<HTML><SCRIPT type=\"text/javascript\">w('</HTML>')</SCRIPT>" +
+                                    std::string(900, 'u') + "</HTML>\r\n";
+    // "<scripts>" is no script element: the tag after it ends the page.
+    const std::string notScript = "<html>\n<scripts>" + std::string(600, 'n') + "</html>\n<script></html>";
     const std::string mixed = "<html>\n" + std::string(2000, 'p') + "</HTML>\n" + std::string(100, 'q') + "</html>\r\n";
     const struct {
         std::string text;
@@ -70,11 +74,14 @@ TEST(CheckHtml, LastClosingTagBeforeTheNextStart) {
         uint64_t length;
     } kCases[] = {
         {page, UINT64_MAX, page.size()},
-        {page + std::string(600, 't'), UINT64_MAX, page.size()},
-        {page, 1024, inScript},              // the next start comes before the page's own closing tag
-        {mixed, UINT64_MAX, mixed.size()},
+        {page + std::string(600, 't') + "</html>", UINT64_MAX, page.size()},
+        {page, 1024, page.size()},   // the next start comes before the page's own closing tag
+        {commented, UINT64_MAX, commented.size()},
+        {upperScript, UINT64_MAX, upperScript.size()},
+        {notScript, UINT64_MAX, notScript.find("</html>") + 8},
+        {mixed, UINT64_MAX, mixed.find("</HTML>") + 8},
     };
-    for (const auto& c : kCases) EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.gap;
+    for (const auto& c : kCases) EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.text.substr(0, 40);
 }
 
 // A header chunk and three tracks of 100, 200 and 300 bytes: 14 + 108 + 208 + 308.

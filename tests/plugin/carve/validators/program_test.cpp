@@ -2,6 +2,7 @@
 // certificate table ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "measure.h"
@@ -71,7 +72,9 @@ std::vector<uint8_t> withSymbols(std::vector<uint8_t> program, uint32_t table, u
     put32(program, 0x80 + 12, table);
     put32(program, 0x80 + 16, symbols);
     const uint64_t at = table + 18ull * symbols;
-    if (at + 4 > program.size()) program.resize(at + 4);
+    // The strings end with a zero byte, as every name does.
+    const uint64_t end = strings <= (1u << 20) ? at + std::max<uint32_t>(strings, 4) : at + 4;
+    if (end > program.size()) program.resize(end);
     put32(program, at, strings);
     return program;
 }
@@ -94,6 +97,28 @@ TEST(CheckExe, SymbolAndStringTablesAfterTheSections) {
     for (const auto& c : kCases)
         EXPECT_EQ(measureAt(CheckExe, withSymbols(sections, c.table, c.symbols, c.strings), room).length, c.length)
             << c.table << " " << c.symbols << " " << c.strings;
+}
+
+// A stale symbol-table pointer (the tables stripped, the header left as it was) names bytes far past the
+// sections, or bytes that are no symbol and string tables: the program ends with its sections. Tables that
+// reach past the next start still count (their names can look like a start).
+TEST(CheckExe, StaleSymbolTablePointer) {
+    const auto sections = pe({{512, 512}});   // the sections end at byte 1024
+    const size_t room = 100'000;
+    const auto beyond = withSymbols(sections, 50'000, 10, 100);
+    EXPECT_EQ(measureAt(CheckExe, beyond, room).length, 50'000u + 180 + 100);
+    EXPECT_EQ(measureAt(CheckExe, beyond, room, 50'176).length, 50'000u + 180 + 100);
+    auto unended = beyond;
+    unended[50'000 + 180 + 99] = 'x';                                          // a last name without its end
+    EXPECT_EQ(measureAt(CheckExe, unended, room).length, 1024u);
+    auto noSection = beyond;
+    noSection[50'000 + 12] = 0x40;                                              // section 64 of 1
+    EXPECT_EQ(measureAt(CheckExe, noSection, room).length, 1024u);
+    auto noClass = beyond;
+    noClass[50'000 + 16] = 0x80;                                                // storage class 128
+    EXPECT_EQ(measureAt(CheckExe, noClass, room).length, 1024u);
+    const auto far = withSymbols(sections, (64u << 20) + 4096, 1, 100);
+    EXPECT_EQ(measureAt(CheckExe, far, 0).length, 1024u);                     // past the bound
 }
 
 // Debian's unsigned EFI programs (shim-signed) carry their symbol and string tables after the sections and
