@@ -10,6 +10,7 @@
 
 #include "kelvane/bytes.h"
 #include "kelvane/fat_short_name.h"
+#include "kelvane/sectors.h"
 #include "ntfs/ntfs_format.h"
 #include "platform/rawio.h"
 #include "platform/text.h"
@@ -106,7 +107,7 @@ BootSectorDetails parseFat(std::span<const uint8_t> b) {
     if (!powerOfTwo(bps) || bps < 512 || bps > 4096 || !powerOfTwo(spc) || reserved == 0 || fats == 0) return parsed;
     const bool fat32Layout = fatSize16 == 0;
     const uint64_t fatSize = fat32Layout ? le32(b, 0x24) : fatSize16;
-    const uint64_t rootSectors = (uint64_t{rootEntries} * 32 + bps - 1) / bps;
+    const uint64_t rootSectors = sectorsFor(uint64_t{rootEntries} * 32, bps);
     const uint64_t meta = reserved + fats * fatSize + rootSectors;  // at most 2^16 + 2^8 * 2^32: no overflow
     if (fatSize == 0 || total <= meta) return parsed;
     d.totalClusters = (total - meta) / spc;

@@ -23,6 +23,7 @@ using kv::shredio::listFolderNames;
 #include <unistd.h>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
@@ -220,7 +221,7 @@ int RawWipe(const std::string& devicePath, const WipeSend& send) {
     const uint64_t sizeBytes = device.sizeBytes();
     if (sizeBytes == 0)
         return 100;
-    const uint64_t units = (sizeBytes + kWriteBatchBytes - 1) / kWriteBatchBytes;
+    const uint64_t units = sectorsFor(sizeBytes, kWriteBatchBytes);
     const std::vector<uint8_t> zeros(kWriteBatchBytes, 0);
     send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(units));
     for (uint64_t unit = 0; unit < units; ++unit) {

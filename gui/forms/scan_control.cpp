@@ -17,6 +17,7 @@
 #include "forms/main_window.h"
 #include "forms/save_folder.h"
 #include "forms/picture_button.h"
+#include "kelvane/sectors.h"
 #include "platform/system.h"
 
 namespace kv::gui {
@@ -248,7 +249,8 @@ void TfrmMain::ScanSector() {
         timeProgress.start(1000);
         ScanRootText = selectedpartition;
         m_dwTotalNoSec = selTotSec;
-        engine_.physicalDriveRecovery(selectedDiskNo, 512, selTotSec, hwnd(), selectedpartition.c_str(), selStartSec);
+        engine_.physicalDriveRecovery(selectedDiskNo, kRawSectorSize, selTotSec, hwnd(), selectedpartition.c_str(),
+                                      selStartSec);
         return;
     }
     ScanRootText = DriveName;

@@ -54,7 +54,7 @@ size_t ByteReader::Peek(uint64_t offset, std::span<uint8_t> out) {
     if (wanted > kWindowBytes) return Read(offset, out.first(wanted));
     const uint64_t sectorSize = m_nSectorSize;
     const uint64_t first = offset / sectorSize;
-    const uint64_t sectors = (offset + wanted + sectorSize - 1) / sectorSize - first;
+    const uint64_t sectors = sectorsFor(offset + wanted, sectorSize) - first;
     std::vector<uint8_t> held(sectors * sectorSize);
     size_t good = 0;
     const bool whole = m_Device.Read(m_uFirstSector + first, held) == 0;

@@ -10,6 +10,7 @@
 
 #include "carve/validator_table.h"
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 
 namespace kv::carve {
 
@@ -135,7 +136,7 @@ class HeldRuns : public SectorDevice {
 public:
     HeldRuns(SectorDevice& device, uint64_t runSectors, uint32_t sectorSize)
         : m_Device(device), m_uRunSectors(runSectors), m_nSectorSize(sectorSize),
-          m_Runs(std::max<uint64_t>(2, (kHeldBytes / sectorSize + runSectors - 1) / runSectors)) {}
+          m_Runs(std::max<uint64_t>(2, sectorsFor(kHeldBytes / sectorSize, runSectors))) {}
 
     // The buffer the next run is read into; it holds nothing to serve until Keep. Pieces read ahead that
     // end before it are the scan's runs' now and are let go.
@@ -415,7 +416,7 @@ private:
     // Files the scan has passed are forgotten.
     bool IsOwnRecord(uint64_t sector) {
         std::erase_if(m_Owned, [&](const OwnedRecords& owned) {
-            return sector - owned.startSector >= (owned.length + m_nSectorSize - 1) / m_nSectorSize;
+            return sector - owned.startSector >= sectorsFor(owned.length, m_nSectorSize);
         });
         for (const OwnedRecords& owned : m_Owned) {
             const uint64_t offset = (sector - owned.startSector) * m_nSectorSize;

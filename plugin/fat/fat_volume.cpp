@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fat/fat_filesystem.h"
+#include "kelvane/sectors.h"
 #include "platform/device_gone.h"
 #include "platform/system.h"
 
@@ -176,7 +177,7 @@ int CFATFileSystem::FoundFileRuns(uint64_t startCluster, uint64_t sizeBytes, std
     runs.clear();
     if (!m_bBootParsed || !m_Layout.isValidCluster(startCluster)) return kInvalidParameter;
     const uint64_t bytesPerCluster = m_Layout.bytesPerCluster();
-    uint64_t clustersLeft = sizeBytes / bytesPerCluster + (sizeBytes % bytesPerCluster != 0 ? 1 : 0);
+    uint64_t clustersLeft = sectorsFor(sizeBytes, bytesPerCluster);
     // A file of no bytes has no clusters: nothing of a chain at its start cluster is its.
     if (clustersLeft == 0) return 0;
     const auto take = [&](uint64_t cluster) {

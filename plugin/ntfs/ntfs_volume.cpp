@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "kelvane/codes.h"
+#include "kelvane/sectors.h"
 
 namespace kv::ntfs {
 
@@ -65,7 +66,7 @@ int NtfsVolume::ReadBytes(uint64_t byteOffset, std::span<uint8_t> out) {
         return 0;
     }
     // Not on sector bounds: through a buffer of the sectors that hold the range.
-    std::vector<uint8_t> sectors(((lead + out.size() + sectorBytes - 1) / sectorBytes) * sectorBytes);
+    std::vector<uint8_t> sectors(sectorsFor(lead + out.size(), sectorBytes) * sectorBytes);
     if (const int rc = ReadBytes(byteOffset - lead, sectors); rc != 0) return rc;
     std::copy_n(sectors.begin() + static_cast<ptrdiff_t>(lead), out.size(), out.begin());
     return 0;

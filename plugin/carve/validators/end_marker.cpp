@@ -8,6 +8,7 @@
 #include <array>
 
 #include "carve/validators/scan.h"
+#include "kelvane/sectors.h"
 
 namespace kv::carve {
 
@@ -68,7 +69,7 @@ Measurement scanForEnd(ByteReader& bytes, const EndMarkerRule& rule) {
     const uint64_t sectorSize = std::max<uint32_t>(bytes.SectorSize(), 1);
     // The scan gives up after the sector in which the limit is reached; a marker that begins in that sector
     // and runs on into the next is still whole.
-    const uint64_t positions = (rule.limitBytes + sectorSize - 1) / sectorSize * sectorSize;
+    const uint64_t positions = sectorsFor(rule.limitBytes, sectorSize) * sectorSize;
     const size_t patternCount = rule.patterns[1].empty() ? 1 : 2;
     PatternScan scan(bytes, 0, positions, std::span<const std::string_view>(rule.patterns.data(), patternCount));
     uint32_t counted = 0;

@@ -230,6 +230,8 @@ protected:
         const auto drives = window_->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
         ASSERT_EQ(drives.size(), 1);
         window_->LVPartition->setCurrentItem(drives[0]);
+        // The drive is read on a thread of its own; Next waits for its details.
+        ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
         (deep ? window_->rbDeepScan : window_->rbQuickScan)->setChecked(true);
     }
 
@@ -247,6 +249,7 @@ TEST_F(WindowScanNotRun, DeletedFileAndQuickScansOfAnExfatCardSayTheDeepScanReco
     window_->btnScanClick();
     ASSERT_EQ(window_->LVDrives->topLevelItemCount(), 1);
     window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
+    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
     EXPECT_EQ(window_->iFatNo, kFsExfat);
     EXPECT_EQ(scanAndMessage("14-exfat-deleted-file-scan"), why);
     EXPECT_EQ(window_->lblStatus1->text().toStdU16String(), why);
