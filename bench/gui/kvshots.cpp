@@ -6,10 +6,19 @@
 // half-way, so that the running display can be seen (LOCALE-wizard-*.png); then the results page of CARD
 // scanned by the real engine, a file selected in the tree and in the list, each detail page, the folder
 // picker, the save and the question for names already taken (LOCALE-card-*.png). KV_SCREENSHOT_LOCALE picks
-// the language (default en_US.UTF-8). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
+// the language (default en_US.UTF-8). Then the tools page with drive E picked, a wipe half-way, the
+// suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png); and, against the scripted
+// engine, the search dialog with its hits over a few results and the preview page showing a picture
+// (LOCALE-search-*.png). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
 // bench/gui/kvshots does.
 #include <QApplication>
+#include <QColor>
+#include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
 #include <QLabel>
 #include <QListView>
 #include <QLineEdit>
@@ -26,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,7 +46,9 @@
 
 #include "gui/forms/fake_engine.h"
 #include "forms/main_window.h"
+#include "forms/search_dialog.h"
 #include "forms/small_dialogs.h"
+#include "forms/tool_dialogs.h"
 #include "models/result_list_model.h"
 #include "models/result_tree_model.h"
 
@@ -206,6 +218,97 @@ int cardPages(const Shots& shots) {
     return 0;
 }
 
+// The tools page with the card picked, a wipe held half-way by a scripted engine, the suggestion at its end
+// and the format dialog that Format in the suggestion opens (cancelled: nothing is formatted).
+void toolsPages(const Shots& shots) {
+    test::FakeEngine fake;
+    auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdYes; },
+                                             shots.options("tools"));
+    window->runDialog = [&shots](QDialog& dialog) {
+        const bool suggestion = dialog.objectName() == "frmSuggestion";
+        dialog.show();
+        shots.shoot(dialog, suggestion ? "tools-3-suggestion" : "tools-4-format");
+        return suggestion ? int(TfrmSuggestion::kFormat) : int(QDialog::Rejected);
+    };
+    window->btnToolsClick();
+    window->show();
+    const int card = window->cmbCleanDrive->findData(QString('E'));
+    if (card < 0) std::fprintf(stderr, "kvshots: drive E is not on the tools page\n");
+    window->cmbCleanDrive->setCurrentIndex(card);
+    shots.shoot(*window, "tools-1-page");
+    std::atomic<bool> release{false};
+    fake.script = [&](Hwnd w) {
+        platform::sendMessage(w, WM_SCAN_RANGE, kRangeWipe, 10);
+        for (int step = 0; step < 4; ++step) platform::sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (int step = 4; step < 10; ++step) platform::sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
+        platform::sendMessage(w, WM_JOB_DONE, 0, 0);
+    };
+    window->btnWipeDriveClick();
+    waitFor([&] { return window->pWipe.position == 4; }, 30000);
+    shots.shoot(*window, "tools-2-wiping");
+    release = true;
+    // The format follows the suggestion a moment later.
+    waitFor([&] { return fake.count("callFormatDrive 4 0 0") == 1; }, 30000);
+    fake.joinWorker();
+}
+
+// The search dialog with its hits over a few results of the scripted engine, then the preview page of one
+// of them showing a picture that the engine "saves".
+void searchPages(const Shots& shots) {
+    test::FakeEngine fake;
+    auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdOk; },
+                                             shots.options("search"));
+    window->txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
+    window->CurrentSelectedDrive = "E:\\";
+    window->iFatNo = 3;
+    window->ScanRootText = "E";
+    const std::vector<FindFileStruct> records = test::dcimFiles(1700000000);
+    window->ScanType = ScanKindDeleted;
+    window->WMCaptureMessage10(records);
+    window->lblFileFound->setText(QString::number(records.size()));
+
+    auto* search = new TfrmSearch(*window, window.get());
+    search->show();
+    search->radFileName->click();
+    search->txtFileName->setText("img");
+    search->btnSearchRecoveredClick();
+    waitFor([&] { return !search->searching(); }, 30000);
+    if (search->chkSearchResult->count() > 1) search->chkSearchResult->item(1)->setCheckState(Qt::Checked);
+    shots.shoot(*search, "search-1-hits");
+    search->hide();
+
+    // Whatever is previewed comes back as a picture drawn here.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    {
+        QPainter painter(&picture);
+        QLinearGradient sky(0, 0, 0, 480);
+        sky.setColorAt(0, QColor(40, 110, 200));
+        sky.setColorAt(1, QColor(250, 200, 120));
+        painter.fillRect(picture.rect(), sky);
+        painter.setBrush(QColor(60, 140, 60));
+        painter.drawEllipse(-100, 330, 840, 300);
+    }
+    const fs::path jpeg = shots.work / "picture.jpg";
+    picture.save(QString::fromStdString(jpeg.string()), "JPG");
+    fake.saveScript = [jpeg](const std::string&, const std::string& target, platform::WhenTaken, std::string*) {
+        std::ifstream in(jpeg, std::ios::binary);
+        std::ofstream(target, std::ios::binary) << in.rdbuf();
+        return 0;
+    };
+    window->show();
+    // The results page shows what the scripted scan gave: the wizard is walked there and given them again.
+    window->btnScanClick();
+    window->pgRecovery->setCurrentWidget(window->tabRecoverProgress);
+    window->WMCaptureMessage10(records);
+    window->pgResults->setCurrentWidget(window->tabListView);
+    window->chkLstRecoveredFile->setCurrentIndex(window->listModel->index(0));
+    waitFor([&] { return window->previewPicture == TfrmMain::PreviewPicture::Shown; }, 30000);
+    window->pgDetail->setCurrentWidget(window->tabPreview);
+    window->fitPreview();
+    shots.shoot(*window, "search-2-preview");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -236,6 +339,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     kv::gui::wizardPages(shots);
     const int status = kv::gui::cardPages(shots);
+    kv::gui::toolsPages(shots);
+    kv::gui::searchPages(shots);
     fs::remove_all(shots.work, error);
     return status;
 }

@@ -206,6 +206,24 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 120000
     return true;
 }
 
+// Four deleted files of E:\DCIM\ as a scan lists them: sizes past 2^31 and 2^32, made on `day` or days
+// apart from it (the time zone decides its calendar day) and modified a hundred days after they were made.
+inline std::vector<FindFileStruct> dcimFiles(int64_t day) {
+    const auto file = [](const char* name, uint64_t size, int64_t time) {
+        FindFileStruct f;
+        f.csFilePath = "E:\\DCIM\\";
+        f.csFileName = name;
+        f.ulFileSize = size;
+        f.tCreationTime = time;
+        f.tModificationTime = time + 86400 * 100;
+        f.cDriveLetter = 'E';
+        f.iAttr = 2;
+        return f;
+    };
+    return {file("IMG_0001.JPG", 70000, day), file("PIMG.BMP", (uint64_t(1) << 31) + 5, day - 86400 * 3),
+            file("photo.jpeg", (uint64_t(1) << 32) + 7, day), file("notes.txt", 12, day + 86400 * 40)};
+}
+
 // Whether the tools that make the end-to-end tests' cards are there (dosfstools and mtools).
 inline bool haveTools() {
     const char* check = "command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v mdel >/dev/null";

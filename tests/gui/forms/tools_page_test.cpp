@@ -288,48 +288,6 @@ TEST_F(ToolsPage, SecureDeleteSwitchAndPassCountGoToTheEngineAtOnce) {
     EXPECT_EQ(window_->txtPasses->minimum(), 1);
 }
 
-// Pictures of the tools page and its dialogs for a person to look at (run under Xvfb with KV_SCREENSHOT_DIR
-// set, and KV_SCREENSHOT_LOCALE for another language); nothing is checked here.
-TEST_F(ToolsPage, ScreenshotsOfThePageAndItsDialogs) {
-    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
-    if (folder == nullptr) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
-    if (const char* locale = std::getenv("KV_SCREENSHOT_LOCALE")) {
-        MainWindowOptions options;
-        options.settingsPath = "/nonexistent/kelvane.INI";
-        options.useEnvironmentLocale = false;
-        options.locale = {locale, locale};
-        window_.reset();
-        window_ = std::make_unique<TfrmMain>(engine_, [](const std::u16string&, unsigned) { return platform::kIdYes; }, options);
-        window_->btnToolsClick();
-    }
-    const auto save = [&](QWidget& widget, const char* name) {
-        waitFor([] { return false; }, 400);
-        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    };
-    window_->runDialog = [&](QDialog& dialog) {
-        dialog.show();
-        save(dialog, dialog.objectName() == "frmSuggestion" ? "tools-3-suggestion" : "tools-4-format");
-        return dialog.objectName() == "frmSuggestion" ? TfrmSuggestion::kFormat : int(QDialog::Rejected);
-    };
-    window_->resize(900, 620);
-    window_->show();
-    pick('R');
-    save(*window_, "tools-1-page");
-    std::atomic<bool> release{false};
-    engine_.script = [&](Hwnd w) {
-        sendMessage(w, WM_SCAN_RANGE, kRangeWipe, 10);
-        for (int step = 0; step < 4; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        for (int step = 4; step < 10; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
-        sendMessage(w, WM_JOB_DONE, 0, 0);
-    };
-    window_->btnWipeDriveClick();
-    waitFor([&] { return window_->pWipe.position == 4; });
-    save(*window_, "tools-2-wiping");
-    release = true;
-    waitFor([&] { return engine_.count("callFormatDrive 17 0 0") == 1; });
-}
-
 // The dialogs themselves: what each button answers.
 TEST(ToolDialogs, TheFormatDialogAnswersWithTheUsersChoices) {
     lang::TLangTables tables;

@@ -11,11 +11,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QButtonGroup>
-#include <QListView>
-#include <QStackedWidget>
-#include <QTabWidget>
-
-#include "models/result_list_model.h"
 
 #include <filesystem>
 #include <fstream>
@@ -52,9 +47,7 @@ protected:
         window_->CurrentSelectedDrive = "E:\\";
         window_->iFatNo = 3;
         window_->ScanRootText = "E";
-        const int64_t day = 1700000000;  // the test's time zone decides its calendar day
-        records_ = {file("IMG_0001.JPG", 70000, day), file("PIMG.BMP", (uint64_t(1) << 31) + 5, day - 86400 * 3),
-                    file("photo.jpeg", (uint64_t(1) << 32) + 7, day), file("notes.txt", 12, day + 86400 * 40)};
+        records_ = test::dcimFiles(1700000000);
         window_->ScanType = ScanKindDeleted;
         window_->WMCaptureMessage10(records_);
         window_->lblFileFound->setText(QString::number(records_.size()));
@@ -64,17 +57,6 @@ protected:
     void TearDown() override {
         window_.reset();
         fs::remove_all(dir_);
-    }
-    static FindFileStruct file(const std::string& name, uint64_t size, int64_t time) {
-        FindFileStruct f;
-        f.csFilePath = "E:\\DCIM\\";
-        f.csFileName = name;
-        f.ulFileSize = size;
-        f.tCreationTime = time;
-        f.tModificationTime = time + 86400 * 100;
-        f.cDriveLetter = 'E';
-        f.iAttr = 2;
-        return f;
     }
     std::vector<std::string> hits() {
         EXPECT_TRUE(waitFor([&] { return !search_->searching(); }));
@@ -214,41 +196,6 @@ TEST_F(WindowSearch, TheSearchButtonOpensTheDialogAndForgetsItsHits) {
     EXPECT_FALSE(window_->frmSearch->radFileName->isChecked());
     EXPECT_FALSE(window_->frmSearch->txtFileName->isEnabled());
     EXPECT_EQ(window_->frmSearch->txtFileName->text(), "*.txt");  // criteria stay
-}
-
-}  // namespace
-}  // namespace kv::gui
-
-namespace kv::gui {
-namespace {
-
-// Pictures of the search dialog with hits and of the preview page for a person to look at (run under
-// Xvfb with KV_SCREENSHOT_DIR set); nothing is checked here.
-TEST_F(WindowSearch, ScreenshotsOfTheSearchAndThePreview) {
-    const char* folder = std::getenv("KV_SCREENSHOT_DIR");
-    if (folder == nullptr) GTEST_SKIP() << "KV_SCREENSHOT_DIR not set";
-    const auto save = [&](QWidget& widget, const char* name) {
-        waitFor([] { return false; }, 400);
-        widget.grab().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
-    };
-    byName("img");
-    search_->chkSearchResult->item(1)->setCheckState(Qt::Checked);
-    save(*search_, "search-1-hits");
-    search_->hide();
-    engine_.saveScript = [](const std::string&, const std::string& target, platform::WhenTaken, std::string*) {
-        std::ifstream in("/work/shared/fixtures/samples/Canon.jpg", std::ios::binary);
-        std::ofstream(target, std::ios::binary) << in.rdbuf();
-        return 0;
-    };
-    window_->resize(1000, 680);
-    window_->show();
-    window_->btnScanClick();
-    window_->pgRecovery->setCurrentWidget(window_->tabRecoverProgress);
-    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(0));
-    waitFor([&] { return window_->previewPicture == TfrmMain::PreviewPicture::Shown; });
-    window_->pgDetail->setCurrentWidget(window_->tabPreview);
-    window_->fitPreview();
-    save(*window_, "preview-1-picture");
 }
 
 }  // namespace
