@@ -55,7 +55,7 @@ int makePlaceholder(int dirFd, const char* to, bool folder, struct stat& made) {
             return -1;
         if (::fstatat(dirFd, to, &made, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(made.st_mode))
             return 0;
-        errno = EEXIST;  // no longer the folder just made: not ours to touch
+        errno = EEXIST;  // no folder there any more: whatever is there is not ours to touch
         return -1;
     }
     const int fd = ::openat(dirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -110,14 +110,15 @@ int renameNoReplace(int dirFd, const std::string& from, const std::string& to) {
     // made exclusively, and the entry is renamed onto it.
     //
     // What this guarantees: the rename replaces our placeholder, or fails. The only way for it to replace
-    // anything else is that, in the moment between the look at the placeholder just below and the rename,
-    // another program removes or renames away the placeholder (an entry it did not make) and puts an entry
-    // of its own under the name; a program that only ever removes, renames or writes into entries it made
-    // itself (exclusive creation tells it which) loses nothing. A folder replaces only an empty folder, so
-    // there the most such a program can lose is an empty folder it just made. No call the file system
-    // offers here closes that moment (there is no rename that refuses a taken name, and none that
-    // exchanges); a program that writes into a name it found taken (open without O_EXCL) can lose its
-    // text on any file system, as it would write into the shredded file itself where renames never replace.
+    // anything else is that, in the moment before the rename (from the last look at a file's placeholder,
+    // whose identity its descriptor gave; from the making of a folder's, whose identity only its name
+    // gives), another program removes or renames away the placeholder, an entry it did not make, and puts
+    // an entry of its own under the name. A program that only ever removes, renames or writes into entries
+    // it made itself (exclusive creation tells it which) loses nothing. A folder replaces only an empty
+    // folder, so there the most such a program could lose is an empty folder it had just made. No call the
+    // file system offers here closes that moment (no rename refuses a taken name, none exchanges, there
+    // are no links). A program that writes into a name it found taken (open without O_EXCL) can lose its
+    // text on any file system: where renames never replace, it would write into the shredded file itself.
     struct stat source {};
     if (::fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
         return -1;
