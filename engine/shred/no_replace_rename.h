@@ -10,8 +10,10 @@ namespace kv::shredio {
 // Renames `from` to `to` in the open folder dirFd without replacing whatever may be named `to`. Answers 0,
 // or -1 with errno set: EEXIST when `to` is taken (nothing was changed), else the refusal that stopped it.
 // Where the file system cannot rename without replacing, the entry gets a hard link under `to` and loses
-// its old name; where it has no links either (folders, FAT, exFAT), it is renamed to `to` after a look
-// into the folder has just shown that no entry has that name.
+// its old name; where it has no links either (folders, FAT, exFAT), `to` is first taken by an empty
+// placeholder made exclusively and the entry is renamed onto that (the .cpp says what that guarantees
+// while other programs work in the same folder). A placeholder that could not be made answers that
+// refusal (ENOSPC in a full folder); one that was taken over before the rename answers EEXIST.
 int renameNoReplace(int dirFd, const std::string& from, const std::string& to);
 
 // The calls renameNoReplace stands on, so that a test can refuse them as such a file system does.

@@ -120,6 +120,8 @@ int renameAndDeleteAt(int dirFd, const std::string& name, bool isFolder, const s
         }
         if (errno == EEXIST)
             continue;  // another entry has this name: it is not ours to replace
+        if (errno == ENOSPC || errno == EDQUOT)
+            continue;  // no room for the round's new entry (a full card): the entry keeps its name a round longer
         // The entry stays where the renames left it, and the user hears of it.
         return problem(options, current == name ? path : path + " (renamed " + current + ")", errno,
                        "rename failed");

@@ -77,8 +77,8 @@ int SecureDeleteFolder(const std::string& path, const ShredOptions& options);
 uint64_t CountShredUnits(const std::string& path);
 
 // Renames the last component of path ten times (A/a alternating for a long name, digits for an 8.3 name;
-// dots stay) without ever replacing an existing entry, then removes it. A round whose name is taken is
-// left out. Answers 1 when all rounds that could run ran and the entry is gone, 0 when the path is not
+// dots stay) without ever replacing an existing entry, then removes it. A round whose name is taken, or
+// that needs room the file system has not got, is left out. Answers 1 when all rounds that could run ran and the entry is gone, 0 when the path is not
 // found or a rename or the removal failed.
 int RenameAndDelete(const std::string& path, bool isFolder, std::vector<ShredFailure>* failures = nullptr);
 

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
@@ -257,6 +259,26 @@ TEST_F(ShredTest, WithoutNoReplaceRenamesTheSelectionStillGoesAndNoNeighbourIsRe
         fs::remove(at("AaAaAaAaAaA.AaA"));
         fs::remove(at("JjJjJjJjJjJ.JjJ"));
     }
+}
+
+TEST_F(ShredTest, WhereARoundsNewEntryFindsNoRoomTheRoundIsLeftOutAndTheFileStillGoes) {
+    // A card with room for no further entry: a tmpfs of two inodes, its root and the file.
+    fs::create_directories(at("card"));
+    if (::mount("tmpfs", at("card").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=2") != 0)
+        GTEST_SKIP() << "tmpfs cannot be mounted here (" << std::strerror(errno) << ")";
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{at("card")};
+    write("card/PIC1.JPG", "secret");
+    const shredio::ScopedRenameCalls fake(test::likeExfatFuse());
+    std::vector<ShredFailure> failures;
+    ShredOptions options;
+    options.passes = 1;
+    options.failures = &failures;
+    EXPECT_EQ(SecureDeleteFile(at("card/PIC1.JPG"), options), 1);
+    EXPECT_TRUE(failures.empty());
+    EXPECT_TRUE(entries("card").empty());
 }
 
 TEST_F(ShredTest, ARenameRefusedForAnyOtherReasonKeepsTheFileAndSaysSo) {

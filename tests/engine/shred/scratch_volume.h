@@ -1,6 +1,6 @@
 // Volumes for the secure-delete tests: an image made at test time in a private folder and mounted below
-// it the way Linux users mount such media (ntfs-3g over FUSE, FAT32 and exFAT by the kernel or by FUSE,
-// tmpfs), and unmounted again in every path.
+// it the way Linux users mount such media (ntfs-3g over FUSE, FAT32 by the kernel, exFAT through exfat-fuse
+// or, where that is not installed, by the kernel, tmpfs), and unmounted again in every path.
 #pragma once
 
 #include <sys/types.h>

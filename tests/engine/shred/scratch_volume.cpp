@@ -1,6 +1,6 @@
 // Scratch volumes: images by mkntfs, mkfs.fat and mkfs.exfat, mounted by the kernel (mount with a loop
-// device) or by a FUSE driver kept in the foreground as our child, so that its end, and with it the last
-// write to the image, can be waited for.
+// device) or by a FUSE driver (ntfs-3g; exfat-fuse before the kernel's exFAT) kept in the foreground as our
+// child, so that its end, and with it the last write to the image, can be waited for.
 #include "scratch_volume.h"
 
 #include <fcntl.h>
@@ -111,29 +111,33 @@ ScratchVolume::ScratchVolume(VolumeKind kind) : mountPoint_(folder_.file("volume
             whyNot_ += "; and there is no FUSE driver for FAT here (Debian 12 has none)";
         break;
     case VolumeKind::Exfat: {
-        mounted_ = mountKernel("exfat");
-        if (mounted_)
-            break;
-        const std::string kernelWhy = whyNot_;
+        // exfat-fuse first, where it is installed: it has neither no-replace renames nor links, the
+        // hardest case for the secure delete. The kernel's driver is the stand-in elsewhere.
         const std::string driver = findTool("mount.exfat-fuse");
         const std::string losetup = findTool("losetup");
+        std::string fuseWhy;
         if (driver.empty() || losetup.empty()) {
-            whyNot_ = kernelWhy + "; and exfat-fuse or losetup is not installed";
-            break;
+            fuseWhy = "exfat-fuse or losetup is not installed";
+        } else {
+            // Run as root, exfat-fuse wants a block device: a loop device over the image.
+            const std::string deviceFile = folder_.file("loop-device");
+            if (runToolTo({losetup, "--find", "--show", image_}, deviceFile) != 0 ||
+                (loopDevice_ = firstLine(deviceFile)).empty()) {
+                fuseWhy = "no loop device could be set up for exfat-fuse";
+            } else {
+                mounted_ = mountFuse({driver, "-d", loopDevice_, mountPoint_});
+                // Detached while the driver holds it open, the loop device goes away on its own with the
+                // driver.
+                runTool({losetup, "--detach", loopDevice_});
+                loopDevice_.clear();
+                fuseWhy = whyNot_;
+            }
         }
-        // Run as root, exfat-fuse wants a block device: a loop device over the image.
-        const std::string deviceFile = folder_.file("loop-device");
-        if (runToolTo({losetup, "--find", "--show", image_}, deviceFile) != 0 ||
-            (loopDevice_ = firstLine(deviceFile)).empty()) {
-            whyNot_ = kernelWhy + "; and no loop device could be set up for exfat-fuse";
+        if (mounted_)
             break;
-        }
-        mounted_ = mountFuse({driver, "-d", loopDevice_, mountPoint_});
-        // Detached while the driver holds it open, the loop device goes away on its own with the driver.
-        runTool({losetup, "--detach", loopDevice_});
-        loopDevice_.clear();
+        mounted_ = mountKernel("exfat");
         if (!mounted_)
-            whyNot_ = kernelWhy + "; and " + whyNot_;
+            whyNot_ = fuseWhy + "; and " + whyNot_;
         break;
     }
     case VolumeKind::Tmpfs: break;
