@@ -193,18 +193,24 @@ struct StartTag {
     bool selfClosing = false;
 };
 std::optional<StartTag> startTag(ByteReader& bytes, uint64_t at) {
-    std::array<uint8_t, kMaxTagBytes> tag{};
-    const size_t held = bytes.Peek(at, tag);
+    std::array<uint8_t, 256> piece{};
     uint8_t quote = 0;
-    for (size_t i = 0; i < held; ++i) {
-        const uint8_t c = tag[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return StartTag{at + i + 1, i > 0 && tag[i - 1] == '/'};
+    uint8_t previous = 0;
+    for (uint64_t from = at; from - at < kMaxTagBytes;) {
+        const size_t wanted = std::min<size_t>(piece.size(), kMaxTagBytes - (from - at));
+        const size_t held = bytes.Peek(from, std::span(piece).first(wanted));
+        if (held == 0) break;
+        for (size_t i = 0; i < held; previous = piece[i++]) {
+            const uint8_t c = piece[i];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return StartTag{from + i + 1, previous == '/'};
+            }
         }
+        from += held;
     }
     return std::nullopt;
 }
@@ -273,6 +279,17 @@ private:
         uint64_t end = 0;
         bool own = false;
     };
+    enum class Tag { Open, SelfClosing, Unclosed, Inside };
+
+    // The start tag whose name begins at `at` and ends at `nameEnd`. Each byte is searched once: a name
+    // that begins within the bytes an earlier tag's search went through (its attributes, or a run with no
+    // ">") is inside that tag, no tag of its own.
+    Tag StartTagAt(uint64_t at, uint64_t nameEnd) {
+        if (at < m_uSearchedTo) return Tag::Inside;
+        const auto tag = startTag(m_Bytes, nameEnd);
+        m_uSearchedTo = tag ? tag->end : nameEnd + kMaxTagBytes;
+        return !tag ? Tag::Unclosed : tag->selfClosing ? Tag::SelfClosing : Tag::Open;
+    }
 
     // "</html>", "</HTML>", "<!--", "-->", "<script" in three cases, "</script" in three cases.
     std::optional<Closing> PageMark(size_t mark, uint64_t at) {
@@ -282,8 +299,8 @@ private:
             if (mark == 2) m_In = In::Comment;
             if (mark >= 4 && mark <= 6 && nameEnds(m_Bytes, at, 7, true)) {
                 // A script element that closes itself ("<script src=... />") holds no script text.
-                const auto tag = startTag(m_Bytes, at + 7);
-                if (!tag || !tag->selfClosing) m_In = In::Script;
+                const Tag tag = StartTagAt(at, at + 7);
+                if (tag == Tag::Open || tag == Tag::Unclosed) m_In = In::Script;
             }
             break;
         case In::Comment:
@@ -314,8 +331,8 @@ private:
         switch (m_In) {
         case In::Markup:
             if (mark == 1 && nameEnds(m_Bytes, at, closeBytes - 1, true)) {
-                const auto tag = startTag(m_Bytes, at + closeBytes - 1);
-                if (!tag || !tag->selfClosing) ++m_nDepth;
+                const Tag tag = StartTagAt(at, at + closeBytes - 1);
+                if (tag == Tag::Open || tag == Tag::Unclosed) ++m_nDepth;
             }
             if (mark == 2) m_In = In::Comment;
             if (mark == 4) m_In = In::Cdata;
@@ -338,6 +355,7 @@ private:
     size_t m_nPatterns = 0;
     In m_In = In::Markup;
     uint64_t m_nDepth = 0;
+    uint64_t m_uSearchedTo = 0;   // how far the start tags' searches for their ">" went
 };
 
 // `at` moved past the blank lines that follow it (white space up to a last line end), within kMaxTrailingBytes

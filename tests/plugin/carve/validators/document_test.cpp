@@ -75,7 +75,8 @@ TEST(CheckHtml, OwnClosingTag) {
     const std::string footer = "<!DOCTYPE html>\n<html lang=\"en\">\n<body>\n" + std::string(1200, 'f') +
                                "\n<script src=\"https://example.org/assets/magick.js\" crossorigin=\"anonymous\"/>\n"
                                "</body>\n</html>\n\n";
-    const std::string quotedGreater = "<html>\n<script src=\"a.js?x>1\" defer />\n" + std::string(800, 'g') + "</html>\n";
+    const std::string quotedGreater =
+        "<html>\n<script src=\"a.js?x>1\" defer />\n" + std::string(800, 'g') + "</html>\n";
     const std::string following = std::string(1024 - footer.size() % 1024, '\0') + "%PDF-1.5\n" +
                                   std::string(3000, 'd') + "<script>w()</script></html>\n";
     // No closing tag before the next start (at 1024): the page's own beyond it.
