@@ -1,7 +1,7 @@
 # The common start of the carving end-to-end scripts, sourced after they set $tools (with the source folder
 # as $2): the shared samples (beside the checkout, or beside the folder of worktrees that holds it; skipped
 # (77) without them), a FAT32 card of one-sector clusters, place() to write a file with dd at the next odd
-# sector of its data area, and came_back() to find a byte-identical copy named by its kind.
+# sector of its data area, and came_back() to find a byte-identical copy (named by its kind when one is given).
 samples=$2/../shared/fixtures/samples
 [ -d "$samples" ] || samples=$2/../../shared/fixtures/samples
 tools="$tools mkfs.fat dd od cmp"
@@ -17,7 +17,7 @@ place() { # FILE: written at the next sector, which is odd; the next file starts
   sector=$(( sector + ($(wc -c < "$1") + 511) / 512 ))
   [ $(( sector % 2 )) -eq 1 ] || sector=$(( sector + 1 ))
 }
-came_back() { # FILE KIND
-  match=$(find out -type f -name "*.$2" -exec cmp -s "$1" {} \; -print | head -1)
-  [ -n "$match" ] || fail "no byte-identical $2 copy of $1 among $(find out -type f | sed 's|.*/||' | tr '\n' ' ')"
+came_back() { # FILE [KIND]: KIND left out, under any name
+  match=$(find out -type f -name "*.${2:-*}" -exec cmp -s "$1" {} \; -print | head -1)
+  [ -n "$match" ] || fail "no byte-identical ${2:-} copy of $1 among $(find out -type f -printf '%f %s, ')"
 }

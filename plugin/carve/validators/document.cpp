@@ -135,38 +135,238 @@ PdfMarks pdfMarks(ByteReader& bytes, uint64_t from, uint64_t end, bool firstOwnE
     return marks;
 }
 
-// Where an HTML page's own closing tag begins: the first "</html>" or "</HTML>" within [from, end) that
-// its markup leaves outside a comment and a script element (a script may write the tag in a text of its
-// own).
-std::optional<uint64_t> ownClosingTag(ByteReader& bytes, uint64_t from, uint64_t end) {
-    static constexpr std::array<std::string_view, 10> kMarks{"</html>", "</HTML>", "<!--", "-->",
-                                                             "<script", "<SCRIPT", "<Script",
-                                                             "</script", "</SCRIPT", "</Script"};
-    enum class In { Markup, Comment, Script } in = In::Markup;
-    PatternScan scan(bytes, from, end, kMarks, end + 8);
-    while (const auto match = scan.Next()) {
-        const size_t mark = match->pattern;
-        switch (in) {
+// What a page or an XML document starting with a doctype ends with. A page ("<html>", or a doctype naming
+// html, or one whose name cannot be read) closes with "</html>" or "</HTML>" and may hold script elements
+// that write that tag in a text of their own; an XML document ("<!DOCTYPE node", "<!DOCTYPE svg") closes
+// with the end tag of the root element its doctype names, which may hold elements of the same name.
+constexpr size_t kMaxRootName = 64;
+// How far a start tag's closing ">" is looked for.
+constexpr size_t kMaxTagBytes = 4096;
+// Blank lines after the closing tag that still belong to the file.
+constexpr size_t kMaxTrailingBytes = 64;
+
+bool markupSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+bool nameChar(uint8_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || asciiDigit(c) || c == '_' || c == ':' || c == '-' ||
+           c == '.';
+}
+
+struct Markup {
+    bool page = true;
+    std::array<char, kMaxRootName + 2> close{};   // "</" and the root's name
+    std::array<char, kMaxRootName + 1> open{};    // "<" and the root's name
+    size_t nameBytes = 0;
+
+    // The root's end tag ("</node"), and its start tag ("<node"): an XML document's patterns.
+    std::string_view Close() const { return {close.data(), nameBytes + 2}; }
+    std::string_view Open() const { return {open.data(), nameBytes + 1}; }
+};
+
+// What the file's first bytes start; nothing when they start no page nor doctype.
+std::optional<Markup> markupOf(std::span<const uint8_t> head) {
+    Markup markup;
+    if (startsWith(head, "<html>") || startsWith(head, "<HTML>")) return markup;
+    if (!startsWith(head, "<!DOCTYPE ") && !startsWith(head, "<!doctype ")) return std::nullopt;
+    size_t at = 10;
+    while (at < head.size() && markupSpace(head[at])) ++at;
+    size_t name = 0;
+    while (at + name < head.size() && name < kMaxRootName && nameChar(head[at + name])) ++name;
+    // A name that runs on past the bytes read, or none at all, leaves the page's rule.
+    if (name == 0 || at + name >= head.size() || nameChar(head[at + name])) return markup;
+    static constexpr std::string_view kHtml = "html";
+    bool html = name == kHtml.size();
+    for (size_t i = 0; html && i < name; ++i) html = (head[at + i] | 0x20) == kHtml[i];
+    if (html) return markup;
+    markup.page = false;
+    markup.close[0] = markup.open[0] = '<';
+    markup.close[1] = '/';
+    std::memcpy(markup.close.data() + 2, head.data() + at, name);
+    std::memcpy(markup.open.data() + 1, head.data() + at, name);
+    markup.nameBytes = name;
+    return markup;
+}
+
+// A start tag whose name ends at `at`: where it ends (past its ">") and whether it closes its element itself
+// ("/>"); nothing when no ">" stands within kMaxTagBytes outside its attributes' quotes.
+struct StartTag {
+    uint64_t end = 0;
+    bool selfClosing = false;
+};
+std::optional<StartTag> startTag(ByteReader& bytes, uint64_t at) {
+    std::array<uint8_t, 256> piece{};
+    uint8_t quote = 0;
+    uint8_t previous = 0;
+    for (uint64_t from = at; from - at < kMaxTagBytes;) {
+        const size_t wanted = std::min<size_t>(piece.size(), kMaxTagBytes - (from - at));
+        const size_t held = bytes.Peek(from, std::span(piece).first(wanted));
+        if (held == 0) break;
+        for (size_t i = 0; i < held; previous = piece[i++]) {
+            const uint8_t c = piece[i];
+            if (quote != 0) {
+                if (c == quote) quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                return StartTag{from + i + 1, previous == '/'};
+            }
+        }
+        from += held;
+    }
+    return std::nullopt;
+}
+
+// Whether the name of a tag matched at `at` (its `size` bytes) ends there, so "<scripts" is no "<script": a
+// start tag's name is followed by white space, ">" or "/", an end tag's by white space or ">".
+bool nameEnds(ByteReader& bytes, uint64_t at, size_t size, bool startTagName) {
+    std::array<uint8_t, 1> after{};
+    if (bytes.Peek(at + size, after) != 1) return false;
+    return after[0] == '>' || markupSpace(after[0]) || (startTagName && after[0] == '/');
+}
+
+// Where an end tag whose name ends at `at` ends: past its ">", white space allowed before it.
+std::optional<uint64_t> endTagEnd(ByteReader& bytes, uint64_t at) {
+    std::array<uint8_t, 64> rest{};
+    const size_t held = bytes.Peek(at, rest);
+    for (size_t i = 0; i < held; ++i) {
+        if (rest[i] == '>') return at + i + 1;
+        if (!markupSpace(rest[i])) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The closing tags a walk through a page or an XML document meets: its own (the first that its markup
+// leaves outside comments, CDATA sections and script elements, and for a document at the root's depth), and
+// the first and the last of all, wherever they stand. Offsets are those of the tag's end.
+struct ClosingTags {
+    std::optional<uint64_t> own, first, last;
+};
+
+// The state of a walk, carried from the gap to what follows it.
+class MarkupWalk {
+public:
+    MarkupWalk(ByteReader& bytes, const Markup& markup) : m_Bytes(bytes), m_Markup(markup) {
+        if (markup.page) {
+            m_Patterns = {"</html>", "</HTML>", "<!--", "-->", "<script", "<SCRIPT", "<Script",
+                          "</script", "</SCRIPT", "</Script"};
+            m_nPatterns = 10;
+        } else {
+            m_Patterns = {markup.Close(), markup.Open(), "<!--", "-->", "<![CDATA[", "]]>"};
+            m_nPatterns = 6;
+        }
+    }
+
+    // Walks the tags that begin within [from, end), up to the first own closing tag.
+    ClosingTags Walk(uint64_t from, uint64_t end) {
+        ClosingTags tags;
+        PatternScan scan(m_Bytes, from, end, std::span(m_Patterns).first(m_nPatterns), end + kMaxTagBytes);
+        while (const auto match = scan.Next()) {
+            const auto closing = m_Markup.page ? PageMark(match->pattern, match->offset)
+                                                 : DocumentMark(match->pattern, match->offset);
+            if (!closing) continue;
+            if (!tags.first) tags.first = closing->end;
+            tags.last = closing->end;
+            if (closing->own) {
+                tags.own = closing->end;
+                break;
+            }
+        }
+        return tags;
+    }
+
+private:
+    enum class In { Markup, Comment, Cdata, Script };
+    struct Closing {
+        uint64_t end = 0;
+        bool own = false;
+    };
+    enum class Tag { Open, SelfClosing, Unclosed, Inside };
+
+    // The start tag whose name begins at `at` and ends at `nameEnd`. Each byte is searched once: a name
+    // that begins within the bytes an earlier tag's search went through (its attributes, or a run with no
+    // ">") is inside that tag, no tag of its own.
+    Tag StartTagAt(uint64_t at, uint64_t nameEnd) {
+        if (at < m_uSearchedTo) return Tag::Inside;
+        const auto tag = startTag(m_Bytes, nameEnd);
+        m_uSearchedTo = tag ? tag->end : nameEnd + kMaxTagBytes;
+        return !tag ? Tag::Unclosed : tag->selfClosing ? Tag::SelfClosing : Tag::Open;
+    }
+
+    // "</html>", "</HTML>", "<!--", "-->", "<script" in three cases, "</script" in three cases.
+    std::optional<Closing> PageMark(size_t mark, uint64_t at) {
+        if (mark <= 1) return Closing{at + 7, m_In == In::Markup};
+        switch (m_In) {
         case In::Markup:
-            if (mark <= 1) return match->offset;
-            if (mark == 2) in = In::Comment;
-            if (mark >= 4 && mark <= 6) {
-                // "<script" begins the element only as a whole tag name.
-                std::array<uint8_t, 1> after{};
-                if (bytes.Peek(match->offset + 7, after) == 1 &&
-                    (after[0] == '>' || after[0] == '/' || pdfSpace(after[0])))
-                    in = In::Script;
+            if (mark == 2) m_In = In::Comment;
+            if (mark >= 4 && mark <= 6 && nameEnds(m_Bytes, at, 7, true)) {
+                // A script element that closes itself ("<script src=... />") holds no script text.
+                const Tag tag = StartTagAt(at, at + 7);
+                if (tag == Tag::Open || tag == Tag::Unclosed) m_In = In::Script;
             }
             break;
         case In::Comment:
-            if (mark == 3) in = In::Markup;
+            if (mark == 3) m_In = In::Markup;
             break;
         case In::Script:
-            if (mark >= 7) in = In::Markup;
+            if (mark >= 7) m_In = In::Markup;
+            break;
+        case In::Cdata:
             break;
         }
+        return std::nullopt;
     }
-    return std::nullopt;
+
+    // The root's end tag, its start tag, "<!--", "-->", "<![CDATA[", "]]>".
+    std::optional<Closing> DocumentMark(size_t mark, uint64_t at) {
+        const size_t closeBytes = m_Markup.Close().size();
+        if (mark == 0) {
+            if (!nameEnds(m_Bytes, at, closeBytes, false)) return std::nullopt;
+            const auto end = endTagEnd(m_Bytes, at + closeBytes);
+            if (!end) return std::nullopt;
+            // One inside a comment or a CDATA section is still a closing tag the fallbacks may take.
+            if (m_In != In::Markup) return Closing{*end, false};
+            const bool own = m_nDepth <= 1;
+            if (m_nDepth > 0) --m_nDepth;
+            return Closing{*end, own};
+        }
+        switch (m_In) {
+        case In::Markup:
+            if (mark == 1 && nameEnds(m_Bytes, at, closeBytes - 1, true)) {
+                const Tag tag = StartTagAt(at, at + closeBytes - 1);
+                if (tag == Tag::Open || tag == Tag::Unclosed) ++m_nDepth;
+            }
+            if (mark == 2) m_In = In::Comment;
+            if (mark == 4) m_In = In::Cdata;
+            break;
+        case In::Comment:
+            if (mark == 3) m_In = In::Markup;
+            break;
+        case In::Cdata:
+            if (mark == 5) m_In = In::Markup;
+            break;
+        case In::Script:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    ByteReader& m_Bytes;
+    Markup m_Markup;
+    std::array<std::string_view, 10> m_Patterns{};
+    size_t m_nPatterns = 0;
+    In m_In = In::Markup;
+    uint64_t m_nDepth = 0;
+    uint64_t m_uSearchedTo = 0;   // how far the start tags' searches for their ">" went
+};
+
+// `at` moved past the blank lines that follow it (white space up to a last line end), within kMaxTrailingBytes
+// and before `end`.
+uint64_t withBlankLines(ByteReader& bytes, uint64_t at, uint64_t end) {
+    std::array<uint8_t, kMaxTrailingBytes> tail{};
+    const size_t held = bytes.Read(at, tail);
+    uint64_t past = at;
+    for (size_t i = 0; i < held && at + i < end && markupSpace(tail[i]); ++i)
+        if (tail[i] == '\n' || tail[i] == '\r') past = at + i + 1;
+    return past;
 }
 
 }  // namespace
@@ -192,18 +392,28 @@ Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate) {
     return {withLineEnd(bytes, *end + 5, std::max(gap, *end + 5)), {}};
 }
 
-// HTML: from "<!DOCTYPE ", "<!doctype ", "<html>" or "<HTML>" to its own closing tag in either case (the
-// first that is not inside a script element or a comment) and its line end.
-Measurement CheckHtml(ByteReader& bytes, const Candidate&) {
-    std::array<uint8_t, 10> head{};
+// HTML, and XML documents that start with a doctype: from "<!DOCTYPE ", "<!doctype ", "<html>" or "<HTML>"
+// to the file's own closing tag within its gap to the next start (a page's first "</html>" or "</HTML>"
+// outside comments and script elements, a document's root end tag) and the blank lines after it. A file
+// whose own tag cannot be told apart there ends at its last closing tag within the gap; only with none at
+// all before the next start is its own looked for beyond (else the first there), within the search's reach.
+Measurement CheckHtml(ByteReader& bytes, const Candidate& candidate) {
+    std::array<uint8_t, 10 + 16 + kMaxRootName> head{};
     const size_t held = bytes.Read(0, head);
-    const std::span<const uint8_t> first(head.data(), held);
-    if (!startsWith(first, "<!DOCTYPE ") && !startsWith(first, "<!doctype ") && !startsWith(first, "<html>") &&
-        !startsWith(first, "<HTML>"))
-        return {};
-    const auto tag = ownClosingTag(bytes, 5, kHtmlSearchBytes);
-    if (!tag) return {};
-    return {withLineEnd(bytes, *tag + 7, bytes.Limit()), {}};
+    const auto markup = markupOf(std::span<const uint8_t>(head.data(), held));
+    if (!markup) return {};
+    const uint64_t gap = std::clamp<uint64_t>(candidate.gapBytes, 5, kHtmlSearchBytes);
+    MarkupWalk walk(bytes, *markup);
+    const ClosingTags inGap = walk.Walk(5, gap);
+    std::optional<uint64_t> end = inGap.own ? inGap.own : inGap.last;
+    uint64_t tailEnd = std::min(candidate.gapBytes, bytes.Limit());
+    if (!end) {
+        const ClosingTags beyond = walk.Walk(gap, kHtmlSearchBytes);
+        end = beyond.own ? beyond.own : beyond.first;
+        tailEnd = bytes.Limit();
+    }
+    if (!end) return {};
+    return {withBlankLines(bytes, *end, std::max(tailEnd, *end)), {}};
 }
 
 // Standard MIDI file: the "MThd" chunk states the number of tracks; the file ends after that many "MTrk"

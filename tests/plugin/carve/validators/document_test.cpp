@@ -57,8 +57,10 @@ TEST(CheckHtml, ToTheClosingTag) {
     EXPECT_EQ(measureAt(CheckHtml, bytesOf("<?xml version=\"1.0\"?><html></html>")).length, 0u);
 }
 
-// A page ends at its own closing tag: the first one its markup leaves outside a script element and a
-// comment, wherever the next start lies (a script may write the tag in a text of its own).
+// A page ends at its own closing tag within its gap to the next start: the first one its markup leaves outside
+// a script element and a comment (a script may write the tag in a text of its own, and a script element that
+// closes itself holds no script). Without its own there, at the last closing tag of the gap; only without any
+// there, at its own beyond.
 TEST(CheckHtml, OwnClosingTag) {
     const std::string page = "<!DOCTYPE html>\n<html><body><script>document.write('</html>');</script>" +
                              std::string(1500, 's') + "</body></html>\n";
@@ -68,20 +70,75 @@ TEST(CheckHtml, OwnClosingTag) {
     // "<scripts>" is no script element: the tag after it ends the page.
     const std::string notScript = "<html>\n<scripts>" + std::string(600, 'n') + "</html>\n<script></html>";
     const std::string mixed = "<html>\n" + std::string(2000, 'p') + "</HTML>\n" + std::string(100, 'q') + "</html>\r\n";
+    // A footer whose script element closes itself, then what follows on the card: a PDF and another page,
+    // whose script ends and whose closing tag follows.
+    const std::string footer = "<!DOCTYPE html>\n<html lang=\"en\">\n<body>\n" + std::string(1200, 'f') +
+                               "\n<script src=\"https://example.org/assets/magick.js\" crossorigin=\"anonymous\"/>\n"
+                               "</body>\n</html>\n\n";
+    const std::string quotedGreater =
+        "<html>\n<script src=\"a.js?x>1\" defer />\n" + std::string(800, 'g') + "</html>\n";
+    const std::string following = std::string(1024 - footer.size() % 1024, '\0') + "%PDF-1.5\n" +
+                                  std::string(3000, 'd') + "<script>w()</script></html>\n";
+    // No closing tag before the next start (at 1024): the page's own beyond it.
+    const std::string late = "<html>\n" + std::string(1500, 'l') + "</html>\n";
+    // The next start (at 512) before the page's own closing tag: the last closing tag before it, though a
+    // script writes it.
+    const std::string written = "<html><script>w('</html>')</script>" + std::string(600, 'w') + "</html>\n";
     const struct {
+        const char* what;
         std::string text;
         uint64_t gap;      // to the next start
         uint64_t length;
     } kCases[] = {
-        {page, UINT64_MAX, page.size()},
-        {page + std::string(600, 't') + "</html>", UINT64_MAX, page.size()},
-        {page, 1024, page.size()},   // the next start comes before the page's own closing tag
-        {commented, UINT64_MAX, commented.size()},
-        {upperScript, UINT64_MAX, upperScript.size()},
-        {notScript, UINT64_MAX, notScript.find("</html>") + 8},
-        {mixed, UINT64_MAX, mixed.find("</HTML>") + 8},
+        {"script writes the tag", page, UINT64_MAX, page.size()},
+        {"a later tag", page + std::string(600, 't') + "</html>", UINT64_MAX, page.size()},
+        {"comment", commented, UINT64_MAX, commented.size()},
+        {"upper-case script", upperScript, UINT64_MAX, upperScript.size()},
+        {"no script element", notScript, UINT64_MAX, notScript.find("</html>") + 8},
+        {"either case", mixed, UINT64_MAX, mixed.find("</HTML>") + 8},
+        {"self-closing script", footer + following, (footer.size() + 1023) / 1024 * 1024, footer.size()},
+        {"self-closing script, no gap known", footer + following, UINT64_MAX, footer.size()},
+        {"quoted >", quotedGreater, UINT64_MAX, quotedGreater.size()},
+        {"own tag beyond the gap", late, 1024, late.size()},
+        {"last tag of the gap", written, 512, written.find("</html>") + 7},
     };
-    for (const auto& c : kCases) EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.text.substr(0, 40);
+    for (const auto& c : kCases)
+        EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.what;
+}
+
+// An XML document that starts with a doctype ends at the end tag of the root element the doctype names, at
+// its own depth and outside comments and CDATA sections, and the blank lines after it: a D-Bus interface
+// ("<!DOCTYPE node") before a PDF is not run on into it.
+TEST(CheckHtml, DoctypeDocumentsEndAtTheirRootsEndTag) {
+    const std::string dbus =
+        "<!DOCTYPE node PUBLIC\n\"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+        "\"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\" [\n"
+        "  <!ENTITY ERROR_GENERAL \"org.example.Denied\">\n]>\n"
+        "<node name=\"/\" xmlns:doc=\"http://www.freedesktop.org/dbus/1.0/doc.dtd\">\n"
+        "  <!-- an example: <node name=\"x\"></node> -->\n"
+        "  <interface name=\"org.example.Transaction\">\n" + std::string(900, ' ') +
+        "    <doc:para><![CDATA[ a child </node> ]]></doc:para>\n"
+        "    <node name=\"child\"/>\n    <node name=\"nested\">\n      <interface name=\"x\"/>\n    </node >\n"
+        "  </interface>\n</node>\n\n";
+    const std::string pdf = std::string(512 - dbus.size() % 512, '\0') + "%PDF-1.4\n" + std::string(2000, 'p');
+    const std::string svg = "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"x.dtd\">\n<svg width=\"10\">"
+                            "<svg x=\"1\"><rect/></svg>" + std::string(700, ' ') + "</svg>\n";
+    const std::string nodes = "<!DOCTYPE nodes>\n<nodes>" + std::string(600, 'n') + "</node></nodes>\r\n";
+    const std::string unclosed = "<!DOCTYPE node>\n<node>" + std::string(3000, 'u');
+    const struct {
+        const char* what;
+        std::string text;
+        uint64_t gap;
+        uint64_t length;
+    } kCases[] = {
+        {"D-Bus interface, then a PDF", dbus + pdf, (dbus.size() + 511) / 512 * 512, dbus.size()},
+        {"D-Bus interface, gap unknown", dbus + pdf, UINT64_MAX, dbus.size()},
+        {"nested root name", svg, UINT64_MAX, svg.size()},
+        {"another element's name begins alike", nodes, UINT64_MAX, nodes.size()},
+        {"no end tag", unclosed, UINT64_MAX, 0},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(measureAt(CheckHtml, bytesOf(c.text), 4096, c.gap).length, c.length) << c.what;
 }
 
 // A header chunk and three tracks of 100, 200 and 300 bytes: 14 + 108 + 208 + 308.
