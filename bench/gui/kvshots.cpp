@@ -1,7 +1,5 @@
 // kvshots: pictures of the window for a person to look at; it checks nothing, so it is no test.
 //
-//   kvshots OUTDIR CARD
-//
 // CARD (a FAT card image) is drive E. First every wizard page against a scripted engine that holds its scan
 // half-way, so that the running display can be seen (LOCALE-wizard-*.png); then the results page of CARD
 // scanned by the real engine, a file selected in the tree and in the list, each detail page, the folder
@@ -9,8 +7,14 @@
 // the language (default en_US.UTF-8). Then the tools page with drive E picked, a wipe half-way, the
 // suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png); and, against the scripted
 // engine, the search dialog with its hits over a few results and the preview page showing a picture
-// (LOCALE-search-*.png). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
+// (LOCALE-search-*.png). With NTFS_CARD, the end of a deleted-file scan of that NTFS card as drive E: the
+// screen with the box that says the scan completed over the window, then the results (LOCALE-ntfs-*.png).
+// With EXFAT_CARD, the scans of that exFAT card that cannot run, each with its box and the box of Save after
+// it: the deleted-file scan, the quick scan, and the deep scan from a program folder without the signature
+// list (LOCALE-exfat-*.png). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
 // bench/gui/kvshots does.
+//
+//   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -25,8 +29,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -45,7 +51,9 @@
 #include <unistd.h>
 
 #include "gui/forms/fake_engine.h"
+#include "platform/platform_test_util.h"
 #include "forms/main_window.h"
+#include "forms/prompt.h"
 #include "forms/search_dialog.h"
 #include "forms/small_dialogs.h"
 #include "forms/tool_dialogs.h"
@@ -54,6 +62,7 @@
 
 namespace fs = std::filesystem;
 using kv::gui::test::waitFor;
+using kv::platform::test::ScopedEnv;
 
 namespace kv::gui {
 namespace {
@@ -75,6 +84,32 @@ struct Shots {
     void shoot(QWidget& widget, const std::string& name) const {
         waitFor([] { return false; }, 400);
         widget.grab().save(QString::fromStdString(prefix + name + ".png"));
+    }
+    // The whole screen, for a box over the window.
+    void shootScreen(const std::string& name) const {
+        waitFor([] { return false; }, 400);
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            screen->grabWindow(0).save(QString::fromStdString(prefix + name + ".png"));
+    }
+};
+
+// The boxes the window shows, as the program shows them (modal, over the window): the screen is taken with
+// the box on it, named after `name` as it stands then, and the box is answered with OK.
+struct BoxShots {
+    const Shots& shots;
+    QWidget* window = nullptr;
+    std::string name;
+
+    lang::PromptService prompt() {
+        return [this](const std::u16string& text, unsigned flags) {
+            // Runs inside the box's own loop once it is up.
+            QTimer::singleShot(0, [this] {
+                if (!waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000)) return;
+                shots.shootScreen(name);
+                if (QWidget* box = QApplication::activeModalWidget()) box->close();
+            });
+            return messageBoxPrompt(window)(text, flags);
+        };
     }
 };
 
@@ -309,12 +344,78 @@ void searchPages(const Shots& shots) {
     shots.shoot(*window, "search-2-preview");
 }
 
+// The drive page set for a scan of drive E, the save folder given and the scan run to its end.
+bool scanDriveE(TfrmMain& window, const Shots& shots, int kind) {
+    if (kind == ScanKindDeleted) {
+        window.btnScanClick();
+        if (!driveChosen(window)) return false;
+    } else {
+        if (window.pgRecovery->currentWidget() == window.tabRecoverProgress) window.btnNextClick();  // home
+        window.btnAdvanceScanClick();
+        const auto drives = window.LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
+        if (drives.isEmpty()) return false;
+        window.LVPartition->setCurrentItem(drives[0]);
+        if (!waitFor([&] { return window.btnNext->isEnabled(); }, 30000)) return false;
+        (kind == ScanKindQuick ? window.rbQuickScan : window.rbDeepScan)->setChecked(true);
+    }
+    window.btnNextClick();
+    window.txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
+    window.btnNextClick();
+    return scanEnded(window);
+}
+
+// The end of a deleted-file scan of an NTFS card: the box over the window, then the results.
+int ntfsPages(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    auto engine = makeSalvorEngine();
+    BoxShots boxes{shots, nullptr, "ntfs-1-scanned-message"};
+    auto window = std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options("ntfs"));
+    boxes.window = window.get();
+    window->show();
+    if (!scanDriveE(*window, shots, ScanKindDeleted) || !window->shownResults) {
+        std::fprintf(stderr, "kvshots: the deleted-file scan of the NTFS card did not end with results\n");
+        return 1;
+    }
+    shots.shoot(*window, "ntfs-2-scanned");
+    window->pgResults->setCurrentWidget(window->tabListView);
+    shots.shoot(*window, "ntfs-3-scanned-list");
+    return 0;
+}
+
+// The scans of an exFAT card that cannot run, each with its box and the box that Save shows after it.
+void exfatPages(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    auto engine = makeSalvorEngine();
+    BoxShots boxes{shots, nullptr, {}};
+    auto window = std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options("exfat"));
+    boxes.window = window.get();
+    window->show();
+    const auto scanAndSave = [&](int kind, const std::string& name) {
+        boxes.name = "exfat-" + name + "-message";
+        if (!scanDriveE(*window, shots, kind)) std::fprintf(stderr, "kvshots: the %s did not end\n", name.c_str());
+        shots.shoot(*window, "exfat-" + name);
+        boxes.name = "exfat-" + name + "-save-message";
+        window->btnSave->click();
+    };
+    scanAndSave(ScanKindDeleted, "1-deleted-file-scan");
+    scanAndSave(ScanKindQuick, "2-quick-scan");
+    // A program folder with every library but the signature list.
+    const char* programs = std::getenv("KELVANE_PROGRAM_DIR");
+    const fs::path bare = shots.work / "program";
+    fs::create_directories(bare);
+    if (programs != nullptr)
+        for (const auto& entry : fs::directory_iterator(programs))
+            if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), bare / entry.path().filename());
+    const ScopedEnv programDir("KELVANE_PROGRAM_DIR", bare.string());
+    scanAndSave(ScanKindDeep, "3-deep-scan-without-signature-list");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: kvshots OUTDIR CARD\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]\n");
         return 2;
     }
     const fs::path outDir = fs::absolute(argv[1]);
@@ -341,6 +442,9 @@ int main(int argc, char** argv) {
     const int status = kv::gui::cardPages(shots);
     kv::gui::toolsPages(shots);
     kv::gui::searchPages(shots);
+    int more = 0;
+    if (argc > 3 && argv[3][0] != '\0') more |= kv::gui::ntfsPages(shots, fs::absolute(argv[3]));
+    if (argc > 4) kv::gui::exfatPages(shots, fs::absolute(argv[4]));
     fs::remove_all(shots.work, error);
-    return status;
+    return status != 0 ? status : more;
 }

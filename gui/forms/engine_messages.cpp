@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include "forms/main_window.h"
@@ -151,6 +152,10 @@ std::u16string TfrmMain::scanNotRunMessage() const {
         case kPluginMissing:
             // No plug-in reads the drive's file system (exFAT): its deleted files cannot be listed, and the
             // deep scan, which carves the raw drive, recovers its files.
+            // The quick scan is chosen on that page already: it names the deep scan beside it.
+            if (ScanType == ScanKindQuick && scanFsType >= kFsFat12 && scanFsType <= kFsExfat)
+                return withArgs(tables_.g_QuickScanCannotRead, QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(),
+                                rbDeepScan->text().trimmed());
             if (ScanType != ScanKindDeep && scanFsType >= kFsFat12 && scanFsType <= kFsExfat)
                 return withArgs(tables_.g_DeletedFilesCannotBeListed,
                                 QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(),
@@ -167,6 +172,16 @@ std::u16string TfrmMain::scanNotRunMessage() const {
 void TfrmMain::WMCaptureMessage10(const std::vector<FindFileStruct>& records) {
     scanResultsCame = true;
     showResultSet(std::make_shared<const ResultSet>(ResultSet::fromDeleted(records, ScanRootText)));
+    // The NTFS scan hands its files over once its pass has ended, and says so by no other message: unless the
+    // user stopped it or its end is shown already, the page says that it completed and offers no Stop. The
+    // box follows with the job's end, as for every scan, so that it never holds the job open.
+    if (IsProcess == ScanKindDeleted && ScanType == ScanKindDeleted && iFatNo == kFsNtfs && m_iStopClicked != 1 &&
+        !NtfsCompletionShown && TimeScanningProgress.isActive()) {
+        lblStatus1->setText("Completed Scan...");
+        for (QWidget* w : std::initializer_list<QWidget*>{btnStop, btnResume, btnPause}) w->setVisible(false);
+        PercentCompleted = 100.0;
+        lblPercentCompleted = percentText(100.0);
+    }
 }
 
 void TfrmMain::WMCaptureMessage11(const std::vector<CarvedFile>& records) {

@@ -468,9 +468,14 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     if (m_iSaveProgress == 1) return false;
     lblCompletedSave->setText("0");
     lblFailedSave->setText("0");
-    // A save never ends without a word: when there is nothing to save, the user is told why.
+    // A save never ends without a word: when there is nothing to save, the user is told why; after a scan
+    // that could not run, that it could not run, as its end said.
     if (!shownResults || shownResults->size() == 0) {
-        prompt(tables_.g_Nothingwassavedthescanfoundnofiles, platform::kMbOk | platform::kMbIconInformation);
+        if (const std::u16string notRun = scanNotRunMessage(); !notRun.empty())
+            promptWith(tables_.g_Nothingwassavedthescancouldnotrun, QString::fromStdU16String(notRun),
+                       platform::kMbOk | platform::kMbIconInformation);
+        else
+            prompt(tables_.g_Nothingwassavedthescanfoundnofiles, platform::kMbOk | platform::kMbIconInformation);
         return false;
     }
     if (items.empty()) {

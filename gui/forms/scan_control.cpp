@@ -17,6 +17,7 @@
 #include "forms/main_window.h"
 #include "forms/save_folder.h"
 #include "forms/picture_button.h"
+#include "kelvane/codes.h"
 #include "kelvane/sectors.h"
 #include "platform/system.h"
 
@@ -360,11 +361,12 @@ void TfrmMain::TimeScanningProgressTimer() {
     NtfsCompletionShown = false;
     ScanningProgress->setValue(percent);
     if (percent < 100) return;
+    // The steps of an NTFS deleted-file scan may fill the bar before its pass has ended: while its job runs,
+    // the display waits for the pass end. Its files come at that end, and the job's done message right after
+    // them completes the display; a job that ended without them could not run, and its page says why.
+    if (ScanType == ScanKindDeleted && iFatNo == kFsNtfs && !NtfsScanFinished && jobActive) return;
+    NtfsCompletionShown = ScanType == ScanKindDeleted && iFatNo == kFsNtfs;
     scanRunning = false;
-    if (ScanType == ScanKindDeleted && iFatNo == 4) {
-        if (!NtfsScanFinished) return;
-        NtfsCompletionShown = true;
-    }
     // The page shows the scan's results before the box that says the scan has completed.
     setStatusLabelsAfterScan();
     if (ScanType == ScanKindDeleted || ScanType == ScanKindDeep || ScanType == ScanKindQuick) showScanEnd();

@@ -135,6 +135,7 @@ struct TLangTables {
     LangTable g_DriveisDisconnected;
     LangTable g_Pleaseentervalidpath;
     LangTable g_DeletedFilesCannotBeListed;
+    LangTable g_QuickScanCannotRead;  // "%1" the file system, "%2" the deep scan's name on the page
     LangTable g_ScanPartMissing;
     LangTable g_SignatureListMissing;
     LangTable g_DriveCouldNotBeRead;
@@ -163,6 +164,7 @@ struct TLangTables {
     LangTable g_SkipAll;
     LangTable g_Nofilemanagercouldbestarted;  // "%1" stands for the save folder
     LangTable g_Nothingwassavedthescanfoundnofiles;
+    LangTable g_Nothingwassavedthescancouldnotrun;  // "%1" stands for why the scan could not run
     LangTable g_Nothingwassavedeveryfilewasskipped;  // "%1" stands for the number of files skipped
 
     // The tools page's wipe and format and their dialogs.

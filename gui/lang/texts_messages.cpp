@@ -186,6 +186,21 @@ const TextRow kMessageRows[] = {
         u"No se pueden mostrar los archivos eliminados de las unidades %1. \"%2\" recupera los archivos de esta unidad.",  // es
         u"%1 sürücülerindeki silinmiş dosyalar listelenemez. \"%2\" bu sürücünün dosyalarını kurtarır.",  // tr
     }},
+    {"g_QuickScanCannotRead", &TLangTables::g_QuickScanCannotRead, {
+        u"The quick scan cannot read %1 drives. \"%2\" recovers the files of this drive.",  // en
+        u"Die Schnellsuche kann %1-Laufwerke nicht lesen. „%2“ stellt die Dateien dieses Laufwerks wieder her.",  // de
+        u"快速扫描无法读取 %1 驱动器。“%2”可以恢复此驱动器上的文件。",  // zh_CN
+        u"快速掃描無法讀取 %1 磁碟機。「%2」可以復原此磁碟機上的檔案。",  // zh_TW
+        u"Rychlé prohledávání nemůže číst jednotky %1. Soubory této jednotky obnoví „%2“.",  // cs
+        u"L'analyse rapide ne peut pas lire les lecteurs %1. « %2 » récupère les fichiers de ce lecteur.",  // fr
+        u"La scansione rapida non può leggere le unità %1. \"%2\" recupera i file di questa unità.",  // it
+        u"クイック スキャンでは %1 ドライブを読み取れません。「%2」でこのドライブのファイルを復元できます。",  // ja
+        u"빠른 검사는 %1 드라이브를 읽을 수 없습니다. \"%2\"(으)로 이 드라이브의 파일을 복구할 수 있습니다.",  // ko
+        u"Szybkie skanowanie nie może odczytać dysków %1. „%2” odzyskuje pliki z tego dysku.",  // pl
+        u"Быстрое сканирование не может прочитать диски %1. «%2» восстанавливает файлы этого диска.",  // ru
+        u"El análisis rápido no puede leer unidades %1. \"%2\" recupera los archivos de esta unidad.",  // es
+        u"Hızlı tarama %1 sürücülerini okuyamaz. \"%2\" bu sürücünün dosyalarını kurtarır.",  // tr
+    }},
     {"g_ScanPartMissing", &TLangTables::g_ScanPartMissing, {
         u"The scan could not run: a part of Kelvane that it needs is missing. Please install Kelvane again.",  // en
         u"Die Suche konnte nicht ausgeführt werden: Ein benötigter Teil von Kelvane fehlt. Bitte installieren Sie Kelvane erneut.",  // de

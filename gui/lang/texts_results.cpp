@@ -762,6 +762,21 @@ const TextRow kResultRows[] = {
         u"No se guardó nada: el análisis no encontró ningún archivo.",  // es
         u"Hiçbir şey kaydedilmedi: tarama hiç dosya bulmadı.",  // tr
     }},
+    {"g_Nothingwassavedthescancouldnotrun", &TLangTables::g_Nothingwassavedthescancouldnotrun, {
+        u"Nothing was saved.\n%1",  // en
+        u"Es wurde nichts gespeichert.\n%1",  // de
+        u"未保存任何文件。\n%1",  // zh_CN
+        u"未儲存任何檔案。\n%1",  // zh_TW
+        u"Nic nebylo uloženo.\n%1",  // cs
+        u"Rien n'a été enregistré.\n%1",  // fr
+        u"Non è stato salvato nulla.\n%1",  // it
+        u"何も保存されませんでした。\n%1",  // ja
+        u"아무것도 저장되지 않았습니다.\n%1",  // ko
+        u"Nic nie zostało zapisane.\n%1",  // pl
+        u"Ничего не сохранено.\n%1",  // ru
+        u"No se guardó nada.\n%1",  // es
+        u"Hiçbir şey kaydedilmedi.\n%1",  // tr
+    }},
     {"g_Nothingwassavedeveryfilewasskipped", &TLangTables::g_Nothingwassavedeveryfilewasskipped, {
         u"Nothing was saved: every file to save is already in the save folder and was skipped.\nFiles skipped: %1",  // en
         u"Es wurde nichts gespeichert: Jede zu speichernde Datei ist bereits im Speicherordner und wurde übersprungen.\nÜbersprungene Dateien: %1",  // de

@@ -47,6 +47,7 @@ protected:
         window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned) {
             prompts_.push_back(text);
             headingsAtPrompt_.push_back(window_->RzLabel36->text().toStdString());
+            jobActiveAtPrompt_.push_back(window_->jobActive);
             return 1;
         }, options);
         window_->CurrentSelectedDrive = "E:\\";
@@ -68,6 +69,7 @@ protected:
     FakeEngine engine_;
     std::vector<std::u16string> prompts_;
     std::vector<std::string> headingsAtPrompt_;  // the results page's heading while each box was up
+    std::vector<bool> jobActiveAtPrompt_;        // whether the job still ran while each box was up
     std::unique_ptr<TfrmMain> window_;
 };
 
@@ -205,6 +207,84 @@ TEST_F(WindowMessages, ADisconnectedDriveEndsTheDisplayWithEmptyViews) {
     EXPECT_EQ(window_->lblStatus1->text(), "Drive is Disconnected...");
     EXPECT_EQ(window_->chkLstRecoveredFile->model()->rowCount(), 0);
     EXPECT_FALSE(window_->TimeScanningProgress.isActive());
+}
+
+// An NTFS deleted-file scan says that its pass has ended only by handing its files over, and its steps may
+// fill the bar before: the display runs until the files come, then ends with one box, whether or not a
+// pass-end message came first; without that message the box comes once the job has ended. A job that ends
+// without files could not run: its page ends and says why. After the user's Stop, the files that still
+// come bring no box.
+TEST_F(WindowMessages, AnNtfsDeletedFileScanEndsWhenItsFilesCome) {
+    struct Case {
+        const char* name;
+        bool passEndMessage;
+        bool files;
+        bool stopFirst;
+        int result;
+        std::vector<std::u16string> boxes;
+    };
+    const std::u16string unreadable = u"The scan could not run: the drive could not be opened or read (error 3).";
+    const Case cases[] = {
+        {"files", false, true, false, 0, {u"Scan Completed"}},
+        {"pass end, then files", true, true, false, 0, {u"Scan Completed"}},
+        {"no files", false, false, false, 3, {unreadable}},
+        {"stopped", false, true, true, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts_.clear();
+        headingsAtPrompt_.clear();
+        jobActiveAtPrompt_.clear();
+        window_->m_iStopClicked = 0;
+        window_->iFatNo = kFsNtfs;
+        std::atomic<bool> release{false};
+        engine_.script = [&](Hwnd w) {
+            sendMessage(w, WM_SCAN_RANGE, kRangeNtfs, 10);
+            sendMessage(w, WM_SCAN_PROGRESS, kFsNtfs, kProgressBootSector);
+            sendMessage(w, WM_SCAN_PROGRESS, 10, 0);  // the bar is full
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (c.passEndMessage) sendMessage(w, WM_SCAN_PROGRESS, 0, kProgressNtfsPassEnd);
+            if (c.files) {
+                std::vector<FindFileStruct> results{fileNamed("IMG_0002.JPG")};
+                sendMessage(w, WM_SCAN_RESULTS, results.size(), address(results.data()));
+            }
+            sendMessage(w, WM_JOB_DONE, kJobScan, c.result);
+        };
+        // The page as the done message finds it: its files have said that the scan completed.
+        QString statusAtDone;
+        bool stopHiddenAtDone = false;
+        const QMetaObject::Connection seen = QObject::connect(&window_->bridge(), &EngineBridge::jobDone, window_.get(), [&] {
+            statusAtDone = window_->lblStatus1->text();
+            stopHiddenAtDone = window_->btnStop->isHidden();
+        });
+        window_->ScanType = ScanKindDeleted;
+        window_->btnStartClick();
+        // The timer has seen the full bar: the scan still shows as running.
+        ASSERT_TRUE(waitFor([&] { return window_->ScanningProgress->value() == 100; }));
+        EXPECT_FALSE(window_->btnStop->isHidden());
+        EXPECT_TRUE(window_->TimeScanningProgress.isActive());
+        if (c.stopFirst) window_->btnStopClick();
+        release = true;
+        ASSERT_TRUE(waitFor([&] { return engine_.workerDone() && !window_->jobActive; }));
+        ASSERT_TRUE(waitFor([&] { return !window_->TimeScanningProgress.isActive(); }));
+        QObject::disconnect(seen);
+        if (c.files && !c.stopFirst) {
+            EXPECT_EQ(statusAtDone, "Completed Scan...");
+            EXPECT_TRUE(stopHiddenAtDone);
+        }
+        EXPECT_EQ(prompts_, c.boxes);
+        for (const std::string& heading : headingsAtPrompt_) EXPECT_EQ(heading, "Scan Results");
+        EXPECT_TRUE(window_->btnStop->isHidden());
+        EXPECT_TRUE(window_->RzBitBtn3->isEnabled());
+        EXPECT_FALSE(window_->scanRunning);
+        if (c.files && !c.stopFirst) {
+            EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
+        }
+        if (!c.passEndMessage) {
+            EXPECT_EQ(jobActiveAtPrompt_, std::vector<bool>(c.boxes.size(), false));
+        }
+        engine_.joinWorker();
+    }
 }
 
 TEST_F(WindowMessages, ANewScanStartsOnlyAfterThePreviousJobsDoneMessage) {

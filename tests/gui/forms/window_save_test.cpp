@@ -600,13 +600,6 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 120000));
     EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(found));
     EXPECT_EQ(window->lblFailedSave->text(), "0");
-    // The saved counts for a person to look at (under Xvfb with KV_SCREENSHOT_DIR set).
-    if (const char* shots = std::getenv("KV_SCREENSHOT_DIR")) {
-        window->resize(1260, 760);
-        window->show();
-        waitFor([] { return false; }, 400);
-        window->grab().save(QString::fromStdString(std::string(shots) + "/13-wiped-card-saved-" + GetParam() + ".png"));
-    }
 
     std::vector<std::string> saved;
     for (const auto& entry : fs::recursive_directory_iterator(dir / "out"))

@@ -1,7 +1,7 @@
 // End to end with the real engine: a FAT32 card image with deleted files mapped as drive E through
 // KELVANE_DRIVES; the user picks the drive, gives a save folder, scans, sees the found files, stops a
-// scan and starts again cleanly. Scans that cannot run (an exFAT card, which no plug-in reads; a deep scan
-// without the signature list) say why, never that they completed.
+// scan and starts again cleanly. A deep scan without the signature list says why it could not run, never
+// that it completed.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -13,21 +13,17 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-#include <atomic>
-#include <thread>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <QApplication>
 #include <QRadioButton>
-#include <QTimer>
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
-#include "forms/prompt.h"
 #include "models/result_list_model.h"
+#include "platform/platform_test_util.h"
 
 namespace kv::gui {
 namespace {
@@ -37,7 +33,7 @@ using test::waitFor;
 
 using test::haveTools;
 
-// The window's options over `card` as drive E:, its settings in `dir`, in English or KV_SCREENSHOT_LOCALE.
+// The window's options over `card` as drive E:, its settings in `dir`, in English.
 MainWindowOptions cardWindowOptions(const std::string& card, const fs::path& dir) {
     ::setenv("KELVANE_DRIVES", ("E=" + card + ",removable").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
@@ -45,7 +41,6 @@ MainWindowOptions cardWindowOptions(const std::string& card, const fs::path& dir
     options.settingsPath = (dir / "kelvane.INI").string();
     options.useEnvironmentLocale = false;
     options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
-    if (const char* locale = std::getenv("KV_SCREENSHOT_LOCALE")) options.locale = {locale, locale};
     return options;
 }
 
@@ -166,118 +161,58 @@ TEST_F(WindowScan, TheAdvancedScanListsTheDriveInTheTreeAndQuickScansIt) {
     EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
 }
 
-// ---- scans that could not run ----
+// ---- a scan that could not run ----
 
-class WindowScanNotRun : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::system("command -v mkfs.exfat >/dev/null") != 0) GTEST_SKIP() << "mkfs.exfat is needed";
-        dir_ = fs::temp_directory_path() / ("kv_winscan_notrun_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_ / "out");
-        fs::create_directories(dir_ / "config");
-        const std::string card = (dir_ / "card.img").string();
-        ASSERT_EQ(std::system(("truncate -s 64M " + card + " && mkfs.exfat " + card + " >/dev/null 2>&1").c_str()), 0);
-        const MainWindowOptions options = cardWindowOptions(card, dir_);
-        engine_ = makeSalvorEngine();
-        shots_ = std::getenv("KV_SCREENSHOT_DIR");
-        window_ = std::make_unique<TfrmMain>(*engine_, [this](const std::u16string& text, unsigned flags) {
-            prompts_.push_back(text);
-            if (!shots_) return 1;
-            // The box as a person sees it, shot and closed once it is up.
-            QTimer::singleShot(500, [this] {
-                if (QWidget* box = QApplication::activeModalWidget()) {
-                    box->grab().save(QString::fromStdString(std::string(shots_) + "/" + shotName_ + "-message.png"));
-                    box->close();
-                }
-            });
-            return messageBoxPrompt(window_.get())(text, flags);
-        }, options);
-        if (shots_) {
-            window_->resize(1260, 760);
-            window_->show();
-        }
-    }
-    void TearDown() override {
-        if (window_) {
-            window_->close();
-            window_.reset();
-        }
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
-    bool ended() {
-        return waitFor([&] { return !window_->jobActive && !window_->scanRunning && !window_->TimeScanningProgress.isActive(); }, 60000);
-    }
-    // Runs the scan the drive page is set for, from the save folder page on, and answers its one message.
-    std::u16string scanAndMessage(const std::string& shotName) {
-        shotName_ = shotName;
-        prompts_.clear();
-        window_->btnNextClick();
-        window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
-        window_->btnNextClick();
-        EXPECT_TRUE(ended());
-        EXPECT_TRUE(waitFor([&] { return !prompts_.empty(); }, 5000));
-        if (shots_) {
-            waitFor([] { return false; }, 400);
-            window_->grab().save(QString::fromStdString(std::string(shots_) + "/" + shotName + ".png"));
-        }
-        EXPECT_EQ(prompts_.size(), 1u);
-        return prompts_.empty() ? std::u16string() : prompts_.front();
-    }
-    void pickForAdvancedScan(bool deep) {
-        if (window_->pgRecovery->currentWidget() == window_->tabRecoverProgress) window_->btnNextClick();  // home
-        window_->btnAdvanceScanClick();
-        const auto drives = window_->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
-        ASSERT_EQ(drives.size(), 1);
-        window_->LVPartition->setCurrentItem(drives[0]);
-        // The drive is read on a thread of its own; Next waits for its details.
-        ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
-        (deep ? window_->rbDeepScan : window_->rbQuickScan)->setChecked(true);
-    }
+// A deep scan without the signature list says so, and Save after it says that nothing was saved, and why.
+// (Every scan of every file system, exFAT's that cannot run among them, is run by window_every_scan_test.)
+TEST(WindowScanNotRun, ADeepScanWithoutTheSignatureListSaysSoAndSoDoesSave) {
+    if (std::system("command -v mkfs.exfat >/dev/null") != 0) GTEST_SKIP() << "mkfs.exfat is needed";
+    const fs::path dir = fs::temp_directory_path() / ("kv_winscan_notrun_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "out");
+    fs::create_directories(dir / "config");
+    const std::string card = (dir / "card.img").string();
+    ASSERT_EQ(std::system(("truncate -s 8M " + card + " && mkfs.exfat " + card + " >/dev/null 2>&1").c_str()), 0);
 
-    fs::path dir_;
-    std::unique_ptr<EngineApi> engine_;
-    std::unique_ptr<TfrmMain> window_;
-    std::vector<std::u16string> prompts_;
-    const char* shots_ = nullptr;
-    std::string shotName_;
-};
-
-TEST_F(WindowScanNotRun, DeletedFileAndQuickScansOfAnExfatCardSayTheDeepScanRecoversItsFiles) {
-    const std::u16string why =
-        u"Deleted files of EXFAT drives cannot be listed. \"RAW or Formatted File Search\" recovers the files of this drive.";
-    window_->btnScanClick();
-    ASSERT_EQ(window_->LVDrives->topLevelItemCount(), 1);
-    window_->LVDrives->setCurrentItem(window_->LVDrives->topLevelItem(0));
-    ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
-    EXPECT_EQ(window_->iFatNo, kFsExfat);
-    EXPECT_EQ(scanAndMessage("14-exfat-deleted-file-scan"), why);
-    EXPECT_EQ(window_->lblStatus1->text().toStdU16String(), why);
-    EXPECT_EQ(window_->lblFileFound->text(), "0");
-
-    pickForAdvancedScan(false);
-    EXPECT_EQ(scanAndMessage("15-exfat-quick-scan"), why);
-    EXPECT_EQ(window_->ScanType, ScanKindQuick);
-}
-
-TEST_F(WindowScanNotRun, ADeepScanWithoutTheSignatureListSaysSo) {
-    // A program folder with every library but no KVHeaders.dat.
+    // A program folder with every library but no KVHeaders.dat, for this test only.
     const char* before = std::getenv("KELVANE_PROGRAM_DIR");
     const fs::path programs = before ? fs::path(before) : fs::path(KV_BIN_DIR);
-    const fs::path bare = dir_ / "program";
+    const fs::path bare = dir / "program";
     fs::create_directories(bare);
     for (const auto& entry : fs::directory_iterator(programs))
         if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), bare / entry.path().filename());
-    const std::string saved = before ? before : "";
-    ::setenv("KELVANE_PROGRAM_DIR", bare.c_str(), 1);
+    const platform::test::ScopedEnv programDir("KELVANE_PROGRAM_DIR", bare.string());
 
-    pickForAdvancedScan(true);
-    const std::u16string message = scanAndMessage("16-deep-scan-without-signature-list");
-    EXPECT_EQ(window_->ScanType, ScanKindDeep);
-    if (before) ::setenv("KELVANE_PROGRAM_DIR", saved.c_str(), 1);
-    else ::unsetenv("KELVANE_PROGRAM_DIR");
-    EXPECT_EQ(message, u"The scan could not run: the list of file signatures (KVHeaders.dat) is missing or damaged. "
-                       u"Please install Kelvane again.");
+    std::vector<std::u16string> prompts;
+    {
+        auto engine = makeSalvorEngine();
+        TfrmMain window(*engine, [&](const std::u16string& text, unsigned) {
+            prompts.push_back(text);
+            return 1;
+        }, cardWindowOptions(card, dir));
+        window.btnAdvanceScanClick();
+        const auto drives = window.LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
+        ASSERT_EQ(drives.size(), 1);
+        window.LVPartition->setCurrentItem(drives[0]);
+        // The drive is read on a thread of its own; Next waits for its details.
+        ASSERT_TRUE(waitFor([&] { return window.btnNext->isEnabled(); }, 30000));
+        window.rbDeepScan->setChecked(true);
+        window.btnNextClick();
+        EXPECT_EQ(window.ScanType, ScanKindDeep);
+        window.txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
+        window.btnNextClick();
+        ASSERT_TRUE(waitFor([&] { return !window.jobActive && !window.scanRunning && !window.TimeScanningProgress.isActive(); }, 60000));
+        const std::u16string why =
+            u"The scan could not run: the list of file signatures (KVHeaders.dat) is missing or damaged. "
+            u"Please install Kelvane again.";
+        EXPECT_EQ(prompts, std::vector<std::u16string>{why});
+        EXPECT_EQ(window.lblStatus1->text().toStdU16String(), why);
+        ASSERT_TRUE(window.btnSave->isEnabled());
+        window.btnSave->click();
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1], u"Nothing was saved.\n" + why);
+    }
+    fs::remove_all(dir);
 }
 
 }  // namespace

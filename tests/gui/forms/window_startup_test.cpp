@@ -16,6 +16,7 @@
 #include "forms/main_window.h"
 #include "forms/scan_math.h"
 #include "models/result_set.h"
+#include "platform/platform_test_util.h"
 
 namespace kv::gui {
 namespace {
@@ -121,9 +122,7 @@ TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
     const auto dir = std::filesystem::temp_directory_path() / ("kv_winhelp_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const char* programDir = std::getenv("KELVANE_PROGRAM_DIR");
-    const std::string before = programDir ? programDir : "";
-    ::setenv("KELVANE_PROGRAM_DIR", dir.c_str(), 1);
+    const platform::test::ScopedEnv programDir("KELVANE_PROGRAM_DIR", dir.string());
     FakeEngine engine;
     TfrmMain window(engine, prompt_, englishOptions());
     const std::string page = (dir / "html" / "index.html").string();
@@ -153,8 +152,6 @@ TEST_F(WindowStartup, HelpOpensThePageBesideTheProgramOrSaysWhyNot) {
     EXPECT_EQ(opened, (std::vector<std::string>{page, page, "xdg-open " + page}));
     ASSERT_EQ(prompts_.size(), 2u);
     EXPECT_EQ(prompts_[1].rfind(u"No web browser could be started to show the help page:", 0), 0u);
-    if (programDir) ::setenv("KELVANE_PROGRAM_DIR", before.c_str(), 1);
-    else ::unsetenv("KELVANE_PROGRAM_DIR");
     std::filesystem::remove_all(dir);
 }
 
