@@ -76,8 +76,12 @@ int LoadPlugIn(int fsType, PlugInHandle& out) {
     return kOk;
 }
 
+VolumeState detectedVolumeState(int fsType, bool noFatData) {
+    return fsType != kFsNtfs && noFatData ? VolumeState::NoFatData : VolumeState::Readable;
+}
+
 DriveReader driveReaderFor(int fsType, bool noFatData, bool startIsSector) {
-    VolumeState state = fsType != kFsNtfs && noFatData ? VolumeState::NoFatData : VolumeState::Readable;
+    VolumeState state = detectedVolumeState(fsType, noFatData);
     PlugInHandle own;
     if (state == VolumeState::Readable && LoadPlugIn(fsType, own) != kOk) state = VolumeState::NoPlugIn;
     const DriveRead read = driveRead(state, startIsSector);

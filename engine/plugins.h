@@ -11,6 +11,7 @@
 
 #include "kelvane/export.h"
 #include "kelvane/plugin_api.h"
+#include "kelvane/sectors.h"
 #include "platform/library.h"
 
 namespace kv::engine {
@@ -42,6 +43,9 @@ KV_API PlugInHandle loadPlugInLibrary(const std::string& name);
 // DeInitializePlugIn and ScanDrive; for the FAT types also CheckFileInFAT, CheckCrossLinks, RecoverFile,
 // SectorScan and RecoverFromKnownCluster). `out` is set only on 0.
 KV_API int LoadPlugIn(int fsType, PlugInHandle& out);
+// What detection knows of a drive's volume before any plug-in is asked: a FAT boot sector without sizes
+// (`noFatData`) is refused by every FAT plug-in.
+KV_API VolumeState detectedVolumeState(int fsType, bool noFatData);
 // The plug-in that carves a drive of type `fsType` (1 to 5), or reads a file carved from it, by the one rule
 // (kv::driveRead): the volume's own plug-in with its full export set, or fsfat32 on the raw drive when
 // detection found a FAT boot sector without sizes (`noFatData`) or no plug-in of the type loads. A null

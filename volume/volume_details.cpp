@@ -19,8 +19,6 @@
 namespace kv::volume {
 namespace {
 
-constexpr size_t kSectorBytes = 512;
-
 bool textAt(std::span<const uint8_t> b, size_t at, std::string_view text) {
     return at + text.size() <= b.size() && std::memcmp(b.data() + at, text.data(), text.size()) == 0;
 }
@@ -251,14 +249,14 @@ std::string ntfsVolumeName(std::span<uint8_t> record) {
 }
 
 BootSectorDetails parseBootSector(std::span<const uint8_t> sector) {
-    if (sector.size() < kSectorBytes || sector[510] != 0x55 || sector[511] != 0xAA) return {};
+    if (sector.size() < kRawSectorSize || sector[510] != 0x55 || sector[511] != 0xAA) return {};
     if (textAt(sector, 3, "NTFS    ")) return parseNtfs(sector);
     if (textAt(sector, 3, "EXFAT   ")) return parseExfat(sector);
     return parseFat(sector);
 }
 
 void applyFsInfo(VolumeDetails& details, std::span<const uint8_t> sector) {
-    if (sector.size() < kSectorBytes || le32(sector, 0) != 0x41615252 || le32(sector, 484) != 0x61417272) return;
+    if (sector.size() < kRawSectorSize || le32(sector, 0) != 0x41615252 || le32(sector, 484) != 0x61417272) return;
     const uint32_t free = le32(sector, 488);
     if (free != 0xFFFFFFFF && free <= details.totalClusters) details.freeClusters = free;
 }

@@ -17,6 +17,12 @@ namespace kv::engine {
 
 namespace {
 
+// The answer of a scan whose detection found no file system: the detection's error, or, when sector 0 was
+// opened but could not be read (which leaves no error), a read error. Never 0: nothing was scanned.
+int notDetected() {
+    const uint32_t lastError = CSalvorApp::instance().GetLastErrorCode();
+    return lastError != 0 ? static_cast<int>(lastError) : kReadError;
+}
 
 const char* typeLine(int fsType) {
     switch (fsType) {
@@ -41,13 +47,13 @@ int walkInitialised(PlugIn& plugIn, RangeKind rangeKind, uint64_t range) {
 
 int scanFatVolume(int fsType, char driveLetter, const std::string& imagePath, const VolumeGeometry& geometry,
                   ScanSession& session) {
+    // Without FAT data there is no directory tree to list, and no FAT plug-in reads the volume: the scan
+    // cannot run, as a quick scan of it cannot (the deep scan carves such a drive whole).
+    if (scanReach(detectedVolumeState(fsType, geometry.noFatData), false) == ScanReach::NotRun)
+        return kWrongFileSystem;
     PlugInHandle plugIn;
     if (const int loaded = LoadPlugIn(fsType, plugIn); loaded != 0) return loaded;
     session.bind(plugIn);
-    if (fsType == kFsFat12 && geometry.noFatData) {
-        // Without FAT data there is no directory tree to walk: the volume is carved instead.
-        return plugIn->sectorScan(driveLetter, &SectorScanCallback);
-    }
     const int opened = imagePath.empty() ? plugIn->initialisePlugInD(driveLetter, &ReportCallback)
                                          : plugIn->initialisePlugInI(imagePath.c_str(), &ReportCallback);
     if (opened != 0) return opened;
@@ -90,7 +96,7 @@ int ScanDriveBody(char driveLetter, const std::string& imagePath) {
         return scanNtfsVolume(driveLetter, imagePath, session);
     default:
         platform::debugOutput("\nGetFileSystem failed. Last error " + std::to_string(app.GetLastErrorCode()) + "\n");
-        return static_cast<int>(app.GetLastErrorCode());
+        return notDetected();
     }
 }
 
@@ -111,7 +117,7 @@ int SectorScanBody(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
     reportFsType(fsType);
-    if (fsType < kFsFat12 || fsType > kFsExfat) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
+    if (fsType < kFsFat12 || fsType > kFsExfat) return notDetected();
     // A drive whose file system no plug-in reads (exFAT) is carved whole from its raw sectors, as one whose
     // boot sector its plug-in refuses.
     const DriveReader reader = driveReaderFor(fsType, CSalvorApp::instance().geometry().noFatData, true);
@@ -139,7 +145,7 @@ int QuickScanDrive(char driveLetter, platform::Hwnd window) {
     const int fsType = detectDriveToScan(driveLetter, window);
     ScanSession session;
     reportFsType(fsType);
-    if (fsType < kFsFat12 || fsType > kFsExfat) return static_cast<int>(CSalvorApp::instance().GetLastErrorCode());
+    if (fsType < kFsFat12 || fsType > kFsExfat) return notDetected();
     // No plug-in reads exFAT: its library does not load, and the scan that could not run answers 100, never
     // the detection's type (5 would read as access denied). A plug-in without QuickScan ran nothing either.
     PlugInHandle plugIn;

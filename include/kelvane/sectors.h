@@ -25,12 +25,34 @@ enum class VolumeState {
     NoPlugIn,   // no plug-in reads its file system (exFAT: "fsexfat" is not part of the system), or it did not load
     NoFatData,  // a FAT boot sector without sector or cluster size, which every FAT plug-in refuses
     Refused,    // its plug-in refused the boot sector (wiped, or of no file system that plug-in knows)
+    Unread,     // its boot sector could not be read (a failing sector, a drive that went away)
 };
 
-// The state a plug-in's boot-sector read leaves: only "not this file system" (4) makes the volume unreadable;
-// any other failure is the read's own and ends the operation.
+// What a plug-in's boot-sector read means, for every scan, save and preview that reads one: read and taken
+// (0), the volume is read through its plug-in; refused as "not this file system" (4), the volume cannot be
+// read (a deep scan carves the raw drive); any other answer is the read's own failure, so nothing is read
+// or carved and the operation answers that code.
 constexpr VolumeState volumeStateOf(int bootResult) {
-    return bootResult == kWrongFileSystem ? VolumeState::Refused : VolumeState::Readable;
+    if (bootResult == kOk) return VolumeState::Readable;
+    return bootResult == kWrongFileSystem ? VolumeState::Refused : VolumeState::Unread;
+}
+
+// What a scan reads of a drive.
+enum class ScanReach {
+    Volume,    // the volume, through its plug-in
+    RawDrive,  // the whole drive in kRawSectorSize sectors from its sector 0
+    NotRun,    // nothing: the scan could not run
+};
+
+// The one rule for every scan, by what is known of the drive's volume: a volume its plug-in reads is scanned
+// through it. One that cannot be read (refused, without FAT data, no plug-in for it) is carved whole from
+// its raw sectors by a deep scan (`carving`), while a deleted-file or quick scan, which lists what a file
+// system holds, has nothing to list there and cannot run. A drive whose boot sector could not be read is
+// not scanned at all.
+constexpr ScanReach scanReach(VolumeState state, bool carving) {
+    if (state == VolumeState::Readable) return ScanReach::Volume;
+    if (state == VolumeState::Unread) return ScanReach::NotRun;
+    return carving ? ScanReach::RawDrive : ScanReach::NotRun;
 }
 
 // How a drive is carved, or a file found on it read.
@@ -42,9 +64,9 @@ struct DriveRead {
 // The one rule. A drive whose volume cannot be read is carved whole from its sector 0, so a carved file's
 // start (a sector: `startIsSector`) counts raw sectors there and is read from the raw drive, by fsfat32, which
 // reads whole media. A cluster or a FILE record names nothing on a raw drive: it is read through the volume's
-// own plug-in, which answers its refusal.
+// own plug-in, which answers its refusal. A drive whose boot sector could not be read is read no further.
 constexpr DriveRead driveRead(VolumeState state, bool startIsSector) {
-    if (startIsSector && state != VolumeState::Readable) return {true, kFsFat32};
+    if (startIsSector && scanReach(state, true) == ScanReach::RawDrive) return {true, kFsFat32};
     return {};
 }
 

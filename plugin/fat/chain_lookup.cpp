@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "fat/fat_filesystem.h"
+#include "kelvane/fat_short_name.h"
 #include "platform/device_gone.h"
 #include "platform/text.h"
 
@@ -24,13 +25,6 @@ char16_t foldCase(char16_t c) {
 std::u16string folded(std::u16string text) {
     for (char16_t& c : text) c = foldCase(c);
     return text;
-}
-
-std::string trimmedField(const std::array<uint8_t, 11>& name, size_t begin, size_t end) {
-    std::string field(name.begin() + static_cast<std::ptrdiff_t>(begin), name.begin() + static_cast<std::ptrdiff_t>(end));
-    if (begin == 0 && !field.empty()) field[0] = static_cast<char>(firstNameCharacter(static_cast<uint8_t>(field[0])));
-    while (!field.empty() && field.back() == ' ') field.pop_back();
-    return field;
 }
 
 // The path's components; both separators are taken and empty components (doubled or edge separators)
@@ -122,12 +116,9 @@ int CFATFileSystem::FindInDirectory(uint64_t directoryCluster, PathMatch& match)
                 // An entry with a long name is known by it alone.
                 same = folded(reader.LongName()) == match.component;
             } else {
-                const std::string base = trimmedField(entry.name, 0, 8);
-                const std::string extension = trimmedField(entry.name, 8, 11);
-                const std::u16string shortName = folded(platform::utf8ToUtf16(platform::cp437ToUtf8(base + "." + extension)));
-                // "README." and "README" both name an entry without extension.
-                same = shortName == match.component ||
-                       (extension.empty() && shortName.substr(0, shortName.size() - 1) == match.component);
+                // By the name the scans show it under ("README", never "README.").
+                same = folded(platform::utf8ToUtf16(platform::cp437ToUtf8(shortNameText(entry.name.data())))) ==
+                       match.component;
             }
             reader.ClearLongName();
             if (same) {

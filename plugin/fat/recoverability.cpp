@@ -23,7 +23,7 @@ int CFATFileSystem::CheckCrossLinks(uint64_t startCluster, uint64_t sizeBytes, u
     }
     // The size is counted in 512-byte units whatever the volume's sector size; the volume's own sector
     // size stays as it is, since later reads of this volume depend on it.
-    uint64_t sectorCount = sectorsFor(sizeBytes, 512);
+    uint64_t sectorCount = sectorsFor(sizeBytes, kRawSectorSize);
     uint16_t estimate = 101;
     std::string estimateText;
     int result = 0;

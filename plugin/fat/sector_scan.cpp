@@ -64,16 +64,19 @@ int CFATFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
     if (const int opened = source.Open(); opened != 0) return opened;
     uint64_t first = 0, count = 0;
     const int boot = ReadBootSector();
-    if (boot == kOk) {
+    switch (scanReach(volumeStateOf(boot), true)) {
+    case ScanReach::Volume:
         // The data area; sector 0 and the FATs hold no files.
         first = std::max<uint64_t>(m_Layout.firstDataSector, 1);
         count = m_Layout.totalSectors > first ? m_Layout.totalSectors - first : 0;
-    } else if (driveRead(volumeStateOf(boot), true).raw) {
+        break;
+    case ScanReach::RawDrive:
         // A volume whose boot sector is refused (a FAT12 card without FAT data, a wiped boot sector, a file
         // system no plug-in reads) is carved whole from its raw sectors.
         m_SectorBuffer->SetSectorSize(kRawSectorSize);
         count = source.MediumSectors().value_or(0);
-    } else {
+        break;
+    case ScanReach::NotRun:
         source.Close();
         return boot;
     }

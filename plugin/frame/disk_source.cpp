@@ -66,7 +66,7 @@ int CDiskSource::ReadRun(uint64_t sector, std::span<uint8_t> out) {
     // zeros as if they had been read: a copy-out would put those zeros in the file, a walk would take
     // them for entries. It is a failed read, as one that starts past the end is.
     // A partition's start is counted in 512-byte sectors; it must fall on a volume sector.
-    const uint64_t startBytes = m_uStartSector * 512;
+    const uint64_t startBytes = m_uStartSector * kRawSectorSize;
     if (m_nMode == kAccessPhysical && (startBytes % sectorSize != 0 || byteCount % sectorSize != 0))
         return kInvalidParameter;
     const uint64_t sectorsAsked = sectorsFor(byteCount, sectorSize);
@@ -88,7 +88,7 @@ std::optional<uint64_t> CDiskSource::MediumBytes() const {
     const uint64_t mediumBytes = GetMediumSize(m_hDevice);
     if (mediumBytes == 0) return std::nullopt;
     if (m_nMode != kAccessPhysical) return mediumBytes;
-    const uint64_t startBytes = m_uStartSector * 512;
+    const uint64_t startBytes = m_uStartSector * kRawSectorSize;
     return mediumBytes > startBytes ? mediumBytes - startBytes : 0;
 }
 
@@ -101,7 +101,7 @@ std::optional<uint64_t> CDiskSource::MediumSectors() const {
     const uint64_t sectorsThere = sectorsFor(mediumBytes, sectorSize);
     if (m_nMode != kAccessPhysical) return sectorsThere;
     // A partition's volume begins at its first sector (512-byte LBA) on the disk.
-    const uint64_t startSectors = m_uStartSector * 512 / sectorSize;
+    const uint64_t startSectors = m_uStartSector * kRawSectorSize / sectorSize;
     return sectorsThere > startSectors ? sectorsThere - startSectors : 0;
 }
 

@@ -33,22 +33,24 @@ int CNTFSFileSystem::SectorScan(int driveLetter, SectorScanCallback report) {
         return source.ReadRun(byteOffset / source.SectorSize(), out);
     });
     uint64_t first = kFirstCarvedSector, count = 0;
-    const int boot = volume.ReadBoot();
+    int boot = volume.ReadBoot();
     // A boot sector whose sector size the source refuses is refused too.
-    const bool sized = boot == kOk && SectorBuffer().SetSectorSize(volume.Boot().bytesPerSector) == 0;
-    const VolumeState state = sized ? VolumeState::Readable
-                              : boot == kOk ? VolumeState::Refused
-                                            : volumeStateOf(boot);
-    if (state == VolumeState::Readable) {
+    if (boot == kOk && SectorBuffer().SetSectorSize(volume.Boot().bytesPerSector) != 0) boot = kWrongFileSystem;
+    switch (scanReach(volumeStateOf(boot), true)) {
+    case ScanReach::Volume: {
         const uint64_t total = volume.Boot().totalSectors;
         count = total > first ? total - first : 0;   // fewer than four sectors: nothing to examine
-    } else if (driveRead(state, true).raw) {
+        break;
+    }
+    case ScanReach::RawDrive:
         // A boot sector that is refused (wiped, or not NTFS after all) leaves the medium carved whole from
         // its raw sectors.
         SectorBuffer().SetSectorSize(kRawSectorSize);
         first = 0;
         count = source.MediumSectors().value_or(0);
-    } else {
+        break;
+    case ScanReach::NotRun:
+        // Sector 0 could not be read: nothing was carved, which is no completed scan.
         source.Close();
         return boot;
     }

@@ -80,7 +80,7 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
         const DataRun& only = data.runs.front();
         file.plainRun = data.runs.size() == 1 && !only.sparse && only.vcn == 0 && !data.compressed &&
                         !data.encrypted && data.initializedSize == data.dataSize &&
-                        only.clusterCount >= (data.dataSize + boot.clusterBytes - 1) / boot.clusterBytes;
+                        only.clusterCount >= sectorsFor(data.dataSize, boot.clusterBytes);
     }
     if (data.dataSize == 0) return false;
 

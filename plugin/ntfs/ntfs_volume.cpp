@@ -294,16 +294,15 @@ void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, File
         data.present = false;  // the piece that carries the sizes is gone
         return;
     }
-    bool runRefused = false;
+    // A run that does not lie within the volume (or a damaged list) ends what its piece gives.
     for (const Attribute& p : pieces)
-        if (p.nonResident && !decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs)) runRefused = true;
+        if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs);
     orderRuns(data.runs);
-    // The data size is believed only as far as the record backs it: never past the clusters it says it
-    // allocated, and where a run was refused (past the volume, or damaged), never past what the runs before
-    // it hold. A size that claims more would be saved as zeros that no cluster ever held. (Runs that lie in
-    // records not read, as for the quick scan, leave the size alone: the save of the rest fails.)
-    data.dataSize = std::min(first.dataSize, first.allocatedSize);
-    if (runRefused) data.dataSize = std::min(data.dataSize, bytesRunsHold(data.runs, boot.clusterBytes));
+    // The sizes are believed only as far as the runs back them: the data size and the allocated size both
+    // come from the medium and may lie together, so neither passes what the runs read from VCN 0 hold
+    // (sparse runs included) up to their first gap. A size that claims more would be saved as zeros that no
+    // cluster ever held. (Pieces in records not read, as for the quick scan, are such a gap too.)
+    data.dataSize = std::min({first.dataSize, first.allocatedSize, bytesRunsHold(data.runs, boot.clusterBytes)});
     data.initializedSize = std::min(first.initializedSize, data.dataSize);
 }
 

@@ -101,8 +101,9 @@ uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes);
 
 // A file's data from the pieces of its unnamed $DATA (sorted here by their first VCN): the first piece's
 // flags, a resident value or the runs of every piece that lie on the volume, and a data size bounded by
-// the first piece's allocated size and, where a run list was refused, by bytesRunsHold (0 when nothing of
-// the stream is left). Not present when there are no pieces or the piece that carries the sizes is missing.
+// the first piece's allocated size and by bytesRunsHold of those runs, whatever the sizes say (0 when
+// nothing of the stream is left). Not present when there are no pieces or the piece that carries the sizes
+// is missing.
 void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data);
 
 // Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for

@@ -1,8 +1,9 @@
 // kvbench end to end on volumes whose records lie about a file's size: NTFS and FAT volumes made with
-// mkntfs, libntfs-3g, mkfs.fat and mtools, one field of one record changed. The scans list, and the saves
+// mkntfs, libntfs-3g, mkfs.fat and mtools, the sizes or the runs of one record changed. The scans list, and the saves
 // write, only the bytes the record's own clusters hold, and a file of which nothing is left is not listed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -76,12 +77,16 @@ void patchLe64(const std::string& image, uint64_t offset, uint64_t value) {
 struct Volume {
     std::string image;
     std::vector<uint8_t> written;  // what the file held when it was written
+    std::vector<uint8_t> held;     // NTFS: the bytes of the file's two clusters as they lie on the volume
 };
+
+// Offsets in a non-resident attribute of the sizes it states.
+constexpr uint64_t kAllocatedSize = 40, kDataSize = 48, kInitializedSize = 56;
 
 // A 16 MiB NTFS volume with one deleted file of 6000 bytes in two clusters of 4 KiB, whose $DATA
 // attribute `lie` changes (its offset on the image given).
 std::optional<Volume> ntfsVolume(const test::TempDir& dir, const std::function<void(const std::string&, uint64_t)>& lie) {
-    Volume v{dir.file("ntfs.img"), test::patternBytes(kWrittenBytes, 40)};
+    Volume v{dir.file("ntfs.img"), test::patternBytes(kWrittenBytes, 40), {}};
     const std::string host = dir.file("host.bin");
     test::writeFile(host, v.written);
     if (!test::makeNtfs(v.image, kVolumeBytes) ||
@@ -91,14 +96,27 @@ std::optional<Volume> ntfsVolume(const test::TempDir& dir, const std::function<v
     const uint64_t data = record ? dataAttributeOffset(v.image, *record) : 0;
     // The fields changed lie before the record's first sector ends, where no fix-up covers them.
     if (data == 0 || data % 512 + 72 > 510) return std::nullopt;
+    // The file's one run: two clusters from a 16-bit LCN (0x21 0x02 LCN low, LCN high).
+    const std::vector<uint8_t> run = test::readImage(v.image, runListOffset(v.image, data), 4);
+    if (run[0] != 0x21 || run[1] != 0x02) return std::nullopt;
+    v.held = test::readImage(v.image, uint64_t{ntfs::le16(run, 2)} * 4096, 8192);
     lie(v.image, data);
     return v;
+}
+
+// The NTFS volume with the sizes at `offsets` of the file's $DATA attribute set to `value`.
+std::function<std::optional<Volume>(const test::TempDir&)> lyingSizes(std::vector<uint64_t> offsets, uint64_t value) {
+    return [offsets, value](const test::TempDir& dir) {
+        return ntfsVolume(dir, [&](const std::string& image, uint64_t data) {
+            for (const uint64_t offset : offsets) patchLe64(image, data + offset, value);
+        });
+    };
 }
 
 // A 16 MiB FAT16 volume of 2 KiB clusters with a deleted file at the root and a live one in a folder,
 // both of 6000 bytes, whose sizes are made 2 GiB - 1.
 std::optional<Volume> fatVolume(const test::TempDir& dir) {
-    Volume v{dir.file("fat.img"), test::patternBytes(kWrittenBytes, 41)};
+    Volume v{dir.file("fat.img"), test::patternBytes(kWrittenBytes, 41), {}};
     auto image = test::FatImage::make(v.image, 16, kVolumeBytes >> 10, 4);
     const std::string content(v.written.begin(), v.written.end());
     if (!image || !image->mkdir("::/DIR") || !image->put("::/LYING.BIN", content) ||
@@ -121,7 +139,8 @@ std::optional<Volume> fatVolume(const test::TempDir& dir) {
     return v;
 }
 
-// Each scan lists the file once, at what its clusters hold, and saves it whole: the bytes written first.
+// Each scan lists the file once, at what its clusters hold, and saves it whole: the bytes written first, and
+// on NTFS the bytes of its clusters, byte for byte.
 struct Row {
     const char* what;
     std::function<std::optional<Volume>(const test::TempDir&)> make;
@@ -131,10 +150,19 @@ struct Row {
 };
 
 TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
-    const auto dataSizeAboveAllocated = [](const test::TempDir& dir) {
-        // 176,093,667,328 bytes claimed for two clusters: one byte of the data size changed.
-        return ntfsVolume(dir, [](const std::string& image, uint64_t data) { patchLe64(image, data + 48, 0x2900001770); });
+    // 176,093,667,328 bytes claimed for two clusters: the fifth byte of the data size changed, and in the
+    // second case that of the allocated size (8192 bytes) too, so the two sizes agree on their lie.
+    const auto dataSizeAboveAllocated = lyingSizes({kDataSize}, 0x2900001770);
+    const auto dataAndAllocatedSize = [](const test::TempDir& dir) {
+        return ntfsVolume(dir, [](const std::string& image, uint64_t data) {
+            patchLe64(image, data + kAllocatedSize, 0x2900002000);
+            patchLe64(image, data + kDataSize, 0x2900001770);
+        });
     };
+    // An initialized size past the data size: the file is its 6000 bytes, no more.
+    const auto initializedSizeAboveData = lyingSizes({kInitializedSize}, 0x2900001770);
+    // Every size at the top of 64 bits, where a size rounded up to whole clusters wraps.
+    const auto sizesNear64Bits = lyingSizes({kAllocatedSize, kDataSize, kInitializedSize}, UINT64_MAX - 1);
     const auto secondRunPastTheVolume = [](const test::TempDir& dir) {
         // The two clusters become one at the file's place and one 8192 clusters further, past the volume.
         return ntfsVolume(dir, [](const std::string& image, uint64_t data) {
@@ -152,6 +180,12 @@ TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
     const Row rows[] = {
         {"NTFS data size above the allocated size, scan", dataSizeAboveAllocated, "scan", 8192},
         {"NTFS data size above the allocated size, quick scan", dataSizeAboveAllocated, "quick", 8192},
+        {"NTFS data and allocated size both lie, scan", dataAndAllocatedSize, "scan", 8192},
+        {"NTFS data and allocated size both lie, quick scan", dataAndAllocatedSize, "quick", 8192},
+        {"NTFS initialized size above the data size, scan", initializedSizeAboveData, "scan", kWrittenBytes},
+        {"NTFS initialized size above the data size, quick scan", initializedSizeAboveData, "quick", kWrittenBytes},
+        {"NTFS sizes near 2^64, scan", sizesNear64Bits, "scan", 8192},
+        {"NTFS sizes near 2^64, quick scan", sizesNear64Bits, "quick", 8192},
         {"NTFS second run past the volume, scan", secondRunPastTheVolume, "scan", 4096},
         {"NTFS second run past the volume, quick scan", secondRunPastTheVolume, "quick", 4096},
         {"NTFS its only run past the volume, scan", onlyRunPastTheVolume, "scan", 0, false},
@@ -188,9 +222,14 @@ TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
         EXPECT_EQ(fs::file_size(saved), listing->bytes);
         ASSERT_LT(fs::file_size(saved), kVolumeBytes) << "bytes no cluster of the volume held";
         const std::vector<uint8_t> bytes = test::readFile(saved.string());
-        const size_t held = std::min(bytes.size(), volume->written.size());
-        EXPECT_TRUE(std::equal(volume->written.begin(), volume->written.begin() + static_cast<ptrdiff_t>(held),
+        const size_t written = std::min(bytes.size(), volume->written.size());
+        EXPECT_TRUE(std::equal(volume->written.begin(), volume->written.begin() + static_cast<ptrdiff_t>(written),
                                bytes.begin()));
+        if (!volume->held.empty()) {
+            // What the file's clusters hold, from its first byte to the last byte listed.
+            ASSERT_LE(bytes.size(), volume->held.size());
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), volume->held.begin()));
+        }
     }
 }
 

@@ -41,11 +41,11 @@ rc=$?
 [ "$rc" -le 1 ] || fail "kvbench deep answered $rc"
 echo "$out" | grep -Eq '^found [0-9]+ saved 0 failed 0 bytes 0 ' || fail "deep output: $out"
 
-# Zeros hold no FAT data: the engine has fsfat12 carve them instead, and nothing is found.
+# Zeros hold no FAT data: there is nothing to list, and the scan ends without results.
 head -c 1048576 /dev/zero > blank.img
 "$kvbench" scan blank.img >blank.out 2>/dev/null
 rc=$?
-[ "$rc" -le 1 ] || fail "a blank image answered $rc"
+[ "$rc" -eq 1 ] || fail "a blank image answered $rc"
 grep -q '^found 0 ' blank.out || fail "blank image: $(cat blank.out)"
 
 "$kvbench" scan missing.img >/dev/null 2>&1

@@ -148,16 +148,18 @@ TEST_F(ScanJobTest, TheScanFilterDropsSingleFilesButNeverFolders) {
     EXPECT_EQ(foundNames(), (std::vector<std::string>{"PHOTO.JPG", "DOCS"}));
 }
 
-TEST_F(ScanJobTest, AFat12VolumeWithoutFatDataIsCarvedAndEndsAsAScan) {
+// A FAT12 boot sector without FAT data holds no directory tree to list: the deleted-file scan could not run,
+// as the quick scan of it cannot, and nothing is carved in its place (the deep scan carves such a drive).
+TEST_F(ScanJobTest, AFat12VolumeWithoutFatDataHasNothingToListAndTheScanCouldNotRun) {
     ASSERT_TRUE(fat12_.loaded());
     mapDrive(bootSector(2000, 0));
     KV_ScanForDeletedFiles(window.handle(), "", 'E', "");
     ASSERT_TRUE(pumpUntilDone());
     ASSERT_TRUE(engine::waitIdle(kIdle));
-    EXPECT_EQ(fat12_.log(), "SectorScan(E);");
-    EXPECT_EQ(window.count(WM_CARVED_FILE_NAME), 1u);
-    EXPECT_EQ(window.count(WM_CARVE_RESULTS), 1u);
-    EXPECT_EQ(window.messages().back(), (Message{WM_JOB_DONE, kJobScan, 0}));
+    EXPECT_EQ(fat12_.log(), "");
+    EXPECT_EQ(window.count(WM_CARVE_RESULTS), 0u);
+    EXPECT_EQ(window.count(WM_SCAN_RESULTS), 0u);
+    EXPECT_EQ(window.messages().back(), (Message{WM_JOB_DONE, kJobScan, kWrongFileSystem}));
 }
 
 TEST_F(ScanJobTest, AnNtfsDriveReportsThroughItsOwnCallback) {

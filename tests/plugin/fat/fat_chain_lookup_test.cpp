@@ -183,7 +183,7 @@ TEST_F(PathLookup, FindsFilesByTheirNamesAsTheTableSays) {
         {"DCIM/100CANON/IMG_0001.JPG", true},    {"\\DCIM\\100CANON\\IMG_0001.JPG", true},
         {"Holiday picture.jpg", true},           {"HOLIDAY PICTURE.JPG", true},
         {"HOLIDA~1.JPG", false},                 {"README", true},
-        {"readme.", true},                       {"READ", false},
+        {"readme.", false},                      {"READ", false},
         {"Gone away.txt", true},                 {"Root file 39.txt", true},
         {"Missing.txt", false},                  {"DCIM\\100CANON\\Missing.txt", false},
         {"", false},
