@@ -9,8 +9,10 @@
 // the language (default en_US.UTF-8). Then the tools page with drive E picked, a wipe half-way, the
 // suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png); and, against the scripted
 // engine, the search dialog with its hits over a few results and the preview page showing a picture
-// (LOCALE-search-*.png). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
-// bench/gui/kvshots does.
+// (LOCALE-search-*.png). With KV_SCREENSHOT_SLOW_CARD and KV_SCREENSHOT_SLOW_DISK naming a card and a
+// partitioned disk whose every read is slow, the RAW page with both listed: at once, the disk's row still
+// without its partitions, and once its read has ended (LOCALE-slow-*.png). Run it under Xvfb with
+// KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -44,6 +46,7 @@
 
 #include <unistd.h>
 
+#include "bridge/engine_api.h"
 #include "gui/forms/fake_engine.h"
 #include "forms/main_window.h"
 #include "forms/search_dialog.h"
@@ -309,6 +312,21 @@ void searchPages(const Shots& shots) {
     shots.shoot(*window, "search-2-preview");
 }
 
+// A slow card listed as a drive and its reader's slow disk: the window shows at once with the disk's row,
+// whose partitions join it when its read ends.
+void slowDiskPages(const Shots& shots, const std::string& card, const std::string& disk) {
+    ::setenv("KELVANE_DRIVES", ("E=" + card + ",removable;PhysicalDrive1=" + disk + ",removable").c_str(), 1);
+    const std::unique_ptr<EngineApi> engine = makeSalvorEngine();
+    auto window = std::make_unique<TfrmMain>(*engine, [](const std::u16string&, unsigned) { return 1; }, shots.options("slow"));
+    window->show();
+    window->btnAdvanceScanClick();
+    const QList<QTreeWidgetItem*> disks = window->LVPartition->findItems("PhysicalDrive1", Qt::MatchRecursive);
+    if (disks.size() == 1) window->LVPartition->setCurrentItem(disks.front());
+    shots.shoot(*window, "slow-1-listed");
+    waitFor([&] { return disks.size() == 1 && disks.front()->childCount() > 0; }, 60000);
+    shots.shoot(*window, "slow-2-filled");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -341,6 +359,9 @@ int main(int argc, char** argv) {
     const int status = kv::gui::cardPages(shots);
     kv::gui::toolsPages(shots);
     kv::gui::searchPages(shots);
+    const char* slowCard = std::getenv("KV_SCREENSHOT_SLOW_CARD");
+    const char* slowDisk = std::getenv("KV_SCREENSHOT_SLOW_DISK");
+    if (slowCard != nullptr && slowDisk != nullptr) kv::gui::slowDiskPages(shots, slowCard, slowDisk);
     fs::remove_all(shots.work, error);
     return status;
 }
