@@ -5,7 +5,7 @@
 // Prints the seconds from the program's start to the window shown, how long Refresh on the RAW page holds
 // the window (the longest time its loop did not come round, while Refresh runs and for a second after),
 // and when every listed disk's row had its partitions. Run it under Xvfb (or QT_QPA_PLATFORM=offscreen)
-// with a slow card, as bench/gui/kvshots makes one.
+// with a slow card: bench/gui/slowfs.py serves image files whose every read is slow.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
