@@ -11,8 +11,10 @@
 // screen with the box that says the scan completed over the window, then the results (LOCALE-ntfs-*.png).
 // With EXFAT_CARD, the scans of that exFAT card that cannot run, each with its box and the box of Save after
 // it: the deleted-file scan, the quick scan, and the deep scan from a program folder without the signature
-// list (LOCALE-exfat-*.png). Run it under Xvfb with KELVANE_PROGRAM_DIR naming the program folder:
-// bench/gui/kvshots does.
+// list (LOCALE-exfat-*.png). With KV_SCREENSHOT_SLOW_CARD and KV_SCREENSHOT_SLOW_DISK naming a card and a
+// partitioned disk whose every read is slow, the RAW page with both listed: at once, the disk's row still
+// without its partitions, and once its read has ended (LOCALE-slow-*.png). Run it under Xvfb with
+// KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
 #include <QApplication>
@@ -50,6 +52,7 @@
 
 #include <unistd.h>
 
+#include "bridge/engine_api.h"
 #include "gui/forms/fake_engine.h"
 #include "platform/platform_test_util.h"
 #include "forms/main_window.h"
@@ -408,6 +411,19 @@ void exfatPages(const Shots& shots, const fs::path& card) {
             if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), bare / entry.path().filename());
     const ScopedEnv programDir("KELVANE_PROGRAM_DIR", bare.string());
     scanAndSave(ScanKindDeep, "3-deep-scan-without-signature-list");
+// A slow card listed as a drive and its reader's slow disk: the window shows at once with the disk's row,
+// whose partitions join it when its read ends.
+void slowDiskPages(const Shots& shots, const std::string& card, const std::string& disk) {
+    ::setenv("KELVANE_DRIVES", ("E=" + card + ",removable;PhysicalDrive1=" + disk + ",removable").c_str(), 1);
+    const std::unique_ptr<EngineApi> engine = makeSalvorEngine();
+    auto window = std::make_unique<TfrmMain>(*engine, [](const std::u16string&, unsigned) { return 1; }, shots.options("slow"));
+    window->show();
+    window->btnAdvanceScanClick();
+    const QList<QTreeWidgetItem*> disks = window->LVPartition->findItems("PhysicalDrive1", Qt::MatchRecursive);
+    if (disks.size() == 1) window->LVPartition->setCurrentItem(disks.front());
+    shots.shoot(*window, "slow-1-listed");
+    waitFor([&] { return disks.size() == 1 && disks.front()->childCount() > 0; }, 60000);
+    shots.shoot(*window, "slow-2-filled");
 }
 
 }  // namespace
@@ -445,6 +461,9 @@ int main(int argc, char** argv) {
     int more = 0;
     if (argc > 3 && argv[3][0] != '\0') more |= kv::gui::ntfsPages(shots, fs::absolute(argv[3]));
     if (argc > 4) kv::gui::exfatPages(shots, fs::absolute(argv[4]));
+    const char* slowCard = std::getenv("KV_SCREENSHOT_SLOW_CARD");
+    const char* slowDisk = std::getenv("KV_SCREENSHOT_SLOW_DISK");
+    if (slowCard != nullptr && slowDisk != nullptr) kv::gui::slowDiskPages(shots, slowCard, slowDisk);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }

@@ -3,8 +3,6 @@
 
 namespace kv::engine {
 
-bool isSupportedSectorSize(uint64_t bytes) { return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096; }
-
 bool BlockRwSession::load() {
     library = platform::Library::load("blockrw");
     if (!library) return false;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "kelvane/blockrw.h"
+#include "kelvane/sectors.h"
 #include "platform/library.h"
 
 namespace kv::engine {
@@ -29,8 +30,6 @@ struct BlockRwSession {
     // The medium's size in sectors of `sectorSize` (0 when unknown); a partial last sector is not counted.
     uint64_t mediumSectors(KvHandle handle, uint32_t sectorSize) const;
 };
-
-bool isSupportedSectorSize(uint64_t bytes);
 
 // Closes a blockrw handle through the given export when it goes out of scope.
 class BlockRwHandle {

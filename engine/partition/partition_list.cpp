@@ -6,8 +6,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
-#include "partition_parse.h"
-#include "blockrw_session.h"
+#include "partition/disk_partitions.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
@@ -19,7 +18,6 @@ namespace {
 
 // The disks are probed as PhysicalDrive0 to PhysicalDrive9, as the drive page lists them.
 constexpr int kProbedDisks = 10;
-constexpr int kShortRead = 30;  // ERROR_READ_FAULT: fewer bytes than a record
 
 // The engine-owned table: the window keeps pointers to its entries, so they live at fixed addresses and a
 // later listing overwrites them in place.
@@ -45,14 +43,6 @@ std::vector<int> probePhysicalDrives() {
     return disks;
 }
 
-// Reads 512-byte records at LBAs of the disk's own logical sector size.
-int readRecord(platform::RawDevice& device, uint32_t sectorSize, uint64_t size, uint64_t lba, std::span<uint8_t> out) {
-    // LBAs are 32-bit sums, so lba * 4096 stays far inside 64 bits.
-    const uint64_t byteOffset = lba * sectorSize;
-    if (byteOffset < size && size - byteOffset < out.size()) return kShortRead;
-    return device.readAt(byteOffset, out);
-}
-
 int listPartitions(platform::Hwnd window) {
     std::vector<PartitionEntry> found;
     found.reserve(kMaxPartitionEntries);
@@ -62,12 +52,7 @@ int listPartitions(platform::Hwnd window) {
         const auto entry = platform::resolveDisk(disk);
         platform::RawDevice device;
         if (!entry || device.open(entry->path, platform::RawDevice::Access::Read) != 0) continue;
-        const uint32_t sectorSize = device.geometry().bytesPerSector;
-        const uint32_t lbaBytes = isSupportedSectorSize(sectorSize) ? sectorSize : 512;
-        const uint64_t size = device.sizeBytes();
-        const int rc = listDiskPartitions(disk, [&](uint64_t lba, std::span<uint8_t> out) {
-            return readRecord(device, lbaBytes, size, lba, out);
-        }, found, kMaxPartitionEntries);
+        const int rc = readDevicePartitions(disk, device, found, kMaxPartitionEntries);
         if (rc != 0) {
             platform::debugOutput("salvor: partition chain of PhysicalDrive" + std::to_string(disk) +
                                   " ended by error " + std::to_string(rc) + "\n");

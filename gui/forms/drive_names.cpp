@@ -63,6 +63,17 @@ DriveNaming nameDrive(char letter, const platform::DeviceEntry& entry, std::stri
     return naming;
 }
 
+std::optional<int> diskNumberOf(std::string_view name) {
+    constexpr std::string_view prefix = "PhysicalDrive";
+    if (name.substr(0, prefix.size()) != prefix || name.size() == prefix.size()) return std::nullopt;
+    int number = 0;
+    for (const char c : name.substr(prefix.size())) {
+        if (c < '0' || c > '9' || number > 100000) return std::nullopt;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
 DriveNaming nameDisk(const platform::DeviceEntry& entry, platform::DeviceAccess access, const DriveWords& words) {
     DriveNaming naming;
     naming.caption = utf16(entry.name);

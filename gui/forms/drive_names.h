@@ -2,6 +2,7 @@
 // device or image behind it with its size, and the rights reading it needs. Qt-free.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,9 @@ std::u16string deviceText(const platform::DeviceEntry& entry);
 // A drive letter's caption: the label with the letter, or the kind of drive with the letter.
 DriveNaming nameDrive(char letter, const platform::DeviceEntry& entry, std::string_view label,
                       platform::DeviceAccess access, const DriveWords& words);
+// The number of a disk's name, "PhysicalDrive12" -> 12 (every digit counts); empty for any other name.
+std::optional<int> diskNumberOf(std::string_view name);
+
 // A whole disk: its "PhysicalDriveN" name.
 DriveNaming nameDisk(const platform::DeviceEntry& entry, platform::DeviceAccess access, const DriveWords& words);
 

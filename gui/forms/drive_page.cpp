@@ -45,18 +45,6 @@ void setRowTexts(QTreeWidgetItem* item, const DriveNaming& naming) {
     item->setToolTip(1, hint);
 }
 
-// The disk number of "PhysicalDrive12": every digit counts.
-std::optional<int> diskNumberOf(std::string_view caption) {
-    constexpr std::string_view prefix = "PhysicalDrive";
-    if (caption.substr(0, prefix.size()) != prefix || caption.size() == prefix.size()) return std::nullopt;
-    int number = 0;
-    for (const char c : caption.substr(prefix.size())) {
-        if (c < '0' || c > '9' || number > 100000) return std::nullopt;
-        number = number * 10 + (c - '0');
-    }
-    return number;
-}
-
 QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& text) {
     for (int i = 0; i < parent->childCount(); ++i)
         if (parent->child(i)->text(0).compare(text, Qt::CaseInsensitive) == 0) return parent->child(i);
@@ -67,6 +55,11 @@ QTreeWidgetItem* topNamed(QTreeWidget* tree, const QString& text) {
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
         if (tree->topLevelItem(i)->text(0).compare(text, Qt::CaseInsensitive) == 0) return tree->topLevelItem(i);
     return nullptr;
+}
+
+// A disk that could not be opened is left out of the lists, unless it only needs rights.
+bool listed(const DriveReading& disk) {
+    return disk.disk || disk.access == platform::DeviceAccess::NeedsRights || disk.access == platform::DeviceAccess::ViaUdisks;
 }
 
 QString hex8(uint32_t value) {
@@ -159,34 +152,70 @@ void TfrmMain::setLogicalCaptions() {
     setMediaRows(1, kLastRow, true);
 }
 
+// The disks are listed at once by what needs no read; each is opened and its partition table read by the
+// disk reader, and its row fills in as its reading arrives (diskReadArrived).
 void TfrmMain::EnumPhysicalDrives() {
     PhyDrives.clear();
-    const DriveWords words = driveWords();
     for (const platform::DeviceEntry& entry : platform::listDisks()) {
         const std::optional<int> number = diskNumberOf(entry.name);
         if (!number) continue;
+        diskReader_->request(entry.name, false);
+        const DriveReading* reading = diskReader_->known(entry.name);
+        if (reading != nullptr && !listed(*reading)) continue;
         PhysicalDrives disk;
         disk.caption = entry.name;
         disk.number = *number;
+        disk.entry = entry;
         disk.MediaType = entry.removable ? 11 : 12;
-        // The disk is opened read-only, as every probe of a medium is.
-        platform::RawDevice device;
-        const int rc = device.open(entry.path, platform::RawDevice::Access::Read);
-        platform::DeviceAccess access = platform::DeviceAccess::Direct;
-        if (rc == 0) {
-            const platform::Geometry geometry = device.geometry();
-            disk.Cylinders = geometry.cylinders;
-            disk.TracksPerCylinder = geometry.tracksPerCylinder;
-            disk.SectorsPerTrack = geometry.sectorsPerTrack;
-            disk.BytesPerSector = geometry.bytesPerSector != 0 ? geometry.bytesPerSector : 512;
-            disk.TotalSector = geometry.totalBytes / disk.BytesPerSector;
-        } else {
-            access = platform::probeDeviceAccess(entry.path);
-            if (access == platform::DeviceAccess::NeedsRights) disk.needsRights = true;
-            else if (access != platform::DeviceAccess::ViaUdisks) continue;  // a disk that cannot be opened is left out
-        }
-        disk.naming = nameDisk(entry, access, words);
+        applyDiskReading(disk);
         PhyDrives.push_back(std::move(disk));
+    }
+}
+
+void TfrmMain::applyDiskReading(PhysicalDrives& disk) const {
+    const DriveReading* reading = diskReader_->known(disk.caption);
+    // Until its reading arrives the disk is named as one that opens; the disk is read, never asked for.
+    const platform::DeviceAccess access = reading != nullptr ? reading->access : platform::DeviceAccess::Direct;
+    disk.needsRights = access == platform::DeviceAccess::NeedsRights;
+    if (reading != nullptr && reading->disk) {
+        const platform::Geometry& geometry = reading->disk->geometry;
+        disk.Cylinders = geometry.cylinders;
+        disk.TracksPerCylinder = geometry.tracksPerCylinder;
+        disk.SectorsPerTrack = geometry.sectorsPerTrack;
+        disk.BytesPerSector = geometry.bytesPerSector != 0 ? geometry.bytesPerSector : 512;
+        disk.TotalSector = geometry.totalBytes / disk.BytesPerSector;
+        disk.layoutRead = true;
+    }
+    disk.naming = nameDisk(disk.entry, access, driveWords());
+}
+
+void TfrmMain::addDiskPartitions(const std::string& name) {
+    const DriveReading* reading = diskReader_->known(name);
+    if (reading == nullptr || !reading->disk) return;
+    WMCaptureMessage14(reading->disk->partitions);
+}
+
+void TfrmMain::diskReadArrived(const std::string& name) {
+    const auto disk = std::find_if(PhyDrives.begin(), PhyDrives.end(), [&](const PhysicalDrives& d) { return d.caption == name; });
+    if (disk == PhyDrives.end()) return;  // no longer listed
+    QTreeWidgetItem* physical = topNamed(LVPartition, "Physical Drives");
+    QTreeWidgetItem* node = physical != nullptr ? childNamed(physical, QString::fromStdString(name)) : nullptr;
+    const DriveReading* reading = diskReader_->known(name);
+    if (!listed(*reading)) {
+        PhyDrives.erase(disk);
+        delete node;
+        return;
+    }
+    applyDiskReading(*disk);
+    if (node != nullptr) setRowTexts(node, disk->naming);
+    addDiskPartitions(name);
+    // The details of the disk or one of its partitions, when shown, take its values.
+    QTreeWidgetItem* current = LVPartition->currentItem();
+    for (QTreeWidgetItem* item = current; item != nullptr; item = item->parent()) {
+        if (item == node) {
+            ItemChanging(current);
+            break;
+        }
     }
 }
 
@@ -229,6 +258,7 @@ void TfrmMain::FillLogicalDriveTree() {
         node->setData(0, kKindRole, kDiskNode);
         node->setData(0, kValueRole, disk.number);
     }
+    for (const PhysicalDrives& disk : PhyDrives) addDiskPartitions(disk.caption);
     LVPartition->expandAll();
     LVPartition->resizeColumnToContents(0);
 }
@@ -335,12 +365,16 @@ void TfrmMain::showWholeDisk(const PhysicalDrives& disk) {
     const std::array<QString, 7> captions{qtext(tables_.g_MediaName, true), qtext(tables_.g_MediaType, true), "Number of cylinders:",
                                           "Sectors per track:", qtext(tables_.g_BytesPerSector, true),
                                           "Total number of sectors", qtext(tables_.g_TotalDiskSpace, true)};
+    // Until the disk's reading arrives its geometry shows "-", as a drive's details do.
+    const auto number = [&](uint64_t value) { return disk.layoutRead ? QString::number(value) : QStringLiteral("-"); };
     const std::array<QString, 7> values{
         QString::fromStdString(disk.caption),
         disk.MediaType == 11 ? qtext(tables_.g_Removable, true) : disk.MediaType == 12 ? qtext(tables_.g_Fixed, true) : "-",
-        QString::number(disk.Cylinders), QString::number(disk.SectorsPerTrack), QString::number(disk.BytesPerSector),
-        QString::number(disk.TotalSector), QString::fromStdString(diskSizeText(disk.TotalSector, disk.BytesPerSector))};
-    mediaValue[kRowStatus]->setText(disk.needsRights ? qtext(tables_.g_NeedsRights, true) : qtext(tables_.g_Ready, true));
+        number(disk.Cylinders), number(disk.SectorsPerTrack), number(disk.BytesPerSector), number(disk.TotalSector),
+        disk.layoutRead ? QString::fromStdString(diskSizeText(disk.TotalSector, disk.BytesPerSector)) : QStringLiteral("-")};
+    mediaValue[kRowStatus]->setText(disk.needsRights ? qtext(tables_.g_NeedsRights, true)
+                                    : disk.layoutRead || diskReader_->known(disk.caption) != nullptr ? qtext(tables_.g_Ready, true)
+                                                                                                      : QStringLiteral("-"));
     for (size_t i = 0; i < captions.size(); ++i) {
         mediaCaption[i + 1]->setText(captions[i]);
         mediaValue[i + 1]->setText(values[i]);
@@ -443,17 +477,19 @@ void TfrmMain::ItemChanging(QTreeWidgetItem* node) {
     }
 }
 
+// Every drive and disk is read afresh (a card may have been changed); the lists show at once what needs no
+// read and fill in as the readings arrive. A read still running stays its drive's or disk's read.
 void TfrmMain::btnRefreshDriveClick() {
     btnRefreshDrive->setEnabled(false);
     setMediaRows(1, kLastRow, false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
+    diskReader_->forget(true);
     EnumPhysicalDrives();
-    driveReader_->forget();
+    driveReader_->forget(true);
     logicaldrives = candidateDrives();
-    FillLogicalDriveTree();
-    // The table is asked for afresh; the entries of earlier calls are replaced, not kept in front.
+    // The partition entries are listed afresh; those of earlier lists are replaced, not kept in front.
     LPhyList.clear();
-    engine_.getPartitions(hwnd());
+    FillLogicalDriveTree();
     FillDriveList();
     if (NormalScanMode == 1) {
         LVDrives->setVisible(true);

@@ -83,10 +83,13 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     setObjectName("frmMain");
     // Each drive's reading comes back to this thread as a queued call; one still running when the window
     // closes finds the reader gone and delivers nothing.
-    driveReader_ = std::make_unique<DriveReader>(
-        options_.readDrive,
-        [this](std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); },
-        [this](const std::string& path) { driveReadArrived(path); });
+    const DriveReader::Post post = [this](std::function<void()> call) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    };
+    driveReader_ = std::make_unique<DriveReader>(options_.readDrive, post,
+                                                 [this](const std::string& path) { driveReadArrived(path); });
+    diskReader_ = std::make_unique<DriveReader>(options_.readDisk, post,
+                                                [this](const std::string& name) { diskReadArrived(name); });
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(820, 580);
 
@@ -152,6 +155,7 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
 
 TfrmMain::~TfrmMain() {
     driveReader_.reset();  // a read that ends from now on delivers nothing
+    diskReader_.reset();
     // The workers copy from the window's results: they end before the window does.
     if (saveJob_) saveJob_->cancel();
     if (previewJob_) previewJob_->cancel();
@@ -501,8 +505,7 @@ void TfrmMain::InitMainWindow() {
     LVPartition->setVisible(false);
     FillDriveList();
     LPhyList.clear();
-    FillLogicalDriveTree();
-    engine_.getPartitions(hwnd());
+    FillLogicalDriveTree();  // each disk's partitions join it as the disk's reading arrives
     LoadIni();
 }
 

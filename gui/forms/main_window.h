@@ -66,10 +66,11 @@ struct SaveSource;
 enum ScanKind : int32_t { ScanKindDeleted = 0, ScanKindDeep = 1, ScanKindWipe = 4, ScanKindQuick = 5 };
 
 // A physical disk as the drive page lists it. Sizes are 64-bit; the number is the disk's own, 10 and
-// above included.
+// above included. Until the disk's reading arrives it holds what needs no read: its name, kind and device.
 struct PhysicalDrives {
     std::string caption;        // "PhysicalDrive" and the number
     int number = 0;
+    platform::DeviceEntry entry;  // the device or image behind the disk
     uint64_t Cylinders = 0;
     uint32_t MediaType = 0;     // 11 removable, 12 fixed
     uint32_t TracksPerCylinder = 0;
@@ -77,6 +78,7 @@ struct PhysicalDrives {
     uint32_t BytesPerSector = 512;
     uint64_t TotalSector = 0;
     bool needsRights = false;   // could not be opened for lack of rights, and no udisks2 to ask
+    bool layoutRead = false;    // its geometry and partition table have been read
     DriveNaming naming;         // the name, device and rights as the lists show them
 };
 
@@ -93,6 +95,7 @@ struct MainWindowOptions {
     lang::LocaleNames locale;      // empty names: the process's environment
     bool useEnvironmentLocale = true;
     DriveReader::Read readDrive = gui::readDrive;  // what is read of a listed drive, on a thread of its own
+    DriveReader::Read readDisk = gui::readDisk;    // what is read of a listed disk (by its name), likewise
 };
 
 class TfrmMain : public QWidget, public lang::CaptionTarget {
@@ -433,6 +436,7 @@ private:
 
     void setToolsCaptions();
     void FillCleanDrives();
+    void rereadCleanDrives();
     char cleanDriveLetter() const;
     bool isRemovableDrive(char letter) const;
     // The drive holds the running system, the program or the save folder: never formatted or wiped.
@@ -478,6 +482,12 @@ private:
     std::vector<LogicalDrive> candidateDrives();
     DriveNaming namingOf(const platform::DeviceEntry& entry) const;
     void driveReadArrived(const std::string& path);
+    // A disk's reading has arrived: its row takes its geometry and rights, and its partitions join the tree;
+    // a disk that did not open leaves the list.
+    void diskReadArrived(const std::string& name);
+    // The disk's geometry and name from its reading so far.
+    void applyDiskReading(PhysicalDrives& disk) const;
+    void addDiskPartitions(const std::string& name);  // its partitions into LPhyList and the tree
     void showDevice(const DriveNaming* naming);  // the device row; null hides it
     void addPartitionNode(size_t index);
     void showScanEnd();
@@ -499,6 +509,7 @@ private:
     QToolButton* img = nullptr;
     bool closing_ = false;
     std::unique_ptr<DriveReader> driveReader_;
+    std::unique_ptr<DriveReader> diskReader_;  // the disks' geometry and partition tables, by disk name
     std::vector<LogicalDrive> cleanDrives_;  // the tools page's drop-down, in its order
     char shownDrive_ = 0;                    // the logical drive the media details show (0: none)
     std::unique_ptr<SaveJob> saveJob_;

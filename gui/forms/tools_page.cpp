@@ -186,9 +186,15 @@ void TfrmMain::FillCleanDrives() {
 }
 
 void TfrmMain::btnRefreshCleanDriveClick() {
-    driveReader_->forget();  // a card may have been changed: every drive is read afresh
-    FillCleanDrives();
+    rereadCleanDrives();  // a card may have been changed
     cmbCleanDrive->update();
+}
+
+// Every drive is read afresh and renamed as its reading arrives: after a card was changed, formatted (a new
+// label and file system) or wiped (none left).
+void TfrmMain::rereadCleanDrives() {
+    driveReader_->forget(true);
+    FillCleanDrives();
 }
 
 char TfrmMain::cleanDriveLetter() const {
@@ -237,6 +243,7 @@ void TfrmMain::btnFormatDriveClick() {
     QApplication::processEvents();
     const int result = engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
     QApplication::restoreOverrideCursor();
+    rereadCleanDrives();
     QApplication::processEvents();
     // The dialog stands for the shell's, which tells the outcome itself.
     if (result == kFormatDone) prompt(tables_.g_FormatComplete, platform::kMbOk | platform::kMbIconInformation);
@@ -248,6 +255,7 @@ void TfrmMain::FormatDriveAfterWipe() {
     const char letter = cleanDriveLetter();
     if (!mayClean(letter, tables_.g_Youcanformatonlyremovabledrivetype)) return;
     engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+    rereadCleanDrives();
 }
 
 bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
@@ -325,6 +333,7 @@ void TfrmMain::WipeEnded() {
     if (!wipeRunning) return;
     wipeRunning = false;
     setWipeControlsEnabled(true);
+    rereadCleanDrives();  // what was overwritten no longer names the drive
     if (wipeFinished) {
         pWipeBar->setValue(100);
         // The suggestion opens once this message has been answered: the engine's worker is not held

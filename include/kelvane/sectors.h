@@ -19,6 +19,10 @@ constexpr uint64_t sectorsFor(uint64_t bytes, uint64_t unitBytes) {
 // drive's sector 0, whatever its boot sector says.
 inline constexpr uint32_t kRawSectorSize = 512;
 
+// The logical sector sizes whose sectors are read as they stand; a medium that names another is read in
+// 512-byte sectors.
+constexpr bool isSupportedSectorSize(uint64_t bytes) { return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096; }
+
 // What is known of a drive's volume when it is carved or a carved file is read from it.
 enum class VolumeState {
     Readable,   // its plug-in reads the volume

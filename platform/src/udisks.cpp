@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <type_traits>
 
 #include "internal.h"
 
@@ -45,6 +47,10 @@ bool resolve(void* library, const char* name, Function& function) {
     function = reinterpret_cast<Function>(::dlsym(library, name));
     return function != nullptr;
 }
+
+// Reads of drives run on detached threads that may outlive main(): nothing they reach here is destroyed at
+// exit. The table of calls has no destructor; the state below is never freed.
+static_assert(std::is_trivially_destructible_v<SdBus>);
 
 const SdBus* loadSdBus() {
     void* library = ::dlopen("libsystemd.so.0", RTLD_NOW | RTLD_LOCAL);
@@ -129,29 +135,34 @@ bool blockDevice(const std::string& path) {
 }  // namespace
 
 bool udisksAvailable() {
-    // Asked once in a while, not for every drive of a list.
-    static std::mutex mutex;
-    static std::chrono::steady_clock::time_point checked;
-    static bool available = false;
-    static std::string address;
-    std::lock_guard lock(mutex);
+    // Asked once in a while, not for every drive of a list. Never destroyed: a drive read still running
+    // when the program ends may ask while the static objects are being destroyed.
+    struct Answer {
+        std::mutex mutex;
+        std::chrono::steady_clock::time_point checked;
+        bool available = false;
+        std::string address;
+    };
+    static auto* const answer = new Answer;
+    std::lock_guard lock(answer->mutex);
     const char* now = detail::envOrNull("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string currentAddress = now != nullptr ? now : "";
     const auto time = std::chrono::steady_clock::now();
-    if (checked != std::chrono::steady_clock::time_point{} && currentAddress == address && time - checked < std::chrono::seconds(10))
-        return available;
+    if (answer->checked != std::chrono::steady_clock::time_point{} && currentAddress == answer->address &&
+        time - answer->checked < std::chrono::seconds(10))
+        return answer->available;
     Bus bus;
-    available = false;
+    answer->available = false;
     if (openBus(bus)) {
         Message reply;
         Error error;
         // Ping starts the service when the bus can activate it.
-        available = sdBus()->call_method(bus.bus, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.Peer", "Ping",
-                                       &error.error, &reply.message, "") >= 0;
+        answer->available = sdBus()->call_method(bus.bus, kService, "/org/freedesktop/UDisks2", "org.freedesktop.DBus.Peer",
+                                                 "Ping", &error.error, &reply.message, "") >= 0;
     }
-    checked = time;
-    address = currentAddress;
-    return available;
+    answer->checked = time;
+    answer->address = currentAddress;
+    return answer->available;
 }
 
 int udisksOpen(const std::string& devicePath, bool forWrite, int& fd) {

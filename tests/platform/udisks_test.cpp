@@ -251,5 +251,35 @@ TEST(DeviceAccess, AFileTheUserMayNotReadNeedsRights) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A drive read on a detached thread that ends while the program exits: the exit handler registered first runs
+// after every static object made later has been destroyed, and only then lets the read ask udisks2 (at another
+// bus address of the same length, so the answer is looked up and the address compared and kept afresh in
+// place): memory of a destroyed object read or written this way is what the sanitizer build catches.
+std::atomic<bool> gLateReadMayGo{false};
+std::atomic<bool> gLateReadDone{false};
+
+void letTheLateReadEnd() {
+    gLateReadMayGo = true;
+    for (int i = 0; i < 1000 && !gLateReadDone.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+[[noreturn]] void exitWhileAReadRuns() {
+    std::atexit(letTheLateReadEnd);
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kelvane-first-bus-address", 1);
+    udisksAvailable();  // its state is made now, after the exit handler was registered
+    std::thread([] {
+        while (!gLateReadMayGo.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/kelvane-later-bus-address", 1);
+        udisksAvailable();
+        gLateReadDone = true;
+    }).detach();
+    std::exit(0);
+}
+
+TEST(UdisksLifetimeDeathTest, AReadThatEndsAfterTheProgramsEndFindsNothingDestroyed) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(exitWhileAReadRuns(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace kv::platform

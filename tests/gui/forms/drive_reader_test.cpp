@@ -1,13 +1,16 @@
 // The drive reader with reads that block until the test lets them end: one read per path however often it is
 // asked for, readings delivered only through the window's queue, forgotten on a refill, and a read that ends
-// after the reader is gone delivers nothing.
+// after the reader is gone delivers nothing. And what a read of a disk learns of a real partitioned image.
 #include "forms/drive_reader.h"
 
 #include "gated_read.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 
 namespace kv::gui {
@@ -80,6 +83,34 @@ TEST_F(DriveReaderTest, OneReadPerPathAndItsReadingComesThroughTheWindowsQueue) 
     EXPECT_NE(reader->known("/card"), nullptr);
 }
 
+TEST_F(DriveReaderTest, AReadBegunBeforeTheMediaMayHaveChangedIsFollowedByAFreshOne) {
+    const std::unique_ptr<DriveReader> reader = makeReader();
+    reader->request("/card", false);
+    ASSERT_TRUE(gate_->waitUntil([&] { return gate_->readsBegun == 1; }));
+    reader->forget(true);             // the card was formatted while its read hung
+    reader->request("/card", false);  // still one read of it at a time
+    EXPECT_EQ(gate_->read(gate_->readsBegun), 1);
+    open();
+    ASSERT_TRUE(gate_->waitUntil([&] { return gate_->posted.size() == 1; }));
+    runPosted();                      // what the older read brought is dropped, and a fresh read begins
+    EXPECT_EQ(reader->known("/card"), nullptr);
+    EXPECT_TRUE(reader->reading("/card"));
+    EXPECT_TRUE(arrived_.empty());
+    ASSERT_TRUE(gate_->waitUntil([&] { return gate_->readsBegun == 2 && gate_->posted.size() == 1; }));
+    runPosted();
+    ASSERT_NE(reader->known("/card"), nullptr);
+    EXPECT_EQ(arrived_, std::vector<std::string>{"/card"});
+
+    // Without a request since, the read's end is simply dropped: nobody lists the path.
+    reader->request("/other", false);
+    ASSERT_TRUE(gate_->waitUntil([&] { return gate_->posted.size() == 1; }));
+    reader->forget(true);
+    runPosted();
+    EXPECT_FALSE(reader->reading("/other"));
+    EXPECT_EQ(reader->known("/other"), nullptr);
+    EXPECT_EQ(arrived_.size(), 1u);
+}
+
 TEST_F(DriveReaderTest, ADeviceThatNeedsRightsIsReadOnceTheUserAsks) {
     const std::unique_ptr<DriveReader> reader = makeReader(platform::DeviceAccess::ViaUdisks);
     open();
@@ -111,6 +142,40 @@ TEST_F(DriveReaderTest, AReadThatEndsAfterTheReaderIsGoneDeliversNothing) {
     ASSERT_TRUE(gate_->waitUntil([&] { return gate_->threadsEnded == 1; }));
     EXPECT_TRUE(gate_->posted.empty());
     EXPECT_TRUE(arrived_.empty());
+}
+
+// A disk image with a FAT partition and an extended one holding a logical drive, made by sfdisk.
+TEST(ReadDisk, ReadsTheGeometryAndPartitionTableOfTheNamedDisk) {
+    if (std::system("command -v sfdisk >/dev/null 2>&1") != 0) GTEST_SKIP() << "sfdisk (fdisk) is not installed";
+    namespace fs = std::filesystem;
+    const fs::path image = fs::temp_directory_path() / ("kv_readdisk_" + std::to_string(::getpid()) + ".img");
+    std::ofstream(image).close();
+    fs::resize_file(image, 16 * 1024 * 1024);
+    const std::string layout = "label: dos\nstart=2048, size=8192, type=c\nstart=10240, type=5\nstart=12288, type=7\n";
+    ASSERT_EQ(std::system(("printf '" + layout + "' | sfdisk -q '" + image.string() + "' >/dev/null 2>&1").c_str()), 0);
+    ::setenv("KELVANE_DRIVES", ("PhysicalDrive3=" + image.string() + ";PhysicalDrive4=/nonexistent/gone.img").c_str(), 1);
+
+    const DriveReading disk = readDisk("PhysicalDrive3", false);
+    EXPECT_EQ(disk.access, platform::DeviceAccess::Direct);
+    ASSERT_TRUE(disk.disk);
+    EXPECT_EQ(disk.disk->geometry.totalBytes, 16u * 1024 * 1024);
+    std::vector<std::string> names;
+    for (const PartitionEntry& entry : disk.disk->partitions) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Physical Drives:\\PhysicalDrive3", "Physical Drives:\\PhysicalDrive3\\1-Partition(FAT32)",
+                                               "Physical Drives:\\PhysicalDrive3\\2-Partition(Extended)",
+                                               "Physical Drives:\\PhysicalDrive3\\2-Partition(Extended)\\1-Partition(NTFS)"}));
+    ASSERT_EQ(disk.disk->partitions.size(), 4u);
+    EXPECT_EQ(disk.disk->partitions[1].firstSector, 2048u);
+    EXPECT_EQ(disk.disk->partitions[1].sectorCount, 8192u);
+
+    // A disk whose image is gone, and a name that is no disk's, are read as nothing that opens.
+    for (const char* name : {"PhysicalDrive4", "PhysicalDrive9", "E"}) {
+        const DriveReading none = readDisk(name, false);
+        EXPECT_FALSE(none.disk) << name;
+        EXPECT_EQ(none.access, platform::DeviceAccess::NotReady) << name;
+    }
+    ::unsetenv("KELVANE_DRIVES");
+    fs::remove(image);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "fake_engine.h"
@@ -57,6 +59,7 @@ protected:
                 format->cmbFileSystem->setCurrentText("FAT");
                 format->txtLabel->setText("HOLIDAY");
                 format->chkQuick->setChecked(false);
+                if (formatWrites_) formatWrites_();  // what the engine's format then writes
                 return int(QDialog::Accepted);
             }
             return suggestionAnswer_;
@@ -101,6 +104,7 @@ protected:
     std::vector<std::string> dialogs_;
     int answer_ = platform::kIdYes;
     bool acceptFormat_ = true;
+    std::function<void()> formatWrites_;
     int suggestionAnswer_ = TfrmSuggestion::kClose;
 };
 
@@ -157,6 +161,27 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
     window_->btnFormatDriveClick();
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_NE(prompts_[0].find(u"could not be formatted"), std::u16string::npos);
+}
+
+// A formatted card has a new label and file system: the page names it by what the format wrote, not by what
+// it read before.
+TEST_F(ToolsPage, AFormattedDriveIsReadAgainAndNamedByItsNewLabel) {
+    if (std::system("command -v mkfs.fat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.fat (dosfstools) is not installed";
+    const std::string card = (dir_ / "card.img").string();
+    const auto makeFat = [card](const char* type, const char* label) {
+        return std::system(("rm -f '" + card + "' && mkfs.fat -C -F " + type + " -n " + label + " '" + card + "' 40960 >/dev/null").c_str()) == 0;
+    };
+    ASSERT_TRUE(makeFat("16", "KVOLD"));
+    window_->btnRefreshCleanDriveClick();
+    pick('R');
+    const int index = window_->cmbCleanDrive->currentIndex();
+    ASSERT_TRUE(waitFor([&] { return window_->cmbCleanDrive->itemText(index).startsWith("KVOLD (R:)"); }));
+
+    formatWrites_ = [&] { ASSERT_TRUE(makeFat("32", "FMTTEST")); };
+    window_->btnFormatDriveClick();
+    ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
+    ASSERT_TRUE(waitFor([&] { return window_->cmbCleanDrive->itemText(index).startsWith("FMTTEST (R:)"); }));
+    EXPECT_EQ(window_->cmbCleanDrive->currentData().toString(), "R");  // the formatted drive stays the one chosen
 }
 
 TEST_F(ToolsPage, TheFormatDialogRefusesWhatIsNotRemovable) {

@@ -1,7 +1,8 @@
 // The drive list with a card whose reads hang until the test lets them end: the window shows and answers at
 // once with what needs no read, the label and the media details arrive when the read ends, the tools page
 // uses what the drive page read, and a window closed while a read hangs neither waits for it nor hears from
-// it afterwards.
+// it afterwards. The card is listed as a disk too (a card reader's disk), whose partition table is read
+// likewise: its row shows at once and its partitions join it when its read ends.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -33,10 +34,12 @@ protected:
         dir_ = fs::temp_directory_path() / ("kv_drivelist_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         std::ofstream(dir_ / "card.img", std::ios::binary) << std::string(4096, '\0');
-        ::setenv("KELVANE_DRIVES", ("E=" + (dir_ / "card.img").string() + ",removable").c_str(), 1);
+        const std::string card = (dir_ / "card.img").string();
+        ::setenv("KELVANE_DRIVES", ("E=" + card + ",removable;PhysicalDrive1=" + card + ",removable").c_str(), 1);
     }
     void TearDown() override {
         openGate();
+        diskGate_->openGate();
         ::unsetenv("KELVANE_DRIVES");
         fs::remove_all(dir_);
     }
@@ -58,14 +61,33 @@ protected:
             reading.details->totalClusters = 70000;
             return reading;
         });
+        options.readDisk = gatedRead(diskGate_, [](const std::string& name, bool) {
+            DriveReading reading;
+            reading.access = platform::DeviceAccess::Direct;
+            reading.detailsRead = true;
+            reading.disk = DiskLayout{};
+            reading.disk->geometry.bytesPerSector = 512;
+            reading.disk->geometry.cylinders = 1;
+            reading.disk->geometry.totalBytes = 8 * 1024 * 1024;
+            reading.disk->partitions = {{"Physical Drives:\\" + name, 0, 0},
+                                        {"Physical Drives:\\" + name + "\\1-Partition(FAT32)", 2048, 14336}};
+            return reading;
+        });
         return options;
     }
     void openGate() { gate_->openGate(); }
     int reads() { return gate_->read(gate_->readsBegun); }
+    int diskReads() { return diskGate_->read(diskGate_->readsBegun); }
+    // The disk's row in the partition tree.
+    static QTreeWidgetItem* diskRow(TfrmMain& window) {
+        const QList<QTreeWidgetItem*> found = window.LVPartition->findItems("PhysicalDrive1", Qt::MatchRecursive);
+        return found.size() == 1 ? found.front() : nullptr;
+    }
 
     fs::path dir_;
     FakeEngine engine_;
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
+    std::shared_ptr<Gate> diskGate_ = std::make_shared<Gate>();
     lang::PromptService prompt_ = [](const std::u16string&, unsigned) { return 1; };
 };
 
@@ -109,6 +131,57 @@ TEST_F(WindowDriveList, TheToolsPageRenamesItsDriveWhenTheReadEnds) {
     openGate();
     ASSERT_TRUE(waitFor([&] { return window.cmbCleanDrive->itemText(0).startsWith("SLOWCARD (E:)"); }, 10000));
     EXPECT_TRUE(window.cmbCleanDrive->itemData(0, Qt::ToolTipRole).toString().contains("card.img"));
+}
+
+TEST_F(WindowDriveList, ADiskWhoseReadHangsIsListedAtOnceAndFillsInWhenTheReadEnds) {
+    TfrmMain window(engine_, prompt_, options());
+    window.show();
+    window.btnAdvanceScanClick();
+    bool answered = false;
+    QTimer::singleShot(0, &window, [&] { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10000));
+    QTreeWidgetItem* disk = diskRow(window);
+    ASSERT_NE(disk, nullptr);
+    EXPECT_TRUE(disk->text(1).contains("card.img"));
+    EXPECT_EQ(disk->childCount(), 0);
+    EXPECT_TRUE(window.LPhyList.empty());
+    window.LVPartition->setCurrentItem(disk);
+    EXPECT_EQ(window.mediaValue[1]->text(), "PhysicalDrive1");
+    EXPECT_EQ(window.mediaValue[6]->text(), "-");  // its size needs the read
+    EXPECT_FALSE(window.btnNext->isEnabled());
+
+    // Refresh while the read hangs answers at once and starts no second read of the disk.
+    ASSERT_TRUE(waitFor([&] { return diskReads() == 1; }, 10000));
+    window.btnRefreshDriveClick();
+    answered = false;
+    QTimer::singleShot(0, &window, [&] { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10000));
+    EXPECT_EQ(diskReads(), 1);
+    disk = diskRow(window);
+    ASSERT_NE(disk, nullptr);
+    window.LVPartition->setCurrentItem(disk);
+
+    // The read ends: begun before Refresh, the disk is read again, and its partitions join its row once; the
+    // details shown take its values.
+    diskGate_->openGate();
+    ASSERT_TRUE(waitFor([&] { return disk->childCount() == 1; }, 10000));
+    EXPECT_EQ(diskReads(), 2);
+    EXPECT_EQ(disk->child(0)->text(0), "1-Partition(FAT32)");
+    EXPECT_EQ(window.LPhyList.size(), 2u);
+    EXPECT_EQ(window.mediaValue[6]->text(), "16384");
+    EXPECT_TRUE(window.btnNext->isEnabled());
+    window.ItemChanging(disk->child(0));
+    EXPECT_EQ(window.selectedDiskNo, 1);
+    EXPECT_EQ(window.selStartSec, 2048u);
+    EXPECT_EQ(window.selTotSec, 14336u);
+    QApplication::processEvents();
+    EXPECT_EQ(disk->childCount(), 1);
+
+    // Refresh reads the disk afresh and lists its partitions once more, not twice.
+    window.btnRefreshDriveClick();
+    ASSERT_TRUE(waitFor([&] { return diskRow(window) != nullptr && diskRow(window)->childCount() == 1; }, 10000));
+    EXPECT_EQ(diskReads(), 3);
+    EXPECT_EQ(window.LPhyList.size(), 2u);
 }
 
 TEST_F(WindowDriveList, AWindowClosedWhileAReadHangsWaitsForNothing) {
