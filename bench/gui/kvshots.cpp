@@ -411,6 +411,8 @@ void exfatPages(const Shots& shots, const fs::path& card) {
             if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), bare / entry.path().filename());
     const ScopedEnv programDir("KELVANE_PROGRAM_DIR", bare.string());
     scanAndSave(ScanKindDeep, "3-deep-scan-without-signature-list");
+}
+
 // A slow card listed as a drive and its reader's slow disk: the window shows at once with the disk's row,
 // whose partitions join it when its read ends.
 void slowDiskPages(const Shots& shots, const std::string& card, const std::string& disk) {
