@@ -169,7 +169,7 @@ private:
 // Carries a walk on through the bytes themselves: the marks wholly before `known` are in it already. Stops at
 // the first own mark when that is enough.
 PdfMarks walkOn(ByteReader& bytes, PdfMarkWalk& walk, uint64_t known) {
-    if (walk.FoundFirstOwn(bytes)) return walk.Marks(bytes);
+    if (walk.FoundFirstOwn(bytes) || known >= walk.End()) return walk.Marks(bytes);
     const uint64_t from = std::max(walk.From(), known >= kPdfMarks[0].size() ? known - kPdfMarks[0].size() + 1 : 0);
     PatternScan scan(bytes, from, std::max(from, walk.End()), kPdfMarks, walk.End());
     while (const auto match = scan.Next()) {
