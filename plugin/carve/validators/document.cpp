@@ -166,19 +166,6 @@ private:
     size_t m_nChecked = 0;
 };
 
-// Carries a walk on through the bytes themselves: the marks wholly before `known` are in it already. Stops at
-// the first own mark when that is enough.
-PdfMarks walkOn(ByteReader& bytes, PdfMarkWalk& walk, uint64_t known) {
-    if (walk.FoundFirstOwn(bytes) || known >= walk.End()) return walk.Marks(bytes);
-    const uint64_t from = std::max(walk.From(), known >= kPdfMarks[0].size() ? known - kPdfMarks[0].size() + 1 : 0);
-    PatternScan scan(bytes, from, std::max(from, walk.End()), kPdfMarks, walk.End());
-    while (const auto match = scan.Next()) {
-        if (kPdfMarks[match->pattern].size() <= known - std::min(known, match->offset)) continue;
-        if (walk.Mark(*match) && walk.FoundFirstOwn(bytes)) break;
-    }
-    return walk.Marks(bytes);
-}
-
 // The first offset past the searches for a PDF's end: what the scan notes of it goes no further.
 constexpr uint64_t kPdfNotedBytes = kPdfSearchBytes + kPdfPastStartBytes;
 
@@ -214,6 +201,20 @@ private:
     PdfMarkWalk m_Gap{4, kPdfSearchBytes, false};
     PdfMarkWalk m_Beyond{kPdfSearchBytes, kPdfNotedBytes, true};
 };
+
+// Carries a walk on through the bytes themselves: the marks wholly before `known` are in it already. Stops at
+// the first own mark when that is enough.
+PdfMarks walkOn(ByteReader& bytes, PdfMarkWalk& walk, uint64_t known) {
+    if (walk.FoundFirstOwn(bytes) || known >= walk.End()) return walk.Marks(bytes);
+    const uint64_t from = std::max(walk.From(), known >= kPdfMarks[0].size() ? known - kPdfMarks[0].size() + 1 : 0);
+    PatternScan scan(bytes, from, std::max(from, walk.End()), kPdfMarks, walk.End());
+    while (const auto match = scan.Next()) {
+        if (kPdfMarks[match->pattern].size() <= known - std::min(known, match->offset)) continue;
+        if (walk.Mark(*match) && walk.FoundFirstOwn(bytes)) break;
+    }
+    PdfMarks marks = walk.Marks(bytes);
+    return marks;
+}
 
 // Where an HTML page's own closing tag begins: the first "</html>" or "</HTML>" within [from, end) that
 // its markup leaves outside a comment and a script element (a script may write the tag in a text of its
@@ -251,6 +252,9 @@ std::optional<uint64_t> ownClosingTag(ByteReader& bytes, uint64_t from, uint64_t
 
 }  // namespace
 
+// The notes of the PDF rows.
+std::unique_ptr<PassNotes> NotePdf() { return std::make_unique<PdfNotes>(); }
+
 // A PDF ends with "%%EOF" and its line end; an updated or linearized one has several. Its end is the last of
 // its own before the next recognised start: one that closes a trailer whose "startxref" points back into the
 // PDF at its cross-reference table or stream, so that a PostScript file behind it (which ends with "%%EOF"
@@ -276,9 +280,6 @@ Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate) {
     const uint64_t gap = std::min(candidate.gapBytes, bytes.Limit());
     return {withLineEnd(bytes, *end + 5, std::max(gap, *end + 5)), {}};
 }
-
-// The notes of the PDF rows.
-std::unique_ptr<PassNotes> NotePdf() { return std::make_unique<PdfNotes>(); }
 
 // HTML: from "<!DOCTYPE ", "<!doctype ", "<html>" or "<HTML>" to its own closing tag in either case (the
 // first that is not inside a script element or a comment) and its line end.
