@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -141,10 +142,7 @@ public:
     // The buffer the next run is read into; it holds nothing to serve until Keep. Pieces read ahead that
     // end before it are the scan's runs' now and are let go.
     std::span<uint8_t> Claim(uint64_t first, uint64_t sectors) {
-        while (!m_Ahead.empty() && m_Ahead.begin()->first + m_Ahead.begin()->second.size() / m_nSectorSize <= first) {
-            m_uAheadBytes -= m_Ahead.begin()->second.size();
-            m_Ahead.erase(m_Ahead.begin());
-        }
+        LetGoBefore(first);
         m_uFrontier = first + sectors;
         Run& run = m_Runs[m_nNext];
         m_nNext = (m_nNext + 1) % m_Runs.size();
@@ -155,8 +153,14 @@ public:
         return std::span<uint8_t>(run.bytes).first(sectors * m_nSectorSize);
     }
     void Keep(uint64_t sectors) { m_pClaimed->sectors = sectors; }
-    // The scan's own read of the claimed run: from the pieces held where they hold it, else the medium.
-    int ReadRun(uint64_t sector, std::span<uint8_t> out) { return ReadThrough(sector, out, false); }
+    // The scan's own read of the claimed run: from the pieces held where they hold it, else the medium. The
+    // run holds what it took from them now, so they keep only what lies past it, and the room they leave
+    // serves the next reads ahead.
+    int ReadRun(uint64_t sector, std::span<uint8_t> out) {
+        const int error = ReadThrough(sector, out, false);
+        if (error == 0) LetGoBefore(m_uFrontier);
+        return error;
+    }
 
     uint32_t SectorSize() const override { return m_nSectorSize; }
     // A validator's read: what the medium gives is kept for the next validators and the scan's runs.
@@ -168,6 +172,23 @@ private:
     // 100 MiB past its gap, and the scan then takes those bytes from here, so that a card of such documents
     // is not read again for each of them.
     static constexpr uint64_t kAheadBytes = 100u << 20;
+
+    // Lets go of what the pieces held ahead hold before sector `first`.
+    void LetGoBefore(uint64_t first) {
+        while (!m_Ahead.empty() && m_Ahead.begin()->first < first) {
+            auto piece = m_Ahead.extract(m_Ahead.begin());
+            const uint64_t sectors = piece.mapped().size() / m_nSectorSize;
+            m_uAheadBytes -= piece.mapped().size();
+            if (piece.key() + sectors <= first) continue;
+            // The part past `first` stays.
+            std::vector<uint8_t>& bytes = piece.mapped();
+            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>((first - piece.key()) * m_nSectorSize));
+            m_uAheadBytes += bytes.size();
+            piece.key() = first;
+            m_Ahead.insert(std::move(piece));
+            break;
+        }
+    }
 
     struct Run {
         uint64_t first = 0;
@@ -249,6 +270,7 @@ struct Pending {
     const ValidatorRow* row = nullptr;
     uint64_t startSector = 0;
     uint64_t headerSize = 0;
+    std::unique_ptr<PassNotes> notes;   // what its row notes of the gap as the scan passes it
 };
 
 class Carver {
@@ -276,6 +298,7 @@ public:
             const uint64_t sectors = std::min(runSectors, rangeEnd - position);
             const std::span<uint8_t> run = heldRuns.Claim(position, sectors);
             unread.clear();
+            m_Run = {};
             if (const int error = heldRuns.ReadRun(position, run); error != 0) {
                 if (isMediumGone(error)) return error;
                 if (m_Device.Stopped()) return Stopped(kCancelled, position);
@@ -284,6 +307,7 @@ public:
                 passedOver = true;
             }
             if (unread.empty()) heldRuns.Keep(sectors);
+            m_Run = {run, position, &unread};
             RunFollowing following(m_Device, run, unread, position, rangeEnd, m_nSectorSize);
             for (uint64_t i = 0; i < sectors; ++i) {
                 if (!unread.empty() && unread[i]) continue;
@@ -295,14 +319,17 @@ public:
                 if (start.code.empty()) continue;
                 if (m_Pending) {
                     if (Cancelled()) return Stopped(kCancelled, position + i);
+                    FeedNotes(position + i);
                     Close(*m_Pending, position + i, false);
                     m_Pending.reset();
                 }
                 if (IsOwnRecord(position + i)) continue;
-                m_Pending = Pending{std::string(start.code), FindValidatorRow(start.code, m_P.rows), position + i,
-                                    start.headerSize};
+                const ValidatorRow* row = FindValidatorRow(start.code, m_P.rows);
+                m_Pending = Pending{std::string(start.code), row, position + i, start.headerSize,
+                                    row != nullptr && row->notes != nullptr ? row->notes() : nullptr};
                 if (Cancelled()) return Stopped(kCancelled, position + i + 1);
             }
+            FeedNotes(position + sectors);
             position += sectors;
             Step(position - m_P.firstSector);
         }
@@ -323,6 +350,7 @@ private:
     // A type kept only by what follows it to the end of the range is not, as that end was never reached.
     int Stopped(int code, uint64_t examinedEnd) {
         if (m_Pending) {
+            FeedNotes(examinedEnd);
             Close(*m_Pending, examinedEnd, false);
             m_Pending.reset();
         }
@@ -371,6 +399,29 @@ private:
         return 0;
     }
 
+    // Hands the pending candidate's notes the bytes of the run read last up to sector `end` that they have not
+    // had, as far as the medium holds them. Notes that would miss some of the gap (sectors that could not be
+    // read, bytes of a run no longer held) are dropped: the measure then reads the gap itself.
+    void FeedNotes(uint64_t end) {
+        if (!m_Pending || !m_Pending->notes) return;
+        carve::PassNotes& notes = *m_Pending->notes;
+        const uint64_t sectorsPassed = notes.Passed() / m_nSectorSize;   // whole sectors but at the medium's end
+        const uint64_t from = m_Pending->startSector + sectorsPassed;
+        if (end <= from || notes.Passed() != BytesBetween(m_Pending->startSector, from)) return;
+        const uint64_t runSectors = m_Run.bytes.size() / m_nSectorSize;
+        const bool held = from >= m_Run.first && end - m_Run.first <= runSectors;
+        const bool readable = held && (m_Run.unread == nullptr || m_Run.unread->empty() ||
+                                       std::none_of(m_Run.unread->begin() + static_cast<std::ptrdiff_t>(from - m_Run.first),
+                                                    m_Run.unread->begin() + static_cast<std::ptrdiff_t>(end - m_Run.first),
+                                                    [](bool unread) { return unread; }));
+        if (!readable) {
+            m_Pending->notes.reset();
+            return;
+        }
+        const uint64_t bytes = BytesBetween(from, end);
+        notes.Pass(m_Run.bytes.subspan((from - m_Run.first) * m_nSectorSize, static_cast<size_t>(bytes)));
+    }
+
     uint64_t BytesOf(uint64_t sectors) const {
         return sectors <= UINT64_MAX / m_nSectorSize ? sectors * m_nSectorSize : UINT64_MAX;
     }
@@ -404,7 +455,8 @@ private:
         const int checkFile = row->checkFileOf != nullptr ? row->checkFileOf(bytes) : row->checkFile;
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
-        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes};
+        carve::PassNotes* notes = candidate.notes && candidate.notes->Passed() == gapBytes ? candidate.notes.get() : nullptr;
+        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes, notes};
         Measurement m = row->measure(bytes, measured);
         if (m.length == 0) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
@@ -446,6 +498,11 @@ private:
     const std::optional<uint64_t> m_oMediumBytes;
     uint64_t m_uRangeEnd = 0;
     HeldRuns* m_pHeld = nullptr;   // the run loop's, while it runs
+    struct {
+        std::span<const uint8_t> bytes;   // the run read last (empty: none, or not read whole)
+        uint64_t first = 0;
+        const std::vector<bool>* unread = nullptr;
+    } m_Run;
     uint64_t m_uRunning = 0;
     std::optional<Pending> m_Pending;
     struct OwnedRecords {

@@ -62,6 +62,26 @@ private:
     size_t m_nWindowBytes = 0;     // bytes of m_Window that hold data
 };
 
+// What a measure notes of its candidate's bytes while the scan passes over them, so that it need not read
+// again what the scan has left behind: the bytes come in order, each once, from the candidate's first byte
+// on to the end of its gap (as far as the medium holds them). Its notes are bounded, however far that is.
+class PassNotes {
+public:
+    virtual ~PassNotes() = default;
+    void Pass(std::span<const uint8_t> bytes) {
+        Note(m_uPassed, bytes);
+        m_uPassed += bytes.size();
+    }
+    // Bytes passed so far.
+    uint64_t Passed() const { return m_uPassed; }
+
+private:
+    // The bytes from `offset` (from the candidate's first byte) on.
+    virtual void Note(uint64_t offset, std::span<const uint8_t> bytes) = 0;
+
+    uint64_t m_uPassed = 0;
+};
+
 // What the engine knows of a candidate when it measures it.
 struct Candidate {
     uint32_t sectorSize = 512;
@@ -69,6 +89,8 @@ struct Candidate {
     uint64_t headerSize = 0;      // the size its header stated when it was recognised (header rule)
     bool atEnd = false;           // closed by the end of the scan, not by a next start
     uint64_t prmScanBytes = 2'200'000;  // how far a PRM file's end is searched for (the engine's setting)
+    // The notes its row took while the scan passed its gap, when they cover the whole gap; else null.
+    PassNotes* notes = nullptr;
 };
 
 // The answer of a measure: a length in bytes (0: not a file of the type, corrupt), the type text of the

@@ -2,6 +2,7 @@
 // type is its validator file and one row here.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -27,6 +28,8 @@ struct ValidatorRow {
     StartTest startTest = nullptr;  // tested when a database signature of this code matches
     HeaderSize headerSize = nullptr;  // Header form: the size the header states; without one no start is taken
     int (*checkFileOf)(ByteReader& bytes) = nullptr;  // when the number depends on the start's kind (TIFF)
+    // What the measure notes of the gap while the scan passes it (Candidate::notes); null: nothing.
+    std::unique_ptr<PassNotes> (*notes)() = nullptr;
 };
 
 // Which rows an engine measures with. The NTFS engine's rows are the same validators under lower-case

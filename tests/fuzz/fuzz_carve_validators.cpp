@@ -2,7 +2,7 @@
 // header size the engine would have taken and the gap to the next start (and, odd, a medium that ends within its
 // last sector), the rest is the candidate from its first sector on. A measure never answers more than the medium holds (its fixed-length rows aside) and never
 // reads outside it; the own records it names lie after its first byte and within its length, in increasing
-// order (the engine looks them up by halves).
+// order (the engine looks them up by halves); a row that takes notes of the gap measures the same from them.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +35,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const kv::carve::Measurement m = row.measure(reader, candidate);
     if (m.length > limit) std::abort();
+    // A row that takes notes of the gap as the scan passes it measures the same from them.
+    if (row.notes != nullptr) {
+        std::vector<uint8_t> gap(candidate.gapBytes);
+        kv::carve::ByteReader gapReader(medium, 0, limit);
+        if (gapReader.Read(0, gap) != gap.size()) std::abort();
+        const auto notes = row.notes();
+        const size_t piece = data[1] % 61 + 1;
+        for (size_t at = 0; at < gap.size(); at += piece)
+            notes->Pass(std::span<const uint8_t>(gap).subspan(at, std::min(piece, gap.size() - at)));
+        kv::carve::ByteReader notedReader(medium, 0, limit);
+        kv::carve::Candidate noted = candidate;
+        noted.notes = notes.get();
+        if (row.measure(notedReader, noted).length != m.length) std::abort();
+    }
     for (size_t i = 0; i < m.ownRecords.size(); ++i)
         if (m.ownRecords[i] == 0 || m.ownRecords[i] >= m.length || (i != 0 && m.ownRecords[i] <= m.ownRecords[i - 1]))
             std::abort();

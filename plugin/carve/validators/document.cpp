@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -99,39 +100,119 @@ bool ownTrailer(ByteReader& bytes, const Trailer& trailer) {
 struct PdfMarks {
     std::optional<uint64_t> firstAny, lastAny, firstOwn, lastOwn;
 };
-PdfMarks pdfMarks(ByteReader& bytes, uint64_t from, uint64_t end, bool firstOwnEnough) {
-    static constexpr std::array<std::string_view, 2> kMarks{"startxref", "%%EOF"};
-    PdfMarks marks;
-    std::vector<Trailer> trailers;   // the last ones found, when the last own one is wanted
-    size_t checks = 0;
-    std::optional<uint64_t> keyword;
-    PatternScan scan(bytes, from, std::max(from, end), kMarks, end);
-    while (const auto match = scan.Next()) {
-        if (match->pattern == 0) {
-            keyword = match->offset;
-            continue;
+
+constexpr std::array<std::string_view, 2> kPdfMarks{"startxref", "%%EOF"};
+
+// One search for a PDF's end marks, fed the marks in the order of their offsets (none overlap another):
+// those at offsets [from, end) that lie whole before `end`. It keeps the trailers ("startxref" with its
+// "%%EOF") whose ownership decides: the last ones when the last own mark is wanted, else the first ones.
+class PdfMarkWalk {
+public:
+    PdfMarkWalk(uint64_t from, uint64_t end, bool firstOwnEnough)
+        : m_uFrom(from), m_uEnd(end), m_bFirstOwnEnough(firstOwnEnough) {}
+    uint64_t From() const { return m_uFrom; }
+    uint64_t End() const { return m_uEnd; }
+
+    // Takes the next mark; true when it closes a trailer the walk keeps.
+    bool Mark(const PatternScan::Match& match) {
+        if (match.offset < m_uFrom || match.offset >= m_uEnd ||
+            kPdfMarks[match.pattern].size() > m_uEnd - match.offset)
+            return false;
+        if (match.pattern == 0) {
+            m_oKeyword = match.offset;
+            return false;
         }
-        const uint64_t eof = match->offset;
-        if (!marks.firstAny) marks.firstAny = eof;
-        marks.lastAny = eof;
-        if (!keyword || eof - *keyword > kStartxrefBytes + 9) continue;
-        const Trailer trailer{eof, *keyword};
-        keyword.reset();
-        if (firstOwnEnough) {
-            if (checks++ < kMaxTrailerChecks && ownTrailer(bytes, trailer)) {
-                marks.firstOwn = marks.lastOwn = eof;
-                return marks;
-            }
-            continue;
+        const uint64_t eof = match.offset;
+        if (!m_Marks.firstAny) m_Marks.firstAny = eof;
+        m_Marks.lastAny = eof;
+        if (!m_oKeyword || eof - *m_oKeyword > kStartxrefBytes + 9) return false;
+        const Trailer trailer{eof, *m_oKeyword};
+        m_oKeyword.reset();
+        if (m_bFirstOwnEnough) {
+            if (m_Trailers.size() == kMaxTrailerChecks) return false;
+        } else if (m_Trailers.size() == kMaxTrailerChecks) {
+            m_Trailers.erase(m_Trailers.begin());
         }
-        if (trailers.size() == kMaxTrailerChecks) trailers.erase(trailers.begin());
-        trailers.push_back(trailer);
+        m_Trailers.push_back(trailer);
+        return true;
     }
-    for (auto it = trailers.rbegin(); it != trailers.rend(); ++it)
-        if (ownTrailer(bytes, *it)) {
-            marks.lastOwn = it->eof;
-            break;
-        }
+
+    // When the first own mark is enough: checks the trailers kept since the last look, in order; true once
+    // one is the PDF's own.
+    bool FoundFirstOwn(ByteReader& bytes) {
+        if (!m_bFirstOwnEnough) return false;
+        for (; !m_Marks.firstOwn && m_nChecked < m_Trailers.size(); ++m_nChecked)
+            if (ownTrailer(bytes, m_Trailers[m_nChecked])) m_Marks.firstOwn = m_Marks.lastOwn = m_Trailers[m_nChecked].eof;
+        return m_Marks.firstOwn.has_value();
+    }
+
+    // What the walk found; the last own mark looked for from the last trailer back.
+    PdfMarks Marks(ByteReader& bytes) {
+        if (!m_bFirstOwnEnough)
+            for (auto it = m_Trailers.rbegin(); it != m_Trailers.rend(); ++it)
+                if (ownTrailer(bytes, *it)) {
+                    m_Marks.lastOwn = it->eof;
+                    break;
+                }
+        return m_Marks;
+    }
+
+private:
+    uint64_t m_uFrom, m_uEnd;
+    bool m_bFirstOwnEnough;
+    PdfMarks m_Marks;
+    std::optional<uint64_t> m_oKeyword;   // the last "startxref" not yet closed
+    std::vector<Trailer> m_Trailers;
+    size_t m_nChecked = 0;
+};
+
+// The first offset past the searches for a PDF's end: what the scan notes of it goes no further.
+constexpr uint64_t kPdfNotedBytes = kPdfSearchBytes + kPdfPastStartBytes;
+
+// A PDF's end marks noted while the scan passes its gap: the search within the gap (its first 256 MiB), and
+// the one beyond, which starts there when the gap reaches further. The trailers are kept, not checked: that
+// is done when the PDF is measured.
+class PdfNotes final : public PassNotes {
+public:
+    PdfNotes() : m_Feed(kPdfMarks) {}
+
+    // The walks over what was passed: marks wholly before its end (or their own end) are in them.
+    PdfMarkWalk& InGap() { return Finished().m_Gap; }
+    PdfMarkWalk& Beyond() { return Finished().m_Beyond; }
+    // How far the walks know the marks.
+    uint64_t Noted() const { return std::min(Passed(), kPdfNotedBytes); }
+
+private:
+    void Note(uint64_t offset, std::span<const uint8_t> bytes) override {
+        if (offset >= kPdfNotedBytes) return;
+        m_Feed.Feed(bytes.first(static_cast<size_t>(std::min<uint64_t>(bytes.size(), kPdfNotedBytes - offset))),
+                    [this](const PatternScan::Match& match) { Take(match); });
+    }
+    void Take(const PatternScan::Match& match) {
+        m_Gap.Mark(match);
+        m_Beyond.Mark(match);
+    }
+    PdfNotes& Finished() {
+        m_Feed.Finish([this](const PatternScan::Match& match) { Take(match); });
+        return *this;
+    }
+
+    PatternFeed m_Feed;
+    PdfMarkWalk m_Gap{4, kPdfSearchBytes, false};
+    PdfMarkWalk m_Beyond{kPdfSearchBytes, kPdfNotedBytes, true};
+};
+
+// Carries a walk on through the bytes themselves: the marks wholly before `known` are in it already. Stops at
+// the first own mark when that is enough.
+PdfMarks walkOn(ByteReader& bytes, PdfMarkWalk& walk, uint64_t known) {
+    if (walk.FoundFirstOwn(bytes) || known >= walk.End()) return walk.Marks(bytes);
+    const uint64_t from = std::max(walk.From(), known >= kPdfMarks[0].size() ? known - kPdfMarks[0].size() + 1 : 0);
+    PatternScan scan(bytes, from, std::max(from, walk.End()), kPdfMarks, walk.End());
+    while (const auto match = scan.Next()) {
+        if (kPdfMarks[match->pattern].size() <= known - std::min(known, match->offset)) continue;
+        if (walk.Mark(*match) && walk.FoundFirstOwn(bytes)) break;
+    }
+    PdfMarks marks = walk.Marks(bytes);
     return marks;
 }
 
@@ -371,20 +452,28 @@ uint64_t withBlankLines(ByteReader& bytes, uint64_t at, uint64_t end) {
 
 }  // namespace
 
+// The notes of the PDF rows.
+std::unique_ptr<PassNotes> NotePdf() { return std::make_unique<PdfNotes>(); }
+
 // A PDF ends with "%%EOF" and its line end; an updated or linearized one has several. Its end is the last of
 // its own before the next recognised start: one that closes a trailer whose "startxref" points back into the
 // PDF at its cross-reference table or stream, so that a PostScript file behind it (which ends with "%%EOF"
 // too) is not taken in. Without one there, the first of its own beyond (within bounds). A PDF whose trailers
 // cannot be followed so ends at its last "%%EOF" before the next start, else the first one beyond.
+// What the scan noted of the gap stands for reading it again.
 Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate) {
     std::array<uint8_t, 4> head{};
     if (!bytes.ReadExact(0, head) || !startsWith(head, "%PDF")) return {};
     const uint64_t inGap = std::min(candidate.gapBytes, kPdfSearchBytes);
-    const PdfMarks before = pdfMarks(bytes, 4, inGap, false);
+    auto* notes = dynamic_cast<PdfNotes*>(candidate.notes);
+    PdfMarkWalk fresh(4, inGap, false);
+    const PdfMarks before = notes != nullptr ? notes->InGap().Marks(bytes) : walkOn(bytes, fresh, 4);
     std::optional<uint64_t> end = before.lastOwn ? before.lastOwn : before.lastAny;
     if (!end) {
         const uint64_t afterGap = std::max<uint64_t>(4, inGap);
-        const PdfMarks beyond = pdfMarks(bytes, afterGap, afterGap + kPdfPastStartBytes, true);
+        PdfMarkWalk ahead(afterGap, afterGap + kPdfPastStartBytes, true);
+        const bool noted = notes != nullptr && afterGap == kPdfSearchBytes;
+        const PdfMarks beyond = noted ? walkOn(bytes, notes->Beyond(), notes->Noted()) : walkOn(bytes, ahead, afterGap);
         end = beyond.firstOwn ? beyond.firstOwn : beyond.firstAny;
     }
     if (!end) return {};

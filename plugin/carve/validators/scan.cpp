@@ -78,6 +78,74 @@ std::optional<PatternScan::Match> PatternScan::Next() {
     }
 }
 
+PatternFeed::PatternFeed(std::span<const std::string_view> patterns) : m_Patterns(patterns) {
+    for (const std::string_view pattern : patterns) m_nLongest = std::max(m_nLongest, pattern.size());
+}
+
+// Reports the matches at positions [0, positions) of `bytes` (which begin at `offset`), each pattern compared
+// where it fits, in increasing order of position: one cursor per pattern, the nearest first.
+void PatternFeed::Examine(std::span<const uint8_t> bytes, uint64_t offset, size_t positions, const Found& found) const {
+    constexpr size_t kNone = SIZE_MAX;
+    const auto find = [&](size_t k, size_t at) {
+        const std::string_view pattern = m_Patterns[k];
+        if (pattern.empty() || pattern.size() > bytes.size()) return kNone;
+        const size_t lastAt = std::min(positions, bytes.size() - pattern.size() + 1);
+        const auto lead = static_cast<uint8_t>(pattern[0]);
+        while (at < lastAt) {
+            const void* hit = std::memchr(bytes.data() + at, lead, lastAt - at);
+            if (hit == nullptr) return kNone;
+            at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes.data());
+            if (std::memcmp(bytes.data() + at, pattern.data(), pattern.size()) == 0) return at;
+            ++at;
+        }
+        return kNone;
+    };
+    std::vector<size_t> next(m_Patterns.size());
+    for (size_t k = 0; k < next.size(); ++k) next[k] = find(k, 0);
+    for (;;) {
+        size_t first = 0;
+        for (size_t k = 1; k < next.size(); ++k)
+            if (next[k] < next[first]) first = k;
+        if (next.empty() || next[first] == kNone) return;
+        const size_t at = next[first];
+        found({offset + at, first});
+        for (size_t k = 0; k < next.size(); ++k)
+            if (next[k] != kNone && next[k] <= at) next[k] = find(k, at + 1);
+    }
+}
+
+void PatternFeed::Feed(std::span<const uint8_t> piece, const Found& found) {
+    if (m_bFinished || piece.empty() || m_nLongest == 0) {
+        m_uFed += piece.size();
+        return;
+    }
+    if (!m_Tail.empty()) {
+        // The positions held back, with the head of the new bytes behind them.
+        const size_t head = std::min(piece.size(), m_nLongest - 1);
+        std::vector<uint8_t> joined(m_Tail);
+        joined.insert(joined.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(head));
+        const size_t fit = joined.size() >= m_nLongest ? joined.size() - m_nLongest + 1 : 0;
+        const size_t positions = std::min(m_Tail.size(), fit);
+        Examine(joined, m_uFed - m_Tail.size(), positions, found);
+        if (positions < m_Tail.size()) {   // the piece was shorter than the longest pattern
+            m_Tail.assign(joined.begin() + static_cast<std::ptrdiff_t>(positions), joined.end());
+            m_uFed += piece.size();
+            return;
+        }
+    }
+    const size_t fit = piece.size() >= m_nLongest ? piece.size() - m_nLongest + 1 : 0;
+    Examine(piece, m_uFed, fit, found);
+    m_Tail.assign(piece.begin() + static_cast<std::ptrdiff_t>(fit), piece.end());
+    m_uFed += piece.size();
+}
+
+void PatternFeed::Finish(const Found& found) {
+    if (m_bFinished) return;
+    m_bFinished = true;
+    Examine(m_Tail, m_uFed - m_Tail.size(), m_Tail.size(), found);
+    m_Tail.clear();
+}
+
 std::optional<uint64_t> findPattern(ByteReader& bytes, uint64_t from, uint64_t end, std::string_view pattern) {
     if (pattern.empty() || end < pattern.size()) return std::nullopt;
     const std::string_view patterns[] = {pattern};

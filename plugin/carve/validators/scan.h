@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -40,6 +41,31 @@ private:
     uint64_t m_uPieceStart;
     uint64_t m_uNext;                 // the first position not yet examined
     bool m_bDataEnded = false;        // nothing more follows the piece
+};
+
+// The same walk over bytes handed over piece by piece as they come (the sectors a scan passes): every
+// position once, in increasing order, at one position the first of the patterns that lies there; a match
+// that straddles two pieces is found like any other. It holds back no more than the longest pattern's bytes.
+class PatternFeed {
+public:
+    using Found = std::function<void(const PatternScan::Match&)>;
+
+    explicit PatternFeed(std::span<const std::string_view> patterns);
+    // The next bytes: reports the matches at the positions behind which the longest pattern fits.
+    void Feed(std::span<const uint8_t> piece, const Found& found);
+    // No more bytes follow: reports the matches at the last positions, where shorter patterns still fit.
+    void Finish(const Found& found);
+    // Bytes handed over so far.
+    uint64_t Fed() const { return m_uFed; }
+
+private:
+    void Examine(std::span<const uint8_t> bytes, uint64_t offset, size_t positions, const Found& found) const;
+
+    std::span<const std::string_view> m_Patterns;
+    size_t m_nLongest = 0;
+    std::vector<uint8_t> m_Tail;   // the bytes from the first position not examined yet to the end
+    uint64_t m_uFed = 0;
+    bool m_bFinished = false;
 };
 
 // The first offset in [from, end) at which `pattern` lies whole, end being `end` or the data's end;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -56,6 +57,8 @@ Measurement CheckDbx(ByteReader& bytes, const Candidate& candidate);
 
 // document.cpp: PDF (its last end mark before the next start), HTML, standard MIDI files.
 Measurement CheckPdf(ByteReader& bytes, const Candidate& candidate);
+// What CheckPdf notes of a gap as the scan passes it: where its end marks lie.
+std::unique_ptr<PassNotes> NotePdf();
 Measurement CheckHtml(ByteReader& bytes, const Candidate& candidate);
 Measurement CheckMid(ByteReader& bytes, const Candidate& candidate);
 
