@@ -410,6 +410,30 @@ void exfatPages(const Shots& shots, const fs::path& card) {
     scanAndSave(ScanKindDeep, "3-deep-scan-without-signature-list");
 }
 
+// An all-zero card, which holds no file system: the deleted-file scan refused on the drive page, the quick
+// scan that cannot run and what Save says after it, and the deep scan that carves it and finds nothing.
+void blankPages(const Shots& shots) {
+    const fs::path card = shots.work / "blank.img";
+    std::ofstream(card, std::ios::binary).write(std::string(8u << 20, '\0').data(), 8u << 20);
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    auto engine = makeSalvorEngine();
+    BoxShots boxes{shots, nullptr, "blank-1-deleted-file-scan-message"};
+    auto window = std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options("blank"));
+    boxes.window = window.get();
+    window->show();
+    window->btnScanClick();
+    if (driveChosen(*window)) window->btnNextClick();
+    shots.shoot(*window, "blank-1-deleted-file-scan");
+    boxes.name = "blank-2-quick-scan-message";
+    if (!scanDriveE(*window, shots, ScanKindQuick)) std::fprintf(stderr, "kvshots: the blank card's quick scan did not end\n");
+    shots.shoot(*window, "blank-2-quick-scan");
+    boxes.name = "blank-2-quick-scan-save-message";
+    window->btnSave->click();
+    boxes.name = "blank-3-deep-scan-message";
+    if (!scanDriveE(*window, shots, ScanKindDeep)) std::fprintf(stderr, "kvshots: the blank card's deep scan did not end\n");
+    shots.shoot(*window, "blank-3-deep-scan");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -445,6 +469,7 @@ int main(int argc, char** argv) {
     int more = 0;
     if (argc > 3 && argv[3][0] != '\0') more |= kv::gui::ntfsPages(shots, fs::absolute(argv[3]));
     if (argc > 4) kv::gui::exfatPages(shots, fs::absolute(argv[4]));
+    kv::gui::blankPages(shots);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }
