@@ -262,19 +262,19 @@ const TextRow kMessageRows[] = {
         u"Tarama çalıştırılamadı: bu sürücüde Kelvane'ın okuyabildiği bir dosya sistemi bulunamadı. \"%1\" bu sürücünün dosyalarını kurtarır.",  // tr
     }},
     {"g_ScanEndedOnReadError", &TLangTables::g_ScanEndedOnReadError, {
-        u"The scan did not complete: the drive could not be read to its end (error %1). The files found in the part that was read are listed.",  // en
-        u"Die Suche wurde nicht abgeschlossen: Das Laufwerk konnte nicht bis zum Ende gelesen werden (Fehler %1). Die im gelesenen Teil gefundenen Dateien sind aufgeführt.",  // de
-        u"扫描未完成：无法读取到驱动器的末尾（错误 %1）。已列出在已读取部分中找到的文件。",  // zh_CN
-        u"掃描未完成：無法讀取到磁碟機的結尾（錯誤 %1）。已列出在已讀取部分中找到的檔案。",  // zh_TW
-        u"Prohledávání nebylo dokončeno: jednotku nelze přečíst až do konce (chyba %1). Jsou uvedeny soubory nalezené v přečtené části.",  // cs
-        u"L'analyse ne s'est pas terminée : le lecteur n'a pas pu être lu jusqu'au bout (erreur %1). Les fichiers trouvés dans la partie lue sont listés.",  // fr
-        u"La scansione non è stata completata: non è stato possibile leggere l'unità fino alla fine (errore %1). Sono elencati i file trovati nella parte letta.",  // it
-        u"スキャンは完了しませんでした。ドライブを最後まで読み取れませんでした (エラー %1)。読み取れた部分で見つかったファイルを一覧表示しています。",  // ja
-        u"검사가 완료되지 않았습니다. 드라이브를 끝까지 읽을 수 없습니다(오류 %1). 읽은 부분에서 찾은 파일이 나열됩니다.",  // ko
-        u"Skanowanie nie zostało ukończone: nie można odczytać dysku do końca (błąd %1). Wyświetlono pliki znalezione w odczytanej części.",  // pl
-        u"Сканирование не завершено: диск не удалось прочитать до конца (ошибка %1). Показаны файлы, найденные в прочитанной части.",  // ru
-        u"El análisis no se completó: no se pudo leer la unidad hasta el final (error %1). Se muestran los archivos encontrados en la parte leída.",  // es
-        u"Tarama tamamlanmadı: sürücü sonuna kadar okunamadı (hata %1). Okunan bölümde bulunan dosyalar listelenmiştir.",  // tr
+        u"The scan did not complete: part of the drive could not be read (error %1). The files found in the rest are listed.",  // en
+        u"Die Suche wurde nicht abgeschlossen: Ein Teil des Laufwerks konnte nicht gelesen werden (Fehler %1). Die im Rest gefundenen Dateien sind aufgeführt.",  // de
+        u"扫描未完成：驱动器的部分内容无法读取（错误 %1）。已列出在其余部分中找到的文件。",  // zh_CN
+        u"掃描未完成：磁碟機的部分內容無法讀取（錯誤 %1）。已列出在其餘部分中找到的檔案。",  // zh_TW
+        u"Prohledávání nebylo dokončeno: část jednotky nelze přečíst (chyba %1). Jsou uvedeny soubory nalezené ve zbytku.",  // cs
+        u"L'analyse ne s'est pas terminée : une partie du lecteur n'a pas pu être lue (erreur %1). Les fichiers trouvés dans le reste sont listés.",  // fr
+        u"La scansione non è stata completata: non è stato possibile leggere una parte dell'unità (errore %1). Sono elencati i file trovati nel resto.",  // it
+        u"スキャンは完了しませんでした。ドライブの一部を読み取れませんでした (エラー %1)。残りの部分で見つかったファイルを一覧表示しています。",  // ja
+        u"검사가 완료되지 않았습니다. 드라이브의 일부를 읽을 수 없습니다(오류 %1). 나머지 부분에서 찾은 파일이 나열됩니다.",  // ko
+        u"Skanowanie nie zostało ukończone: części dysku nie można odczytać (błąd %1). Wyświetlono pliki znalezione w pozostałej części.",  // pl
+        u"Сканирование не завершено: часть диска не удалось прочитать (ошибка %1). Показаны файлы, найденные в остальной части.",  // ru
+        u"El análisis no se completó: no se pudo leer una parte de la unidad (error %1). Se muestran los archivos encontrados en el resto.",  // es
+        u"Tarama tamamlanmadı: sürücünün bir bölümü okunamadı (hata %1). Kalan bölümde bulunan dosyalar listelenmiştir.",  // tr
     }},
 };
 

@@ -70,8 +70,8 @@ const char16_t kNoDetails[] = u"Selected Media is Corrupted.Use Advance Scan to 
 const char16_t kNoFileSystemQuick[] = u"The scan could not run: no file system that Kelvane reads was found on this "
                                       u"drive. \"Deep Scan\" recovers the files of this drive.";
 const char16_t kCutBeforeMft[] = u"The scan could not run: the drive could not be opened or read (error 23).";
-const char16_t kReadErrorEnd[] = u"The scan did not complete: the drive could not be read to its end (error 3). "
-                                 u"The files found in the part that was read are listed.";
+const char16_t kReadErrorEnd[] =
+    u"The scan did not complete: part of the drive could not be read (error 3). The files found in the rest are listed.";
 
 // The deleted photo keeps its name on NTFS; FAT marks its first character. The quick scan finds the lost
 // folder's entries, the deep scan carves both photos from the raw sectors, also of a card no plug-in reads.
@@ -104,6 +104,9 @@ const ScanCase kCases[] = {
     {"ntfs_random_boot_deep", Card::NtfsRandomBoot, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
     {"ntfs_cut_before_mft_deleted", Card::NtfsCutBeforeMft, Scan::Deleted, End::NotRun, nullptr, 0, kCutBeforeMft},
     {"ntfs_cut_before_mft_quick", Card::NtfsCutBeforeMft, Scan::Quick, End::ReadError, nullptr, 0, kReadErrorEnd},
+    // The deep scan carves every sector the card holds.
+    {"ntfs_cut_before_mft_deep", Card::NtfsCutBeforeMft, Scan::Deep, End::Completed, nullptr, 0, nullptr},
+    {"ntfs_cut_after_files_deep", Card::NtfsCutAfterFiles, Scan::Deep, End::Completed, nullptr, 0, nullptr},
     {"ntfs_cut_after_files_quick", Card::NtfsCutAfterFiles, Scan::Quick, End::ReadError, "IMG_0001.JPG", 2,
      kReadErrorEnd},
 };
