@@ -20,7 +20,8 @@
 //
 // Exit status: 0 the scan ran and handed over its results, 1 it ended without results (the volume was not
 // recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image,
-// 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told.
+// 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told. A scan that handed over its
+// results but could not read part of the drive answers 0 and says so, with its answer, on stderr.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -274,5 +275,8 @@ int main(int argc, char** argv) {
     else if (!outcome.results && outcome.result != 0)
         std::fprintf(stderr, "kvbench: the scan could not run (answer %d)\n", outcome.result);
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
+    else if (outcome.result != 0 && outcome.result != kv::kCancelled)
+        std::fprintf(stderr, "kvbench: the scan did not complete: part of the drive could not be read (answer %d)\n",
+                     outcome.result);
     return status;
 }

@@ -367,14 +367,30 @@ bool scanDriveE(TfrmMain& window, const Shots& shots, int kind) {
     return scanEnded(window);
 }
 
+// The window over one card given as drive E, on the real engine, shown, its boxes taken as pictures named
+// after `boxes.name` as it stands when each comes.
+struct CardWindow {
+    ScopedEnv drives;
+    std::unique_ptr<EngineApi> engine;
+    BoxShots boxes;
+    std::unique_ptr<TfrmMain> window;
+
+    CardWindow(const Shots& shots, const fs::path& card, const char* part, std::string firstBox)
+        : drives("KELVANE_DRIVES", "E=" + card.string() + ",removable"),
+          engine(makeSalvorEngine()),
+          boxes{shots, nullptr, std::move(firstBox)},
+          window(std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options(part))) {
+        boxes.window = window.get();
+        window->show();
+    }
+    CardWindow(const CardWindow&) = delete;
+    CardWindow& operator=(const CardWindow&) = delete;
+};
+
 // The end of a deleted-file scan of an NTFS card: the box over the window, then the results.
 int ntfsPages(const Shots& shots, const fs::path& card) {
-    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
-    auto engine = makeSalvorEngine();
-    BoxShots boxes{shots, nullptr, "ntfs-1-scanned-message"};
-    auto window = std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options("ntfs"));
-    boxes.window = window.get();
-    window->show();
+    CardWindow shown(shots, card, "ntfs", "ntfs-1-scanned-message");
+    TfrmMain* const window = shown.window.get();
     if (!scanDriveE(*window, shots, ScanKindDeleted) || !window->shownResults) {
         std::fprintf(stderr, "kvshots: the deleted-file scan of the NTFS card did not end with results\n");
         return 1;
@@ -385,14 +401,31 @@ int ntfsPages(const Shots& shots, const fs::path& card) {
     return 0;
 }
 
+// The quick scan of the NTFS card cut 128 KiB past its MFT's start, as a card whose reads fail part-way: the
+// files of the part that was read, and the box that says the rest could not be read.
+void ntfsCutPages(const Shots& shots, const fs::path& card) {
+    std::ifstream in(card, std::ios::binary);
+    unsigned char boot[0x38] = {};
+    if (!in.read(reinterpret_cast<char*>(boot), sizeof boot)) return;
+    uint64_t mftCluster = 0;
+    for (int at = 7; at >= 0; --at) mftCluster = mftCluster << 8 | boot[0x30 + at];
+    const uint64_t cut = mftCluster * ((uint64_t{boot[0x0C]} << 8 | boot[0x0B]) * boot[0x0D]) + (128u << 10);
+    const fs::path cutCard = shots.work / "ntfs-cut.img";
+    std::error_code error;
+    fs::copy_file(card, cutCard, fs::copy_options::overwrite_existing, error);
+    if (error || cut >= fs::file_size(card) || ::truncate(cutCard.c_str(), static_cast<off_t>(cut)) != 0) return;
+    CardWindow shown(shots, cutCard, "ntfscut", "ntfs-4-cut-quick-scan-message");
+    TfrmMain* const window = shown.window.get();
+    if (!scanDriveE(*window, shots, ScanKindQuick)) std::fprintf(stderr, "kvshots: the cut card's quick scan did not end\n");
+    window->pgResults->setCurrentWidget(window->tabListView);
+    shots.shoot(*window, "ntfs-4-cut-quick-scan");
+}
+
 // The scans of an exFAT card that cannot run, each with its box and the box that Save shows after it.
 void exfatPages(const Shots& shots, const fs::path& card) {
-    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
-    auto engine = makeSalvorEngine();
-    BoxShots boxes{shots, nullptr, {}};
-    auto window = std::make_unique<TfrmMain>(*engine, boxes.prompt(), shots.options("exfat"));
-    boxes.window = window.get();
-    window->show();
+    CardWindow shown(shots, card, "exfat", {});
+    TfrmMain* const window = shown.window.get();
+    BoxShots& boxes = shown.boxes;
     const auto scanAndSave = [&](int kind, const std::string& name) {
         boxes.name = "exfat-" + name + "-message";
         if (!scanDriveE(*window, shots, kind)) std::fprintf(stderr, "kvshots: the %s did not end\n", name.c_str());
@@ -428,6 +461,27 @@ void slowDiskPages(const Shots& shots, const std::string& card, const std::strin
     shots.shoot(*window, "slow-2-filled");
 }
 
+// An all-zero card, which holds no file system: the deleted-file scan refused on the drive page, the quick
+// scan that cannot run and what Save says after it, and the deep scan that carves it and finds nothing.
+void blankPages(const Shots& shots) {
+    const fs::path card = shots.work / "blank.img";
+    std::ofstream(card, std::ios::binary).write(std::string(8u << 20, '\0').data(), 8u << 20);
+    CardWindow shown(shots, card, "blank", "blank-1-deleted-file-scan-message");
+    TfrmMain* const window = shown.window.get();
+    BoxShots& boxes = shown.boxes;
+    window->btnScanClick();
+    if (driveChosen(*window)) window->btnNextClick();
+    shots.shoot(*window, "blank-1-deleted-file-scan");
+    boxes.name = "blank-2-quick-scan-message";
+    if (!scanDriveE(*window, shots, ScanKindQuick)) std::fprintf(stderr, "kvshots: the blank card's quick scan did not end\n");
+    shots.shoot(*window, "blank-2-quick-scan");
+    boxes.name = "blank-2-quick-scan-save-message";
+    window->btnSave->click();
+    boxes.name = "blank-3-deep-scan-message";
+    if (!scanDriveE(*window, shots, ScanKindDeep)) std::fprintf(stderr, "kvshots: the blank card's deep scan did not end\n");
+    shots.shoot(*window, "blank-3-deep-scan");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -461,11 +515,15 @@ int main(int argc, char** argv) {
     kv::gui::toolsPages(shots);
     kv::gui::searchPages(shots);
     int more = 0;
-    if (argc > 3 && argv[3][0] != '\0') more |= kv::gui::ntfsPages(shots, fs::absolute(argv[3]));
+    if (argc > 3 && argv[3][0] != '\0') {
+        more |= kv::gui::ntfsPages(shots, fs::absolute(argv[3]));
+        kv::gui::ntfsCutPages(shots, fs::absolute(argv[3]));
+    }
     if (argc > 4) kv::gui::exfatPages(shots, fs::absolute(argv[4]));
     const char* slowCard = std::getenv("KV_SCREENSHOT_SLOW_CARD");
     const char* slowDisk = std::getenv("KV_SCREENSHOT_SLOW_DISK");
     if (slowCard != nullptr && slowDisk != nullptr) kv::gui::slowDiskPages(shots, slowCard, slowDisk);
+    kv::gui::blankPages(shots);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }

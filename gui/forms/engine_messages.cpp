@@ -140,27 +140,38 @@ void TfrmMain::WMCaptureMessage5(unsigned /*kind*/, int result) {
     for (TEzRgnBtn* b : {btnLiveUpdate, btnHelp, btnExitProgram}) b->setButtonEnabled(true);
 }
 
-std::u16string TfrmMain::scanNotRunMessage() const {
-    // A scan that ran sends its results (also when stopped), or says that its drive went away.
-    if (scanResultsCame || scanResultCode == kOk || scanResultCode == kCancelled) return {};
+std::u16string TfrmMain::scanEndWarning() const {
+    // A stopped scan and one whose drive went away say so themselves.
+    if (scanResultCode == kOk || scanResultCode == kCancelled || scanDriveGone) return {};
     const auto withArgs = [&](const lang::LangTable& table, const QString& first, const QString& second = {}) {
         QString message = QString::fromStdU16String(lang::LocalizedMessageText(tables_, table));
         message.replace("%1", first).replace("%2", second);
         return message.toStdU16String();
     };
+    // A scan that sent its results searched the drive, but its reads ended it before its end: what it found
+    // is listed, and the page says that it did not complete.
+    if (scanResultsCame) return withArgs(tables_.g_ScanEndedOnReadError, QString::number(scanResultCode));
+    // The scan that carves the raw drive, and recovers the files of a drive whose file system cannot be read:
+    // the quick scan is chosen beside it on its page, the deleted-file scan is left for the page it is on.
+    const QString deepScan = ScanType == ScanKindQuick
+                                 ? rbDeepScan->text().trimmed()
+                                 : QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_RAWorFormattedFileSearch));
     switch (scanResultCode) {
         case kPluginMissing:
             // No plug-in reads the drive's file system (exFAT): its deleted files cannot be listed, and the
             // deep scan, which carves the raw drive, recovers its files.
-            // The quick scan is chosen on that page already: it names the deep scan beside it.
             if (ScanType == ScanKindQuick && scanFsType >= kFsFat12 && scanFsType <= kFsExfat)
                 return withArgs(tables_.g_QuickScanCannotRead, QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(),
-                                rbDeepScan->text().trimmed());
+                                deepScan);
             if (ScanType != ScanKindDeep && scanFsType >= kFsFat12 && scanFsType <= kFsExfat)
                 return withArgs(tables_.g_DeletedFilesCannotBeListed,
-                                QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(),
-                                QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_RAWorFormattedFileSearch)));
+                                QString::fromLatin1(fsTypeSuffix(scanFsType).data()).trimmed(), deepScan);
             return lang::LocalizedMessageText(tables_, tables_.g_ScanPartMissing);
+        case kWrongFileSystem:
+            // The drive was read, and holds no file system that a plug-in reads (zeros, random bytes, a boot
+            // sector that lies): there is nothing to list, and the deep scan carves such a drive.
+            if (ScanType != ScanKindDeep) return withArgs(tables_.g_NoFileSystemFound, deepScan);
+            return withArgs(tables_.g_DriveCouldNotBeRead, QString::number(scanResultCode));
         case kSignatureDbInvalid:
             return lang::LocalizedMessageText(tables_, tables_.g_SignatureListMissing);
         default:
@@ -203,6 +214,7 @@ void TfrmMain::WMCaptureMessage12(uint64_t count) {
 void TfrmMain::WMCaptureMessage13() {
     if (IsProcess != ScanKindWipe) {
         scanResultsCame = true;  // the scan ran; its drive went away, which this message says
+        scanDriveGone = true;
         showResultSet(nullptr);
         tabListView->setEnabled(true);
         tabTreeView->setEnabled(true);

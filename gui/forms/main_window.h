@@ -284,9 +284,11 @@ public:
     bool scanRunning = false;         // btnStart reads "Stop"
     bool jobActive = false;           // a job was started and its done message has not come yet
     // How the scan ended: its result code from the done message, whether it sent results (or its drive went
-    // away), and the file system it found (the drive page's until the engine names it).
+    // away), whether its drive went away, and the file system it found (the drive page's until the engine
+    // names it).
     int scanResultCode = 0;
     bool scanResultsCame = false;
+    bool scanDriveGone = false;
     int scanFsType = 0;
     ProgressGauge pProgressRecovery;
     ProgressGauge pWipe;
@@ -491,8 +493,9 @@ private:
     void showDevice(const DriveNaming* naming);  // the device row; null hides it
     void addPartitionNode(size_t index);
     void showScanEnd();
-    // Why the scan that just ended could not run, in the user's language; empty when it ran.
-    std::u16string scanNotRunMessage() const;
+    // Why the scan that just ended did not complete, in the user's language: why it could not run, or that
+    // its reads ended it early (what it found is listed); empty when it completed or was stopped.
+    std::u16string scanEndWarning() const;
     void setStatusLabelsAfterScan();
     void clearResultViews();
     void writeSecureDeleteState();

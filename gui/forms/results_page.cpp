@@ -469,9 +469,9 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     lblCompletedSave->setText("0");
     lblFailedSave->setText("0");
     // A save never ends without a word: when there is nothing to save, the user is told why; after a scan
-    // that could not run, that it could not run, as its end said.
+    // that could not run or did not complete, what its end said.
     if (!shownResults || shownResults->size() == 0) {
-        if (const std::u16string notRun = scanNotRunMessage(); !notRun.empty())
+        if (const std::u16string notRun = scanEndWarning(); !notRun.empty())
             promptWith(tables_.g_Nothingwassavedthescancouldnotrun, QString::fromStdU16String(notRun),
                        platform::kMbOk | platform::kMbIconInformation);
         else

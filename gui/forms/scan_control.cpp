@@ -204,6 +204,7 @@ void TfrmMain::btnStartClick() {
         NtfsScanFinished = false;
         scanResultCode = 0;
         scanResultsCame = false;
+        scanDriveGone = false;
         scanFsType = iFatNo;
         Label4->clear();
         StatusMemo->clear();
@@ -340,14 +341,14 @@ void TfrmMain::showScanEnd() {
     tabTreeView->setEnabled(true);
     timeProgress.stop();
     TimeScanningProgress.stop();
-    const std::u16string notRun = scanNotRunMessage();
+    const std::u16string notRun = scanEndWarning();
     lblStatus1->setText(notRun.empty() ? QString("Completed Scan...") : QString::fromStdU16String(notRun));
     for (QWidget* w : std::initializer_list<QWidget*>{btnStop, btnResume, btnPause}) w->setVisible(false);
     if (ScanType != ScanKindDeleted) Label3->setVisible(false);
     lblFileFound->setText(QString::number(resultCount()));
     if (m_iMessageDis == 0) {
         m_iMessageDis = 1;
-        // A scan that could not run says why, never that it completed.
+        // A scan that could not run, or whose reads ended it early, says so, never that it completed.
         if (!notRun.empty()) {
             if (prompt_) prompt_(notRun, platform::kMbOk | platform::kMbIconWarning);
         } else {

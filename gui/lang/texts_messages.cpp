@@ -246,6 +246,36 @@ const TextRow kMessageRows[] = {
         u"No se pudo realizar el análisis: no se pudo abrir ni leer la unidad (error %1).",  // es
         u"Tarama çalıştırılamadı: sürücü açılamadı ya da okunamadı (hata %1).",  // tr
     }},
+    {"g_NoFileSystemFound", &TLangTables::g_NoFileSystemFound, {
+        u"The scan could not run: no file system that Kelvane reads was found on this drive. \"%1\" recovers the files of this drive.",  // en
+        u"Die Suche konnte nicht ausgeführt werden: Auf diesem Laufwerk wurde kein Dateisystem gefunden, das Kelvane lesen kann. „%1“ stellt die Dateien dieses Laufwerks wieder her.",  // de
+        u"无法执行扫描：此驱动器上未找到 Kelvane 可读取的文件系统。“%1”可以恢复此驱动器上的文件。",  // zh_CN
+        u"無法執行掃描：此磁碟機上找不到 Kelvane 可讀取的檔案系統。「%1」可以復原此磁碟機上的檔案。",  // zh_TW
+        u"Prohledávání nelze spustit: na této jednotce nebyl nalezen žádný systém souborů, který Kelvane umí číst. Soubory této jednotky obnoví „%1“.",  // cs
+        u"L'analyse n'a pas pu être effectuée : aucun système de fichiers lisible par Kelvane n'a été trouvé sur ce lecteur. « %1 » récupère les fichiers de ce lecteur.",  // fr
+        u"Impossibile eseguire la scansione: su questa unità non è stato trovato alcun file system leggibile da Kelvane. \"%1\" recupera i file di questa unità.",  // it
+        u"スキャンを実行できませんでした。このドライブには Kelvane が読み取れるファイル システムが見つかりません。「%1」でこのドライブのファイルを復元できます。",  // ja
+        u"검사를 실행할 수 없습니다. 이 드라이브에서 Kelvane이 읽을 수 있는 파일 시스템을 찾지 못했습니다. \"%1\"(으)로 이 드라이브의 파일을 복구할 수 있습니다.",  // ko
+        u"Nie można przeprowadzić skanowania: na tym dysku nie znaleziono systemu plików, który Kelvane potrafi odczytać. „%1” odzyskuje pliki z tego dysku.",  // pl
+        u"Не удалось выполнить сканирование: на этом диске не найдена файловая система, которую может прочитать Kelvane. «%1» восстанавливает файлы этого диска.",  // ru
+        u"No se pudo realizar el análisis: no se encontró en esta unidad ningún sistema de archivos que Kelvane pueda leer. \"%1\" recupera los archivos de esta unidad.",  // es
+        u"Tarama çalıştırılamadı: bu sürücüde Kelvane'ın okuyabildiği bir dosya sistemi bulunamadı. \"%1\" bu sürücünün dosyalarını kurtarır.",  // tr
+    }},
+    {"g_ScanEndedOnReadError", &TLangTables::g_ScanEndedOnReadError, {
+        u"The scan did not complete: part of the drive could not be read (error %1). The files found in the rest are listed.",  // en
+        u"Die Suche wurde nicht abgeschlossen: Ein Teil des Laufwerks konnte nicht gelesen werden (Fehler %1). Die im Rest gefundenen Dateien sind aufgeführt.",  // de
+        u"扫描未完成：驱动器的部分内容无法读取（错误 %1）。已列出在其余部分中找到的文件。",  // zh_CN
+        u"掃描未完成：磁碟機的部分內容無法讀取（錯誤 %1）。已列出在其餘部分中找到的檔案。",  // zh_TW
+        u"Prohledávání nebylo dokončeno: část jednotky nelze přečíst (chyba %1). Jsou uvedeny soubory nalezené ve zbytku.",  // cs
+        u"L'analyse ne s'est pas terminée : une partie du lecteur n'a pas pu être lue (erreur %1). Les fichiers trouvés dans le reste sont listés.",  // fr
+        u"La scansione non è stata completata: non è stato possibile leggere una parte dell'unità (errore %1). Sono elencati i file trovati nel resto.",  // it
+        u"スキャンは完了しませんでした。ドライブの一部を読み取れませんでした (エラー %1)。残りの部分で見つかったファイルを一覧表示しています。",  // ja
+        u"검사가 완료되지 않았습니다. 드라이브의 일부를 읽을 수 없습니다(오류 %1). 나머지 부분에서 찾은 파일이 나열됩니다.",  // ko
+        u"Skanowanie nie zostało ukończone: części dysku nie można odczytać (błąd %1). Wyświetlono pliki znalezione w pozostałej części.",  // pl
+        u"Сканирование не завершено: часть диска не удалось прочитать (ошибка %1). Показаны файлы, найденные в остальной части.",  // ru
+        u"El análisis no se completó: no se pudo leer una parte de la unidad (error %1). Se muestran los archivos encontrados en el resto.",  // es
+        u"Tarama tamamlanmadı: sürücünün bir bölümü okunamadı (hata %1). Kalan bölümde bulunan dosyalar listelenmiştir.",  // tr
+    }},
 };
 
 }  // namespace

@@ -1,7 +1,8 @@
 // kvbench end to end on cards that no plug-in reads: zeros, random bytes, a boot sector of random bytes on a
 // FAT and on an NTFS volume (made with mkfs.fat and mkntfs), an NTFS volume cut before its MFT, and a card
 // whose sector 0 cannot be read. The deleted-file and quick scans have nothing to list there and say that
-// they could not run, with their answer, never that they completed; the deep scan carves what the card holds.
+// they could not run, with their answer, never that they completed (the quick scan of the cut volume searches
+// what the card holds and says that the rest could not be read); the deep scan carves what the card holds.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <random>
 #include <sstream>
 
@@ -48,10 +48,16 @@ KvbenchRun runKvbench(const std::string& mode, const std::string& image, const t
     return run;
 }
 
-// What a scan answers: nothing when it ran (exit 0, its results counted), else the answer of a scan that
-// could not run.
-using Answer = std::optional<int>;
-constexpr Answer kRan = std::nullopt;
+// What a scan answers: whether it ran (exit 0, its results counted) and its answer: 0 for a scan that
+// completed, a read error for one that ran over what the card holds but could not read the rest, and for a
+// scan that could not run, why.
+struct Answer {
+    bool ran;
+    int code;
+};
+constexpr Answer kRan{true, 0};
+constexpr Answer ranShort(int code) { return {true, code}; }
+constexpr Answer notRun(int code) { return {false, code}; }
 
 struct Row {
     const char* what;
@@ -87,16 +93,19 @@ TEST(KvbenchUnrecognisedVolumes, ScansThatHaveNothingToListSayTheyCouldNotRun) {
         test::writeFile(image, {});   // it opens; reading sector 0 fails
         return true;
     };
+    const Answer unrecognised = notRun(kWrongFileSystem);
     const Row rows[] = {
-        {"an all-zero card", zeros, kWrongFileSystem, kWrongFileSystem, kRan},
-        {"a card of random bytes", randomBytes, kWrongFileSystem, kWrongFileSystem, kRan},
-        {"a FAT16 volume whose boot sector is random bytes", fatWithRandomBootSector, kWrongFileSystem,
-         kWrongFileSystem, kRan},
-        {"an NTFS volume whose boot sector is random bytes", ntfsWithRandomBootSector, kWrongFileSystem,
-         kWrongFileSystem, kRan},
-        // The quick scan searches the sectors the card holds for records; the deep scan carves them.
-        {"an NTFS volume cut before its MFT", ntfsCutBeforeItsMft, kErrorCrc, kRan, kRan},
-        {"a card whose sector 0 cannot be read", unreadableFirstSector, kReadError, kReadError, kReadError},
+        {"an all-zero card", zeros, unrecognised, unrecognised, kRan},
+        {"a card of random bytes", randomBytes, unrecognised, unrecognised, kRan},
+        {"a FAT16 volume whose boot sector is random bytes", fatWithRandomBootSector, unrecognised, unrecognised,
+         kRan},
+        {"an NTFS volume whose boot sector is random bytes", ntfsWithRandomBootSector, unrecognised, unrecognised,
+         kRan},
+        // The quick scan searches the sectors the card holds for records, and says that the rest could not be
+        // read; the deep scan carves every sector the card holds.
+        {"an NTFS volume cut before its MFT", ntfsCutBeforeItsMft, notRun(kErrorCrc), ranShort(kReadError), kRan},
+        {"a card whose sector 0 cannot be read", unreadableFirstSector, notRun(kReadError), notRun(kReadError),
+         notRun(kReadError)},
     };
     for (const Row& row : rows) {
         test::TempDir dir;
@@ -106,15 +115,20 @@ TEST(KvbenchUnrecognisedVolumes, ScansThatHaveNothingToListSayTheyCouldNotRun) {
             SCOPED_TRACE(std::string(row.what) + ", kvbench " + mode);
             const KvbenchRun run = runKvbench(mode, image, dir);
             EXPECT_NE(run.output.find("found "), std::string::npos) << run.output;
-            if (answer) {
+            const std::string said = "(answer " + std::to_string(answer.code) + ")";
+            if (!answer.ran) {
                 EXPECT_EQ(run.status, 1) << run.output;
-                EXPECT_NE(run.output.find("the scan could not run (answer " + std::to_string(*answer) + ")"),
+                EXPECT_NE(run.output.find("the scan could not run " + said), std::string::npos) << run.output;
+                continue;
+            }
+            EXPECT_EQ(run.status, 0) << run.output;
+            EXPECT_EQ(run.output.find("could not run"), std::string::npos) << run.output;
+            if (answer.code != 0)
+                EXPECT_NE(run.output.find("the scan did not complete: part of the drive could not be read " + said),
                           std::string::npos)
                     << run.output;
-            } else {
-                EXPECT_EQ(run.status, 0) << run.output;
-                EXPECT_EQ(run.output.find("could not run"), std::string::npos) << run.output;
-            }
+            else
+                EXPECT_EQ(run.output.find("did not complete"), std::string::npos) << run.output;
         }
     }
 }

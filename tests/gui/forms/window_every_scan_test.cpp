@@ -1,13 +1,17 @@
 // Every scan the wizard offers, on every file system the project reads, through the real engine and plug-ins
 // to its end: the deleted-file scan, the quick and the deep scan of a drive, and the scan of a disk's
 // partition. A scan that ran lists what it found and says "Scan Completed"; one that could not run (exFAT's
-// deleted files and quick scan) says why, and so does Save after it. Either way the page ends: Search is
-// enabled and Stop is gone.
+// deleted files and quick scan, a card of no file system Kelvane reads, an NTFS volume cut before its MFT)
+// says why, and so does Save after it; one whose reads ended it early lists what it found and says that it
+// did not complete. Either way the page ends: Search is enabled and Stop is gone. A deleted-file scan of a
+// drive whose details cannot be read is refused on the drive page, which names the advanced scan.
 //
 // The cards are made here: FAT by mkfs.fat and mtools, NTFS by mkntfs and the fixture tool on libntfs-3g,
 // exFAT by mkfs.exfat, a disk by sfdisk with the card as its first partition. Each holds DCIM\IMG_0001.JPG
 // and the deleted DCIM\IMG_0002.JPG (on exFAT, whose files no tool here writes, the bytes of a deleted
-// photo in a free cluster).
+// photo in a free cluster). The cards no plug-in reads are zeros, and the NTFS card whose boot sector past
+// its "NTFS" name is random bytes; the NTFS card is also cut before its MFT, and cut after its files'
+// records, as a drive whose reads fail part-way ends.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -19,10 +23,14 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,16 +45,20 @@ namespace fs = std::filesystem;
 using platform::test::ScopedEnv;
 using test::waitFor;
 
-enum class Card { Fat12, Fat16, Fat32, Ntfs, Exfat };
+enum class Card { Fat12, Fat16, Fat32, Ntfs, Exfat, Zeros, NtfsRandomBoot, NtfsCutBeforeMft, NtfsCutAfterFiles };
 enum class Scan { Deleted, Quick, Deep, Partition };
+// How the page ends: "Scan Completed"; the scan could not run (no results); its reads ended it early (what
+// it found is listed); or the wizard refused to start it.
+enum class End { Completed, NotRun, ReadError, Refused };
 
 struct ScanCase {
     const char* name;
     Card card;
     Scan scan;
-    const char* found;      // a part of a name the results hold (any case); null when the scan cannot run
+    End end;
+    const char* found;      // a part of a name the results hold (any case); null when none is asked for
     size_t atLeast;         // how many files the results hold at least
-    const char16_t* notRun; // what a scan that cannot run says
+    const char16_t* says;   // the box of a scan that did not complete
 };
 
 void PrintTo(const ScanCase& scan, std::ostream* out) { *out << scan.name; }
@@ -54,30 +66,49 @@ void PrintTo(const ScanCase& scan, std::ostream* out) { *out << scan.name; }
 const char16_t kExfatDeleted[] =
     u"Deleted files of EXFAT drives cannot be listed. \"RAW or Formatted File Search\" recovers the files of this drive.";
 const char16_t kExfatQuick[] = u"The quick scan cannot read EXFAT drives. \"Deep Scan\" recovers the files of this drive.";
+const char16_t kNoDetails[] = u"Selected Media is Corrupted.Use Advance Scan to recover files";
+const char16_t kNoFileSystemQuick[] = u"The scan could not run: no file system that Kelvane reads was found on this "
+                                      u"drive. \"Deep Scan\" recovers the files of this drive.";
+const char16_t kCutBeforeMft[] = u"The scan could not run: the drive could not be opened or read (error 23).";
+const char16_t kReadErrorEnd[] =
+    u"The scan did not complete: part of the drive could not be read (error 3). The files found in the rest are listed.";
 
 // The deleted photo keeps its name on NTFS; FAT marks its first character. The quick scan finds the lost
-// folder's entries, the deep scan carves both photos from the raw sectors.
+// folder's entries, the deep scan carves both photos from the raw sectors, also of a card no plug-in reads.
 const ScanCase kCases[] = {
-    {"fat12_deleted", Card::Fat12, Scan::Deleted, "MG_0002.JPG", 1, nullptr},
-    {"fat12_quick", Card::Fat12, Scan::Quick, "IMG_0001.JPG", 2, nullptr},
-    {"fat12_deep", Card::Fat12, Scan::Deep, ".JPEG", 2, nullptr},
-    {"fat12_partition", Card::Fat12, Scan::Partition, ".JPEG", 2, nullptr},
-    {"fat16_deleted", Card::Fat16, Scan::Deleted, "MG_0002.JPG", 1, nullptr},
-    {"fat16_quick", Card::Fat16, Scan::Quick, "IMG_0001.JPG", 2, nullptr},
-    {"fat16_deep", Card::Fat16, Scan::Deep, ".JPEG", 2, nullptr},
-    {"fat16_partition", Card::Fat16, Scan::Partition, ".JPEG", 2, nullptr},
-    {"fat32_deleted", Card::Fat32, Scan::Deleted, "MG_0002.JPG", 1, nullptr},
-    {"fat32_quick", Card::Fat32, Scan::Quick, "IMG_0001.JPG", 2, nullptr},
-    {"fat32_deep", Card::Fat32, Scan::Deep, ".JPEG", 2, nullptr},
-    {"fat32_partition", Card::Fat32, Scan::Partition, ".JPEG", 2, nullptr},
-    {"ntfs_deleted", Card::Ntfs, Scan::Deleted, "IMG_0002.JPG", 1, nullptr},
-    {"ntfs_quick", Card::Ntfs, Scan::Quick, "IMG_0001.JPG", 2, nullptr},
-    {"ntfs_deep", Card::Ntfs, Scan::Deep, ".JPEG", 2, nullptr},
-    {"ntfs_partition", Card::Ntfs, Scan::Partition, ".JPEG", 2, nullptr},
-    {"exfat_deleted", Card::Exfat, Scan::Deleted, nullptr, 0, kExfatDeleted},
-    {"exfat_quick", Card::Exfat, Scan::Quick, nullptr, 0, kExfatQuick},
-    {"exfat_deep", Card::Exfat, Scan::Deep, ".JPEG", 1, nullptr},
-    {"exfat_partition", Card::Exfat, Scan::Partition, ".JPEG", 1, nullptr},
+    {"fat12_deleted", Card::Fat12, Scan::Deleted, End::Completed, "MG_0002.JPG", 1, nullptr},
+    {"fat12_quick", Card::Fat12, Scan::Quick, End::Completed, "IMG_0001.JPG", 2, nullptr},
+    {"fat12_deep", Card::Fat12, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
+    {"fat12_partition", Card::Fat12, Scan::Partition, End::Completed, ".JPEG", 2, nullptr},
+    {"fat16_deleted", Card::Fat16, Scan::Deleted, End::Completed, "MG_0002.JPG", 1, nullptr},
+    {"fat16_quick", Card::Fat16, Scan::Quick, End::Completed, "IMG_0001.JPG", 2, nullptr},
+    {"fat16_deep", Card::Fat16, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
+    {"fat16_partition", Card::Fat16, Scan::Partition, End::Completed, ".JPEG", 2, nullptr},
+    {"fat32_deleted", Card::Fat32, Scan::Deleted, End::Completed, "MG_0002.JPG", 1, nullptr},
+    {"fat32_quick", Card::Fat32, Scan::Quick, End::Completed, "IMG_0001.JPG", 2, nullptr},
+    {"fat32_deep", Card::Fat32, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
+    {"fat32_partition", Card::Fat32, Scan::Partition, End::Completed, ".JPEG", 2, nullptr},
+    {"ntfs_deleted", Card::Ntfs, Scan::Deleted, End::Completed, "IMG_0002.JPG", 1, nullptr},
+    {"ntfs_quick", Card::Ntfs, Scan::Quick, End::Completed, "IMG_0001.JPG", 2, nullptr},
+    {"ntfs_deep", Card::Ntfs, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
+    {"ntfs_partition", Card::Ntfs, Scan::Partition, End::Completed, ".JPEG", 2, nullptr},
+    {"exfat_deleted", Card::Exfat, Scan::Deleted, End::NotRun, nullptr, 0, kExfatDeleted},
+    {"exfat_quick", Card::Exfat, Scan::Quick, End::NotRun, nullptr, 0, kExfatQuick},
+    {"exfat_deep", Card::Exfat, Scan::Deep, End::Completed, ".JPEG", 1, nullptr},
+    {"exfat_partition", Card::Exfat, Scan::Partition, End::Completed, ".JPEG", 1, nullptr},
+    {"zeros_deleted", Card::Zeros, Scan::Deleted, End::Refused, nullptr, 0, kNoDetails},
+    {"zeros_quick", Card::Zeros, Scan::Quick, End::NotRun, nullptr, 0, kNoFileSystemQuick},
+    {"zeros_deep", Card::Zeros, Scan::Deep, End::Completed, nullptr, 0, nullptr},
+    {"ntfs_random_boot_deleted", Card::NtfsRandomBoot, Scan::Deleted, End::Refused, nullptr, 0, kNoDetails},
+    {"ntfs_random_boot_quick", Card::NtfsRandomBoot, Scan::Quick, End::NotRun, nullptr, 0, kNoFileSystemQuick},
+    {"ntfs_random_boot_deep", Card::NtfsRandomBoot, Scan::Deep, End::Completed, ".JPEG", 2, nullptr},
+    {"ntfs_cut_before_mft_deleted", Card::NtfsCutBeforeMft, Scan::Deleted, End::NotRun, nullptr, 0, kCutBeforeMft},
+    {"ntfs_cut_before_mft_quick", Card::NtfsCutBeforeMft, Scan::Quick, End::ReadError, nullptr, 0, kReadErrorEnd},
+    // The deep scan carves every sector the card holds.
+    {"ntfs_cut_before_mft_deep", Card::NtfsCutBeforeMft, Scan::Deep, End::Completed, nullptr, 0, nullptr},
+    {"ntfs_cut_after_files_deep", Card::NtfsCutAfterFiles, Scan::Deep, End::Completed, nullptr, 0, nullptr},
+    {"ntfs_cut_after_files_quick", Card::NtfsCutAfterFiles, Scan::Quick, End::ReadError, "IMG_0001.JPG", 2,
+     kReadErrorEnd},
 };
 
 bool haveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null").c_str()) == 0; }
@@ -131,6 +162,18 @@ public:
                 script = "truncate -s 8M " + image + " && mkfs.exfat " + image + " >/dev/null 2>&1 && dd if=" + photo_ +
                          " of=" + image + " bs=512 seek=12288 conv=notrunc status=none";
                 break;
+            case Card::Zeros:
+                script = "truncate -s 8M " + image;
+                break;
+            case Card::NtfsRandomBoot:
+            case Card::NtfsCutBeforeMft:
+            case Card::NtfsCutAfterFiles: {
+                const std::string ntfs = volume(Card::Ntfs, why);
+                if (ntfs.empty()) return {};
+                fs::copy_file(ntfs, image, fs::copy_options::overwrite_existing);
+                if (!damage(card, image)) return missing("the NTFS card could not be damaged");
+                return made_[name] = image;
+            }
         }
         if (std::system(script.c_str()) != 0) return missing("the card could not be made");
         return made_[name] = image;
@@ -159,6 +202,29 @@ public:
     }
 
 private:
+    // An NTFS card made unreadable: its boot sector past the "NTFS" name turned into random bytes (the same
+    // in every run), or the image cut at its MFT's first byte, or 128 KiB past the MFT's start (after the
+    // records of the card's files, before the rest of the volume).
+    static bool damage(Card card, const std::string& image) {
+        std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+        std::vector<unsigned char> boot(512);
+        if (!file.read(reinterpret_cast<char*>(boot.data()), static_cast<std::streamsize>(boot.size()))) return false;
+        if (card == Card::NtfsRandomBoot) {
+            std::mt19937 generator(13);
+            for (size_t at = 11; at < 510; ++at) boot[at] = static_cast<unsigned char>(generator());
+            file.seekp(0);
+            return static_cast<bool>(file.write(reinterpret_cast<const char*>(boot.data()), static_cast<std::streamsize>(boot.size())));
+        }
+        file.close();
+        uint64_t mftCluster = 0;
+        for (int at = 7; at >= 0; --at) mftCluster = mftCluster << 8 | boot[0x30 + static_cast<size_t>(at)];
+        const uint64_t clusterBytes = (uint64_t{boot[0x0C]} << 8 | boot[0x0B]) * boot[0x0D];
+        const uint64_t mftStart = mftCluster * clusterBytes;
+        const uint64_t cut = card == Card::NtfsCutBeforeMft ? mftStart : mftStart + (128u << 10);
+        if (clusterBytes == 0 || cut == 0 || cut >= fs::file_size(image)) return false;
+        return ::truncate(image.c_str(), static_cast<off_t>(cut)) == 0;
+    }
+
     static std::string cardName(Card card) {
         switch (card) {
             case Card::Fat12: return "fat12";
@@ -166,6 +232,10 @@ private:
             case Card::Fat32: return "fat32";
             case Card::Ntfs: return "ntfs";
             case Card::Exfat: return "exfat";
+            case Card::Zeros: return "zeros";
+            case Card::NtfsRandomBoot: return "ntfs-random-boot";
+            case Card::NtfsCutBeforeMft: return "ntfs-cut-before-mft";
+            case Card::NtfsCutAfterFiles: return "ntfs-cut-after-files";
         }
         return "card";
     }
@@ -251,6 +321,13 @@ TEST_P(WindowEveryScan, RunsToItsEnd) {
     TfrmMain& w = *window_;
     ASSERT_TRUE(pickTarget(c.scan));
     w.btnNextClick();
+    if (c.end == End::Refused) {
+        // The drive's details could not be read: the wizard stays on the drive page and says why.
+        EXPECT_EQ(prompts_, std::vector<std::u16string>{c.says});
+        EXPECT_EQ(w.pgRecovery->currentWidget(), w.tabSelectDrive);
+        EXPECT_FALSE(w.jobActive);
+        return;
+    }
     ASSERT_EQ(w.pgRecovery->currentWidget(), w.tabSelectSaveFolder);
     const int kind = c.scan == Scan::Deleted ? ScanKindDeleted : c.scan == Scan::Quick ? ScanKindQuick : ScanKindDeep;
     EXPECT_EQ(w.ScanType, kind);
@@ -267,32 +344,35 @@ TEST_P(WindowEveryScan, RunsToItsEnd) {
     EXPECT_TRUE(w.btnNext->isEnabled());
     EXPECT_EQ(w.RzLabel36->text(), "Scan Results");
 
-    if (c.notRun != nullptr) {
-        const std::u16string why = c.notRun;
-        EXPECT_EQ(prompts_, std::vector<std::u16string>{why});
-        EXPECT_EQ(w.lblStatus1->text().toStdU16String(), why);
+    // A scan that did not complete says why, in its box and on the page, never that it completed.
+    const std::u16string says = c.end == End::Completed ? u"Scan Completed" : c.says;
+    EXPECT_EQ(prompts_, std::vector<std::u16string>{says});
+    EXPECT_EQ(w.lblStatus1->text().toStdU16String(), c.end == End::Completed ? u"Completed Scan..." : says);
+    if (c.end == End::NotRun) {
         EXPECT_TRUE(!w.shownResults || w.shownResults->size() == 0);
         EXPECT_EQ(w.lblFileFound->text(), "0");
-        // Save is there, and says why nothing can be saved.
+    } else {
+        ASSERT_TRUE(w.shownResults);
+        const ResultSet& shown = *w.shownResults;
+        EXPECT_GE(shown.size(), c.atLeast);
+        EXPECT_EQ(w.chkLstRecoveredFile->model()->rowCount(), static_cast<int>(shown.size()));
+        EXPECT_EQ(w.lblFileFound->text(), QString::number(shown.size()));
+        if (c.found != nullptr) {
+            bool has = false;
+            std::string names;
+            for (size_t i = 0; i < shown.size(); ++i) {
+                has = has || QString::fromStdString(shown.name(i)).contains(c.found, Qt::CaseInsensitive);
+                names += shown.name(i) + " ";
+            }
+            EXPECT_TRUE(has) << c.found << " not among " << names;
+        }
+    }
+    // With nothing listed, Save is there and says why nothing can be saved.
+    if (c.end != End::Completed && w.lblFileFound->text() == "0") {
         ASSERT_TRUE(w.btnSave->isEnabled());
         w.btnSave->click();
-        EXPECT_EQ(prompts_.back(), u"Nothing was saved.\n" + why);
-        return;
+        EXPECT_EQ(prompts_.back(), u"Nothing was saved.\n" + says);
     }
-    EXPECT_EQ(prompts_, std::vector<std::u16string>{u"Scan Completed"});
-    EXPECT_EQ(w.lblStatus1->text(), "Completed Scan...");
-    ASSERT_TRUE(w.shownResults);
-    const ResultSet& shown = *w.shownResults;
-    EXPECT_GE(shown.size(), c.atLeast);
-    EXPECT_EQ(w.chkLstRecoveredFile->model()->rowCount(), static_cast<int>(shown.size()));
-    EXPECT_EQ(w.lblFileFound->text(), QString::number(shown.size()));
-    bool has = false;
-    std::string names;
-    for (size_t i = 0; i < shown.size(); ++i) {
-        has = has || QString::fromStdString(shown.name(i)).contains(c.found, Qt::CaseInsensitive);
-        names += shown.name(i) + " ";
-    }
-    EXPECT_TRUE(has) << c.found << " not among " << names;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFileSystem, WindowEveryScan, ::testing::ValuesIn(kCases),

@@ -287,6 +287,67 @@ TEST_F(WindowMessages, AnNtfsDeletedFileScanEndsWhenItsFilesCome) {
     }
 }
 
+// How a scan's end reads by what the engine answered: a card of no file system names the scan that carves
+// it (from the deleted-file scan the advanced scan's menu entry, from the quick scan the deep scan beside
+// it); a scan that sent its results but could not read part of the drive lists them and says so; a drive
+// that went away says only that.
+TEST_F(WindowMessages, AScansEndSaysWhatItsAnswerMeans) {
+    struct Case {
+        const char* name;
+        ScanKind kind;
+        bool results;
+        bool disconnected;
+        int result;
+        std::vector<std::u16string> boxes;
+    };
+    const std::u16string noFileSystem = u"The scan could not run: no file system that Kelvane reads was found on this drive. ";
+    const std::u16string readError =
+        u"The scan did not complete: part of the drive could not be read (error 3). The files found in the rest are listed.";
+    const Case cases[] = {
+        {"deleted-file scan, no file system", ScanKindDeleted, false, false, kWrongFileSystem,
+         {noFileSystem + u"\"RAW or Formatted File Search\" recovers the files of this drive."}},
+        {"quick scan, no file system", ScanKindQuick, false, false, kWrongFileSystem,
+         {noFileSystem + u"\"Deep Scan\" recovers the files of this drive."}},
+        {"deep scan, wrong file system", ScanKindDeep, false, false, kWrongFileSystem,
+         {u"The scan could not run: the drive could not be opened or read (error 4)."}},
+        {"deleted-file scan, results and a read error", ScanKindDeleted, true, false, kReadError, {readError}},
+        {"quick scan, results and a read error", ScanKindQuick, true, false, kReadError, {readError}},
+        {"deep scan, results and a read error", ScanKindDeep, true, false, kReadError, {readError}},
+        {"drive gone", ScanKindDeleted, true, true, kDeviceGone, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompts_.clear();
+        window_->iFatNo = kFsFat32;
+        runScan(c.kind, [&](Hwnd w) {
+            sendMessage(w, WM_SCAN_RANGE, kRangeFat, 10);
+            if (c.results && c.kind == ScanKindDeleted) {
+                std::vector<FindFileStruct> files{fileNamed("a.txt")};
+                sendMessage(w, WM_SCAN_RESULTS, files.size(), address(files.data()));
+            } else if (c.results && c.kind == ScanKindQuick) {
+                std::vector<QuickScanEntry> files(1);
+                files[0].name = "a.txt";
+                files[0].folderPath = "E:\\";
+                sendMessage(w, WM_QUICK_RESULTS, files.size(), address(files.data()));
+            } else if (c.results) {
+                std::vector<CarvedFile> files(1);
+                files[0].name = "E\\1.JPEG";
+                sendMessage(w, WM_CARVE_RESULTS, files.size(), address(files.data()));
+            }
+            if (c.disconnected) sendMessage(w, WM_DRIVE_DISCONNECTED, 0, 0);
+            sendMessage(w, WM_JOB_DONE, c.kind == ScanKindDeleted ? kJobScan : kJobCarveOrQuick, c.result);
+        });
+        ASSERT_TRUE(waitFor([&] { return !window_->jobActive && !window_->TimeScanningProgress.isActive(); }));
+        EXPECT_EQ(prompts_, c.boxes);
+        if (c.disconnected) {
+            EXPECT_EQ(window_->lblStatus1->text(), "Drive is Disconnected...");
+        } else if (c.results) {
+            EXPECT_EQ(window_->lblFileFound->text(), "1");
+        }
+        engine_.joinWorker();
+    }
+}
+
 TEST_F(WindowMessages, ANewScanStartsOnlyAfterThePreviousJobsDoneMessage) {
     std::atomic<bool> release{false};
     QObject::connect(&window_->bridge(), &EngineBridge::jobDone, window_.get(), [&] { engine_.mark("done handled"); });
