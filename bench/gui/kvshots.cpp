@@ -8,10 +8,12 @@
 // suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png); and, against the scripted
 // engine, the search dialog with its hits over a few results and the preview page showing a picture
 // (LOCALE-search-*.png). With NTFS_CARD, the end of a deleted-file scan of that NTFS card as drive E: the
-// screen with the box that says the scan completed over the window, then the results (LOCALE-ntfs-*.png).
+// screen with the box that says the scan completed over the window, then the results, and the quick scan of
+// the card cut past its MFT's records, which could not read the rest (LOCALE-ntfs-*.png).
 // With EXFAT_CARD, the scans of that exFAT card that cannot run, each with its box and the box of Save after
 // it: the deleted-file scan, the quick scan, and the deep scan from a program folder without the signature
-// list (LOCALE-exfat-*.png). With KV_SCREENSHOT_SLOW_CARD and KV_SCREENSHOT_SLOW_DISK naming a card and a
+// list (LOCALE-exfat-*.png). Then the scans of an all-zero card, which holds no file system
+// (LOCALE-blank-*.png). With KV_SCREENSHOT_SLOW_CARD and KV_SCREENSHOT_SLOW_DISK naming a card and a
 // partitioned disk whose every read is slow, the RAW page with both listed: at once, the disk's row still
 // without its partitions, and once its read has ended (LOCALE-slow-*.png). Run it under Xvfb with
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
