@@ -173,16 +173,20 @@ private:
     // is not read again for each of them.
     static constexpr uint64_t kAheadBytes = 100u << 20;
 
-    // Lets go of what the pieces held ahead hold before sector `first`.
+    // Lets go of what the pieces held ahead hold before sector `first`. A piece the scan is part-way through
+    // is cut only once at least half of it lies behind, so the bytes moved to cut it are never more than
+    // those let go: a large piece passed run by run is not moved again for every run.
     void LetGoBefore(uint64_t first) {
         while (!m_Ahead.empty() && m_Ahead.begin()->first < first) {
+            const uint64_t sectors = m_Ahead.begin()->second.size() / m_nSectorSize;
+            const uint64_t behind = first - m_Ahead.begin()->first;
+            if (behind < sectors && behind < sectors - behind) break;
             auto piece = m_Ahead.extract(m_Ahead.begin());
-            const uint64_t sectors = piece.mapped().size() / m_nSectorSize;
             m_uAheadBytes -= piece.mapped().size();
-            if (piece.key() + sectors <= first) continue;
-            // The part past `first` stays.
+            if (behind >= sectors) continue;
+            // The part past `first` stays, in a buffer of its own size (what it held before is given back).
             std::vector<uint8_t>& bytes = piece.mapped();
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>((first - piece.key()) * m_nSectorSize));
+            bytes = std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(behind * m_nSectorSize), bytes.end());
             m_uAheadBytes += bytes.size();
             piece.key() = first;
             m_Ahead.insert(std::move(piece));
