@@ -32,14 +32,15 @@ install_missing() {
 }
 
 # Every build made here treats warnings as errors (KV_WERROR; a build made by hand without it never stops on
-# one) and is a unity build: each target compiles its sources in batches, so the headers they share are read
-# once per batch instead of once per file.
+# one). The plain build compiles file by file, as a user's or a packager's build does, so a file that does
+# not compile on its own stops it; the sanitizer and fuzz builds are unity builds (each target compiles its
+# sources in batches, so the headers they share are read once per batch instead of once per file).
 configure_build() { # dir, cmake args... [-- build targets...]
   local dir=$1; shift
   local args=() targets=()
   while (($#)) && [ "$1" != -- ]; do args+=("$1"); shift; done
   (($#)) && shift && targets=(--target "$@")
-  cmake -S "$top" -B "$dir" -G Ninja -DKV_WERROR=ON -DCMAKE_UNITY_BUILD=ON "${args[@]}" >/dev/null
+  cmake -S "$top" -B "$dir" -G Ninja -DKV_WERROR=ON "${args[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
@@ -64,23 +65,23 @@ cmd=${1:-}
 case "$cmd" in
   run)
     install_missing
-    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF
     exec "$top/build/bin/kelvane"
     ;;
   test)
     install_missing
     step "plain build"
-    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    configure_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=OFF
     step "plain tests"
     (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
     # The sanitizer build runs every test, the window's included; the benchmarks are run by hand.
     step "sanitizer build"
-    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
+    configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
     step "sanitizer tests"
     (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
     # The fuzz build makes the fuzz targets and what they link, nothing else.
     step "fuzz build"
-    CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DKV_FUZZ=ON \
+    CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_FUZZ=ON \
       -DKV_BUILD_GUI=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCHMARKS=OFF -- fuzzers
     step "fuzzers"
     run_fuzzers
