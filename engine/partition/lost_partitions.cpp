@@ -8,7 +8,7 @@
 #include "app.h"
 #include "blockrw_session.h"
 #include "kelvane/codes.h"
-#include "partition_parse.h"
+#include "lost_partition_record.h"
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/system.h"

@@ -6,7 +6,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
-#include "partition/disk_partitions.h"
+#include "partitiontable/disk_partitions.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
@@ -15,6 +15,9 @@
 namespace kv::engine {
 
 namespace {
+
+using partition::kMaxPartitionEntries;
+using partition::readDevicePartitions;
 
 // The disks are probed as PhysicalDrive0 to PhysicalDrive9, as the drive page lists them.
 constexpr int kProbedDisks = 10;

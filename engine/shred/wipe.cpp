@@ -28,7 +28,7 @@ using kv::shredio::listFolderNames;
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
-#include "settings/scan_settings.h"
+#include "scan_settings.h"
 
 namespace kv::engine {
 namespace {

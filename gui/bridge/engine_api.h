@@ -24,8 +24,6 @@ public:
     virtual int quickScan(char driveLetter, Hwnd window) = 0;
     virtual int physicalDriveRecovery(int disk, int bytesPerSector, uint64_t totalSectors, Hwnd window,
                                       const char* partitionName, uint64_t startSector) = 0;
-    // Answered by the partition-table message while the call runs.
-    virtual int getPartitions(Hwnd window) = 0;
 
     virtual int pauseEvent(char driveLetter, int disk, uint64_t startSector, int pause) = 0;
     virtual int pausePhysicalEvent(int pause) = 0;

@@ -17,7 +17,6 @@ public:
                               const char* partitionName, uint64_t startSector) override {
         return KV_PhysicalDriveRecovery(disk, bytesPerSector, totalSectors, window, partitionName, startSector);
     }
-    int getPartitions(Hwnd window) override { return GetPartitions(window); }
     int pauseEvent(char driveLetter, int disk, uint64_t startSector, int pause) override {
         return KV_PauseEvent(driveLetter, disk, startSector, pause);
     }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "forms/drive_names.h"
-#include "partition/disk_partitions.h"
+#include "partitiontable/disk_partitions.h"
 #include "platform/devices.h"
 
 namespace kv::gui {
@@ -45,7 +45,7 @@ DriveReading readDisk(const std::string& diskName, bool) {
     DiskLayout layout;
     layout.geometry = device.geometry();
     // A chain of extended records cut short by a failed read keeps the entries found before it.
-    engine::readDevicePartitions(*number, device, layout.partitions);
+    partition::readDevicePartitions(*number, device, layout.partitions);
     reading.disk = std::move(layout);
     return reading;
 }

@@ -5,7 +5,8 @@
 #include <algorithm>
 
 #include "kelvane/codes.h"
-#include "partition/partition_parse.h"
+#include "partition/lost_partition_record.h"
+#include "partitiontable/disk_partitions.h"
 #include "platform/events.h"
 #include "recover_test_util.h"
 #include "salvor/salvor.h"
@@ -163,7 +164,7 @@ TEST_F(PartitionListing, LongChainsStopAtFiftyRecordsAndTheTableAtTwoHundred) {
     }
     DriveTable drives(table);
     EXPECT_EQ(GetPartitions(window_.handle()), 0);
-    ASSERT_EQ(entries_.size(), kv::engine::kMaxPartitionEntries);
+    ASSERT_EQ(entries_.size(), kv::partition::kMaxPartitionEntries);
     // Per disk: the disk, the extended partition, and 50 records each with a drive and a link.
     EXPECT_EQ(entries_[102].name, "Physical Drives:\\PhysicalDrive1");
     const auto drivesOfDisk0 = std::count_if(entries_.begin(), entries_.begin() + 102, [](const PartitionEntry& e) {
@@ -199,14 +200,6 @@ TEST_F(PartitionListing, NoDiskSendsNothing) {
     DriveTable drives("");
     EXPECT_EQ(GetPartitions(window_.handle()), 0);
     EXPECT_EQ(tables_, 0);
-}
-
-TEST(PartitionTypes, TextsOfTheTypeByte) {
-    for (const uint8_t type : {2, 3, 8, 9, 10, 13, 16, 0x83, 0xEE}) EXPECT_STREQ(engine::partitionTypeText(type), "Unknown");
-    EXPECT_STREQ(engine::partitionTypeText(1), "FAT12");
-    for (const uint8_t type : {4, 6, 14}) EXPECT_STREQ(engine::partitionTypeText(type), "FAT16");
-    EXPECT_STREQ(engine::partitionTypeText(7), "NTFS");
-    for (const uint8_t type : {11, 12}) EXPECT_STREQ(engine::partitionTypeText(type), "FAT32");
 }
 
 // ---- Lost-partition search ----

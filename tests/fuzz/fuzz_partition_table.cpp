@@ -6,7 +6,8 @@
 #include <span>
 #include <vector>
 
-#include "partition/partition_parse.h"
+#include "partition/lost_partition_record.h"
+#include "partitiontable/disk_partitions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> disk(data, size);
@@ -20,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(out.data(), disk.data() + offset, out.size());
         return 0;
     };
-    kv::engine::listDiskPartitions(0, read, table);
-    if (table.size() > kv::engine::kMaxPartitionEntries) __builtin_trap();
+    kv::partition::listDiskPartitions(0, read, table);
+    if (table.size() > kv::partition::kMaxPartitionEntries) __builtin_trap();
     // A second walk into a nearly full table must stop at its capacity too.
-    std::vector<kv::PartitionEntry> nearlyFull(kv::engine::kMaxPartitionEntries - 1);
-    kv::engine::listDiskPartitions(1, read, nearlyFull);
-    if (nearlyFull.size() > kv::engine::kMaxPartitionEntries) __builtin_trap();
+    std::vector<kv::PartitionEntry> nearlyFull(kv::partition::kMaxPartitionEntries - 1);
+    kv::partition::listDiskPartitions(1, read, nearlyFull);
+    if (nearlyFull.size() > kv::partition::kMaxPartitionEntries) __builtin_trap();
 
     for (size_t offset = 0; offset + 512 <= size; offset += 512) {
         const auto sector = disk.subspan(offset, 512);

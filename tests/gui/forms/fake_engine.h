@@ -64,7 +64,6 @@ public:
         return job("physicalDriveRecovery " + std::to_string(disk) + " " + std::to_string(bytesPerSector) + " " +
                        std::to_string(totalSectors) + " " + name + " " + std::to_string(startSector), window);
     }
-    int getPartitions(Hwnd) override { return record("getPartitions"); }
     int pauseEvent(char drive, int disk, uint64_t start, int pause) override {
         return record("pauseEvent " + std::string(1, drive) + " " + std::to_string(disk) + " " + std::to_string(start) + " " + std::to_string(pause));
     }

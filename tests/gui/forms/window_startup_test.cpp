@@ -51,7 +51,6 @@ TEST_F(WindowStartup, AStoredSwitchIsAppliedOnceWithTheStoredPassCount) {
     for (const std::string& call : engine.calls()) EXPECT_NE(call.rfind("writeNoPasses", 0), 0u) << call;
     EXPECT_TRUE(window.chkSecureDelete->isChecked());
     EXPECT_EQ(window.txtPasses->value(), 7);
-    EXPECT_EQ(engine.count("getPartitions"), 0);  // each disk is read on a thread of its own
 }
 
 TEST_F(WindowStartup, ASwitchThatIsOffCallsNoSecureDelete) {

@@ -1,11 +1,11 @@
 // One disk's partition table, read record by record from its device.
-#include "partition/disk_partitions.h"
+#include "partitiontable/disk_partitions.h"
 
 #include <span>
 
 #include "kelvane/sectors.h"
 
-namespace kv::engine {
+namespace kv::partition {
 
 namespace {
 
@@ -30,4 +30,4 @@ int readDevicePartitions(int diskNumber, platform::RawDevice& device, std::vecto
     }, table, capacity);
 }
 
-}  // namespace kv::engine
+}  // namespace kv::partition
