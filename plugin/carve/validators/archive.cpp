@@ -32,7 +32,9 @@ bool recordAt(ByteReader& bytes, uint64_t at, std::string_view signature) {
 
 // The end record at `at` closes the archive that starts at byte 0 when its central directory lies right
 // before it and starts with a central header; answers where the directory starts and where the archive
-// ends (record, comment).
+// ends (record, comment). Where the ZIP64 locator stands right before the end record, the 64-bit end record
+// it points to states the directory, whatever the 32-bit fields hold: zip writing its standard input to a
+// file leaves sizes that fit them and still puts the 64-bit records in between.
 struct ZipEnd {
     uint64_t directory = 0;
     uint64_t end = 0;
@@ -44,18 +46,34 @@ std::optional<ZipEnd> zipEndAt(ByteReader& bytes, uint64_t at) {
     uint64_t size = le32(end, 12);
     uint64_t offset = le32(end, 16);
     uint64_t directoryEnd = at;
-    if (offset == 0xFFFFFFFF || size == 0xFFFFFFFF) {
-        // ZIP64: the locator right before the record points to the 64-bit end record.
-        std::array<uint8_t, 20> locator{};
-        if (at < locator.size() || !bytes.ReadExact(at - locator.size(), locator) ||
-            std::memcmp(locator.data(), "PK\x06\x07", 4) != 0)
+    std::array<uint8_t, 20> locator{};
+    if (at >= locator.size() && recordAt(bytes, at - locator.size(), "PK\x06\x07")) {
+        const uint64_t locatorAt = at - locator.size();
+        if (!bytes.ReadExact(locatorAt, locator) || le32(locator, 4) != 0 || le32(locator, 16) > 1)
             return std::nullopt;
+        // The 64-bit end record ends where the locator starts.
         const uint64_t record = le64(locator, 8);
         std::array<uint8_t, 56> end64{};
-        if (!bytes.ReadExact(record, end64) || std::memcmp(end64.data(), "PK\x06\x06", 4) != 0) return std::nullopt;
-        size = le64(end64, 40);
-        offset = le64(end64, 48);
+        if (record > locatorAt || locatorAt - record < end64.size() || !bytes.ReadExact(record, end64) ||
+            std::memcmp(end64.data(), "PK\x06\x06", 4) != 0 || le64(end64, 4) != locatorAt - record - 12)
+            return std::nullopt;
+        const uint64_t entries = le64(end64, 32);
+        const uint64_t size64 = le64(end64, 40);
+        const uint64_t offset64 = le64(end64, 48);
+        if (le32(end64, 16) != 0 || le32(end64, 20) != 0 || le64(end64, 24) != entries) return std::nullopt;
+        // Each central header takes 46 bytes at least; a 32-bit field that is not all ones states the same.
+        if (entries > size64 / 46) return std::nullopt;
+        const auto agrees = [](uint64_t narrow, uint64_t allOnes, uint64_t wide) {
+            return narrow == allOnes || narrow == wide;
+        };
+        if (!agrees(size, 0xFFFFFFFF, size64) || !agrees(offset, 0xFFFFFFFF, offset64) ||
+            !agrees(le16(end, 8), 0xFFFF, entries) || !agrees(le16(end, 10), 0xFFFF, entries))
+            return std::nullopt;
+        size = size64;
+        offset = offset64;
         directoryEnd = record;
+    } else if (offset == 0xFFFFFFFF || size == 0xFFFFFFFF) {
+        return std::nullopt;   // a 64-bit archive without its locator
     }
     if (offset > directoryEnd || directoryEnd - offset != size) return std::nullopt;
     if (size != 0 && !recordAt(bytes, offset, "PK\x01\x02")) return std::nullopt;

@@ -36,7 +36,10 @@ TEST(CheckZip, ZipMadeArchives) {
     ASSERT_TRUE(dir.Run("zip -q inner.zip a.txt b.bin && echo 'a comment of the archive' | zip -q -z commented.zip a.txt"));
     ASSERT_TRUE(dir.Run("zip -q -0 outer.zip inner.zip a.txt"));
     ASSERT_TRUE(dir.Run("head -c 26214400 /dev/urandom > big.bin && zip -q -0 big.zip big.bin a.txt"));
-    for (const char* file : {"inner.zip", "commented.zip", "outer.zip", "big.zip"}) {
+    // ZIP64 by zip: 64-bit records throughout, and of its standard input written to a file, where the 64-bit
+    // end record and its locator stand before an end record whose fields fit.
+    ASSERT_TRUE(dir.Run("zip -q -fz fz.zip a.txt b.bin && cat a.txt b.bin | zip -q - - > stdin.zip"));
+    for (const char* file : {"inner.zip", "commented.zip", "outer.zip", "big.zip", "fz.zip", "stdin.zip"}) {
         const auto bytes = kv::test::readFile(dir / file);
         EXPECT_EQ(measureAt(CheckZip, bytes).length, bytes.size()) << file;
     }
@@ -53,6 +56,56 @@ TEST(CheckZip, SmallAndBroken) {
     EXPECT_EQ(measureAt(CheckZip, zip).length, 158u);
     zip[136 + 16] = 60;   // the directory does not lead to this record
     EXPECT_EQ(measureAt(CheckZip, zip).length, 0u);
+}
+
+// The small archive above with a ZIP64 end record and its locator before its end record, as zip writes them:
+// the 64-bit record states the directory; where the two records disagree, or the locator leads nowhere, the
+// end record closes nothing.
+TEST(CheckZip, Zip64EndRecordsAgree) {
+    const auto put = [](std::vector<uint8_t>& b, size_t at, uint64_t value, size_t width) {
+        for (size_t i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    constexpr size_t kRecord = 136, kLocator = 192, kEnd = 212;
+    const auto archive = [&] {
+        std::vector<uint8_t> zip(kEnd + 22);
+        std::memcpy(zip.data(), "PK\x03\x04\x2D", 5);
+        zip[26] = 1;
+        std::memcpy(zip.data() + 61, "PK\x01\x02", 4);
+        std::memcpy(zip.data() + kRecord, "PK\x06\x06", 4);
+        put(zip, kRecord + 4, 44, 8);
+        put(zip, kRecord + 24, 1, 8), put(zip, kRecord + 32, 1, 8);
+        put(zip, kRecord + 40, 75, 8), put(zip, kRecord + 48, 61, 8);
+        std::memcpy(zip.data() + kLocator, "PK\x06\x07", 4);
+        put(zip, kLocator + 8, kRecord, 8), put(zip, kLocator + 16, 1, 4);
+        std::memcpy(zip.data() + kEnd, "PK\x05\x06", 4);
+        put(zip, kEnd + 8, 1, 2), put(zip, kEnd + 10, 1, 2);
+        put(zip, kEnd + 12, 75, 4), put(zip, kEnd + 16, 61, 4);
+        return zip;
+    };
+    const struct {
+        const char* layout;
+        size_t at;
+        uint64_t value;
+        size_t width;
+        bool whole;
+    } kCases[] = {
+        {"32-bit fields that fit", kEnd + 8, 1, 2, true},
+        {"32-bit offset all ones", kEnd + 16, 0xFFFFFFFF, 4, true},
+        {"32-bit size all ones", kEnd + 12, 0xFFFFFFFF, 4, true},
+        {"32-bit offset disagrees", kEnd + 16, 60, 4, false},
+        {"32-bit count disagrees", kEnd + 10, 2, 2, false},
+        {"64-bit offset misses the directory", kRecord + 48, 60, 8, false},
+        {"64-bit count past what the directory holds", kRecord + 32, 1ull << 40, 8, false},
+        {"64-bit record longer than its place", kRecord + 4, 45, 8, false},
+        {"locator points after the record's start", kLocator + 8, kRecord + 1, 8, false},
+        {"locator points past itself", kLocator + 8, UINT64_MAX - 8, 8, false},
+        {"locator names a second disk", kLocator + 16, 2, 4, false},
+    };
+    for (const auto& c : kCases) {
+        auto zip = archive();
+        put(zip, c.at, c.value, c.width);
+        EXPECT_EQ(measureAt(CheckZip, zip).length, c.whole ? zip.size() : 0u) << c.layout;
+    }
 }
 
 // Archives that Python's zipfile writes, each laid out to show one way of reaching the end record: the
