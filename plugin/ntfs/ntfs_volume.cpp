@@ -135,6 +135,12 @@ int NtfsVolume::LoadLayout() {
         if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
             decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
             namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
+            // Sizes that name more records than the volume holds after the MFT's start say nothing of it:
+            // the runs and the records decide alone.
+            const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+            const uint64_t mftStart = boot_.mftLcn * boot_.clusterBytes;
+            if (mftStart >= volumeBytes || namedRecords > (volumeBytes - mftStart) / boot_.recordBytes)
+                namedRecords = 0;
             break;
         }
     }

@@ -385,11 +385,14 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
         {"allocated size zero", mftSizes({{kAllocatedSize, 0}}), MftAnswer::Listed},
         {"initialized size zero", mftSizes({{kInitializedSize, 0}}), MftAnswer::Listed},
         {"data size of 2^40 bytes", mftSizes({{kDataSize, uint64_t{1} << 40}}), MftAnswer::Listed},
-        // The records the sizes name past those found could not be read.
+        // Sizes larger than the volume say nothing: the runs and the records decide.
         {"data and allocated sizes of 2^40 bytes",
-         mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), MftAnswer::ListedNotComplete},
+         mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), MftAnswer::Listed},
         {"data and allocated sizes near 2^64", mftSizes({{kAllocatedSize, UINT64_MAX - 1}, {kDataSize, UINT64_MAX - 1}}),
-         MftAnswer::ListedNotComplete},
+         MftAnswer::Listed},
+        // The records the sizes name past those the runs hold could not be read: a fourth of the volume.
+        {"data and allocated sizes of a fourth of the volume",
+         mftSizes({{kAllocatedSize, kVolumeBytes / 4}, {kDataSize, kVolumeBytes / 4}}), MftAnswer::ListedNotComplete},
         // No record after record 0 reads as one, through the map or where the boot sector puts the MFT.
         {"runs into a file's data after the system records, which are gone", mftRuns([&](const MftFacts& m) {
              return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.fileLcn}};
