@@ -20,6 +20,11 @@ std::u16string utf16At(std::span<const uint8_t> bytes, size_t offset, size_t cha
     return text;
 }
 
+// The header of an NTFS 3.1 record carries its own number here, after an update-sequence array that
+// starts at 0x30 or later.
+constexpr size_t kStatedNumberOffset = 0x2C;
+constexpr uint16_t kFirstUsaOffsetWithNumber = 0x30;
+
 // FILETIME of 1970-01-01.
 constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;
 
@@ -107,6 +112,18 @@ RecordState fixRecord(std::span<uint8_t> record, RecordHeader& header) {
         header.firstAttributeOffset < usaOffset + 2u * usaCount || !fits(header.firstAttributeOffset, 8, header.bytesInUse))
         return RecordState::Corrupt;
     return RecordState::Good;
+}
+
+std::optional<uint32_t> statedRecordNumber(std::span<const uint8_t> record) {
+    if (record.size() < kStatedNumberOffset + 4 || std::memcmp(record.data(), "FILE", 4) != 0) return std::nullopt;
+    if (le16(record, 4) < kFirstUsaOffsetWithNumber) return std::nullopt;
+    return le32(record, kStatedNumberOffset);
+}
+
+bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number) {
+    if (record.size() < 4 || std::memcmp(record.data(), "FILE", 4) != 0) return false;
+    const std::optional<uint32_t> stated = statedRecordNumber(record);
+    return !stated || *stated == 0 || *stated == static_cast<uint32_t>(number);
 }
 
 bool walkAttributes(std::span<const uint8_t> record, const RecordHeader& header, std::vector<Attribute>& out) {

@@ -120,6 +120,15 @@ struct RecordHeader {
 // be a multiple of 512. On anything but Good the record's bytes must not be used.
 RecordState fixRecord(std::span<uint8_t> record, RecordHeader& header);
 
+// The number an NTFS 3.1 record header states for its own record (after an update-sequence array at 0x30
+// or later), or nullopt for an older header that states none. Fix-ups need not be applied: it lies in the
+// first sector, before its closing bytes.
+std::optional<uint32_t> statedRecordNumber(std::span<const uint8_t> record);
+
+// Whether bytes read where record `number` of an MFT lies are that record: a FILE record whose header
+// states that number (its low 32 bits), or none; the blank records a format lays down state 0.
+bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number);
+
 // One attribute of a record. The spans point into the record the walk was given.
 struct Attribute {
     uint32_t type = 0;

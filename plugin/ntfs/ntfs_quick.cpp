@@ -19,11 +19,6 @@ namespace kv::ntfs {
 namespace {
 
 constexpr size_t kMaxChunkBytes = 4u << 20;
-// The header of an NTFS 3.1 record carries its own number here, after an update-sequence array that
-// starts at 0x30 or later.
-constexpr size_t kRecordNumberOffset = 0x2C;
-constexpr uint16_t kFirstUsaOffsetWithNumber = 0x30;
-
 bool isSignature(std::span<const uint8_t> bytes, size_t at) { return std::memcmp(bytes.data() + at, "FILE", 4) == 0; }
 
 // The volume's own files, which every volume holds in use and no user lost.
@@ -55,7 +50,7 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
     // Folders are no files to save; an extension record is a piece of a file whose base record tells it.
     if (header.isDirectory() || header.baseReference != 0) return false;
     // The volume's own files are told by their names below; the number only names a record without one.
-    const uint64_t number = le16(record, 4) >= kFirstUsaOffsetWithNumber ? le32(record, kRecordNumberOffset) : 0;
+    const uint64_t number = statedRecordNumber(record).value_or(0);
 
     std::vector<Attribute> attrs;
     walkAttributes(record, header, attrs);

@@ -63,6 +63,7 @@ bool describe(const FileRecord& rec, Candidate& out) {
 
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks) {
     ScanOutcome outcome;
+    outcome.unreadable = volume.MftRecordsMissing();  // records the MFT names where no sound map leads
     const uint32_t recordBytes = volume.Boot().recordBytes;
     const uint64_t count = volume.MftRecordCount();
     const uint64_t perRead = std::max<uint64_t>(1, kScanReadBytes / recordBytes);

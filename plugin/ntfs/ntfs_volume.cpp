@@ -7,6 +7,7 @@
 
 #include "kelvane/codes.h"
 #include "kelvane/sectors.h"
+#include "platform/device_gone.h"
 
 namespace kv::ntfs {
 
@@ -95,6 +96,7 @@ int NtfsVolume::ReadAttributeData(const std::vector<DataRun>& runs, uint64_t off
 int NtfsVolume::ReadBoot() {
     boot_ = {};
     recordCount_ = 0;
+    missingRecords_ = 0;
     mftRuns_.clear();
     bitmapRuns_.clear();
     bitmapBytes_ = 0;
@@ -115,7 +117,9 @@ int NtfsVolume::LoadLayout() {
     RecordHeader header;
     RecordState state = RecordState::NotRecord;
     int lastRead = 0;
+    bool fromMirror = false;
     for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
+        fromMirror = lcn != boot_.mftLcn;
         lastRead = ReadBytes(lcn * boot_.clusterBytes, bytes);
         if (lastRead != 0) continue;
         state = fixRecord(bytes, header);
@@ -126,9 +130,17 @@ int NtfsVolume::LoadLayout() {
     // The base record's own runs first: they hold the extension records of a fragmented MFT.
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);
+    uint64_t namedRecords = 0;  // what the MFT's own sizes say it holds
     for (const Attribute& a : attrs) {
         if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
             decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
+            namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
+            // Sizes that name more records than the volume holds after the MFT's start say nothing of it:
+            // the runs and the records decide alone.
+            const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+            const uint64_t mftStart = boot_.mftLcn * boot_.clusterBytes;
+            if (mftStart >= volumeBytes || namedRecords > (volumeBytes - mftStart) / boot_.recordBytes)
+                namedRecords = 0;
             break;
         }
     }
@@ -136,11 +148,31 @@ int NtfsVolume::LoadLayout() {
     recordCount_ = RecordsCovered(mftRuns_);  // the extension records lie in these runs
     FileRecord mft;
     if (const int rc = GatherFile(kMftRecord, bytes, header, mft); rc != 0) return rc;
-    if (!mft.data.present || mft.data.resident || mft.data.runs.empty()) return kWrongFileSystem;
-    mftRuns_ = mft.data.runs;
-
-    // Records the runs hold, no more than the MFT's size names.
-    recordCount_ = std::min(mft.data.dataSize / boot_.recordBytes, RecordsCovered(mftRuns_));
+    if (mft.data.present && !mft.data.resident) {
+        mftRuns_ = mft.data.runs;
+        recordCount_ = RecordsCovered(mftRuns_);
+    } else {
+        mftRuns_.clear();
+        recordCount_ = 0;
+    }
+    missingRecords_ = 0;
+    int checked = CheckMftMap(namedRecords, fromMirror);
+    if (checked == kWrongFileSystem) {
+        // The MFT's own record describes it wrongly. Its records are taken where the boot sector puts the
+        // MFT, as far as they follow one another there, each a FILE record at its own number.
+        uint64_t stretch = 0;
+        checked = RecordsAtBootPlace(stretch);
+        mftRuns_.clear();
+        recordCount_ = 0;
+        if (checked == 0 && stretch > kBitmapRecord) {
+            const uint64_t clusters = sectorsFor(stretch * boot_.recordBytes, boot_.clusterBytes);
+            mftRuns_.push_back(DataRun{0, boot_.mftLcn, clusters, false});
+            recordCount_ = stretch;
+            // What the sizes name past the stretch could not be found: those records count as unread.
+            missingRecords_ = namedRecords > stretch ? namedRecords - stretch : 0;
+        }
+    }
+    if (checked != 0) return checked;
     if (recordCount_ <= kBitmapRecord) {
         recordCount_ = 0;
         return kWrongFileSystem;
@@ -155,6 +187,56 @@ int NtfsVolume::LoadLayout() {
             bitmapRuns_ = file.data.runs;
             bitmapBytes_ = std::min(file.data.dataSize, file.data.initializedSize);
         }
+    }
+    return 0;
+}
+
+int NtfsVolume::CheckMftMap(uint64_t namedRecords, bool fromMirror) {
+    // Record 0 lies where the boot sector puts it, and the runs hold every record the sizes name.
+    if (mftRuns_.empty() || mftRuns_.front().vcn != 0 || mftRuns_.front().sparse ||
+        mftRuns_.front().lcn != boot_.mftLcn)
+        return kWrongFileSystem;
+    if (recordCount_ < namedRecords || recordCount_ <= kBitmapRecord) return kWrongFileSystem;
+    // Each record that proves the map read through it at its place: record 0 (unless the mirror had to
+    // give it), the system records after it that the mirror holds too, and the first record of every later
+    // run. A record that cannot be read proves nothing either way; the walk counts it.
+    std::vector<uint64_t> proofs;
+    for (uint64_t n = fromMirror ? 1 : 0; n <= kVolumeRecord; ++n) proofs.push_back(n);
+    for (size_t i = 1; i < mftRuns_.size() && mftRuns_[i].vcn <= UINT64_MAX / boot_.clusterBytes; ++i) {
+        const uint64_t firstByte = mftRuns_[i].vcn * boot_.clusterBytes;
+        proofs.push_back(firstByte / boot_.recordBytes + (firstByte % boot_.recordBytes != 0 ? 1 : 0));
+    }
+    std::vector<uint8_t> bytes(boot_.recordBytes);
+    for (const uint64_t n : proofs) {
+        if (n >= recordCount_) continue;
+        const int rc = ReadMftRecords(n, 1, bytes);
+        if (platform::deviceGone(rc)) return rc;
+        if (rc == 0 && !isRecordAtItsPlace(bytes, n)) return kWrongFileSystem;
+    }
+    return 0;
+}
+
+int NtfsVolume::RecordsAtBootPlace(uint64_t& records) {
+    records = 0;
+    const uint64_t start = boot_.mftLcn * boot_.clusterBytes;
+    const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+    const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / boot_.recordBytes);
+    std::vector<uint8_t> piece;
+    bool oneByOne = false;  // after a piece that could not be read, up to the record that cannot be
+    while (start < volumeBytes && (volumeBytes - start) / boot_.recordBytes > records) {
+        const uint64_t left = (volumeBytes - start) / boot_.recordBytes - records;
+        const uint64_t count = oneByOne ? 1 : std::min(perPiece, left);
+        piece.resize(static_cast<size_t>(count * boot_.recordBytes));
+        const int rc = ReadBytes(start + records * boot_.recordBytes, piece);
+        if (platform::deviceGone(rc)) return rc;
+        if (rc != 0) {
+            if (oneByOne) return 0;
+            oneByOne = true;
+            continue;
+        }
+        for (uint64_t i = 0; i < count; ++i, ++records)
+            if (!isRecordAtItsPlace(std::span(piece).subspan(i * boot_.recordBytes, boot_.recordBytes), records))
+                return 0;
     }
     return 0;
 }

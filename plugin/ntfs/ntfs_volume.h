@@ -48,13 +48,19 @@ public:
     // source's code. The source takes the volume's sector size before LoadLayout.
     int ReadBoot();
     // Reads $MFT's record 0 (from the mirror when the first copy is damaged) and maps the MFT's runs,
-    // extension records of a fragmented MFT included, and those of the $Bitmap. 0; 4 when the MFT cannot
-    // be mapped; the source's code when a read fails.
+    // extension records of a fragmented MFT included, and those of the $Bitmap. The map is believed only
+    // when it leads to record 0 where the boot sector puts it, holds every record the MFT's sizes name, and
+    // the system records and the first record of each run read through it as FILE records at their own
+    // numbers; else the MFT is the records that follow one another from the boot sector's place, each at its
+    // number, and what the sizes name past them counts as unread (MftRecordsMissing). 0; 4 when the MFT
+    // cannot be mapped (no more than the system records found); the source's code when a read fails.
     int LoadLayout();
 
     const BootSector& Boot() const { return boot_; }
     uint64_t MftRecordCount() const { return recordCount_; }
     const std::vector<DataRun>& MftRuns() const { return mftRuns_; }
+    // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
+    uint64_t MftRecordsMissing() const { return missingRecords_; }
 
     // Reads `count` consecutive records as they lie on the medium (fix-ups not applied).
     int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
@@ -79,12 +85,18 @@ public:
 
 private:
     uint64_t RecordsCovered(const std::vector<DataRun>& runs) const;
+    // 0 when the map in mftRuns_ (recordCount_ records) is sound, 4 when it is not; a vanished source's code.
+    int CheckMftMap(uint64_t namedRecords, bool fromMirror);
+    // The records that follow one another from the boot sector's MFT cluster, each a FILE record at its own
+    // number, into `records`: 0, or a vanished source's code.
+    int RecordsAtBootPlace(uint64_t& records);
     int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
                    bool followList);
 
     ByteReader read_;
     BootSector boot_;
     uint64_t recordCount_ = 0;
+    uint64_t missingRecords_ = 0;
     std::vector<DataRun> mftRuns_;
     std::vector<DataRun> bitmapRuns_;
     uint64_t bitmapBytes_ = 0;

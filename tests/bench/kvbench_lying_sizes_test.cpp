@@ -1,6 +1,8 @@
 // kvbench end to end on volumes whose records lie about a file's size: NTFS and FAT volumes made with
 // mkntfs, libntfs-3g, mkfs.fat and mtools, the sizes or the runs of one record changed. The scans list, and the saves
-// write, only the bytes the record's own clusters hold, and a file of which nothing is left is not listed.
+// write, only the bytes the record's own clusters hold, and a file of which nothing is left is not listed. An
+// NTFS MFT whose own record lies about its runs or sizes is listed from the records where the boot sector puts
+// it, or the deleted-file scan says the volume could not be read; never that it completed with nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,8 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 
+#include "kelvane/codes.h"
 #include "ntfs/ntfs_format.h"
 #include "plugin/ntfs/ntfs_image.h"
 
@@ -21,20 +26,26 @@ namespace fs = std::filesystem;
 constexpr uint64_t kVolumeBytes = 16u << 20;
 constexpr size_t kWrittenBytes = 6000;
 
-// The "found N saved N failed N bytes B" line of one kvbench run.
+// The "found N saved N failed N bytes B" line of one kvbench run, its exit status and what it said after.
 struct Listing {
     uint64_t found = 0, saved = 0, failed = 0, bytes = 0;
+    int status = -1;
+    std::string said;
 };
 
 std::optional<Listing> runKvbench(const std::string& mode, const std::string& image, const std::string& out,
                                   const test::TempDir& dir) {
     const std::string output = dir.file(mode + ".txt");
     unsetenv("KELVANE_DRIVES");
-    if (test::runToolTo({KV_KVBENCH, mode, image, out}, output) != 0) return std::nullopt;
+    Listing l;
+    l.status = test::runToolTo({"sh", "-c", "exec \"$0\" \"$1\" \"$2\" \"$3\" 2>&1", KV_KVBENCH, mode, image, out},
+                               output);
     std::ifstream in(output);
     std::string word;
-    Listing l;
     if (!(in >> word >> l.found >> word >> l.saved >> word >> l.failed >> word >> l.bytes)) return std::nullopt;
+    std::stringstream rest;
+    rest << in.rdbuf();
+    l.said = rest.str();
     return l;
 }
 
@@ -203,6 +214,7 @@ TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
         const std::string out = dir.file("out");
         const auto listing = runKvbench(row.mode, volume->image, out, dir);
         ASSERT_TRUE(listing) << "kvbench did not run";
+        ASSERT_EQ(listing->status, 0) << listing->said;
         if (!row.listed) {
             EXPECT_EQ(listing->found, 0u);
             EXPECT_EQ(listing->bytes, 0u);
@@ -229,6 +241,209 @@ TEST(KvbenchLyingSizes, AFileIsListedAndSavedAtWhatItsClustersHold) {
             // What the file's clusters hold, from its first byte to the last byte listed.
             ASSERT_LE(bytes.size(), volume->held.size());
             EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), volume->held.begin()));
+        }
+    }
+}
+
+// A run list of (clusters, LCN) pairs as NTFS writes it: each length and LCN delta in the fewest bytes, an
+// LCN of nullopt a sparse run, and the closing zero.
+std::vector<uint8_t> encodeRuns(const std::vector<std::pair<uint64_t, std::optional<uint64_t>>>& runs) {
+    std::vector<uint8_t> out;
+    int64_t lastLcn = 0;
+    for (const auto& [clusters, lcn] : runs) {
+        std::vector<uint8_t> length, delta;
+        for (uint64_t v = clusters; v != 0 || length.empty(); v >>= 8) length.push_back(static_cast<uint8_t>(v));
+        if (lcn) {
+            int64_t d = static_cast<int64_t>(*lcn) - lastLcn;
+            lastLcn = static_cast<int64_t>(*lcn);
+            do {
+                delta.push_back(static_cast<uint8_t>(d));
+                d >>= 8;
+            } while (!((d == 0 && (delta.back() & 0x80) == 0) || (d == -1 && (delta.back() & 0x80) != 0)));
+        }
+        out.push_back(static_cast<uint8_t>(delta.size() << 4 | length.size()));
+        out.insert(out.end(), length.begin(), length.end());
+        out.insert(out.end(), delta.begin(), delta.end());
+    }
+    out.push_back(0);
+    return out;
+}
+
+// What the lies of the MFT's own record are made of.
+struct MftFacts {
+    uint64_t mftLcn = 0;
+    uint64_t mftClusters = 0;   // the one run mkntfs gave the MFT
+    uint64_t fileLcn = 0;       // the first cluster of a deleted file's data
+    uint64_t recordBytes = 0;
+    uint64_t clusterBytes = 0;
+};
+
+// A 16 MiB NTFS volume made by mkntfs with five deleted files of 5123 to 25123 bytes written through libntfs-3g.
+struct MftVolume {
+    std::string image;
+    std::map<std::string, std::vector<uint8_t>> files;
+    MftFacts facts;
+};
+
+std::optional<MftVolume> mftVolume(const test::TempDir& dir) {
+    MftVolume v{dir.file("mft.img"), {}, {}};
+    if (!test::makeNtfs(v.image, kVolumeBytes)) return std::nullopt;
+    std::vector<std::string> commands;
+    for (uint32_t i = 1; i <= 5; ++i) {
+        const std::string name = "file" + std::to_string(i) + ".bin";
+        v.files[name] = test::patternBytes(5000 * i + 123, 50 + i);
+        test::writeFile(dir.file(name), v.files[name]);
+        commands.insert(commands.end(), {"put", "/" + name, dir.file(name)});
+    }
+    for (const auto& [name, bytes] : v.files) commands.insert(commands.end(), {"delete", "/" + name});
+    if (test::ntfsTool(v.image, commands) != 0) return std::nullopt;
+    const auto boot = ntfs::parseBootSector(test::readImage(v.image, 0, 512));
+    const auto fileRecord = test::findRecord(v.image, u"file3.bin");
+    if (!boot || !fileRecord) return std::nullopt;
+    v.facts.mftLcn = boot->mftLcn;
+    v.facts.recordBytes = boot->recordBytes;
+    v.facts.clusterBytes = boot->clusterBytes;
+    for (const auto& [record, lcn] : {std::pair{uint64_t{ntfs::kMftRecord}, &v.facts.mftClusters},
+                                      std::pair{*fileRecord, &v.facts.fileLcn}}) {
+        const uint64_t data = dataAttributeOffset(v.image, record);
+        if (data == 0) return std::nullopt;
+        std::vector<ntfs::DataRun> runs;
+        ntfs::decodeRuns(test::readImage(v.image, runListOffset(v.image, data), 16), 0, boot->clusterCount, runs);
+        if (runs.size() != 1 || runs[0].sparse) return std::nullopt;
+        *lcn = record == ntfs::kMftRecord ? runs[0].clusterCount : runs[0].lcn;
+    }
+    return v;
+}
+
+// The MFT's own record, record 0, changed in its $DATA attribute (offset on the image given); what is changed
+// lies before its first sector's last two bytes, where no fix-up covers it, so its fix-ups still hold.
+using MftLie = std::function<void(const std::string& image, uint64_t data, const MftFacts& facts)>;
+
+MftLie mftRuns(std::function<std::vector<std::pair<uint64_t, std::optional<uint64_t>>>(const MftFacts&)> runs) {
+    return [runs](const std::string& image, uint64_t data, const MftFacts& facts) {
+        const uint64_t at = runListOffset(image, data);
+        const uint64_t room = data + ntfs::le32(test::readImage(image, data + 4, 4), 0) - at;
+        std::vector<uint8_t> bytes = encodeRuns(runs(facts));
+        ASSERT_LE(bytes.size(), room) << "the run list does not fit the attribute";
+        ASSERT_LE(at % 512 + room, 510u);
+        bytes.resize(room, 0);
+        test::patchImage(image, at, bytes);
+    };
+}
+
+MftLie mftSizes(std::vector<std::pair<uint64_t, uint64_t>> sizes) {
+    return [sizes](const std::string& image, uint64_t data, const MftFacts&) {
+        ASSERT_LE(data % 512 + kInitializedSize + 8, 510u);
+        for (const auto& [offset, value] : sizes) patchLe64(image, data + offset, value);
+    };
+}
+
+// What the deleted-file scan answers: every file listed and saved byte for byte, completed or not, or no
+// scan at all because no record it needs could be read.
+enum class MftAnswer { Listed, ListedNotComplete, CouldNotRun };
+
+TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSaidUnreadable) {
+    test::TempDir made;
+    const auto volume = mftVolume(made);
+    ASSERT_TRUE(volume) << "the volume could not be made";
+    const MftFacts& f = volume->facts;
+    // The clusters that hold the system records, records 0 to 15.
+    const uint64_t firstRecords = ntfs::kFirstUserRecord * f.recordBytes / f.clusterBytes;
+    using Runs = std::vector<std::pair<uint64_t, std::optional<uint64_t>>>;
+    const uint64_t systemBytes = ntfs::kFirstUserRecord * f.recordBytes;
+    struct MftRow {
+        const char* what;
+        MftLie lie;
+        MftAnswer answer;
+        bool wipeSystemRecords = false;  // records 1 to 15 zeroed where the boot sector puts the MFT
+    };
+    const MftRow rows[] = {
+        {"its one run as mkntfs wrote it", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, m.mftLcn}}; }),
+         MftAnswer::Listed},
+        {"a sound MFT in two runs", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.mftLcn + firstRecords}};
+         }),
+         MftAnswer::Listed},
+        {"runs sparse after the system records", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, std::nullopt}};
+         }),
+         MftAnswer::Listed},
+        {"runs into a file's data after the system records", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.fileLcn}};
+         }),
+         MftAnswer::Listed},
+        {"runs past the volume after the system records", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.mftLcn + 0x7000}};
+         }),
+         MftAnswer::Listed},
+        {"record 0's run in a file's data", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, m.fileLcn}}; }),
+         MftAnswer::Listed},
+        {"one sparse run", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, std::nullopt}}; }),
+         MftAnswer::Listed},
+        {"data size of the system records only", mftSizes({{kDataSize, systemBytes}}), MftAnswer::Listed},
+        {"data size zero", mftSizes({{kDataSize, 0}}), MftAnswer::Listed},
+        {"allocated size zero", mftSizes({{kAllocatedSize, 0}}), MftAnswer::Listed},
+        {"initialized size zero", mftSizes({{kInitializedSize, 0}}), MftAnswer::Listed},
+        {"data size of 2^40 bytes", mftSizes({{kDataSize, uint64_t{1} << 40}}), MftAnswer::Listed},
+        // Sizes larger than the volume say nothing: the runs and the records decide.
+        {"data and allocated sizes of 2^40 bytes",
+         mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), MftAnswer::Listed},
+        {"data and allocated sizes near 2^64", mftSizes({{kAllocatedSize, UINT64_MAX - 1}, {kDataSize, UINT64_MAX - 1}}),
+         MftAnswer::Listed},
+        // The records the sizes name past those the runs hold could not be read: a fourth of the volume.
+        {"data and allocated sizes of a fourth of the volume",
+         mftSizes({{kAllocatedSize, kVolumeBytes / 4}, {kDataSize, kVolumeBytes / 4}}), MftAnswer::ListedNotComplete},
+        // No record after record 0 reads as one, through the map or where the boot sector puts the MFT.
+        {"runs into a file's data after the system records, which are gone", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.fileLcn}};
+         }),
+         MftAnswer::CouldNotRun, true},
+        {"record 0's run in a file's data, the system records gone",
+         mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, m.fileLcn}}; }), MftAnswer::CouldNotRun, true},
+    };
+    for (const MftRow& row : rows) {
+        test::TempDir dir;
+        const std::string image = dir.file("lying.img");
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", volume->image, image}), 0);
+        const uint64_t data = dataAttributeOffset(image, ntfs::kMftRecord);
+        ASSERT_NE(data, 0u);
+        row.lie(image, data, f);
+        if (row.wipeSystemRecords)
+            test::patchImage(image, f.mftLcn * f.clusterBytes + f.recordBytes,
+                             std::vector<uint8_t>(systemBytes - f.recordBytes, 0));
+        // The quick scan searches the volume for records and never reads the MFT's map: it lists every file.
+        for (const auto& [mode, answer] : {std::pair{"scan", row.answer}, {"quick", MftAnswer::Listed}}) {
+            SCOPED_TRACE(std::string(row.what) + ", kvbench " + mode);
+            const std::string out = dir.file(std::string("out-") + mode);
+            const auto listing = runKvbench(mode, image, out, dir);
+            ASSERT_TRUE(listing) << "kvbench did not run";
+            if (answer == MftAnswer::CouldNotRun) {
+                EXPECT_EQ(listing->status, 1) << listing->said;
+                EXPECT_EQ(listing->found, 0u);
+                EXPECT_NE(listing->said.find("the scan could not run (answer " + std::to_string(kReadError) + ")"),
+                          std::string::npos)
+                    << listing->said;
+                continue;
+            }
+            EXPECT_EQ(listing->status, 0) << listing->said;
+            const std::string notComplete =
+                "the scan did not complete: part of the drive could not be read (answer " + std::to_string(kReadError) + ")";
+            if (answer == MftAnswer::ListedNotComplete)
+                EXPECT_NE(listing->said.find(notComplete), std::string::npos) << listing->said;
+            else
+                EXPECT_EQ(listing->said.find("did not complete"), std::string::npos) << listing->said;
+            EXPECT_EQ(listing->found, volume->files.size());
+            EXPECT_EQ(listing->saved, volume->files.size());
+            EXPECT_EQ(listing->failed, 0u);
+            // Every file saved byte for byte under its own name.
+            std::map<std::string, bool> sameBytes;
+            if (fs::exists(out))
+                for (const auto& e : fs::recursive_directory_iterator(out)) {
+                    const std::string name = e.path().filename().string();
+                    if (e.is_regular_file() && volume->files.count(name) != 0)
+                        sameBytes[name] = test::readFile(e.path().string()) == volume->files.at(name);
+                }
+            for (const auto& [name, bytes] : volume->files) EXPECT_TRUE(sameBytes[name]) << name;
         }
     }
 }

@@ -1,6 +1,7 @@
 // Fuzzes the whole NTFS deleted-file scan and the save of what it finds, on an in-memory volume: a checked
 // boot sector and an MFT record 0 that maps 64 records; the fuzzer writes records 1-63 (the harness gives
-// each a valid update sequence, so the attribute walk is reached) and the data clusters behind them.
+// each its own number and a valid update sequence, so the map is sound and the attribute walk is reached) and
+// the data clusters behind them.
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +35,14 @@ const std::vector<uint8_t>& makeVolume(const uint8_t* data, size_t size) {
     const uint64_t mftOffset = kMftLcn * kClusterBytes;
     std::memcpy(volume.data() + mftOffset, mft.data(), mft.size());
     size_t used = 0;
-    for (uint64_t r = 1; r < kRecords && used < size; ++r) {
+    for (uint64_t r = 1; r < kRecords; ++r) {
         std::vector<uint8_t> record(kRecordBytes, 0);
         const size_t n = std::min<size_t>(kRecordBytes, size - used);
         std::memcpy(record.data(), data + used, n);
         used += n;
         std::memcpy(record.data(), "FILE", 4);
+        // Each record states its own number, as an MFT's do, so the map proves sound through them.
+        for (int b = 0; b < 4; ++b) record[0x2C + b] = static_cast<uint8_t>(r >> (8 * b));
         test::protectRecord(record, 0x0101);
         std::memcpy(volume.data() + mftOffset + r * kRecordBytes, record.data(), record.size());
     }

@@ -107,6 +107,34 @@ TEST(NtfsRecord, RecordSizesOtherThan1024) {
     }
 }
 
+TEST(NtfsRecord, ARecordIsAtItsPlaceWhenItsHeaderNamesThatPlaceOrNone) {
+    struct Case {
+        const char* what;
+        uint32_t stated;          // the number at 0x2C
+        uint16_t arrayOffset;     // 0x30 and later: the header states a number
+        uint64_t place;
+        bool signature;
+        bool atItsPlace;
+    };
+    const Case cases[] = {
+        {"its own number", 70, 0x30, 70, true, true},
+        {"another record's number", 71, 0x30, 70, true, false},
+        {"a blank record of a fresh format", 0, 0x30, 20, true, true},
+        {"the low 32 bits of a number past them", 5, 0x30, (uint64_t{1} << 32) + 5, true, true},
+        {"an older header that states none", 71, 0x2A, 70, true, true},
+        {"no FILE signature", 70, 0x30, 70, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto bytes = RecordBuilder().fileName(makeReference(5, 5), u"a.txt").build();
+        put(bytes, 0x2C, c.stated, 4);
+        put(bytes, 4, c.arrayOffset, 2);
+        if (!c.signature) put(bytes, 0, 0x44414142, 4);
+        EXPECT_EQ(isRecordAtItsPlace(bytes, c.place), c.atItsPlace);
+        EXPECT_EQ(statedRecordNumber(bytes).has_value(), c.signature && c.arrayOffset >= 0x30);
+    }
+}
+
 TEST(NtfsRecord, DamagedRecordsAreNotUsed) {
     struct Case {
         const char* what;
