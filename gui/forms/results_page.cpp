@@ -491,9 +491,11 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         return false;
     }
     // Writing onto the medium being recovered can overwrite what is to come back: the user is warned.
+    // Without a mount table the folder's own device still tells.
     std::vector<platform::MountEntry> mounts;
+    if (!platform::readMountTable(mounts)) mounts.clear();
     const std::string device = scannedDevicePath();
-    if (!device.empty() && platform::readMountTable(mounts) && saveFolderOnMedium(chosen, device, mounts) &&
+    if (!device.empty() && saveFolderOnMedium(chosen, device, mounts) &&
         prompt(tables_.g_Savefolderisonthescannedmedium, platform::kMbYesNo | platform::kMbIconWarning) != platform::kIdYes)
         return false;
 
