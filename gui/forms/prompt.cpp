@@ -28,6 +28,14 @@ int showBox(QWidget* parent, const QString& text, const QString& caption, unsign
         case kMbYesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
         default: box.setStandardButtons(QMessageBox::Ok); break;
     }
+    if ((flags & kMbDefButton2) != 0) {
+        switch (flags & 0x0F) {
+            case kMbOkCancel: box.setDefaultButton(QMessageBox::Cancel); break;
+            case kMbYesNoCancel:
+            case kMbYesNo: box.setDefaultButton(QMessageBox::No); break;
+            default: break;
+        }
+    }
     switch (box.exec()) {
         case QMessageBox::Cancel: return kIdCancel;
         case QMessageBox::Yes: return kIdYes;

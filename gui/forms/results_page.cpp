@@ -490,11 +490,14 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
         return false;
     }
-    // Writing onto the medium being recovered can overwrite what is to come back: the user is warned.
+    // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
+    // Enter answers No. Without a mount table the folder's own device still tells.
     std::vector<platform::MountEntry> mounts;
+    if (!platform::readMountTable(mounts)) mounts.clear();
     const std::string device = scannedDevicePath();
-    if (!device.empty() && platform::readMountTable(mounts) && saveFolderOnMedium(chosen, device, mounts) &&
-        prompt(tables_.g_Savefolderisonthescannedmedium, platform::kMbYesNo | platform::kMbIconWarning) != platform::kIdYes)
+    if (!device.empty() && saveFolderOnMedium(chosen, device, mounts) &&
+        prompt(tables_.g_Savefolderisonthescannedmedium,
+               platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) != platform::kIdYes)
         return false;
 
     // Every target is settled before anything is written. Targets already in the save folder bring one

@@ -14,12 +14,12 @@ namespace kv::gui {
 // exists is asked. 0 when that cannot be told, so a save of anything is refused rather than run blind.
 uint64_t saveFolderFreeBytes(const std::string& saveFolder);
 
-// Whether `saveFolder` lies on a file system mounted from `devicePath` (a drive, a partition, or a whole
-// disk with any of its partitions). Writing there would overwrite the very clusters being recovered.
-// `sysRoot` is /sys/class/block (tests give their own). An image file is no device: false.
+// Whether `saveFolder` lies on the medium at `devicePath`, however the user gave it: a partition, a whole
+// disk with its partitions, or an image file mounted through a loop device or a FUSE driver (the rules are
+// the drive guard's, driveHoldsFolder). Writing there would overwrite the very clusters being recovered.
+// `sysRoot` is the sysfs root ("/sys"; tests give their own).
 bool saveFolderOnMedium(const std::string& saveFolder, const std::string& devicePath,
-                        const std::vector<platform::MountEntry>& mounts,
-                        const std::string& sysRoot = "/sys/class/block");
+                        const std::vector<platform::MountEntry>& mounts, const std::string& sysRoot = "/sys");
 
 // The FAT attribute a deleted file had, on its saved copy: 1 (read-only) takes the write bits away; 0
 // (hidden and archive) has no counterpart in a POSIX file's mode and leaves it as it is.

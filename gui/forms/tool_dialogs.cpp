@@ -66,8 +66,10 @@ TfrmFormatDrive::TfrmFormatDrive(const lang::TLangTables& tables, const platform
     btnStart->setObjectName("btnStart");
     btnCancel = new QPushButton(localized(tables, tables.g_Cancel), this);
     btnCancel->setObjectName("btnCancel");
-    // Nothing is formatted by a stray Enter: Cancel is the default button.
+    // Nothing is formatted by a stray Enter: Cancel is the default button, and Start does not take Enter
+    // over when it has the focus.
     btnCancel->setDefault(true);
+    btnStart->setAutoDefault(false);
     buttons->addWidget(btnStart);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
@@ -113,6 +115,9 @@ TfrmSuggestion::TfrmSuggestion(const lang::TLangTables& tables, QWidget* parent)
     RzBitBtn2->setObjectName("RzBitBtn2");
     RzBitBtn1 = new QPushButton(localized(tables, tables.g_Close), this);
     RzBitBtn1->setObjectName("RzBitBtn1");
+    // Enter closes, also while Format has the focus: a format is started only by pressing Format.
+    RzBitBtn1->setDefault(true);
+    RzBitBtn2->setAutoDefault(false);
     buttons->addWidget(RzBitBtn2);
     buttons->addWidget(RzBitBtn1);
     layout->addLayout(buttons);

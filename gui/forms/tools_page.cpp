@@ -302,7 +302,9 @@ void TfrmMain::btnWipeDriveClick() {
     const std::u16string question = lang::LocalizedMessageText(tables_, tables_.g_Areyousureyouwanttocompletelywipedrive) +
                                     std::u16string(1, static_cast<char16_t>(letter)) + u": ?\r\n" +
                                     lang::LocalizedMessageText(tables_, tables_.g_Alldatawillbeoverwrittenandlost);
-    const int answer = prompt_ ? prompt_(question, platform::kMbYesNo | platform::kMbIconQuestion) : platform::kIdNo;
+    // Enter answers No: nothing is wiped by a stray key.
+    const int answer =
+        prompt_ ? prompt_(question, platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) : platform::kIdNo;
     if (answer == platform::kIdYes) {
         // The window stays open until the wipe has ended: it cannot be cancelled half-way.
         wipeRunning = true;

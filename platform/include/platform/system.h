@@ -10,10 +10,13 @@
 
 namespace kv::platform {
 
-// Message-box flags and answers, with Windows values.
+// Message-box flags and answers, with Windows values. Without kMbDefButton2 the first button (OK, Yes)
+// is the one Enter presses; every box that asks before writing onto a drive sets kMbDefButton2, so a
+// stray Enter answers No.
 enum MessageBoxFlags : unsigned {
     kMbOk = 0x0, kMbOkCancel = 0x1, kMbYesNoCancel = 0x3, kMbYesNo = 0x4,
     kMbIconError = 0x10, kMbIconQuestion = 0x20, kMbIconWarning = 0x30, kMbIconInformation = 0x40,
+    kMbDefButton2 = 0x100,
 };
 enum MessageBoxAnswer : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
 

@@ -57,6 +57,7 @@ TEST(DriveGuard, BlockDevicesHoldWhatLiesOnThem) {
     const fs::path dm = sys.add("dm-0", 253, 0);
     sys.slave(dm, sdb / "sdb2");
     sys.add("mmcblk0", 179, 0);
+    sys.add("mmcblk0/mmcblk0p1", 179, 1, true);
 
     struct Case {
         dev_t drive;
@@ -72,6 +73,9 @@ TEST(DriveGuard, BlockDevicesHoldWhatLiesOnThem) {
         {makedev(8, 17), makedev(253, 0), false},
         {makedev(179, 0), makedev(8, 17), false},  // a card beside the system disk
         {makedev(179, 0), makedev(0, 42), false},  // a folder on a file system without a device
+        {makedev(179, 1), makedev(179, 0), true},  // a partition of a disk whose whole is the file system
+        {makedev(179, 0), makedev(179, 1), true},  // the disk of the folder's partition
+        {makedev(8, 17), makedev(179, 0), false},  // a partition of another disk
     };
     for (const Case& c : cases)
         EXPECT_EQ(blockDeviceHolds(sys.root(), c.drive, c.folder), c.holds)

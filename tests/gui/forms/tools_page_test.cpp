@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 
 #include "fake_engine.h"
@@ -50,10 +51,15 @@ protected:
         options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
         window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned flags) {
             prompts_.push_back(text);
+            promptFlags_.push_back(flags);
             return (flags & 0x0F) == platform::kMbYesNo ? answer_ : platform::kIdOk;
         }, options);
         window_->runDialog = [this](QDialog& dialog) {
             dialogs_.push_back(dialog.objectName().toStdString());
+            std::string defaultButton;
+            for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+                if (button->isDefault()) defaultButton = button->objectName().toStdString();
+            defaultButtons_[dialog.objectName().toStdString()] = defaultButton;
             if (auto* format = qobject_cast<TfrmFormatDrive*>(&dialog)) {
                 if (!acceptFormat_) return int(QDialog::Rejected);
                 format->cmbFileSystem->setCurrentText("FAT");
@@ -101,7 +107,9 @@ protected:
     FakeEngine engine_;
     std::unique_ptr<TfrmMain> window_;
     std::vector<std::u16string> prompts_;
+    std::vector<unsigned> promptFlags_;
     std::vector<std::string> dialogs_;
+    std::map<std::string, std::string> defaultButtons_;  // of each dialog run, by its name
     int answer_ = platform::kIdYes;
     bool acceptFormat_ = true;
     std::function<void()> formatWrites_;
@@ -239,6 +247,58 @@ TEST_F(ToolsPage, AFinishedWipeSuggestsAFormatThatStartsAMomentLater) {
     EXPECT_FALSE(window_->TimeWaitForFormat.isActive());
     QTest::qWait(400);
     EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);  // once
+}
+
+// Every box that asks before the tools page writes onto a drive leaves Enter on the answer that writes
+// nothing: the wipe's question (No), the suggestion to format (Close) and the format dialog (Cancel).
+TEST_F(ToolsPage, EveryBoxBeforeAWriteOntoADriveDefaultsToNo) {
+    suggestionAnswer_ = TfrmSuggestion::kFormat;
+    acceptFormat_ = false;
+    wipe([](Hwnd w) {
+        wipeSteps(w, 3);
+        sendMessage(w, WM_JOB_DONE, 0, 0);
+    });
+    ASSERT_TRUE(waitFor([&] { return dialogs_.size() == 2; }));
+    ASSERT_EQ(promptFlags_.size(), 1u);
+    EXPECT_EQ(dialogs_, (std::vector<std::string>{"frmSuggestion", "frmFormatDrive"}));
+    struct Row {
+        const char* box;
+        std::string defaultButton;  // what Enter presses
+        std::string writesNothing;  // the button that answers No
+    };
+    const bool wipeNo = (promptFlags_[0] & 0x0F) == platform::kMbYesNo && (promptFlags_[0] & platform::kMbDefButton2) != 0;
+    const std::vector<Row> rows{
+        {"wipe question", wipeNo ? "No" : "Yes", "No"},
+        {"suggestion to format", defaultButtons_["frmSuggestion"], "RzBitBtn1"},
+        {"format dialog", defaultButtons_["frmFormatDrive"], "btnCancel"},
+    };
+    for (const Row& row : rows) EXPECT_EQ(row.defaultButton, row.writesNothing) << row.box;
+    EXPECT_EQ(engine_.count("wipeDrive R"), 1);
+}
+
+// Enter in the dialogs themselves, whichever button has the focus, starts no format.
+TEST_F(ToolsPage, EnterInTheFormatDialogsStartsNothing) {
+    platform::FormatRequest request;
+    request.driveLetter = 'R';
+    request.fileSystem = "FAT32";
+    const auto enter = [](QDialog& dialog) {
+        QTest::keyClick(dialog.focusWidget() ? dialog.focusWidget() : &dialog, Qt::Key_Return);
+        QApplication::processEvents();
+    };
+    for (bool focusOnStart : {false, true}) {
+        TfrmFormatDrive format(window_->tables(), request, "card.img");
+        format.show();
+        if (focusOnStart) format.btnStart->setFocus();
+        enter(format);
+        EXPECT_FALSE(format.isVisible()) << "focus on Start: " << focusOnStart;
+        EXPECT_EQ(format.result(), int(QDialog::Rejected)) << "focus on Start: " << focusOnStart;
+        TfrmSuggestion suggestion(window_->tables());
+        suggestion.show();
+        if (focusOnStart) suggestion.RzBitBtn2->setFocus();
+        enter(suggestion);
+        EXPECT_FALSE(suggestion.isVisible()) << "focus on Format: " << focusOnStart;
+        EXPECT_EQ(suggestion.result(), TfrmSuggestion::kClose) << "focus on Format: " << focusOnStart;
+    }
 }
 
 TEST_F(ToolsPage, CloseInTheSuggestionFormatsNothing) {

@@ -18,6 +18,10 @@
 #include <QTableWidget>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,11 +36,13 @@
 
 #include "fake_engine.h"
 #include "forms/main_window.h"
+#include "forms/prompt.h"
 #include "forms/save_job.h"
 #include "forms/small_dialogs.h"
 #include "models/result_list_model.h"
 #include "models/result_tree_model.h"
 #include "platform/system.h"
+#include "../shred/qt_test_app.h"
 
 namespace kv::gui {
 namespace {
@@ -77,8 +83,9 @@ protected:
         options.settingsPath = (dir_ / "kelvane.INI").string();
         options.useEnvironmentLocale = false;
         options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
-        window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned) {
+        window_ = std::make_unique<TfrmMain>(engine_, [this](const std::u16string& text, unsigned flags) {
             prompts_.push_back(QString::fromStdU16String(text).toStdString());
+            promptFlags_.push_back(flags);
             if (answers_.empty()) return static_cast<int>(platform::kIdOk);
             const int answer = answers_.front();
             answers_.pop_front();
@@ -106,8 +113,59 @@ protected:
     fs::path dir_;
     std::unique_ptr<TfrmMain> window_;
     std::vector<std::string> prompts_;
+    std::vector<unsigned> promptFlags_;
     std::deque<int> answers_;
 };
+
+// The block device node of the file system that holds `path` ("" when it has none, as tmpfs or overlay).
+std::string blockNodeHolding(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return {};
+    std::ifstream uevent("/sys/dev/block/" + std::to_string(major(info.st_dev)) + ":" + std::to_string(minor(info.st_dev)) + "/uevent");
+    for (std::string line; std::getline(uevent, line);)
+        if (line.rfind("DEVNAME=", 0) == 0 && fs::exists("/dev/" + line.substr(8))) return "/dev/" + line.substr(8);
+    return {};
+}
+
+// A save folder on the drive being recovered is warned of before anything is written, and Enter (the
+// box's default answer) is No: nothing is written onto the medium.
+TEST_F(WindowSave, ASaveOntoTheScannedMediumAsksFirstWithNoAsTheDefault) {
+    const std::string device = blockNodeHolding(dir_);
+    if (device.empty()) GTEST_SKIP() << "the test folder lies on no block device here";
+    ::setenv("KELVANE_DRIVES", ("E=" + device).c_str(), 1);
+    showDeleted({fileAt("E\\", "a.jpg")});
+    window_->chkSelectAll->click();
+    answers_ = {platform::kIdNo};
+    window_->btnSaveClick();
+    ASSERT_EQ(prompts_.size(), 1u);
+    EXPECT_EQ(prompts_[0].rfind("The save folder lies on the medium being recovered.", 0), 0u) << prompts_[0];
+    EXPECT_EQ(promptFlags_[0] & 0x0F, unsigned(platform::kMbYesNo));
+    EXPECT_NE(promptFlags_[0] & platform::kMbDefButton2, 0u) << "Enter must answer No";
+    EXPECT_EQ(window_->m_iSaveProgress, 0);
+    EXPECT_TRUE(engine_.savedTargets().empty());
+    EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+// The prompt service's boxes: with kMbDefButton2 Enter answers No (Cancel for OK/Cancel); without it
+// the first button, as before.
+TEST_F(WindowSave, EnterInAPromptAnswersItsDefaultButton) {
+    struct Row {
+        unsigned flags;
+        int enterAnswers;
+    };
+    const Row rows[] = {
+        {platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2, platform::kIdNo},
+        {platform::kMbYesNoCancel | platform::kMbDefButton2, platform::kIdNo},
+        {platform::kMbOkCancel | platform::kMbDefButton2, platform::kIdCancel},
+        {platform::kMbYesNo | platform::kMbIconQuestion, platform::kIdYes},
+        {platform::kMbOk, platform::kIdOk},
+    };
+    const lang::PromptService prompt = messageBoxPrompt(window_.get());
+    for (const Row& row : rows) {
+        kv::test::whenShown<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        EXPECT_EQ(prompt(u"Write?", row.flags), row.enterAnswers) << std::hex << row.flags;
+    }
+}
 
 // Where each kind of item goes: S/P/X+N for deleted files and quick-scan entries, S/D/X+N for carved
 // files; a name or folder from the medium never leads out of the save folder.
