@@ -4,10 +4,10 @@
 // half-way, so that the running display can be seen (LOCALE-wizard-*.png); then the results page of CARD
 // scanned by the real engine, a file selected in the tree and in the list, each detail page, the folder
 // picker, the save and the question for names already taken (LOCALE-card-*.png). KV_SCREENSHOT_LOCALE picks
-// the language (default en_US.UTF-8). Then the tools page with drive E picked, a wipe half-way, the
-// suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png); and, against the scripted
-// engine, the search dialog with its hits over a few results and the preview page showing a picture
-// (LOCALE-search-*.png). With NTFS_CARD, the end of a deleted-file scan of that NTFS card as drive E: the
+// the language (default en_US.UTF-8). Then the tools page with drive E picked, the wipe's question over
+// it, a wipe half-way, the suggestion at its end and the format dialog it leads to (LOCALE-tools-*.png);
+// and, against the scripted engine, the search dialog with its hits over a few results and the preview
+// page showing a picture (LOCALE-search-*.png). With NTFS_CARD, the end of a deleted-file scan of that NTFS card as drive E: the
 // screen with the box that says the scan completed over the window, then the results, and the quick scan of
 // the card cut past its MFT's records, which could not read the rest (LOCALE-ntfs-*.png).
 // With EXFAT_CARD, the scans of that exFAT card that cannot run, each with its box and the box of Save after
@@ -19,6 +19,7 @@
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
+#include <QAbstractButton>
 #include <QApplication>
 #include <QColor>
 #include <QComboBox>
@@ -262,8 +263,20 @@ int cardPages(const Shots& shots) {
 // and the format dialog that Format in the suggestion opens (cancelled: nothing is formatted).
 void toolsPages(const Shots& shots) {
     test::FakeEngine fake;
-    auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdYes; },
-                                             shots.options("tools"));
+    QWidget* host = nullptr;
+    // The wipe's question as the program shows it, over the window with its default button: taken, then
+    // answered Yes.
+    auto question = [&shots, &host](const std::u16string& text, unsigned flags) {
+        QTimer::singleShot(0, [&shots] {
+            if (!waitFor([] { return QApplication::activeModalWidget() != nullptr; }, 10000)) return;
+            shots.shootScreen("tools-1-question");
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+        });
+        return messageBoxPrompt(host)(text, flags);
+    };
+    auto window = std::make_unique<TfrmMain>(fake, question, shots.options("tools"));
+    host = window.get();
     window->runDialog = [&shots](QDialog& dialog) {
         const bool suggestion = dialog.objectName() == "frmSuggestion";
         dialog.show();
