@@ -47,6 +47,26 @@ configure_build() { # dir, cmake args... [-- build targets...]
 # Says which step starts, and when (seconds since build.sh started), so a slow CI run shows where its time went.
 step() { echo "build.sh: $* (at ${SECONDS}s)"; }
 
+# The sanitizer build's tests. LeakSanitizer's own tracer now and then crashes as a loaded machine's process
+# exits ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"), after the test itself
+# passed: a fault of the runtime, not of our code. When the run failed and that crash is in its output, the
+# failed tests run once more and that run decides; any other failure stands.
+run_sanitizer_tests() {
+  local log
+  log=$(mktemp)
+  if (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) 2>&1 | tee "$log"; then
+    rm -f "$log"; return 0
+  fi
+  if grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
+    rm -f "$log"
+    echo "build.sh: LeakSanitizer's tracer crashed; the failed tests run once more"
+    (cd build-asan && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900)
+    return
+  fi
+  rm -f "$log"
+  return 1
+}
+
 run_fuzzers() {
   local dir=$top/build-fuzz/fuzz seconds=${KV_FUZZ_SECONDS:-5}
   [ -d "$dir" ] || return 0
@@ -78,7 +98,7 @@ case "$cmd" in
     step "sanitizer build"
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
     step "sanitizer tests"
-    (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900)
+    run_sanitizer_tests
     # The fuzz build makes the fuzz targets and what they link, nothing else.
     step "fuzz build"
     CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_FUZZ=ON \
