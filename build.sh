@@ -4,8 +4,7 @@
 #   test  install what is missing, build (plain and sanitizer builds, the window in both), run every test in
 #         each, then build the fuzz targets and run each for a few seconds
 set -euo pipefail
-cd "$(dirname "$0")"
-top=$(pwd)
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
@@ -49,22 +48,57 @@ step() { echo "build.sh: $* (at ${SECONDS}s)"; }
 
 # The sanitizer build's tests. LeakSanitizer's own tracer now and then crashes as a loaded machine's process
 # exits ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"), after the test itself
-# passed: a fault of the runtime, not of our code. When the run failed and that crash is in its output, the
-# failed tests run once more and that run decides; any other failure stands.
-run_sanitizer_tests() {
-  local log
-  log=$(mktemp)
-  if (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900) 2>&1 | tee "$log"; then
-    rm -f "$log"; return 0
+# passed: a fault of the runtime, not of our code. Only a test that failed that way and no other runs once
+# more, and that run decides for it; any other failed test fails at once.
+run_sanitizer_tests() { # build dir, jobs, seconds a test may take
+  local dir=$1 jobs=$2 timeout=$3 log junit again rc=0
+  log=$(mktemp) junit=$(mktemp)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" --output-junit "$junit" \
+     --test-output-size-failed 100000000) 2>&1 | tee "$log" || rc=$?
+  if ((rc == 0)); then
+    rm -f "$log" "$junit"; return 0
   fi
-  if grep -q "LeakSanitizer has encountered a fatal error" "$log"; then
-    rm -f "$log"
-    echo "build.sh: LeakSanitizer's tracer crashed; the failed tests run once more"
-    (cd build-asan && ctest --rerun-failed --output-on-failure -j "$jobs" --timeout 900)
-    return
-  fi
-  rm -f "$log"
-  return 1
+  again=$(tracer_crash_only "$log" "$junit") || { rm -f "$log" "$junit"; return 1; }
+  rm -f "$log" "$junit"
+  echo "build.sh: LeakSanitizer's tracer crashed after these tests passed; they run once more: $again"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -R "$again")
+}
+
+# Reads ctest's console log and JUnit file of a failed run. When every failed test failed by the tracer's
+# crash alone, prints a -R expression naming exactly those tests; otherwise names the tests that failed
+# otherwise and fails. A test failed by the tracer alone ended "Failed" (not a time-out or a signal), its
+# output holds the crash, no sanitizer report, no failed assertion (GoogleTest's, QtTest's or a script's
+# "FAIL:"), and a GoogleTest run in it reached its end.
+tracer_crash_only() { # console log, JUnit file
+  python3 - "$1" "$2" <<'PY'
+import re, sys, xml.etree.ElementTree as ET
+console, junit = sys.argv[1], sys.argv[2]
+ended = {}
+for line in open(console, errors="replace"):
+    m = re.search(r"Test +#\d+: (.+?) \.+(?:\*\*\*)?(Passed|Failed|Timeout|Exception|Not Run|Skipped|\w+)", line)
+    if m:
+        ended[m.group(1)] = m.group(2)
+failed, again, other = [], [], []
+for case in ET.parse(junit).getroot().iter("testcase"):
+    if case.get("status") != "fail":
+        continue
+    name = case.get("name")
+    failed.append(name)
+    out = case.findtext("system-out") or ""
+    crash = "Tracer caught signal" in out and "LeakSanitizer has encountered a fatal error" in out
+    report = re.search(r"(ERROR|WARNING|SUMMARY): \w*Sanitizer|runtime error:", out)
+    assertion = re.search(r"^\[  FAILED  \]|^FAIL!|^FAIL:", out, re.M)
+    gtest_cut = "[==========] Running" in out and "[  PASSED  ]" not in out
+    if crash and ended.get(name) == "Failed" and not (report or assertion or gtest_cut):
+        again.append(name)
+    else:
+        other.append(name)
+if other or not again:
+    why = ", ".join(other) if other else "no test's output shows why"
+    print(f"build.sh: failed otherwise than by LeakSanitizer's tracer: {why}", file=sys.stderr)
+    sys.exit(1)
+print("^(" + "|".join(re.sub(r"([][\\^$.|?*+(){}])", r"\\\1", n) for n in again) + ")$")
+PY
 }
 
 run_fuzzers() {
@@ -81,6 +115,10 @@ run_fuzzers() {
   done
 }
 
+# Sourced (the tests of this script's own steps), it only defines its functions.
+[[ "${BASH_SOURCE[0]}" == "$0" ]] || return 0
+
+cd "$top"
 cmd=${1:-}
 case "$cmd" in
   run)
@@ -98,7 +136,7 @@ case "$cmd" in
     step "sanitizer build"
     configure_build build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_SANITIZE=ON -DKV_BUILD_BENCHMARKS=OFF
     step "sanitizer tests"
-    run_sanitizer_tests
+    run_sanitizer_tests build-asan "$jobs" 900
     # The fuzz build makes the fuzz targets and what they link, nothing else.
     step "fuzz build"
     CC=clang CXX=clang++ configure_build build-fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DKV_FUZZ=ON \
