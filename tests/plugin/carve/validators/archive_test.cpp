@@ -82,28 +82,36 @@ TEST(CheckZip, Zip64EndRecordsAgree) {
         put(zip, kEnd + 12, 75, 4), put(zip, kEnd + 16, 61, 4);
         return zip;
     };
-    const struct {
-        const char* layout;
+    struct Field {
         size_t at;
         uint64_t value;
         size_t width;
+    };
+    const struct {
+        const char* layout;
+        std::vector<Field> fields;
         bool whole;
     } kCases[] = {
-        {"32-bit fields that fit", kEnd + 8, 1, 2, true},
-        {"32-bit offset all ones", kEnd + 16, 0xFFFFFFFF, 4, true},
-        {"32-bit size all ones", kEnd + 12, 0xFFFFFFFF, 4, true},
-        {"32-bit offset disagrees", kEnd + 16, 60, 4, false},
-        {"32-bit count disagrees", kEnd + 10, 2, 2, false},
-        {"64-bit offset misses the directory", kRecord + 48, 60, 8, false},
-        {"64-bit count past what the directory holds", kRecord + 32, 1ull << 40, 8, false},
-        {"64-bit record longer than its place", kRecord + 4, 45, 8, false},
-        {"locator points after the record's start", kLocator + 8, kRecord + 1, 8, false},
-        {"locator points past itself", kLocator + 8, UINT64_MAX - 8, 8, false},
-        {"locator names a second disk", kLocator + 16, 2, 4, false},
+        {"32-bit fields that fit", {{kEnd + 8, 1, 2}}, true},
+        {"32-bit offset all ones", {{kEnd + 16, 0xFFFFFFFF, 4}}, true},
+        {"32-bit size all ones", {{kEnd + 12, 0xFFFFFFFF, 4}}, true},
+        {"32-bit counts all ones", {{kEnd + 8, 0xFFFF, 2}, {kEnd + 10, 0xFFFF, 2}}, true},
+        {"32-bit offset disagrees", {{kEnd + 16, 60, 4}}, false},
+        {"32-bit count disagrees", {{kEnd + 10, 2, 2}}, false},
+        {"64-bit offset misses the directory", {{kRecord + 48, 60, 8}}, false},
+        {"64-bit count past what the directory holds", {{kRecord + 32, 1ull << 40, 8}}, false},
+        // Two central headers take 92 bytes at least; the directory has 75.
+        {"64-bit counts that agree, more than the directory's bytes hold",
+         {{kRecord + 24, 2, 8}, {kRecord + 32, 2, 8}, {kEnd + 8, 0xFFFF, 2}, {kEnd + 10, 0xFFFF, 2}},
+         false},
+        {"64-bit record longer than its place", {{kRecord + 4, 45, 8}}, false},
+        {"locator points after the record's start", {{kLocator + 8, kRecord + 1, 8}}, false},
+        {"locator points past itself", {{kLocator + 8, UINT64_MAX - 8, 8}}, false},
+        {"locator names a second disk", {{kLocator + 16, 2, 4}}, false},
     };
     for (const auto& c : kCases) {
         auto zip = archive();
-        put(zip, c.at, c.value, c.width);
+        for (const Field& f : c.fields) put(zip, f.at, f.value, f.width);
         EXPECT_EQ(measureAt(CheckZip, zip).length, c.whole ? zip.size() : 0u) << c.layout;
     }
 }
