@@ -1,5 +1,5 @@
 #!/bin/sh
-# kvbench deep over ZIP64 archives made the three usual ways, each written with dd at an odd sector of a
+# kvbench deep over ZIP64 archives made the four usual ways, each written with dd at an odd sector of a
 # FAT32 card and followed right away by a photo: zip -fz (64-bit records throughout, the end record's
 # fields all ones), zip of its standard input to a file (sizes that fit the end record, with the 64-bit end
 # record and its locator before it), Python's zipfile with 64-bit entries, and Python's zipfile writing
