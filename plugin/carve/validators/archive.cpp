@@ -80,20 +80,26 @@ std::optional<ZipEnd> zipEndAt(ByteReader& bytes, uint64_t at) {
     return ZipEnd{offset, at + end.size() + le16(end, 20)};
 }
 
-// The 64-bit compressed size a local header's ZIP64 extra field holds (it follows the 64-bit original size).
-std::optional<uint64_t> zip64CompressedSize(ByteReader& bytes, uint64_t extra, uint64_t extraBytes) {
+// A local header's ZIP64 extra field: whether it stands there, and the 64-bit compressed size it holds (after
+// the 64-bit original size) when it is long enough for both.
+struct Zip64Extra {
+    bool present = false;
+    std::optional<uint64_t> compressed;
+};
+std::optional<Zip64Extra> zip64Extra(ByteReader& bytes, uint64_t extra, uint64_t extraBytes) {
     for (uint64_t at = extra; at + 4 <= extra + extraBytes;) {
         std::array<uint8_t, 4> field{};
         if (!bytes.ReadExact(at, field)) return std::nullopt;
         const uint64_t size = le16(field, 2);
-        if (le16(field, 0) == 0x0001 && size >= 16) {
+        if (le16(field, 0) == 0x0001) {
+            if (size < 16) return Zip64Extra{true, std::nullopt};
             std::array<uint8_t, 16> sizes{};
             if (!bytes.ReadExact(at + 4, sizes)) return std::nullopt;
-            return le64(sizes, 8);
+            return Zip64Extra{true, le64(sizes, 8)};
         }
         at += 4 + size;
     }
-    return std::nullopt;
+    return Zip64Extra{};
 }
 
 // Where the data descriptor after an entry's data ends, when it states the data's size: with or without its
@@ -113,11 +119,11 @@ std::optional<uint64_t> descriptorEnd(ByteReader& bytes, uint64_t at, uint64_t c
 
 // A stored (or encrypted) entry with a descriptor states its size nowhere before it: the first signed
 // descriptor whose size is the distance from the data's start ends it.
-std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data) {
+std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data, bool zip64) {
     for (uint64_t from = data;;) {
         const auto at = findPattern(bytes, from, data + kZipDescriptorBytes, std::string_view("PK\x07\x08", 4));
         if (!at) return std::nullopt;
-        if (const auto end = descriptorEnd(bytes, *at, *at - data, false)) return end;
+        if (const auto end = descriptorEnd(bytes, *at, *at - data, zip64)) return end;
         from = *at + 1;
     }
 }
@@ -132,11 +138,14 @@ std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uin
     const uint64_t extra = at + head.size() + le16(head, 26);
     const uint64_t data = extra + le16(head, 28);
     uint64_t compressed = le32(head, 18);
-    const bool zip64 = compressed == 0xFFFFFFFF || le32(head, 22) == 0xFFFFFFFF;
-    if (zip64) {
-        const auto size = zip64CompressedSize(bytes, extra, le16(head, 28));
-        if (!size) return std::nullopt;
-        compressed = *size;
+    // The ZIP64 extra field makes the descriptor's sizes 64-bit, whatever the header's own fields hold: some
+    // writers set them all ones, others leave them 0 when the sizes follow the data.
+    const auto extraField = zip64Extra(bytes, extra, le16(head, 28));
+    if (!extraField) return std::nullopt;
+    const bool zip64 = extraField->present;
+    if (compressed == 0xFFFFFFFF || le32(head, 22) == 0xFFFFFFFF) {
+        if (!extraField->compressed) return std::nullopt;
+        compressed = *extraField->compressed;
     }
     if ((flags & kDataDescriptorFlag) == 0) return compressed <= UINT64_MAX - data ? std::optional(data + compressed) : std::nullopt;
     // The sizes follow the data: a deflated entry ends where its stream does, a stored or encrypted one at
@@ -147,7 +156,7 @@ std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uin
         return descriptorEnd(bytes, stream.end, stream.end - data, zip64);
     }
     if (compressed != 0 && compressed <= UINT64_MAX - data) return descriptorEnd(bytes, data + compressed, compressed, zip64);
-    return storedDescriptorEnd(bytes, data);
+    return storedDescriptorEnd(bytes, data, zip64);
 }
 
 // A central header whose local header offset reads 0xFFFFFFFF keeps the offset in its ZIP64 extra field,

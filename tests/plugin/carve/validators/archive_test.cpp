@@ -82,28 +82,36 @@ TEST(CheckZip, Zip64EndRecordsAgree) {
         put(zip, kEnd + 12, 75, 4), put(zip, kEnd + 16, 61, 4);
         return zip;
     };
-    const struct {
-        const char* layout;
+    struct Field {
         size_t at;
         uint64_t value;
         size_t width;
+    };
+    const struct {
+        const char* layout;
+        std::vector<Field> fields;
         bool whole;
     } kCases[] = {
-        {"32-bit fields that fit", kEnd + 8, 1, 2, true},
-        {"32-bit offset all ones", kEnd + 16, 0xFFFFFFFF, 4, true},
-        {"32-bit size all ones", kEnd + 12, 0xFFFFFFFF, 4, true},
-        {"32-bit offset disagrees", kEnd + 16, 60, 4, false},
-        {"32-bit count disagrees", kEnd + 10, 2, 2, false},
-        {"64-bit offset misses the directory", kRecord + 48, 60, 8, false},
-        {"64-bit count past what the directory holds", kRecord + 32, 1ull << 40, 8, false},
-        {"64-bit record longer than its place", kRecord + 4, 45, 8, false},
-        {"locator points after the record's start", kLocator + 8, kRecord + 1, 8, false},
-        {"locator points past itself", kLocator + 8, UINT64_MAX - 8, 8, false},
-        {"locator names a second disk", kLocator + 16, 2, 4, false},
+        {"32-bit fields that fit", {{kEnd + 8, 1, 2}}, true},
+        {"32-bit offset all ones", {{kEnd + 16, 0xFFFFFFFF, 4}}, true},
+        {"32-bit size all ones", {{kEnd + 12, 0xFFFFFFFF, 4}}, true},
+        {"32-bit counts all ones", {{kEnd + 8, 0xFFFF, 2}, {kEnd + 10, 0xFFFF, 2}}, true},
+        {"32-bit offset disagrees", {{kEnd + 16, 60, 4}}, false},
+        {"32-bit count disagrees", {{kEnd + 10, 2, 2}}, false},
+        {"64-bit offset misses the directory", {{kRecord + 48, 60, 8}}, false},
+        {"64-bit count past what the directory holds", {{kRecord + 32, 1ull << 40, 8}}, false},
+        // Two central headers take 92 bytes at least; the directory has 75.
+        {"64-bit counts that agree, more than the directory's bytes hold",
+         {{kRecord + 24, 2, 8}, {kRecord + 32, 2, 8}, {kEnd + 8, 0xFFFF, 2}, {kEnd + 10, 0xFFFF, 2}},
+         false},
+        {"64-bit record longer than its place", {{kRecord + 4, 45, 8}}, false},
+        {"locator points after the record's start", {{kLocator + 8, kRecord + 1, 8}}, false},
+        {"locator points past itself", {{kLocator + 8, UINT64_MAX - 8, 8}}, false},
+        {"locator names a second disk", {{kLocator + 16, 2, 4}}, false},
     };
     for (const auto& c : kCases) {
         auto zip = archive();
-        put(zip, c.at, c.value, c.width);
+        for (const Field& f : c.fields) put(zip, f.at, f.value, f.width);
         EXPECT_EQ(measureAt(CheckZip, zip).length, c.whole ? zip.size() : 0u) << c.layout;
     }
 }
@@ -128,9 +136,41 @@ def write(name, entries, **kw):
 write("boundary.zip", [("a", b"x" * 481, zipfile.ZIP_STORED), ("b.txt", text, zipfile.ZIP_DEFLATED),
                        ("c.bin", noise, zipfile.ZIP_STORED)])
 class Pipe(io.RawIOBase):
-    def __init__(self, f): self.f = f
+    def __init__(self, f, signed=True): self.f, self.signed = f, signed
     def writable(self): return True
-    def write(self, b): self.f.write(b); return len(b)
+    def write(self, b):
+        # Descriptors left without their signature; zipfile counts its offsets by what the pipe took.
+        if not self.signed and len(b) in (16, 24) and bytes(b[:4]) == b"PK\x07\x08": b = b[4:]
+        self.f.write(b); return len(b)
+# Written to a pipe, each entry's sizes in a descriptor after its data; with force_zip64 the local headers
+# carry the ZIP64 extra field and the descriptors 64-bit sizes. zeroed: the local headers' 32-bit sizes 0
+# beside the extra field, as other writers leave them.
+def piped(name, method, zip64, entries, signed=True, zeroed=False, **kw):
+    with open(name, "wb") as f:
+        with zipfile.ZipFile(Pipe(f, signed), "w", method, **kw) as z:
+            for entry, data in entries:
+                with z.open(entry, "w", force_zip64=zip64) as e: e.write(data)
+    if zeroed:
+        b = bytearray(open(name, "rb").read())
+        for info in zipfile.ZipFile(name).infolist():
+            b[info.header_offset + 18:info.header_offset + 26] = bytes(8)
+        open(name, "wb").write(b)
+if sys.argv[1:] == ["large"]:
+    # 1 MB and 30 MB: the end record lies farther past the first descriptor than bytes that are no record
+    # are searched; deflate level 0 keeps the second entry as long.
+    large = [("one.bin", random.randbytes(1000000)), ("thirty.bin", random.randbytes(30000000))]
+    piped("large-stored64.zip", zipfile.ZIP_STORED, True, large)
+    piped("large-stored64-zeroed.zip", zipfile.ZIP_STORED, True, large, zeroed=True)
+    piped("large-deflated64-zeroed.zip", zipfile.ZIP_DEFLATED, True, large, zeroed=True, compresslevel=0)
+    sys.exit(0)
+small = [("text.txt", text), ("noise.bin", noise), ("small.txt", b"small")]
+piped("piped-stored.zip", zipfile.ZIP_STORED, False, small)
+piped("piped-stored64.zip", zipfile.ZIP_STORED, True, small)
+piped("piped-stored64-zeroed.zip", zipfile.ZIP_STORED, True, small, zeroed=True)
+piped("piped-deflated64.zip", zipfile.ZIP_DEFLATED, True, small)
+piped("piped-deflated64-zeroed.zip", zipfile.ZIP_DEFLATED, True, small, zeroed=True)
+piped("piped-deflated-unsigned.zip", zipfile.ZIP_DEFLATED, False, small, signed=False)
+piped("piped-deflated64-unsigned.zip", zipfile.ZIP_DEFLATED, True, small, signed=False)
 with open("streamed.zip", "wb") as f:
     with zipfile.ZipFile(Pipe(f), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("text.txt", text)
@@ -155,12 +195,35 @@ TEST_F(ZipLayouts, EachToItsEndRecord) {
     const struct {
         const char* file;
         size_t length;   // 0: the whole file
-    } kCases[] = {{"boundary.zip", 0}, {"streamed.zip", 0}, {"zip64.zip", 0}, {"commented.zip", 0},
-                  {"twice.zip", file("commented.zip").size()}};
+    } kCases[] = {{"boundary.zip", 0},
+                  {"streamed.zip", 0},
+                  {"zip64.zip", 0},
+                  {"commented.zip", 0},
+                  {"twice.zip", file("commented.zip").size()},
+                  {"piped-stored.zip", 0},
+                  {"piped-stored64.zip", 0},
+                  {"piped-stored64-zeroed.zip", 0},
+                  {"piped-deflated64.zip", 0},
+                  {"piped-deflated64-zeroed.zip", 0},
+                  {"piped-deflated-unsigned.zip", 0},
+                  {"piped-deflated64-unsigned.zip", 0}};
     for (const auto& c : kCases) {
         const auto bytes = file(c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
         EXPECT_EQ(measureAt(CheckZip, bytes).length, c.length == 0 ? bytes.size() : c.length) << c.file;
+    }
+}
+
+// Written to a pipe with 64-bit descriptors, an entry longer than the search for an end record past bytes
+// that are no record: each descriptor must be read as wide as its entry's extra field makes it.
+TEST_F(ZipLayouts, PipedZip64EntriesPastTheSearch) {
+    ASSERT_TRUE(dir.Run("python3 make.py large"));
+    for (const char* name : {"large-stored64.zip", "large-stored64-zeroed.zip", "large-deflated64-zeroed.zip"}) {
+        const auto bytes = file(name);
+        ASSERT_GT(bytes.size(), 31'000'000u) << name;
+        const auto measured = measureAt(CheckZip, bytes);
+        EXPECT_EQ(measured.length, bytes.size()) << name;
+        EXPECT_EQ(measured.ownRecords.size(), 1u) << name;
     }
 }
 
