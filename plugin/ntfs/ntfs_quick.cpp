@@ -97,6 +97,23 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
     return true;
 }
 
+int readQuickRecordAt(NtfsVolume& volume, uint64_t byteOffset, QuickFile& out, bool& kept) {
+    kept = false;
+    const BootSector& boot = volume.Boot();
+    const uint64_t volumeBytes = boot.totalSectors * boot.bytesPerSector;
+    if (byteOffset >= volumeBytes) return 0;
+    std::vector<uint8_t> record(std::min<uint64_t>(kMaxRecordBytes, volumeBytes - byteOffset));
+    // The header first, for the record's size; then the record, when it lies within the volume.
+    const auto header = std::span(record).first(std::min<size_t>(record.size(), boot.bytesPerSector));
+    if (const int rc = volume.ReadBytes(byteOffset, header); rc != 0) return rc;
+    const std::optional<uint32_t> size = statedRecordBytes(header);
+    if (!size || *size > record.size()) return 0;
+    record.resize(*size);
+    if (const int rc = volume.ReadBytes(byteOffset, record); rc != 0) return rc;
+    kept = readQuickRecord(record, boot, out);
+    return 0;
+}
+
 void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, const BootSector& boot,
                            std::vector<QuickFile>& out, size_t& firstUntested) {
     std::vector<uint8_t> record;

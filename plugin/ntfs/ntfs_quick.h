@@ -34,6 +34,12 @@ struct QuickFile {
 // changed by the fix-ups.
 bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFile& out);
 
+// Reads the record at `byteOffset` of the volume at the size it states (at most to the volume's end) and
+// tells through `kept` whether it is a file worth listing, as readQuickRecord does: what a save of a
+// quick-found file reads, whatever size the boot sector gives records. 0, or the source's code when the
+// record cannot be read.
+int readQuickRecordAt(NtfsVolume& volume, uint64_t byteOffset, QuickFile& out, bool& kept);
+
 // Tests every position of `chunk` that is a multiple of `step` from its start, each FILE record at the
 // size it states; appends each file found, its recordOffset relative to the chunk's start.
 // `firstUntested` gets the first position not tested (the chunk's end, or a record that runs past it).

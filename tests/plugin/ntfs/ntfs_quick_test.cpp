@@ -222,6 +222,41 @@ TEST(QuickScan, FindsRecordsOfTheirOwnSizeWhereverTheyBegin) {
     EXPECT_EQ(files.at("across").recordOffset, (4u << 20) - 2048);
 }
 
+TEST(QuickScan, ARecordIsReadAgainAtItsOwnSize) {
+    // The boot sector says 512-byte records: a save reads the record of 1024 bytes it lists.
+    MemoryVolume v(1u << 20);
+    v.image[64] = 0xF7;
+    v.write(100 * 4096, fileRecord(u"found.bin", 5, 40));
+    const std::vector<uint8_t> cut = fileRecord(u"cut.bin", 5, 40);
+    v.write((1u << 20) - 512, std::vector<uint8_t>(cut.begin(), cut.begin() + 512));
+    v.bad.push_back({50 * 4096, 50 * 4096 + 512});
+    auto volume = v.open();
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        int result;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a record of its own size", 100 * 4096, 0, true},
+        {"half a record at the volume's end", (1u << 20) - 512, 0, false},
+        {"no record", 101 * 4096, 0, false},
+        {"past the volume", 1u << 20, 0, false},
+        {"an unreadable sector", 50 * 4096, kErrorCrc, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickFile file;
+        bool kept = true;
+        EXPECT_EQ(readQuickRecordAt(*volume, c.offset, file, kept), c.result);
+        EXPECT_EQ(kept, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(file.nameUtf8, "found.bin");
+            EXPECT_EQ(file.data.dataSize, 5000u);
+        }
+    }
+}
+
 TEST(QuickScan, ARecordThatRunsIntoTheNextChunkIsFoundOnce) {
     // 512-byte clusters hold half a record: records begin at any cluster start, also the last of a chunk.
     MemoryVolume v(9u << 20, 1);
