@@ -24,6 +24,8 @@ std::u16string utf16At(std::span<const uint8_t> bytes, size_t offset, size_t cha
 // starts at 0x30 or later.
 constexpr size_t kStatedNumberOffset = 0x2C;
 constexpr uint16_t kFirstUsaOffsetWithNumber = 0x30;
+// The bytes the record was given on the medium.
+constexpr size_t kAllocatedSizeOffset = 0x1C;
 
 // FILETIME of 1970-01-01.
 constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;
@@ -118,6 +120,15 @@ std::optional<uint32_t> statedRecordNumber(std::span<const uint8_t> record) {
     if (record.size() < kStatedNumberOffset + 4 || std::memcmp(record.data(), "FILE", 4) != 0) return std::nullopt;
     if (le16(record, 4) < kFirstUsaOffsetWithNumber) return std::nullopt;
     return le32(record, kStatedNumberOffset);
+}
+
+std::optional<uint32_t> statedRecordBytes(std::span<const uint8_t> record) {
+    if (record.size() < kAllocatedSizeOffset + 4 || std::memcmp(record.data(), "FILE", 4) != 0) return std::nullopt;
+    const uint32_t allocated = le32(record, kAllocatedSizeOffset);
+    if (!std::has_single_bit(allocated) || allocated < kMinRecordBytes || allocated > kMaxRecordBytes ||
+        le16(record, 6) != allocated / kFixupStride + 1)
+        return std::nullopt;
+    return allocated;
 }
 
 bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number) {

@@ -125,6 +125,11 @@ RecordState fixRecord(std::span<uint8_t> record, RecordHeader& header);
 // first sector, before its closing bytes.
 std::optional<uint32_t> statedRecordNumber(std::span<const uint8_t> record);
 
+// The size a FILE record states for itself: its allocated size (header offset 0x1C), a power of two from
+// 512 bytes to 64 KiB that its update-sequence array agrees with (one saved pair per 512 bytes). nullopt
+// when the bytes state no size a record can have. Only the header's first 32 bytes are read.
+std::optional<uint32_t> statedRecordBytes(std::span<const uint8_t> record);
+
 // Whether bytes read where record `number` of an MFT lies are that record: a FILE record whose header
 // states that number (its low 32 bits), or none; the blank records a format lays down state 0.
 bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number);

@@ -40,11 +40,14 @@ std::string identity(const QuickFile& file) {
 
 }  // namespace
 
-uint32_t quickStep(const BootSector& boot) {
-    return std::max<uint32_t>(std::min(boot.clusterBytes, boot.recordBytes), boot.bytesPerSector);
-}
+uint32_t quickStep(const BootSector& boot) { return boot.bytesPerSector; }
 
 bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFile& out) {
+    // A record is as long as it says it is, whatever the boot sector says: a boot sector that misstates the
+    // record size must not hide every record of the volume.
+    const std::optional<uint32_t> stated = statedRecordBytes(record);
+    if (!stated || *stated > record.size()) return false;
+    record = record.first(*stated);
     RecordHeader header;
     if (fixRecord(record, header) != RecordState::Good) return false;
     // Folders are no files to save; an extension record is a piece of a file whose base record tells it.
@@ -94,14 +97,35 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
     return true;
 }
 
-void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, uint32_t recordBytes, const BootSector& boot,
+int readQuickRecordAt(NtfsVolume& volume, uint64_t byteOffset, QuickFile& out, bool& kept) {
+    kept = false;
+    const BootSector& boot = volume.Boot();
+    const uint64_t volumeBytes = boot.totalSectors * boot.bytesPerSector;
+    if (byteOffset >= volumeBytes) return 0;
+    std::vector<uint8_t> record(std::min<uint64_t>(kMaxRecordBytes, volumeBytes - byteOffset));
+    // The header first, for the record's size; then the record, when it lies within the volume.
+    const auto header = std::span(record).first(std::min<size_t>(record.size(), boot.bytesPerSector));
+    if (const int rc = volume.ReadBytes(byteOffset, header); rc != 0) return rc;
+    const std::optional<uint32_t> size = statedRecordBytes(header);
+    if (!size || *size > record.size()) return 0;
+    record.resize(*size);
+    if (const int rc = volume.ReadBytes(byteOffset, record); rc != 0) return rc;
+    kept = readQuickRecord(record, boot, out);
+    return 0;
+}
+
+void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, const BootSector& boot,
                            std::vector<QuickFile>& out, size_t& firstUntested) {
-    std::vector<uint8_t> record(recordBytes);
+    std::vector<uint8_t> record;
     size_t at = 0;
-    if (step != 0 && recordBytes >= 4) {
-        for (; at <= chunk.size() && chunk.size() - at >= recordBytes; at += step) {
-            if (!isSignature(chunk, at)) continue;
-            std::copy_n(chunk.begin() + static_cast<ptrdiff_t>(at), recordBytes, record.begin());
+    if (step != 0) {
+        for (; at < chunk.size(); at += step) {
+            const auto rest = chunk.subspan(at);
+            if (rest.size() < 4 || !isSignature(rest, 0)) continue;
+            const std::optional<uint32_t> size = statedRecordBytes(rest);
+            if (!size) continue;
+            if (*size > rest.size()) break;  // tested with the bytes that follow
+            record.assign(rest.begin(), rest.begin() + *size);
             QuickFile file;
             if (!readQuickRecord(record, boot, file)) continue;
             file.recordOffset = at;
@@ -122,8 +146,7 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
     QuickOutcome outcome;
     const BootSector& boot = volume.Boot();
     const uint64_t clusterBytes = boot.clusterBytes;
-    const uint32_t recordBytes = boot.recordBytes;
-    if (clusterBytes == 0 || recordBytes == 0 || boot.bytesPerSector == 0) {
+    if (clusterBytes == 0 || boot.bytesPerSector == 0) {
         outcome.result = kReadError;
         return outcome;
     }
@@ -137,9 +160,9 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
 
     const uint64_t chunkBytes = std::max<uint64_t>(1, kMaxChunkBytes / clusterBytes) * clusterBytes;
     const uint32_t step = quickStep(boot);
-    // A record that begins in the last bytes of a chunk (clusters smaller than a record) is tested with the
-    // next chunk: its first bytes are carried over to the buffer's start.
-    const size_t carryMax = recordBytes > step ? recordBytes - step : 0;
+    // A record that begins in the last bytes of a chunk and runs past it is tested with the next chunk: its
+    // first bytes are carried over to the buffer's start.
+    const size_t carryMax = kMaxRecordBytes;
     std::vector<uint8_t> buffer(carryMax + static_cast<size_t>(chunkBytes));
     size_t carry = 0;
     std::vector<QuickFile> found;
@@ -176,7 +199,7 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
         const uint64_t bufferStart = at - carry;
         size_t untested = 0;
         found.clear();
-        recogniseQuickRecords(std::span(buffer).first(valid), step, recordBytes, boot, found, untested);
+        recogniseQuickRecords(std::span(buffer).first(valid), step, boot, found, untested);
         for (QuickFile& file : found) {
             // A record met twice (an MFT that was moved or copied) is one file: the first is kept.
             if (!seen.insert(identity(file)).second) continue;

@@ -27,19 +27,28 @@ struct QuickFile {
     bool plainRun = false;
 };
 
-// Whether the record at the start of `record` (recordBytes long, fix-ups not applied) is a file worth
-// listing: a good base record of a file (no folder) with an unnamed $DATA of at least one byte that the
-// record itself places, and not one of the volume's own files. `record` is changed by the fix-ups.
+// Whether the record at the start of `record` (fix-ups not applied) is a file worth listing: a good base
+// record of a file (no folder) with an unnamed $DATA of at least one byte that the record itself places,
+// and not one of the volume's own files. The record is read at the size its header states (bytes after it
+// are not looked at; fewer bytes than that are no record), whatever the boot sector says. `record` is
+// changed by the fix-ups.
 bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFile& out);
 
-// Tests every position of `chunk` that is a multiple of `step` from its start and where a whole record
-// of `recordBytes` fits; appends each file found, its recordOffset relative to the chunk's start.
+// Reads the record at `byteOffset` of the volume at the size it states (at most to the volume's end) and
+// tells through `kept` whether it is a file worth listing, as readQuickRecord does: what a save of a
+// quick-found file reads, whatever size the boot sector gives records. 0, or the source's code when the
+// record cannot be read.
+int readQuickRecordAt(NtfsVolume& volume, uint64_t byteOffset, QuickFile& out, bool& kept);
+
+// Tests every position of `chunk` that is a multiple of `step` from its start, each FILE record at the
+// size it states; appends each file found, its recordOffset relative to the chunk's start.
 // `firstUntested` gets the first position not tested (the chunk's end, or a record that runs past it).
-void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, uint32_t recordBytes, const BootSector& boot,
+void recogniseQuickRecords(std::span<const uint8_t> chunk, uint32_t step, const BootSector& boot,
                            std::vector<QuickFile>& out, size_t& firstUntested);
 
-// The distance between tested positions: records begin at cluster starts or, in a cluster that holds
-// several, every record size; never inside a sector.
+// The distance between tested positions: every sector start, for the records of a volume need not be of
+// the size its boot sector states, and begin at cluster starts or, in a cluster that holds several, at
+// every record size; never inside a sector.
 uint32_t quickStep(const BootSector& boot);
 
 struct QuickHooks {

@@ -342,6 +342,25 @@ MftLie mftSizes(std::vector<std::pair<uint64_t, uint64_t>> sizes) {
 // scan at all because no record it needs could be read.
 enum class MftAnswer { Listed, ListedNotComplete, CouldNotRun };
 
+void expectCouldNotRun(const Listing& listing) {
+    EXPECT_EQ(listing.status, 1) << listing.said;
+    EXPECT_EQ(listing.found, 0u);
+    EXPECT_NE(listing.said.find("the scan could not run (answer " + std::to_string(kReadError) + ")"), std::string::npos)
+        << listing.said;
+}
+
+// Every file of the volume saved below `out` under its own name, byte for byte.
+void expectSavedByteForByte(const std::string& out, const MftVolume& volume) {
+    std::map<std::string, bool> sameBytes;
+    if (fs::exists(out))
+        for (const auto& e : fs::recursive_directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && volume.files.count(name) != 0)
+                sameBytes[name] = test::readFile(e.path().string()) == volume.files.at(name);
+        }
+    for (const auto& [name, bytes] : volume.files) EXPECT_TRUE(sameBytes[name]) << name;
+}
+
 TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSaidUnreadable) {
     test::TempDir made;
     const auto volume = mftVolume(made);
@@ -418,11 +437,7 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
             const auto listing = runKvbench(mode, image, out, dir);
             ASSERT_TRUE(listing) << "kvbench did not run";
             if (answer == MftAnswer::CouldNotRun) {
-                EXPECT_EQ(listing->status, 1) << listing->said;
-                EXPECT_EQ(listing->found, 0u);
-                EXPECT_NE(listing->said.find("the scan could not run (answer " + std::to_string(kReadError) + ")"),
-                          std::string::npos)
-                    << listing->said;
+                expectCouldNotRun(*listing);
                 continue;
             }
             EXPECT_EQ(listing->status, 0) << listing->said;
@@ -435,15 +450,42 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
             EXPECT_EQ(listing->found, volume->files.size());
             EXPECT_EQ(listing->saved, volume->files.size());
             EXPECT_EQ(listing->failed, 0u);
-            // Every file saved byte for byte under its own name.
-            std::map<std::string, bool> sameBytes;
-            if (fs::exists(out))
-                for (const auto& e : fs::recursive_directory_iterator(out)) {
-                    const std::string name = e.path().filename().string();
-                    if (e.is_regular_file() && volume->files.count(name) != 0)
-                        sameBytes[name] = test::readFile(e.path().string()) == volume->files.at(name);
-                }
-            for (const auto& [name, bytes] : volume->files) EXPECT_TRUE(sameBytes[name]) << name;
+            expectSavedByteForByte(out, *volume);
+        }
+    }
+}
+
+// A boot sector that misstates the size of the MFT's records (its byte 0x40: clusters per record, or above
+// 0x80 a negative power of two of bytes) on a volume of 1,024-byte records. The quick scan reads each record
+// at the size the record states and lists every file; the deleted-file scan, which reads the MFT at the
+// boot sector's size, says that it could not run, or lists them all: never that it completed with nothing.
+TEST(KvbenchLyingMft, ABootSectorThatMisstatesTheRecordSizeHidesNoFileFromTheQuickScan) {
+    test::TempDir made;
+    const auto volume = mftVolume(made);
+    ASSERT_TRUE(volume) << "the volume could not be made";
+    ASSERT_EQ(volume->facts.recordBytes, 1024u);
+    ASSERT_EQ(volume->facts.clusterBytes, 4096u);
+    // 1,024 bytes as mkntfs wrote it; one and two clusters; 2,048 and 512 bytes.
+    for (const uint8_t recordByte : {0xF6, 0x01, 0x02, 0xF5, 0xF7}) {
+        test::TempDir dir;
+        const std::string image = dir.file("misstated.img");
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", volume->image, image}), 0);
+        test::patchImage(image, 0x40, {recordByte});
+        for (const std::string mode : {"scan", "quick"}) {
+            SCOPED_TRACE("record size byte " + std::to_string(recordByte) + ", kvbench " + mode);
+            const std::string out = dir.file("out-" + mode);
+            const auto listing = runKvbench(mode, image, out, dir);
+            ASSERT_TRUE(listing) << "kvbench did not run";
+            if (mode == "scan" && recordByte != 0xF6 && listing->found == 0) {
+                expectCouldNotRun(*listing);
+                continue;
+            }
+            EXPECT_EQ(listing->status, 0) << listing->said;
+            EXPECT_EQ(listing->said.find("did not complete"), std::string::npos) << listing->said;
+            EXPECT_EQ(listing->found, volume->files.size());
+            EXPECT_EQ(listing->saved, volume->files.size());
+            EXPECT_EQ(listing->failed, 0u);
+            expectSavedByteForByte(out, *volume);
         }
     }
 }

@@ -1,7 +1,8 @@
 // Fuzzes the quick scan's recogniser over one chunk of a volume: every record position is tested and each
-// FILE record read through the parser. Slots whose first input byte is odd get a valid update sequence
-// (and the signature, and a header whose attributes begin right after it), so the attribute walk, the runs
-// and the names are reached from small inputs too.
+// FILE record read through the parser at the size it states. Slots whose first input byte is odd get a
+// valid update sequence (and the signature, a size of 1024 bytes, and a header whose attributes begin right
+// after it), so the attribute walk, the runs and the names are reached from small inputs too; other slots
+// state what their bytes say, so records of other sizes and records that run past the chunk are met.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(record.data(), "FILE", 4);
         test::put(record, 20, 0x38, 2);            // first attribute
         test::put(record, 24, kRecordBytes, 4);    // bytes in use
+        test::put(record, 28, kRecordBytes, 4);    // bytes allocated
         test::protectRecord(record, 0x0101);
         std::copy(record.begin(), record.end(), chunk.begin() + static_cast<ptrdiff_t>(at));
     }
@@ -38,10 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const uint32_t step : {1024u, 512u}) {
         std::vector<QuickFile> files;
         size_t untested = 0;
-        recogniseQuickRecords(chunk, step, kRecordBytes, boot, files, untested);
+        recogniseQuickRecords(chunk, step, boot, files, untested);
         if (untested > chunk.size()) __builtin_trap();
         for (const QuickFile& f : files) {
-            if (f.recordOffset % step != 0 || f.recordOffset + kRecordBytes > chunk.size()) __builtin_trap();
+            const auto stated = statedRecordBytes(std::span(chunk).subspan(f.recordOffset));
+            if (f.recordOffset % step != 0 || !stated || f.recordOffset + *stated > chunk.size()) __builtin_trap();
             if (f.data.dataSize == 0 || quickFolderName(f.parentRecord).empty()) __builtin_trap();
         }
     }

@@ -98,6 +98,43 @@ TEST(QuickRecord, KeepsFilesThatPlaceTheirDataAndNothingElse) {
     }
 }
 
+TEST(QuickRecord, IsReadAtTheSizeItStatesWhateverTheBootSectorSays) {
+    struct Case {
+        const char* what;
+        uint32_t recordBytes;  // what the record states and is built as
+        uint8_t bootByte;      // the boot sector's record size
+        size_t given;          // bytes handed over from the record's start
+        bool kept;
+    };
+    const Case cases[] = {
+        {"as the boot sector says", 1024, 0xF6, 1024, true},
+        {"followed by other bytes", 1024, 0xF6, 4096, true},
+        {"the boot sector says 512", 1024, 0xF7, 1024, true},
+        {"the boot sector says two clusters", 1024, 0x02, 8192, true},
+        {"a record of 4096 bytes, the boot sector says 1024", 4096, 0xF6, 4096, true},
+        {"fewer bytes than it states", 1024, 0xF7, 512, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto boot = *parseBootSector(test::bootSector(512, 8, 65536, 4, c.bootByte));
+        std::vector<uint8_t> bytes = RecordBuilder(c.recordBytes).fileName(makeReference(5, 5), u"f.bin")
+                                         .nonResident(kAttrData, oneRun(2, 40), 5000, 8192).build();
+        bytes.resize(c.given, 0xEE);
+        QuickFile file;
+        EXPECT_EQ(readQuickRecord(bytes, boot, file), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(file.nameUtf8, "f.bin");
+        }
+    }
+    // A header whose allocated size and update-sequence array disagree states no size: it is no record.
+    const auto boot = *parseBootSector(test::bootSector());
+    std::vector<uint8_t> disagreeing = fileRecord(u"d.bin", 5, 40);
+    test::put(disagreeing, 28, 2048, 4);
+    disagreeing.resize(2048);
+    QuickFile file;
+    EXPECT_FALSE(readQuickRecord(disagreeing, boot, file));
+}
+
 TEST(QuickRecord, ReadsNamesParentsSizesAndRunsThroughTheParser) {
     const auto boot = *parseBootSector(test::bootSector());
     // A long name after its DOS name, a parent record of 0x2a, a size past 4 GiB in two runs around a hole
@@ -164,6 +201,60 @@ TEST(QuickScan, TestsEveryRecordPositionOfEveryCluster) {
     // One step per chunk of 4 MiB, in clusters; one count per file.
     EXPECT_EQ(steps, (std::vector<uint64_t>{1024, 2048}));
     EXPECT_EQ(counts, (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(QuickScan, FindsRecordsOfTheirOwnSizeWhereverTheyBegin) {
+    // The boot sector says 512-byte records; the volume's are of 1024 and 4096, one across two chunks.
+    MemoryVolume v(9u << 20);
+    v.image[64] = 0xF7;
+    v.write(100 * 4096 + 512, fileRecord(u"odd", 5, 40));
+    v.write(101 * 4096, RecordBuilder(4096).fileName(makeReference(5, 5), u"big")
+                            .nonResident(kAttrData, oneRun(2, 40), 5000, 8192).build());
+    v.write((4u << 20) - 2048, RecordBuilder(4096).fileName(makeReference(5, 5), u"across")
+                                   .nonResident(kAttrData, oneRun(2, 40), 5000, 8192).build());
+    auto volume = v.open();
+    const QuickOutcome outcome = quickScanVolume(*volume, std::nullopt, {});
+    EXPECT_EQ(outcome.result, 0);
+    const auto files = byName(outcome);
+    ASSERT_EQ(files.size(), 3u);
+    EXPECT_EQ(files.at("odd").recordOffset, 100u * 4096 + 512);
+    EXPECT_EQ(files.at("big").recordOffset, 101u * 4096);
+    EXPECT_EQ(files.at("across").recordOffset, (4u << 20) - 2048);
+}
+
+TEST(QuickScan, ARecordIsReadAgainAtItsOwnSize) {
+    // The boot sector says 512-byte records: a save reads the record of 1024 bytes it lists.
+    MemoryVolume v(1u << 20);
+    v.image[64] = 0xF7;
+    v.write(100 * 4096, fileRecord(u"found.bin", 5, 40));
+    const std::vector<uint8_t> cut = fileRecord(u"cut.bin", 5, 40);
+    v.write((1u << 20) - 512, std::vector<uint8_t>(cut.begin(), cut.begin() + 512));
+    v.bad.push_back({50 * 4096, 50 * 4096 + 512});
+    auto volume = v.open();
+    struct Case {
+        const char* what;
+        uint64_t offset;
+        int result;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a record of its own size", 100 * 4096, 0, true},
+        {"half a record at the volume's end", (1u << 20) - 512, 0, false},
+        {"no record", 101 * 4096, 0, false},
+        {"past the volume", 1u << 20, 0, false},
+        {"an unreadable sector", 50 * 4096, kErrorCrc, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QuickFile file;
+        bool kept = true;
+        EXPECT_EQ(readQuickRecordAt(*volume, c.offset, file, kept), c.result);
+        EXPECT_EQ(kept, c.kept);
+        if (c.kept) {
+            EXPECT_EQ(file.nameUtf8, "found.bin");
+            EXPECT_EQ(file.data.dataSize, 5000u);
+        }
+    }
 }
 
 TEST(QuickScan, ARecordThatRunsIntoTheNextChunkIsFoundOnce) {
