@@ -67,10 +67,10 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     return mounts;
 }
 
-bool readMountTable(std::vector<MountEntry>& mounts) {
+bool readMountTable(std::vector<MountEntry>& mounts, const std::string& path) {
     mounts.clear();
     std::string text;
-    if (!detail::readSmallFile("/proc/self/mountinfo", text, 16 << 20)) return false;
+    if (!detail::readSmallFile(path, text, 16 << 20)) return false;
     mounts = parseMountInfo(text);
     return true;
 }
