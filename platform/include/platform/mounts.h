@@ -28,7 +28,4 @@ KV_API std::vector<MountEntry> parseMountInfo(std::string_view text);
 // platform/drive_holds.h is the rule they ask).
 KV_API bool readMountTable(std::vector<MountEntry>& mounts, const std::string& path = "/proc/self/mountinfo");
 
-// Whether an image file backs a loop device (then a file system may be mounted from it).
-KV_API bool backsLoopDevice(const std::string& imagePath);
-
 }  // namespace kv::platform

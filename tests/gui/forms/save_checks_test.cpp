@@ -15,7 +15,7 @@
 
 #include "forms/save_checks.h"
 #include "plugin/fat/fat_image.h"
-#include "platform/mounts.h"
+#include "platform/drive_holds.h"
 
 namespace kv::gui {
 namespace {
@@ -176,21 +176,20 @@ TEST(SaveChecks, TheSaveFolderOnTheScannedMediumIsToldHoweverTheMediumIsGiven) {
         {"beside the FUSE image", ntfsImage, beside, false, "an NTFS image"},
         {"the image inside the save folder's tree", extImage, card.path("").string(), false, "an ext4 image"},
     };
-    std::vector<platform::MountEntry> mounts;
-    ASSERT_TRUE(platform::readMountTable(mounts));
     std::string skipped;
     for (const Row& row : rows) {
         if (row.drive.empty() || row.folder.empty()) {
             skipped += std::string("\n  ") + row.label + ": needs " + row.needs;
             continue;
         }
-        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive, mounts), row.onMedium)
+        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive), row.onMedium)
             << row.label << ": " << row.folder << " / " << row.drive;
     }
-    // The mount table alone does not decide: a table that could not be read still finds the loop mount.
-    if (!extPoint.empty()) {
-        EXPECT_TRUE(saveFolderOnMedium(extPoint + "/out", extImage, {})) << "without a mount table";
-    }
+    // Where the mount table cannot be read nothing can be told: the user is asked, even for a folder that
+    // lies elsewhere.
+    platform::SystemRoots unreadable;
+    unreadable.mountTable = card.path("no-such-mountinfo").string();
+    EXPECT_TRUE(saveFolderOnMedium(beside, extImage, unreadable)) << "without a mount table";
     if (!skipped.empty()) GTEST_SKIP() << "rows this machine could not mount (" << card.whyNot() << "):" << skipped;
 }
 
@@ -223,10 +222,8 @@ TEST(SaveChecks, TheSaveFolderOnAPartitionIsOnItAndOnItsDisk) {
         {"its whole disk", disk, true},
         {"the sibling partition", part2, false},
     };
-    std::vector<platform::MountEntry> mounts;
-    ASSERT_TRUE(platform::readMountTable(mounts));
     for (const Row& row : rows)
-        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive, mounts), row.onMedium) << row.label;
+        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive), row.onMedium) << row.label;
 }
 
 TEST(SaveChecks, AReadOnlyFileStaysReadOnlyAndOtherAttributesLeaveTheMode) {
