@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "internal.h"
@@ -62,26 +64,30 @@ bool readLine(const fs::path& path, std::string& line) {
     return !line.empty();
 }
 
-bool readUnsigned(const fs::path& path, uint64_t& value) {
-    std::string line;
-    if (!readLine(path, line) || line.find_first_not_of("0123456789") != std::string::npos || line.size() > 19)
-        return false;
-    value = std::stoull(line);
-    return true;
+// A whole decimal number, nothing before or after it.
+template <typename Number>
+bool parseNumber(std::string_view text, Number& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
+bool readUnsigned(const fs::path& path, uint64_t& value) {
+    std::string line;
+    return readLine(path, line) && parseNumber(std::string_view(line), value);
+}
+
+// A sysfs "dev" file: "major:minor".
 std::optional<dev_t> readDevNumber(const fs::path& path) {
     std::string line;
     if (!readLine(path, line)) return std::nullopt;
-    const size_t colon = line.find(':');
-    uint64_t maj = 0;
-    uint64_t min = 0;
-    if (colon == std::string::npos || line.find_first_not_of("0123456789:") != std::string::npos ||
-        colon == 0 || colon + 1 == line.size() || colon > 9 || line.size() - colon > 10)
+    const std::string_view text(line);
+    const size_t colon = text.find(':');
+    unsigned maj = 0;
+    unsigned min = 0;
+    if (colon == std::string_view::npos || !parseNumber(text.substr(0, colon), maj) ||
+        !parseNumber(text.substr(colon + 1), min))
         return std::nullopt;
-    maj = std::stoull(line.substr(0, colon));
-    min = std::stoull(line.substr(colon + 1));
-    return makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min));
+    return makedev(maj, min);
 }
 
 // The system's state as the rule reads it.
@@ -142,12 +148,9 @@ std::optional<LoopBacking> loopBacking(const SystemTree& tree, dev_t device, con
             return LoopBacking{makedev(major(info.lo_device), minor(info.lo_device)), static_cast<ino_t>(info.lo_inode),
                                info.lo_offset, info.lo_sizelimit};
     }
+    // sysfs names the file only by its path: a file removed since (" (deleted)") is not found by it.
     std::string backing;
     if (!readLine(folder / "loop" / "backing_file", backing)) return std::nullopt;
-    // A backing file removed after the attach is still read, under its old name.
-    const std::string deleted = " (deleted)";
-    if (backing.size() > deleted.size() && backing.compare(backing.size() - deleted.size(), deleted.size(), deleted) == 0)
-        backing.resize(backing.size() - deleted.size());
     struct stat file {};
     if (::stat(backing.c_str(), &file) != 0) return std::nullopt;
     LoopBacking result{file.st_dev, file.st_ino, 0, 0};
