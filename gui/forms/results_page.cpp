@@ -440,7 +440,7 @@ bool TfrmMain::mayWriteIntoFolder(const std::string& folder) {
     // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
     // Enter answers No. A drive whose use cannot be told is warned of too.
     const std::string device = scannedDevicePath();
-    return device.empty() || !saveFolderOnMedium(folder, device) ||
+    return device.empty() || !saveFolderOnMedium(folder, device, options_.systemRoots) ||
            prompt(tables_.g_Savefolderisonthescannedmedium,
                   platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) == platform::kIdYes;
 }

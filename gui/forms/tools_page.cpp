@@ -219,7 +219,7 @@ platform::Holds TfrmMain::holdsProtectedFolder(char letter) const {
         if (!folder.empty()) folders.push_back(folder);
     platform::Holds answer = platform::Holds::No;
     for (const std::string& folder : folders) {
-        const platform::Holds holds = platform::driveHoldsFolder(drive->path, folder);
+        const platform::Holds holds = platform::driveHoldsFolder(drive->path, folder, options_.systemRoots);
         if (holds == platform::Holds::Yes) return holds;
         if (holds == platform::Holds::Unknown) answer = holds;
     }
