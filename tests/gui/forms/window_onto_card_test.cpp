@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -178,6 +179,44 @@ TEST_F(WindowOntoCard, SaveOntoTheCardGivenAsALoopDeviceAsksAndEnterWritesNothin
         EXPECT_TRUE(engine_.savedTargets().empty()) << row.label;
         EXPECT_FALSE(fs::exists(row.mountPoint + "/out")) << row.label;
     }
+}
+
+// Where the mount table cannot be read, Next cannot tell whether the folder lies on the card: it asks, with
+// No the default, and No makes nothing. Needs no root.
+TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
+    const fs::path dir = fs::temp_directory_path() / ("kv_untold_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "config");
+    { std::ofstream(dir / "card.img") << "card"; }
+    ::setenv("KELVANE_DRIVES", ("E=" + (dir / "card.img").string() + ",removable").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    MainWindowOptions options;
+    options.settingsPath = (dir / "kelvane.INI").string();
+    options.useEnvironmentLocale = false;
+    options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+    options.systemRoots.mountTable = (dir / "no-mountinfo").string();
+    FakeEngine engine;
+    std::vector<std::string> prompts;
+    std::vector<unsigned> flags;
+    auto window = std::make_unique<TfrmMain>(engine, [&](const std::u16string& text, unsigned boxFlags) {
+        prompts.push_back(QString::fromStdU16String(text).toStdString());
+        flags.push_back(boxFlags);
+        return static_cast<int>(platform::kIdNo);
+    }, options);
+    window->CurrentSelectedDrive = "E:\\";
+    window->ScanType = ScanKindDeleted;
+    window->pgMain->setCurrentWidget(window->tabRecovery);
+    window->pgRecovery->setCurrentWidget(window->tabSelectSaveFolder);
+    window->btnNext->setEnabled(true);
+    window->txtSaveFolder->setText(QString::fromStdString((dir / "new" / "deeper").string()));
+    window->btnNext->click();
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(kOnMedium, 0), 0u) << prompts[0];
+    EXPECT_NE(flags[0] & platform::kMbDefButton2, 0u);
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
+    window.reset();
+    ::unsetenv("KELVANE_DRIVES");
+    fs::remove_all(dir);
 }
 
 }  // namespace
