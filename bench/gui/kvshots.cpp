@@ -15,7 +15,10 @@
 // list (LOCALE-exfat-*.png). Then the scans of an all-zero card, which holds no file system
 // (LOCALE-blank-*.png). With KV_SCREENSHOT_SLOW_CARD and KV_SCREENSHOT_SLOW_DISK naming a card and a
 // partitioned disk whose every read is slow, the RAW page with both listed: at once, the disk's row still
-// without its partitions, and once its read has ended (LOCALE-slow-*.png). Run it under Xvfb with
+// without its partitions, and once its read has ended (LOCALE-slow-*.png). With KV_SCREENSHOT_MOUNTED_CARD
+// naming a card image and KV_SCREENSHOT_CARD_MOUNT the folder where it is mounted, that card as drive E and
+// the save-options page's Next with a folder not made yet on it: the save's warning over the window, and
+// the page it stays on after No (LOCALE-onto-card-*.png). Run it under Xvfb with
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
@@ -497,6 +500,25 @@ void blankPages(const Shots& shots) {
     shots.shoot(*window, "blank-3-deep-scan");
 }
 
+// The save-options page's Next with a folder not made yet on the card being recovered, `card` mounted at
+// `mount`: the page, the save's warning over the window (answered No, its default) and the page it stays on
+// (LOCALE-onto-card-*.png).
+void ontoCardPages(const Shots& shots, const fs::path& card, const fs::path& mount) {
+    CardWindow shown(shots, card, "onto-card", "onto-card-2-next-message");
+    TfrmMain& window = *shown.window;
+    window.btnScanClick();
+    if (!driveChosen(window)) {
+        std::fprintf(stderr, "kvshots: drive E is not listed or not ready\n");
+        return;
+    }
+    window.btnNextClick();
+    window.txtSaveFolder->setText(QString::fromStdString((mount / "new" / "deeper").string()));
+    shots.shoot(window, "onto-card-1-save-options");
+    window.btnNextClick();
+    shots.shoot(window, "onto-card-3-after-no");
+    if (fs::exists(mount / "new")) std::fprintf(stderr, "kvshots: Next made a folder on the card\n");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -539,6 +561,9 @@ int main(int argc, char** argv) {
     const char* slowDisk = std::getenv("KV_SCREENSHOT_SLOW_DISK");
     if (slowCard != nullptr && slowDisk != nullptr) kv::gui::slowDiskPages(shots, slowCard, slowDisk);
     kv::gui::blankPages(shots);
+    const char* mountedCard = std::getenv("KV_SCREENSHOT_MOUNTED_CARD");
+    const char* cardMount = std::getenv("KV_SCREENSHOT_CARD_MOUNT");
+    if (mountedCard != nullptr && cardMount != nullptr) kv::gui::ontoCardPages(shots, mountedCard, cardMount);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }

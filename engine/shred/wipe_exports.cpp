@@ -2,13 +2,12 @@
 #include <algorithm>
 #include <string>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include "app.h"
 #include "detect.h"
 #include "jobs.h"
 #include "platform/devices.h"
-#include "platform/mounts.h"
+#include "platform/drive_holds.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
 #include "salvor/salvor.h"
@@ -25,36 +24,33 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
     if (!entry || platform::driveKind(driveLetter) != platform::DriveKind::Removable)
         return 0;
     struct stat st {};
-    if (::stat(entry->path.c_str(), &st) != 0)
+    if (::stat(entry->path.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)))
         return 0;
 
-    if (S_ISREG(st.st_mode)) {
-        // An image behind a loop device may carry a mounted file system: writing under it is refused.
-        if (platform::backsLoopDevice(entry->path))
-            return 0;
-        return RawWipe(entry->path, send);
+    // Who uses the drive, however it is reached: mounts of it, of its partitions or of its image file, and
+    // loop devices reading it. Where that cannot be told, nothing is written.
+    const platform::DriveUse use = platform::driveUse(entry->path);
+    if (!use.known) {
+        platform::debugOutput("wipe of " + entry->path + " refused: the mount table or /sys cannot be read\n");
+        return 0;
     }
-    if (!S_ISBLK(st.st_mode))
-        return 0;
-
-    std::vector<platform::MountEntry> table;
-    platform::readMountTable(table);  // unreadable: treated as unmounted, and the volume lock decides
-    std::vector<platform::MountEntry> mounts;
-    for (platform::MountEntry& mount : table)
-        if (makedev(mount.major, mount.minor) == st.st_rdev)
-            mounts.push_back(std::move(mount));
-    for (const platform::MountEntry& mount : mounts)
-        if (isSystemMountPoint(mount.mountPoint))
+    for (const platform::UsedMount& used : use.mounts)
+        if (isSystemMountPoint(used.mount.mountPoint))
             return 0;
-    if (mounts.empty())
-        return RawWipe(entry->path, send);  // the volume lock refuses a device that is still in use
+    if (!use.inUse())
+        return RawWipe(entry->path, send);  // the volume lock refuses a device opened by someone else
 
-    // Mounted: the volume stays usable; its files go and its free space is filled. Only a mount of the
-    // whole file system shows its root; a bind mount of a folder inside it does not.
-    const auto whole = std::find_if(mounts.begin(), mounts.end(), [](const platform::MountEntry& m) { return m.root == "/"; });
-    if (whole == mounts.end())
+    // Mounted: the volume stays usable; its files go and its free space is filled. That needs the drive's own
+    // file system mounted whole (a bind mount of a folder inside it shows no root) and nothing else on the
+    // drive: a file system of a part of it, of its image or behind a loop device refuses the wipe.
+    const bool onlyItself = !S_ISREG(st.st_mode) && !use.loopAttached &&
+                            std::all_of(use.mounts.begin(), use.mounts.end(),
+                                        [](const platform::UsedMount& used) { return used.driveItself; });
+    const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
+                                    [](const platform::UsedMount& used) { return used.mount.root == "/"; });
+    if (!onlyItself || whole == use.mounts.end())
         return 0;
-    const std::string root = whole->mountPoint;
+    const std::string root = whole->mount.mountPoint;
     FreeSpace space;
     if (!readFreeSpace(root, space))
         return 100;

@@ -30,6 +30,7 @@
 #include "lang/captions.h"
 #include "lang/language.h"
 #include "models/result_set.h"
+#include "platform/drive_holds.h"
 #include "platform/system.h"
 
 class QCheckBox;
@@ -96,6 +97,7 @@ struct MainWindowOptions {
     bool useEnvironmentLocale = true;
     DriveReader::Read readDrive = gui::readDrive;  // what is read of a listed drive, on a thread of its own
     DriveReader::Read readDisk = gui::readDisk;    // what is read of a listed disk (by its name), likewise
+    platform::SystemRoots systemRoots;  // where the drive-holds-folder rule reads the mount table and sysfs
 };
 
 class TfrmMain : public QWidget, public lang::CaptionTarget {
@@ -435,14 +437,20 @@ private:
     void fitDetailPages();  // the hex view's whole row and every tab title fit without scrolling
     size_t resultCount() const;
     std::string scannedDevicePath() const;  // the device or image being recovered
+    // Asks before anything is written into a folder that may lie on the drive being recovered (the save's
+    // warning; Enter answers No); true when the folder lies elsewhere or the user said Yes.
+    bool mayWriteIntoFolder(const std::string& folder);
 
     void setToolsCaptions();
     void FillCleanDrives();
     void rereadCleanDrives();
     char cleanDriveLetter() const;
     bool isRemovableDrive(char letter) const;
-    // The drive holds the running system, the program or the save folder: never formatted or wiped.
-    bool holdsProtectedFolder(char letter) const;
+    // The drive holds the running system, the program or the save folder: never formatted or wiped. Unknown
+    // when the mount table or sysfs cannot be read.
+    platform::Holds holdsProtectedFolder(char letter) const;
+    // Says why and answers true when the drive holds such a folder or that cannot be told.
+    bool refuseProtectedDrive(char letter);
     // Both tests before a format or wipe; a refusal is shown (`notRemovable`, or the protected drive's).
     bool mayClean(char letter, const lang::LangTable& notRemovable);
     void setWipeControlsEnabled(bool enabled);

@@ -40,7 +40,6 @@
 #include "models/result_list_model.h"
 #include "models/result_tree_model.h"
 #include "platform/devices.h"
-#include "platform/mounts.h"
 #include "platform/system.h"
 #include "salvor/save_found.h"
 
@@ -437,6 +436,15 @@ std::string TfrmMain::scannedDevicePath() const {
     return device ? device->path : std::string();
 }
 
+bool TfrmMain::mayWriteIntoFolder(const std::string& folder) {
+    // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
+    // Enter answers No. A drive whose use cannot be told is warned of too.
+    const std::string device = scannedDevicePath();
+    return device.empty() || !saveFolderOnMedium(folder, device, options_.systemRoots) ||
+           prompt(tables_.g_Savefolderisonthescannedmedium,
+                  platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) == platform::kIdYes;
+}
+
 std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, const std::string& name) const {
     const std::string prefix = txtPrefix->text().toStdString();
     switch (shownResults->kind()) {
@@ -490,15 +498,7 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
         return false;
     }
-    // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
-    // Enter answers No. Without a mount table the folder's own device still tells.
-    std::vector<platform::MountEntry> mounts;
-    if (!platform::readMountTable(mounts)) mounts.clear();
-    const std::string device = scannedDevicePath();
-    if (!device.empty() && saveFolderOnMedium(chosen, device, mounts) &&
-        prompt(tables_.g_Savefolderisonthescannedmedium,
-               platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) != platform::kIdYes)
-        return false;
+    if (!mayWriteIntoFolder(chosen)) return false;
 
     // Every target is settled before anything is written. Targets already in the save folder bring one
     // question for all of them; a name that two items of this save share goes to the second under the

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "forms/drive_guard.h"
 #include "platform/devices.h"
 
 namespace kv::gui {
@@ -27,8 +26,8 @@ uint64_t saveFolderFreeBytes(const std::string& saveFolder) {
 }
 
 bool saveFolderOnMedium(const std::string& saveFolder, const std::string& devicePath,
-                        const std::vector<platform::MountEntry>& mounts, const std::string& sysRoot) {
-    return driveHoldsFolder(devicePath, saveFolder, mounts, sysRoot);
+                        const platform::SystemRoots& roots) {
+    return platform::driveHoldsFolder(devicePath, saveFolder, roots) != platform::Holds::No;
 }
 
 void applySavedAttributes(const std::string& path, int32_t fatAttribute) {

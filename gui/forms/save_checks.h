@@ -4,9 +4,8 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-#include "platform/mounts.h"
+#include "platform/drive_holds.h"
 
 namespace kv::gui {
 
@@ -14,12 +13,14 @@ namespace kv::gui {
 // exists is asked. 0 when that cannot be told, so a save of anything is refused rather than run blind.
 uint64_t saveFolderFreeBytes(const std::string& saveFolder);
 
-// Whether `saveFolder` lies on the medium at `devicePath`, however the user gave it: a partition, a whole
-// disk with its partitions, or an image file mounted through a loop device or a FUSE driver (the rules are
-// the drive guard's, driveHoldsFolder). Writing there would overwrite the very clusters being recovered.
-// `sysRoot` is the sysfs root ("/sys"; tests give their own).
+// Whether `saveFolder` may lie on the medium at `devicePath`, however the user gave it: a partition, a
+// whole disk with its partitions, an image file or a loop device, mounted by the kernel, through a loop
+// device or through a FUSE driver (platform::driveHoldsFolder is the rule). Writing there would overwrite
+// the very clusters being recovered. Where the mount table or sysfs cannot be read it cannot be told, and
+// the answer is true: the user is asked rather than the write let through. `roots` are the system's
+// (tests give their own).
 bool saveFolderOnMedium(const std::string& saveFolder, const std::string& devicePath,
-                        const std::vector<platform::MountEntry>& mounts, const std::string& sysRoot = "/sys");
+                        const platform::SystemRoots& roots = {});
 
 // The FAT attribute a deleted file had, on its saved copy: 1 (read-only) takes the write bits away; 0
 // (hidden and archive) has no counterpart in a POSIX file's mode and leaves it as it is.

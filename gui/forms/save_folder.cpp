@@ -46,11 +46,14 @@ bool makeFolders(const std::string& path) {
 
 }  // namespace
 
-SaveFolderCheck checkSaveFolder(const std::string& folder) {
+SaveFolderCheck checkSaveFolder(const std::string& folder, const std::function<bool()>& mayWriteThere) {
     if (folder.empty()) return SaveFolderCheck::Empty;
     if (folder.front() != '/' || folder.find("//") != std::string::npos) return SaveFolderCheck::Invalid;
     if (!reportsSize(nearestExisting(folder))) return SaveFolderCheck::Invalid;
-    if (pathExists(folder)) return isFolder(folder) ? SaveFolderCheck::Ok : SaveFolderCheck::Invalid;
+    const bool exists = pathExists(folder);
+    if (exists && !isFolder(folder)) return SaveFolderCheck::Invalid;
+    if (mayWriteThere && !mayWriteThere()) return SaveFolderCheck::Declined;
+    if (exists) return SaveFolderCheck::Ok;
 
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();

@@ -74,7 +74,12 @@ void TfrmMain::btnNextClick() {
     }
     if (page == tabSelectSaveFolder) {
         chkSelectAll->setEnabled(false);
-        switch (checkSaveFolder(txtSaveFolder->text().toStdString())) {
+        // Nothing is made on the drive being recovered before the user has said Yes to writing there: a folder
+        // made there now would take the place of the very files the scan is to find.
+        const std::string folder = txtSaveFolder->text().toStdString();
+        switch (checkSaveFolder(folder, [&] { return mayWriteIntoFolder(folder); })) {
+            case SaveFolderCheck::Declined:
+                return;
             case SaveFolderCheck::Empty:
                 prompt(tables_.g_Pleaseselect, platform::kMbOk | platform::kMbIconWarning);
                 return;

@@ -211,15 +211,32 @@ bool TfrmMain::isRemovableDrive(char letter) const {
     return letter != '\0' && platform::driveKind(letter) == platform::DriveKind::Removable;
 }
 
-bool TfrmMain::holdsProtectedFolder(char letter) const {
+platform::Holds TfrmMain::holdsProtectedFolder(char letter) const {
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
-    if (!drive) return false;
+    if (!drive) return platform::Holds::No;
     std::vector<std::string> folders = systemFolders();
     for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder})
         if (!folder.empty()) folders.push_back(folder);
-    for (const std::string& folder : folders)
-        if (driveHoldsFolder(drive->path, folder)) return true;
-    return false;
+    platform::Holds answer = platform::Holds::No;
+    for (const std::string& folder : folders) {
+        const platform::Holds holds = platform::driveHoldsFolder(drive->path, folder, options_.systemRoots);
+        if (holds == platform::Holds::Yes) return holds;
+        if (holds == platform::Holds::Unknown) answer = holds;
+    }
+    return answer;
+}
+
+bool TfrmMain::refuseProtectedDrive(char letter) {
+    switch (holdsProtectedFolder(letter)) {
+        case platform::Holds::No: return false;
+        case platform::Holds::Yes:
+            prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
+            return true;
+        case platform::Holds::Unknown:
+            prompt(tables_.g_Whatthisdriveholdscannotbetold, platform::kMbOk | platform::kMbIconWarning);
+            return true;
+    }
+    return true;
 }
 
 bool TfrmMain::mayClean(char letter, const lang::LangTable& notRemovable) {
@@ -227,11 +244,7 @@ bool TfrmMain::mayClean(char letter, const lang::LangTable& notRemovable) {
         prompt(notRemovable, platform::kMbOk | platform::kMbIconWarning);
         return false;
     }
-    if (holdsProtectedFolder(letter)) {
-        prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
-        return false;
-    }
-    return true;
+    return !refuseProtectedDrive(letter);
 }
 
 // ---- format ----
@@ -261,10 +274,7 @@ void TfrmMain::FormatDriveAfterWipe() {
 bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     // Whoever asks, a drive that is not removable or holds the system or the save folder is never formatted.
     if (!isRemovableDrive(request.driveLetter)) return false;
-    if (holdsProtectedFolder(request.driveLetter)) {
-        prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
-        return false;
-    }
+    if (refuseProtectedDrive(request.driveLetter)) return false;
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(request.driveLetter);
     TfrmFormatDrive dialog(tables_, request, drive ? QString::fromStdString(drive->path) : QString(), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;

@@ -177,6 +177,7 @@ struct TLangTables {
     LangTable g_Alldatawillbeoverwrittenandlost;
     LangTable g_Thewipeendedbeforethewholedrivewasoverwritten;
     LangTable g_Thisdriveholdsthesystemorthesavefolder;
+    LangTable g_Whatthisdriveholdscannotbetold;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;
     LangTable g_Kelvanesuggeststhatafterthewipeprocess;

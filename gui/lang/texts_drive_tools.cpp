@@ -112,6 +112,23 @@ const TextRow kDriveToolRows[] = {
         u"Esta unidad contiene el sistema o la carpeta de guardado. Kelvane nunca la formatea ni la borra.",  // es
         u"Bu sürücüde sistem veya kayıt klasörü var. Kelvane onu asla biçimlendirmez veya silmez.",  // tr
     }},
+    // The mount table or /sys could not be read: whether the drive is in use cannot be told, so nothing is
+    // written onto it.
+    {"g_Whatthisdriveholdscannotbetold", &TLangTables::g_Whatthisdriveholdscannotbetold, {
+        u"Kelvane cannot tell whether this drive is in use or holds the system or the save folder: the mount table or /sys cannot be read. Nothing was written to the drive.",  // en
+        u"Kelvane kann nicht feststellen, ob dieses Laufwerk benutzt wird oder das System oder den Speicherordner enthält: Die Einhängetabelle oder /sys ist nicht lesbar. Auf das Laufwerk wurde nichts geschrieben.",  // de
+        u"Kelvane 无法判断此驱动器是否正在使用或包含系统或保存文件夹：无法读取挂载表或 /sys。未向该驱动器写入任何内容。",  // zh_CN
+        u"Kelvane 無法判斷此磁碟機是否正在使用或包含系統或儲存資料夾：無法讀取掛載表或 /sys。未向該磁碟機寫入任何內容。",  // zh_TW
+        u"Kelvane nemůže zjistit, zda se tato jednotka používá nebo obsahuje systém či složku pro ukládání: tabulku připojení nebo /sys nelze přečíst. Na jednotku nebylo nic zapsáno.",  // cs
+        u"Kelvane ne peut pas savoir si ce lecteur est utilisé ou contient le système ou le dossier d'enregistrement : la table des montages ou /sys est illisible. Rien n'a été écrit sur le lecteur.",  // fr
+        u"Kelvane non può stabilire se questa unità è in uso o contiene il sistema o la cartella di salvataggio: la tabella dei mount o /sys non è leggibile. Sull'unità non è stato scritto nulla.",  // it
+        u"マウント表または /sys を読み取れないため、このドライブが使用中か、システムまたは保存フォルダーを含むかを Kelvane は判断できません。ドライブには何も書き込まれていません。",  // ja
+        u"마운트 테이블 또는 /sys를 읽을 수 없어 이 드라이브가 사용 중인지, 시스템 또는 저장 폴더가 있는지 Kelvane이 알 수 없습니다. 드라이브에는 아무것도 쓰지 않았습니다.",  // ko
+        u"Kelvane nie może ustalić, czy ten dysk jest używany lub zawiera system albo folder zapisu: nie można odczytać tablicy montowań ani /sys. Na dysku nic nie zapisano.",  // pl
+        u"Kelvane не может определить, используется ли это устройство и есть ли на нём система или папка сохранения: таблица монтирования или /sys не читается. На устройство ничего не записано.",  // ru
+        u"Kelvane no puede saber si esta unidad está en uso o contiene el sistema o la carpeta de guardado: no se puede leer la tabla de montajes ni /sys. No se escribió nada en la unidad.",  // es
+        u"Kelvane bu sürücünün kullanımda olup olmadığını veya sistemi ya da kayıt klasörünü içerip içermediğini anlayamıyor: bağlama tablosu veya /sys okunamıyor. Sürücüye hiçbir şey yazılmadı.",  // tr
+    }},
     {"g_Informations", &TLangTables::g_Informations, {
         u"Informations",  // en
         u"Informationen",  // de

@@ -1,10 +1,7 @@
-// The mount table of /proc/self/mountinfo, and the loop devices that image files back.
+// The mount table of /proc/self/mountinfo.
 #include "platform/mounts.h"
 
-#include <dirent.h>
-
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 #include "internal.h"
@@ -67,34 +64,12 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     return mounts;
 }
 
-bool readMountTable(std::vector<MountEntry>& mounts) {
+bool readMountTable(std::vector<MountEntry>& mounts, const std::string& path) {
     mounts.clear();
     std::string text;
-    if (!detail::readSmallFile("/proc/self/mountinfo", text, 16 << 20)) return false;
+    if (!detail::readSmallFile(path, text, 16 << 20)) return false;
     mounts = parseMountInfo(text);
     return true;
-}
-
-bool backsLoopDevice(const std::string& imagePath) {
-    char resolved[PATH_MAX];
-    if (::realpath(imagePath.c_str(), resolved) == nullptr) return false;
-    DIR* dir = ::opendir("/sys/block");
-    if (dir == nullptr) return false;
-    bool found = false;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("loop", 0) != 0) continue;
-        std::string backing;
-        if (!detail::readSmallFile("/sys/block/" + name + "/loop/backing_file", backing, PATH_MAX + 64)) continue;
-        while (!backing.empty() && backing.back() == '\n') backing.pop_back();
-        // A backing file removed after the attach is still backing it, under its old name.
-        if (backing == resolved || backing == std::string(resolved) + " (deleted)") {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
 }
 
 }  // namespace kv::platform

@@ -6,7 +6,6 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@
 
 #include "internal.h"
 #include "platform/devices.h"
-#include "platform/mounts.h"
+#include "platform/drive_holds.h"
 #include "platform/rawio.h"
 
 extern char** environ;
@@ -94,33 +93,6 @@ std::string singleInstancePath(const std::string& name, bool create) {
     std::string safeName;
     for (const char c : name) safeName += (c == '/' || static_cast<unsigned char>(c) < 0x20) ? '_' : c;
     return folder + "/kelvane-" + safeName + ".lock";
-}
-
-// True when the device, or a partition of it, is mounted anywhere, or when the image is attached to a
-// loop device (mounted or about to be).
-bool deviceMounted(const std::string& devicePath) {
-    struct stat st {};
-    if (::stat(devicePath.c_str(), &st) != 0) return false;
-    if (S_ISREG(st.st_mode) && backsLoopDevice(devicePath)) return true;
-    std::vector<MountEntry> mounts;
-    if (!readMountTable(mounts)) return true;  // cannot tell: refuse
-    char ownSys[PATH_MAX] = {};
-    std::string ownSysPath;
-    if (S_ISBLK(st.st_mode)) {
-        const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-        if (::realpath(link.c_str(), ownSys) != nullptr) ownSysPath = ownSys;
-    }
-    for (const MountEntry& mount : mounts) {
-        if (mount.source == devicePath) return true;
-        if (ownSysPath.empty()) continue;
-        char mountedSys[PATH_MAX] = {};
-        const std::string link = "/sys/dev/block/" + std::to_string(mount.major) + ":" + std::to_string(mount.minor);
-        if (::realpath(link.c_str(), mountedSys) == nullptr) continue;
-        const std::string mounted = mountedSys;
-        // The device itself, or one of its partitions (a child folder in sysfs).
-        if (mounted == ownSysPath || mounted.rfind(ownSysPath + "/", 0) == 0) return true;
-    }
-    return false;
 }
 
 std::string findTool(const std::string& name) {
@@ -254,7 +226,9 @@ int formatDrive(char letter, const std::string& fileSystem, const std::string& l
     char absolute[PATH_MAX] = {};
     if (::realpath(drive->path.c_str(), absolute) == nullptr) return winErrorFromErrno(errno, drive->path);
     const std::string device = absolute;
-    if (deviceMounted(device)) return kErrorSharingViolation;
+    // Nothing may use the drive while it is formatted: no mount of it, of a part of it or of what lies in
+    // its bytes, and no loop device reading it; where that cannot be told, nothing is formatted.
+    if (driveUse(device).inUse()) return kErrorSharingViolation;
     {
         // Nobody may hold the device while it is formatted (the same lock the writers take).
         RawDevice probe;

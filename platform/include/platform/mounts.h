@@ -23,11 +23,9 @@ struct MountEntry {
 // that do not have the form are skipped.
 KV_API std::vector<MountEntry> parseMountInfo(std::string_view text);
 
-// Reads this process's mount table; false when it cannot be read (then nothing can be said of any
-// device, and callers that are about to write refuse).
-KV_API bool readMountTable(std::vector<MountEntry>& mounts);
-
-// Whether an image file backs a loop device (then a file system may be mounted from it).
-KV_API bool backsLoopDevice(const std::string& imagePath);
+// Reads a mount table in the form of /proc/self/mountinfo (this process's by default); false when it
+// cannot be read (then nothing can be said of any device, and callers that are about to write refuse:
+// platform/drive_holds.h is the rule they ask).
+KV_API bool readMountTable(std::vector<MountEntry>& mounts, const std::string& path = "/proc/self/mountinfo");
 
 }  // namespace kv::platform

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 #include <vector>
 
 #include "app.h"
@@ -208,6 +210,64 @@ TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
         EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << drives;
         EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\xAB')) << drives;
     }
+}
+
+// The output of a command run through the shell, its last newline taken off ("" when it failed).
+std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (::pclose(pipe) != 0) out.clear();
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// A card in use is neither wiped nor formatted, however it is given: its image behind a loop device, its
+// image mounted by ntfs-3g from the file, or a loop device of that image while ntfs-3g has the file.
+TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    const std::string ntfs = env_.work("ntfs.img");
+    { std::ofstream(ntfs, std::ios::binary).close(); }
+    fs::resize_file(ntfs, 8 << 20);
+    if (std::system(("mkntfs --force --fast --quiet '" + ntfs + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkntfs is needed";
+    const std::string point = env_.work("ntfs");
+    fs::create_directories(point);
+    struct Undo {
+        std::vector<std::string> commands;
+        ~Undo() {
+            for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
+        }
+    } undo;
+    const std::string loop = commandOutput("losetup --find --show '" + image_ + "'");
+    ASSERT_FALSE(loop.empty());
+    undo.commands.push_back("losetup --detach " + loop);
+    ASSERT_EQ(std::system(("timeout 30 ntfs-3g '" + ntfs + "' '" + point + "'").c_str()), 0);
+    undo.commands.push_back("umount '" + point + "' || umount -l '" + point + "'");
+    const std::string ntfsLoop = commandOutput("losetup --find --show '" + ntfs + "'");
+    ASSERT_FALSE(ntfsLoop.empty());
+    undo.commands.push_back("losetup --detach " + ntfsLoop);
+
+    const std::string bootBefore = test::readAll(ntfs).substr(0, 512);
+    struct Row {
+        const char* label;
+        std::string drive;
+    };
+    const Row rows[] = {
+        {"an image behind a loop device", image_},
+        {"an image mounted by ntfs-3g", ntfs},
+        {"a loop device of the image ntfs-3g mounts", ntfsLoop},
+    };
+    for (const Row& row : rows) {
+        sent_.clear();
+        runWipe("W=" + row.drive + ",removable");
+        EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << row.label << ": the wipe ran";
+        EXPECT_EQ(platform::formatDrive('W', "FAT32", "", true), 32) << row.label << ": the format ran";
+    }
+    EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\xAB'));
+    EXPECT_EQ(test::readAll(ntfs).substr(0, 512), bootBefore);
 }
 
 // Records each format request put to the window and answers as told.

@@ -2,25 +2,27 @@
 // where this machine lets the test make them), saved attributes.
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "card_mounts.h"
 #include "forms/save_checks.h"
-#include "plugin/fat/fat_image.h"
-#include "platform/mounts.h"
+#include "platform/drive_holds.h"
 
 namespace kv::gui {
 namespace {
 
 namespace fs = std::filesystem;
+using test::CardMounts;
 
 TEST(SaveChecks, FreeSpaceIsAskedOfTheNearestFolderThatExists) {
     const fs::path base = fs::temp_directory_path();
@@ -29,86 +31,6 @@ TEST(SaveChecks, FreeSpaceIsAskedOfTheNearestFolderThatExists) {
     // there meanwhile, so only that it is told is compared).
     EXPECT_GT(saveFolderFreeBytes((base / "kv_not_yet" / "deeper").string()), 0u);
 }
-
-// Images, loop devices and mounts made for one test below a private folder, and undone in reverse order
-// when the object ends, also after a failed expectation. Every tool runs under `timeout`, so a driver that
-// hangs cannot hold the test; a mount that will not go is detached from the tree.
-class CardMounts {
-public:
-    CardMounts() : dir_(fs::temp_directory_path() / ("kv_card_mounts_" + std::to_string(::getpid()))) {
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~CardMounts() {
-        for (auto point = points_.rbegin(); point != points_.rend(); ++point)
-            if (::umount2(point->c_str(), 0) != 0) ::umount2(point->c_str(), MNT_DETACH);
-        for (auto loop = loops_.rbegin(); loop != loops_.rend(); ++loop) run({"losetup", "--detach", *loop});
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    CardMounts(const CardMounts&) = delete;
-    CardMounts& operator=(const CardMounts&) = delete;
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    // An image file of `mebibytes` below `folder` (the private folder by default), made by `mkfs` (the
-    // image's path is added last); empty mkfs leaves it blank.
-    std::string image(const std::string& name, uint64_t mebibytes, std::vector<std::string> mkfs, fs::path folder = {}) {
-        const fs::path file = (folder.empty() ? dir_ : folder) / name;
-        std::ofstream(file, std::ios::binary).close();
-        fs::resize_file(file, mebibytes << 20);
-        if (!mkfs.empty()) {
-            mkfs.push_back(file.string());
-            if (run(mkfs) != 0) return fail(mkfs.front() + " failed on " + name);
-        }
-        return file.string();
-    }
-    // A loop device over the image ("" when none could be set up); with partitions scanned when asked.
-    std::string attach(const std::string& image, bool partitions = false) {
-        const std::string listing = (dir_ / "losetup.out").string();
-        std::vector<std::string> argv{"timeout", "30", "losetup", "--find", "--show"};
-        if (partitions) argv.push_back("--partscan");
-        argv.push_back(image);
-        std::string device;
-        if (test::runToolTo(argv, listing) != 0 || !std::getline(std::ifstream(listing) >> std::ws, device) || device.empty())
-            return fail("no loop device could be set up");
-        loops_.push_back(device);
-        return device;
-    }
-    // Mounts `source` on a new folder by the kernel (`type`) or by ntfs-3g ("ntfs-3g"); the folder, or "".
-    std::string mount(const std::string& source, const std::string& name, const std::string& type) {
-        const fs::path point = dir_ / name;
-        fs::create_directories(point);
-        const std::vector<std::string> argv = type == "ntfs-3g"
-                                                  ? std::vector<std::string>{"ntfs-3g", source, point.string()}
-                                                  : std::vector<std::string>{"mount", "-t", type, source, point.string()};
-        const int status = run(argv);
-        if (isMountPoint(point)) points_.push_back(point.string());
-        if (status != 0 || !isMountPoint(point)) return fail(type + " did not mount " + source);
-        return point.string();
-    }
-    const std::string& whyNot() const { return whyNot_; }
-
-private:
-    static int run(std::vector<std::string> argv) {
-        argv.insert(argv.begin(), {"timeout", "30"});
-        return test::runTool(argv);
-    }
-    static bool isMountPoint(const fs::path& point) {
-        struct stat self {}, parent {};
-        return ::stat(point.c_str(), &self) == 0 && ::stat(point.parent_path().c_str(), &parent) == 0 &&
-               self.st_dev != parent.st_dev;
-    }
-    std::string fail(const std::string& why) {
-        if (whyNot_.empty()) whyNot_ = why;
-        return {};
-    }
-
-    fs::path dir_;
-    std::vector<std::string> points_;
-    std::vector<std::string> loops_;
-    std::string whyNot_;
-};
 
 // Two primary partitions in an MBR: sectors 2048..10239 and 10240 to the end.
 void writePartitionTable(const std::string& image, uint32_t totalSectors) {
@@ -150,6 +72,14 @@ TEST(SaveChecks, TheSaveFolderOnTheScannedMediumIsToldHoweverTheMediumIsGiven) {
     const std::string nestedImage =
         extPoint.empty() ? "" : card.image("nested.img", 4, {std::begin(mkntfs), std::end(mkntfs)}, extPoint);
     const std::string nestedPoint = nestedImage.empty() ? "" : card.mount(nestedImage, "nested", "ntfs-3g");
+    // The card given as a loop device of its own while its image is mounted elsewhere: by ntfs-3g on the
+    // file, and through another loop device.
+    const std::string ntfsDrive = ntfsPoint.empty() ? "" : card.attach(ntfsImage);
+    const std::string extDrive = extPoint.empty() ? "" : card.attach(extImage);
+    // An exFAT card image on a loop device that exfat-fuse mounts.
+    const std::string exfatImage = card.image("exfat.img", 8, {"mkfs.exfat"});
+    const std::string exfatLoop = exfatImage.empty() ? "" : card.attach(exfatImage);
+    const std::string exfatPoint = exfatLoop.empty() ? "" : card.mount(exfatLoop, "exfat", "exfat-fuse");
     const std::string beside = card.path("beside").string();
     fs::create_directories(beside);
 
@@ -169,49 +99,57 @@ TEST(SaveChecks, TheSaveFolderOnTheScannedMediumIsToldHoweverTheMediumIsGiven) {
         {"a block device mounted through FUSE", ntfsLoop, below(loopNtfsPoint, "/"), true, "ntfs-3g on a loop device"},
         {"an image kept on the card, mounted through FUSE", extLoop, below(nestedPoint, "/out"), true, "ntfs-3g on an image on ext4"},
         {"that image, on the card's image", extImage, below(nestedPoint, "/out"), true, "ntfs-3g on an image on ext4"},
+        {"a loop device of the image that ntfs-3g mounts from the file", ntfsDrive, below(ntfsPoint, "/out"), true, "ntfs-3g on an image file"},
+        {"a folder not made yet there", ntfsDrive, below(ntfsPoint, "/new/deeper"), true, "ntfs-3g on an image file"},
+        {"a second loop device of the mounted image", extDrive, below(extPoint, "/out"), true, "an ext4 mount of a loop device"},
+        {"image mounted by exfat-fuse on a loop device", exfatImage, below(exfatPoint, "/out"), true, "exfat-fuse on a loop device"},
+        {"that loop device", exfatLoop, below(exfatPoint, "/out"), true, "exfat-fuse on a loop device"},
         {"another file system (image)", extImage, below(ntfsPoint, "/out"), false, "ntfs-3g on an image file"},
+        {"another file system (a loop device of another image)", ntfsDrive, below(extPoint, "/out"), false, "two mounted images"},
         {"another file system (device)", extLoop, below(ntfsPoint, "/out"), false, "ntfs-3g on an image file"},
         {"another file system (FUSE image)", ntfsImage, below(extPoint, "/out"), false, "an ext4 mount of a loop device"},
         {"beside the image, on the file system holding it", extImage, beside, false, "an ext4 image"},
         {"beside the FUSE image", ntfsImage, beside, false, "an NTFS image"},
         {"the image inside the save folder's tree", extImage, card.path("").string(), false, "an ext4 image"},
     };
-    std::vector<platform::MountEntry> mounts;
-    ASSERT_TRUE(platform::readMountTable(mounts));
     std::string skipped;
     for (const Row& row : rows) {
         if (row.drive.empty() || row.folder.empty()) {
             skipped += std::string("\n  ") + row.label + ": needs " + row.needs;
             continue;
         }
-        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive, mounts), row.onMedium)
+        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive), row.onMedium)
             << row.label << ": " << row.folder << " / " << row.drive;
     }
-    // The mount table alone does not decide: a table that could not be read still finds the loop mount.
-    if (!extPoint.empty()) {
-        EXPECT_TRUE(saveFolderOnMedium(extPoint + "/out", extImage, {})) << "without a mount table";
-    }
+    // Where the mount table cannot be read nothing can be told: the user is asked, even for a folder that
+    // lies elsewhere.
+    platform::SystemRoots unreadable;
+    unreadable.mountTable = card.path("no-such-mountinfo").string();
+    EXPECT_TRUE(saveFolderOnMedium(beside, extImage, unreadable)) << "without a mount table";
     if (!skipped.empty()) GTEST_SKIP() << "rows this machine could not mount (" << card.whyNot() << "):" << skipped;
 }
 
 // A disk with two partitions, the first mounted: the save folder there lies on that partition and on the
-// whole disk, not on the sibling partition. Only where this kernel makes a loop device's partitions.
+// whole disk, not on the sibling partition. The partition devices are made by partx, as this kernel makes
+// a loop device's partitions.
 TEST(SaveChecks, TheSaveFolderOnAPartitionIsOnItAndOnItsDisk) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting images needs root";
     CardMounts card;
     const std::string diskImage = card.image("disk.img", 16, {});
     ASSERT_FALSE(diskImage.empty());
     writePartitionTable(diskImage, 16 * 2048);
-    const std::string disk = card.attach(diskImage, true);
+    const std::string disk = card.attach(diskImage);
     if (disk.empty()) GTEST_SKIP() << card.whyNot();
-    for (int tries = 0; tries < 50 && !fs::exists(disk + "p2"); ++tries) ::usleep(20000);
-    if (!fs::exists(disk + "p2")) GTEST_SKIP() << "this kernel made no partition devices for " << disk;
+    if (card.partitions(disk, 2).empty()) GTEST_SKIP() << card.whyNot();
     const std::string part1 = disk + "p1";
     const std::string part2 = disk + "p2";
     const std::vector<std::string> mkfs{"timeout", "30", "mkfs.ext4", "-F", "-q", part1};
-    if (test::runTool(mkfs) != 0) GTEST_SKIP() << "mkfs.ext4 failed on " << part1;
+    ASSERT_EQ(kv::test::runTool(mkfs), 0) << "mkfs.ext4 failed on " << part1;
     const std::string point = card.mount(part1, "part1", "ext4");
-    if (point.empty()) GTEST_SKIP() << card.whyNot();
+    ASSERT_FALSE(point.empty()) << card.whyNot();
+    // The same disk read by a second loop device, with partitions of its own.
+    const std::string again = card.attach(diskImage);
+    ASSERT_FALSE(card.partitions(again, 2).empty()) << card.whyNot();
 
     struct Row {
         const char* label;
@@ -221,12 +159,111 @@ TEST(SaveChecks, TheSaveFolderOnAPartitionIsOnItAndOnItsDisk) {
     const Row rows[] = {
         {"the partition", part1, true},
         {"its whole disk", disk, true},
+        {"the disk's image file", diskImage, true},
         {"the sibling partition", part2, false},
+        {"the same partition through a second loop device", again + "p1", true},
+        {"the second loop device whole", again, true},
+        {"the sibling partition through the second loop device", again + "p2", false},
     };
-    std::vector<platform::MountEntry> mounts;
-    ASSERT_TRUE(platform::readMountTable(mounts));
-    for (const Row& row : rows)
-        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive, mounts), row.onMedium) << row.label;
+    for (const Row& row : rows) {
+        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive), row.onMedium) << row.label;
+        EXPECT_EQ(saveFolderOnMedium(point + "/new/deeper", row.drive), row.onMedium) << row.label << " (a folder not made yet)";
+    }
+}
+
+// Every way a drive is given (its image file, a loop device of its own, a partition that partx made, the
+// whole disk) against every way the folder's file system is reached (ntfs-3g on the image file or on a
+// loop device, exfat-fuse, the kernel on a loop device, a bind mount of a folder of it, a symlink into it):
+// each is on the medium, and another card is not. The table is printed as the rule answered it.
+TEST(SaveChecks, EveryWayADriveIsGivenAgainstEveryWayItsFolderIsReached) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting images needs root";
+    CardMounts card("kv_drive_table");
+    struct Reach {
+        const char* label;
+        std::vector<std::string> mkfs;
+        std::string how;      // how the file system is mounted
+        bool fromFile;        // the FUSE driver is given the image file itself (no partitioned disk then)
+        const char* through;  // "", "bind" or "symlink": how the folder is reached from the mount
+    };
+    const std::vector<std::string> ntfs{"mkntfs", "--force", "--fast", "--quiet"};
+    const std::vector<std::string> exfat{"mkfs.exfat"};
+    const std::vector<std::string> ext4{"mkfs.ext4", "-F", "-q"};
+    const Reach reaches[] = {
+        {"ntfs-3g on the file", ntfs, "ntfs-3g", true, ""},
+        {"ntfs-3g on a loop device", ntfs, "ntfs-3g", false, ""},
+        {"exfat-fuse", exfat, "exfat-fuse", false, ""},
+        {"kernel loop mount", ext4, "ext4", false, ""},
+        {"bind mount", ext4, "ext4", false, "bind"},
+        {"symlink", ext4, "ext4", false, "symlink"},
+    };
+    const char* givens[] = {"image file", "loop device", "partition (partx)", "whole disk", "another card"};
+    const std::string other = card.image("other.img", 4, {});
+    std::string table = "\n| drive given as |";
+    for (const Reach& reach : reaches) table += std::string(" ") + reach.label + " |";
+    std::vector<std::vector<std::string>> cells(std::size(givens));
+    int column = 0;
+    for (const Reach& reach : reaches) {
+        const std::string tag = "c" + std::to_string(column++);
+        // The folder below a mount of `source`, reached as the column says ("" when it could not be made).
+        const auto reachFolder = [&](const std::string& source, const std::string& name) -> std::string {
+            if (source.empty()) return {};
+            const std::string point = card.mount(source, name, reach.how);
+            if (point.empty()) return {};
+            if (std::string(reach.through) == "bind") {
+                fs::create_directories(point + "/DCIM");
+                const std::string bound = card.mount(point + "/DCIM", name + "-bind", "bind");
+                return bound.empty() ? bound : bound + "/out";
+            }
+            if (std::string(reach.through) == "symlink") {
+                const fs::path link = card.path(name + "-link");
+                fs::create_directory_symlink(point, link);
+                return (link / "new" / "deeper").string();
+            }
+            return point + "/out";
+        };
+        // A card whose file system fills the image.
+        std::vector<std::string> mkfs = reach.mkfs;
+        const std::string image = card.image(tag + "-card.img", 16, mkfs);
+        const std::string mountedFrom = reach.fromFile || image.empty() ? image : card.attach(image);
+        const std::string cardFolder = reachFolder(mountedFrom, tag + "-card");
+        const std::string ownLoop = cardFolder.empty() ? "" : card.attach(image);
+        // A disk whose first partition holds the file system, its partitions made by partx.
+        std::string partFolder, disk, partition;
+        if (!reach.fromFile) {
+            const std::string diskImage = card.image(tag + "-disk.img", 16, {});
+            writePartitionTable(diskImage, 16 * 2048);
+            disk = card.attach(diskImage);
+            partition = card.partitions(disk, 2).empty() ? "" : disk + "p1";
+            std::vector<std::string> argv{"timeout", "30"};
+            argv.insert(argv.end(), reach.mkfs.begin(), reach.mkfs.end());
+            argv.push_back(partition);
+            if (!partition.empty() && kv::test::runTool(argv) == 0) partFolder = reachFolder(partition, tag + "-part");
+        }
+        const std::pair<std::string, std::string> asked[] = {
+            {image, cardFolder}, {ownLoop, cardFolder}, {partition, partFolder}, {disk, partFolder}, {other, cardFolder}};
+        for (size_t row = 0; row < std::size(givens); ++row) {
+            const auto& [drive, folder] = asked[row];
+            if (reach.fromFile && (row == 2 || row == 3)) {
+                cells[row].push_back("n/a");  // a FUSE driver given a file reads no partition table
+                continue;
+            }
+            if (drive.empty() || folder.empty()) {
+                ADD_FAILURE() << givens[row] << " / " << reach.label << ": could not be made: " << card.whyNot();
+                cells[row].push_back("not made");
+                continue;
+            }
+            const bool onMedium = saveFolderOnMedium(folder, drive);
+            cells[row].push_back(onMedium ? "holds" : "-");
+            EXPECT_EQ(onMedium, row != 4) << givens[row] << " / " << reach.label << ": " << drive << " / " << folder;
+        }
+    }
+    table += "\n|---|";
+    for (size_t i = 0; i < std::size(reaches); ++i) table += "---|";
+    for (size_t row = 0; row < std::size(givens); ++row) {
+        table += std::string("\n| ") + givens[row] + " |";
+        for (const std::string& cell : cells[row]) table += " " + cell + " |";
+    }
+    std::cout << table << "\n";
 }
 
 TEST(SaveChecks, AReadOnlyFileStaysReadOnlyAndOtherAttributesLeaveTheMode) {

@@ -39,6 +39,42 @@ TEST_F(SaveFolder, AFolderThatDoesNotExistIsCreatedAndItsLastLevelRemovedAgain) 
     EXPECT_FALSE(fs::exists(sub));
 }
 
+// The question whether the folder may be written into comes once the path has passed and before
+// anything is made; No makes nothing, whether the folder exists or not.
+TEST_F(SaveFolder, TheQuestionComesBeforeAnythingIsMadeAndNoMakesNothing) {
+    int asked = 0;
+    bool answer = false;
+    const auto ask = [&] {
+        ++asked;
+        return answer;
+    };
+    const fs::path sub = root_ / "New" / "Sub";
+    fs::create_directories(root_ / "taken");
+    { std::ofstream(root_ / "file") << "x"; }
+    struct Row {
+        std::string folder;
+        SaveFolderCheck check;
+        bool asks;
+    };
+    const Row rows[] = {
+        {sub.string(), SaveFolderCheck::Declined, true},
+        {(root_ / "taken").string(), SaveFolderCheck::Declined, true},
+        {"", SaveFolderCheck::Empty, false},
+        {"relative/folder", SaveFolderCheck::Invalid, false},
+        {(root_ / "file").string(), SaveFolderCheck::Invalid, false},
+    };
+    for (const Row& row : rows) {
+        asked = 0;
+        EXPECT_EQ(checkSaveFolder(row.folder, ask), row.check) << row.folder;
+        EXPECT_EQ(asked, row.asks ? 1 : 0) << row.folder;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "New"));
+    answer = true;
+    EXPECT_EQ(checkSaveFolder(sub.string(), ask), SaveFolderCheck::Ok);
+    EXPECT_TRUE(fs::is_directory(root_ / "New"));
+    EXPECT_FALSE(fs::exists(sub));
+}
+
 TEST_F(SaveFolder, AFileInPlaceOfTheFolderAndAFolderThatCannotBeMadeAreRefused) {
     fs::create_directories(root_ / "taken");
     { std::ofstream(root_ / "file") << "x"; }

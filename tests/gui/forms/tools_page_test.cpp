@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -45,7 +46,13 @@ protected:
         }
         ::setenv("KELVANE_DRIVES",
                  ("F=" + (dir_ / "fixed.img").string() + ";R=" + (dir_ / "card.img").string() + ",removable").c_str(), 1);
+        open();
+    }
+    // The window on its tools page; `roots` are where it reads the mount table and sysfs.
+    void open(const platform::SystemRoots& roots = {}) {
+        window_.reset();
         MainWindowOptions options;
+        options.systemRoots = roots;
         options.settingsPath = "/nonexistent/kelvane.INI";
         options.useEnvironmentLocale = false;
         options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
@@ -274,6 +281,35 @@ TEST_F(ToolsPage, EveryBoxBeforeAWriteOntoADriveDefaultsToNo) {
     };
     for (const Row& row : rows) EXPECT_EQ(row.defaultButton, row.writesNothing) << row.box;
     EXPECT_EQ(engine_.count("wipeDrive R"), 1);
+}
+
+// Where the mount table or sysfs cannot be read, whether the drive holds the system or the save folder
+// cannot be told: neither the wipe nor the format starts, whoever asks, and the page says why.
+TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
+    platform::SystemRoots noTable;
+    noTable.mountTable = (dir_ / "no-mountinfo").string();
+    platform::SystemRoots noSys;
+    noSys.sys = (dir_ / "no-sys").string();
+    for (const platform::SystemRoots& roots : {noTable, noSys}) {
+        open(roots);
+        prompts_.clear();
+        dialogs_.clear();
+        pick('R');
+        window_->btnWipeDriveClick();
+        window_->btnFormatDriveClick();
+        platform::FormatRequest request;
+        request.driveLetter = 'R';
+        request.fileSystem = "FAT32";
+        EXPECT_FALSE(window_->FormatDialog(request));
+        ASSERT_EQ(prompts_.size(), 3u);
+        for (const std::u16string& text : prompts_)
+            EXPECT_EQ(QString::fromStdU16String(text).toStdString().rfind("Kelvane cannot tell whether this drive is in use", 0), 0u)
+                << QString::fromStdU16String(text).toStdString();
+        EXPECT_TRUE(dialogs_.empty());
+        EXPECT_EQ(engine_.count("wipeDrive R"), 0);
+        const std::vector<std::string> calls = engine_.calls();
+        EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("callFormatDrive", 0) == 0; }));
+    }
 }
 
 // Enter in the dialogs themselves, whichever button has the focus, starts no format.
