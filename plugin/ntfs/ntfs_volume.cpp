@@ -3,6 +3,7 @@
 #include "ntfs/ntfs_volume.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
@@ -112,16 +113,28 @@ int NtfsVolume::ReadBoot() {
 
 int NtfsVolume::LoadLayout() {
     if (boot_.clusterBytes == 0) return kWrongFileSystem;
-    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is damaged.
+    mftRuns_.clear();
+    recordCount_ = 0;
+    missingRecords_ = 0;
+    namedRecords_ = 0;
+    writtenRecords_ = UINT64_MAX;
+    placeLcn_ = boot_.mftLcn;
+    mapProven_ = false;
+    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
+    // damaged, or when the boot sector's cluster holds something else.
     std::vector<uint8_t> bytes(boot_.recordBytes);
     RecordHeader header;
     RecordState state = RecordState::NotRecord;
     int lastRead = 0;
-    bool fromMirror = false;
     for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
-        fromMirror = lcn != boot_.mftLcn;
+        recordZeroFromMirror_ = lcn != boot_.mftLcn;
         lastRead = ReadBytes(lcn * boot_.clusterBytes, bytes);
         if (lastRead != 0) continue;
+        // Bytes that state another number are some other record, not the MFT's own.
+        if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) {
+            state = RecordState::NotRecord;
+            continue;
+        }
         state = fixRecord(bytes, header);
         if (state == RecordState::Good) break;
     }
@@ -130,17 +143,16 @@ int NtfsVolume::LoadLayout() {
     // The base record's own runs first: they hold the extension records of a fragmented MFT.
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);
-    uint64_t namedRecords = 0;  // what the MFT's own sizes say it holds
+    const uint64_t volumeRecords = boot_.totalSectors * boot_.bytesPerSector / boot_.recordBytes;
     for (const Attribute& a : attrs) {
         if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
             decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
-            namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
-            // Sizes that name more records than the volume holds after the MFT's start say nothing of it:
-            // the runs and the records decide alone.
-            const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-            const uint64_t mftStart = boot_.mftLcn * boot_.clusterBytes;
-            if (mftStart >= volumeBytes || namedRecords > (volumeBytes - mftStart) / boot_.recordBytes)
-                namedRecords = 0;
+            // Sizes that name more records than the volume holds say nothing of the MFT: the runs and the
+            // records decide alone. So do sizes that leave out the system records every MFT holds.
+            namedRecords_ = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
+            if (namedRecords_ > volumeRecords) namedRecords_ = 0;
+            writtenRecords_ = std::min({a.dataSize, a.allocatedSize, a.initializedSize}) / boot_.recordBytes;
+            if (writtenRecords_ > volumeRecords || writtenRecords_ < kFirstUserRecord) writtenRecords_ = UINT64_MAX;
             break;
         }
     }
@@ -155,33 +167,13 @@ int NtfsVolume::LoadLayout() {
         mftRuns_.clear();
         recordCount_ = 0;
     }
-    missingRecords_ = 0;
-    int checked = CheckMftMap(namedRecords, fromMirror);
-    if (checked == kWrongFileSystem) {
-        // The MFT's own record describes it wrongly. Its records are taken where the boot sector puts the
-        // MFT, as far as they follow one another there, each a FILE record at its own number.
-        uint64_t stretch = 0;
-        checked = RecordsAtBootPlace(stretch);
-        mftRuns_.clear();
-        recordCount_ = 0;
-        if (checked == 0 && stretch > kBitmapRecord) {
-            const uint64_t clusters = sectorsFor(stretch * boot_.recordBytes, boot_.clusterBytes);
-            mftRuns_.push_back(DataRun{0, boot_.mftLcn, clusters, false});
-            recordCount_ = stretch;
-            // What the sizes name past the stretch could not be found: those records count as unread.
-            missingRecords_ = namedRecords > stretch ? namedRecords - stretch : 0;
-        }
-    }
-    if (checked != 0) return checked;
-    if (recordCount_ <= kBitmapRecord) {
-        recordCount_ = 0;
-        return kWrongFileSystem;
-    }
 
     // The $Bitmap; without it every cluster counts as in use.
     std::vector<uint8_t> bitmap;
     RecordState bitmapState = RecordState::NotRecord;
-    if (FindMftRecord(kBitmapRecord, bitmap, header, bitmapState) == 0 && bitmapState == RecordState::Good) {
+    const int bitmapRead = FindMftRecord(kBitmapRecord, bitmap, header, bitmapState);
+    if (platform::deviceGone(bitmapRead)) return bitmapRead;
+    if (bitmapRead == 0 && bitmapState == RecordState::Good) {
         FileRecord file;
         if (GatherFile(kBitmapRecord, bitmap, header, file) == 0 && file.data.present && !file.data.resident) {
             bitmapRuns_ = file.data.runs;
@@ -191,53 +183,158 @@ int NtfsVolume::LoadLayout() {
     return 0;
 }
 
-int NtfsVolume::CheckMftMap(uint64_t namedRecords, bool fromMirror) {
-    // Record 0 lies where the boot sector puts it, and the runs hold every record the sizes name.
-    if (mftRuns_.empty() || mftRuns_.front().vcn != 0 || mftRuns_.front().sparse ||
-        mftRuns_.front().lcn != boot_.mftLcn)
-        return kWrongFileSystem;
-    if (recordCount_ < namedRecords || recordCount_ <= kBitmapRecord) return kWrongFileSystem;
-    // Each record that proves the map read through it at its place: record 0 (unless the mirror had to
-    // give it), the system records after it that the mirror holds too, and the first record of every later
-    // run. A record that cannot be read proves nothing either way; the walk counts it.
-    std::vector<uint64_t> proofs;
-    for (uint64_t n = fromMirror ? 1 : 0; n <= kVolumeRecord; ++n) proofs.push_back(n);
-    for (size_t i = 1; i < mftRuns_.size() && mftRuns_[i].vcn <= UINT64_MAX / boot_.clusterBytes; ++i) {
-        const uint64_t firstByte = mftRuns_[i].vcn * boot_.clusterBytes;
-        proofs.push_back(firstByte / boot_.recordBytes + (firstByte % boot_.recordBytes != 0 ? 1 : 0));
+namespace {
+
+uint64_t ceilDiv(uint64_t value, uint64_t by) { return value / by + (value % by != 0 ? 1 : 0); }
+
+// value * by, saturated.
+uint64_t timesSaturated(uint64_t value, uint64_t by) { return by != 0 && value > UINT64_MAX / by ? UINT64_MAX : value * by; }
+
+bool sharesClusters(const DataRun& a, const DataRun& b) {
+    return !a.sparse && !b.sparse && a.lcn < b.lcn + b.clusterCount && b.lcn < a.lcn + a.clusterCount;
+}
+
+}  // namespace
+
+int NtfsVolume::ProveMftMap() {
+    if (mapProven_) return 0;
+    if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    // No MFT holds more clusters than the volume: a sparse run may claim any length.
+    const uint64_t volumeClusters = boot_.clusterCount;
+    const uint64_t writtenVcn =
+        writtenRecords_ == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(writtenRecords_, recordBytes), clusterBytes);
+
+    std::vector<DataRun> map;
+    std::vector<DataRun> named;  // every run judged so far that names clusters
+    uint64_t vcn = 0;
+    // Clusters [from, to) that no proven run holds: found at the boot sector's place as far as they stand
+    // there; the rest is never-written (sparse) or a gap whose records the walk counts as unreadable.
+    const auto mapLost = [&](uint64_t from, uint64_t to) {
+        uint64_t foundEnd = from;
+        if (const int rc = MapAtBootPlace(from, to, map, foundEnd); rc != 0) return rc;
+        const uint64_t sparseFrom = std::max(foundEnd, std::min(writtenVcn, to));
+        if (sparseFrom < to) map.push_back(DataRun{sparseFrom, 0, to - sparseFrom, true});
+        return 0;
+    };
+    for (size_t i = 0; i < mftRuns_.size() && vcn < volumeClusters; ++i) {
+        DataRun run = mftRuns_[i];
+        if (run.vcn >= volumeClusters) break;
+        run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
+        if (run.vcn > vcn)
+            if (const int rc = mapLost(vcn, run.vcn); rc != 0) return rc;
+        bool sound = !run.sparse && std::none_of(named.begin(), named.end(), [&](const DataRun& r) { return sharesClusters(r, run); });
+        if (!run.sparse) named.push_back(run);
+        if (sound)
+            if (const int rc = JudgeMftRun(run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
+        if (sound) {
+            // Record 0 stood where its own first run puts it: the MFT's records are looked for from there.
+            if (run.vcn == 0) placeLcn_ = run.lcn;
+            map.push_back(run);
+        } else if (const int rc = mapLost(run.vcn, run.vcn + run.clusterCount); rc != 0) {
+            return rc;
+        }
+        vcn = run.vcn + run.clusterCount;
     }
-    std::vector<uint8_t> bytes(boot_.recordBytes);
-    for (const uint64_t n : proofs) {
-        if (n >= recordCount_) continue;
-        const int rc = ReadMftRecords(n, 1, bytes);
+    if (mftRuns_.empty())
+        if (const int rc = MapAtBootPlace(0, volumeClusters, map, vcn); rc != 0) return rc;
+    // Records the sizes name past the map: where the boot sector's place still holds them, or unread.
+    const uint64_t namedVcn = ceilDiv(timesSaturated(namedRecords_, recordBytes), clusterBytes);
+    if (namedVcn > vcn) {
+        uint64_t foundEnd = vcn;
+        if (const int rc = MapAtBootPlace(vcn, std::min(namedVcn, volumeClusters), map, foundEnd); rc != 0) return rc;
+        vcn = foundEnd;
+    }
+    mftRuns_ = std::move(map);
+    recordCount_ = timesSaturated(vcn, clusterBytes) / recordBytes;
+    missingRecords_ = namedRecords_ > recordCount_ ? namedRecords_ - recordCount_ : 0;
+    // The walk needs the system records up to the $Bitmap's at their places.
+    if (RecordsCovered(mftRuns_) <= kBitmapRecord) {
+        mftRuns_.clear();
+        recordCount_ = 0;
+        missingRecords_ = 0;
+        return kWrongFileSystem;
+    }
+    mapProven_ = true;
+    return 0;
+}
+
+int NtfsVolume::JudgeMftRun(const DataRun& run, bool firstRun, bool& sound) {
+    sound = true;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t firstByte = timesSaturated(run.vcn, clusterBytes);
+    const uint64_t endByte = timesSaturated(run.vcn + run.clusterCount, clusterBytes);
+    const uint64_t first = ceilDiv(firstByte, recordBytes);
+    const uint64_t end = endByte / recordBytes;  // past the last record wholly in the run
+    std::vector<uint64_t> samples;
+    if (firstRun) {
+        // Record 0 proves itself by the records after it, and is its own witness when it was read here.
+        for (uint64_t n = kMftRecord; n <= kVolumeRecord; ++n) samples.push_back(n);
+    }
+    samples.push_back(first);
+    if (writtenRecords_ != UINT64_MAX && std::min(end, writtenRecords_) > first)
+        samples.push_back(std::min(end, writtenRecords_) - 1);
+    std::vector<uint8_t> bytes(recordBytes);
+    for (const uint64_t n : samples) {
+        if (n < first || n >= end || (n == kMftRecord && recordZeroFromMirror_)) continue;
+        const int rc = ReadBytes(run.lcn * clusterBytes + (n * recordBytes - firstByte), bytes);
         if (platform::deviceGone(rc)) return rc;
-        if (rc == 0 && !isRecordAtItsPlace(bytes, n)) return kWrongFileSystem;
+        if (rc != 0) continue;  // a record that cannot be read proves nothing either way
+        if (witnessOfPlace(bytes, n) != PlaceWitness::Refutes) continue;
+        // No record where none was ever written says nothing; a record stating another number always refutes.
+        const bool noRecord = std::memcmp(bytes.data(), "FILE", 4) != 0;
+        if (noRecord && writtenRecords_ != UINT64_MAX && n >= writtenRecords_) continue;
+        sound = false;
+        return 0;
     }
     return 0;
 }
 
-int NtfsVolume::RecordsAtBootPlace(uint64_t& records) {
-    records = 0;
-    const uint64_t start = boot_.mftLcn * boot_.clusterBytes;
+int NtfsVolume::ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out) {
     const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-    const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / boot_.recordBytes);
+    const uint64_t start = timesSaturated(placeLcn_, boot_.clusterBytes);
+    if (start >= volumeBytes || record >= (volumeBytes - start) / boot_.recordBytes) return kLostRun;
+    return ReadBytes(start + record * boot_.recordBytes, out);
+}
+
+int NtfsVolume::MapAtBootPlace(uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map, uint64_t& foundEndVcn) {
+    foundEndVcn = vcnFirst;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t first = ceilDiv(timesSaturated(vcnFirst, clusterBytes), recordBytes);
+    const uint64_t end = timesSaturated(vcnEnd, clusterBytes) / recordBytes;
+    const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / recordBytes);
     std::vector<uint8_t> piece;
+    uint64_t record = first;
     bool oneByOne = false;  // after a piece that could not be read, up to the record that cannot be
-    while (start < volumeBytes && (volumeBytes - start) / boot_.recordBytes > records) {
-        const uint64_t left = (volumeBytes - start) / boot_.recordBytes - records;
-        const uint64_t count = oneByOne ? 1 : std::min(perPiece, left);
-        piece.resize(static_cast<size_t>(count * boot_.recordBytes));
-        const int rc = ReadBytes(start + records * boot_.recordBytes, piece);
-        if (platform::deviceGone(rc)) return rc;
-        if (rc != 0) {
-            if (oneByOne) return 0;
+    bool standing = true;
+    while (standing && record < end) {
+        const uint64_t count = oneByOne ? 1 : std::min(perPiece, end - record);
+        piece.resize(static_cast<size_t>(count * recordBytes));
+        const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+        const uint64_t at = timesSaturated(placeLcn_, clusterBytes);
+        if (at >= volumeBytes || record + count > (volumeBytes - at) / recordBytes) {
+            if (oneByOne) break;
             oneByOne = true;
             continue;
         }
-        for (uint64_t i = 0; i < count; ++i, ++records)
-            if (!isRecordAtItsPlace(std::span(piece).subspan(i * boot_.recordBytes, boot_.recordBytes), records))
-                return 0;
+        const int rc = ReadBytes(at + record * recordBytes, piece);
+        if (platform::deviceGone(rc)) return rc;
+        if (rc != 0) {
+            if (oneByOne) break;
+            oneByOne = true;
+            continue;
+        }
+        for (uint64_t i = 0; i < count && standing; ++i) {
+            standing = isRecordAtItsPlace(std::span(piece).subspan(i * recordBytes, recordBytes), record);
+            if (standing) ++record;
+        }
     }
+    if (record == first) return 0;
+    foundEndVcn = std::min(vcnEnd, ceilDiv(record * recordBytes, clusterBytes));
+    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, placeLcn_ + vcnFirst, foundEndVcn - vcnFirst, false});
     return 0;
 }
 
@@ -261,7 +358,22 @@ int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t
 int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state) {
     state = RecordState::NotRecord;
     out.assign(boot_.recordBytes, 0);
-    if (const int rc = ReadMftRecords(record, 1, out); rc != 0) return rc;
+    const int rc = ReadMftRecords(record, 1, out);
+    if (platform::deviceGone(rc)) return rc;
+    if (rc != 0 || witnessOfPlace(out, record) != PlaceWitness::Stands) {
+        // The map does not lead to this record (a blank one may lie anywhere): it may still stand where the
+        // boot sector's place puts it.
+        std::vector<uint8_t> placed(boot_.recordBytes);
+        const int placedRead = ReadRecordAtPlace(record, placed);
+        if (platform::deviceGone(placedRead)) return placedRead;
+        if (placedRead == 0 && witnessOfPlace(placed, record) == PlaceWitness::Stands) {
+            out = std::move(placed);
+        } else if (rc != 0) {
+            return rc;
+        } else if (!isRecordAtItsPlace(out, record)) {
+            return 0;  // another record's bytes, or none: the state stays NotRecord
+        }
+    }
     state = fixRecord(out, header);
     return 0;
 }
