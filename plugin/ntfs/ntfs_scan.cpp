@@ -109,13 +109,13 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         if (hooks.fileCount) hooks.fileCount(candidates.size());
     };
 
-    for (uint64_t first = 0; first < count; first += perRead) {
+    for (uint64_t first = 0, n = 0; first < count; first += n) {
         if (hooks.waitWhilePaused) hooks.waitWhilePaused();
         if (hooks.cancelled && hooks.cancelled()) {
             outcome.result = kCancelled;
             break;
         }
-        const uint64_t n = std::min(perRead, count - first);
+        n = std::min({perRead, count - first, volume.MftRecordsAlike(first)});
         chunk.resize(static_cast<size_t>(n * recordBytes));
         const int rc = volume.ReadMftRecords(first, n, chunk);
         if (platform::deviceGone(rc)) {

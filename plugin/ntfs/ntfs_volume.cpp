@@ -349,6 +349,30 @@ uint64_t NtfsVolume::RecordsCovered(const std::vector<DataRun>& runs) const {
     return clusters * boot_.clusterBytes / boot_.recordBytes;
 }
 
+uint64_t NtfsVolume::MftRecordsAlike(uint64_t first) const {
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    if (first >= recordCount_ || clusterBytes == 0) return 1;
+    const uint64_t startVcn = first * recordBytes / clusterBytes;
+    const bool mapped = runAt(mftRuns_, startVcn) != nullptr;
+    uint64_t endVcn = startVcn;
+    const uint64_t lastVcn = ceilDiv(timesSaturated(recordCount_, recordBytes), clusterBytes);
+    while (endVcn < lastVcn) {
+        const DataRun* run = runAt(mftRuns_, endVcn);
+        if ((run != nullptr) != mapped) break;
+        if (run != nullptr) {
+            endVcn = run->vcn + run->clusterCount;
+        } else {
+            // Up to the next run, or the end of the map.
+            const auto next = std::upper_bound(mftRuns_.begin(), mftRuns_.end(), endVcn,
+                                               [](uint64_t v, const DataRun& r) { return v < r.vcn; });
+            endVcn = next == mftRuns_.end() ? lastVcn : next->vcn;
+        }
+    }
+    const uint64_t endRecord = std::min(recordCount_, timesSaturated(endVcn, clusterBytes) / recordBytes);
+    return endRecord > first ? endRecord - first : 1;
+}
+
 int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out) {
     if (first >= recordCount_ || count > recordCount_ - first || out.size() != count * boot_.recordBytes)
         return kLostRun;

@@ -69,6 +69,9 @@ public:
     // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
     uint64_t MftRecordsMissing() const { return missingRecords_; }
 
+    // The records from `first` (at least 1) that the map holds alike: all on the volume, or all in a gap
+    // that no run holds, so that one read of them is not failed by a gap it crosses.
+    uint64_t MftRecordsAlike(uint64_t first) const;
     // Reads `count` consecutive records as they lie on the medium (fix-ups not applied).
     int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
     // One record with its fix-ups applied; `state` tells whether its bytes may be used. Bytes the map leads
