@@ -624,6 +624,8 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
          {last}},
         {"the second run naming the first run's clusters", changed([&](Runs& r) { r[1].second = *r[0].second + 5; }),
          {1}},
+        {"the run before the last naming the first run's clusters",
+         changed([&](Runs& r) { r[last - 1].second = r[0].second; }), {last - 1}},
         {"the boot sector's MFT cluster 2000", bootMftCluster(2000), {}, true},
         {"the boot sector's MFT cluster 2", bootMftCluster(2), {}, true},
         // Sizes past the volume say nothing of where records were written.
