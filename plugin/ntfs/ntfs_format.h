@@ -176,6 +176,7 @@ struct DataRun {
     uint64_t lcn = 0;
     uint64_t clusterCount = 0;
     bool sparse = false;
+    bool operator==(const DataRun&) const = default;
 };
 
 // Decodes a run list whose first run begins at `startVcn`. Length fields are 1-8 bytes and positive,

@@ -111,65 +111,75 @@ int NtfsVolume::ReadBoot() {
     return 0;
 }
 
-int NtfsVolume::LoadLayout() {
-    if (boot_.clusterBytes == 0) return kWrongFileSystem;
-    mftRuns_.clear();
-    recordCount_ = 0;
-    missingRecords_ = 0;
-    namedRecords_ = 0;
-    writtenRecords_ = UINT64_MAX;
-    placeLcn_ = boot_.mftLcn;
-    mapProven_ = false;
-    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
-    // damaged, or when the boot sector's cluster holds something else.
+int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
+    out = {};
+    out.fromMirror = lcn != boot_.mftLcn;
     std::vector<uint8_t> bytes(boot_.recordBytes);
+    if (lcn >= boot_.clusterCount) return kWrongFileSystem;
+    if (const int rc = ReadBytes(lcn * boot_.clusterBytes, bytes); rc != 0) return rc;
+    // Bytes that state another number are some other record, not the MFT's own.
+    if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) return kWrongFileSystem;
     RecordHeader header;
-    RecordState state = RecordState::NotRecord;
-    int lastRead = 0;
-    for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
-        recordZeroFromMirror_ = lcn != boot_.mftLcn;
-        lastRead = ReadBytes(lcn * boot_.clusterBytes, bytes);
-        if (lastRead != 0) continue;
-        // Bytes that state another number are some other record, not the MFT's own.
-        if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) {
-            state = RecordState::NotRecord;
-            continue;
-        }
-        state = fixRecord(bytes, header);
-        if (state == RecordState::Good) break;
-    }
-    if (state != RecordState::Good) return lastRead != 0 && lastRead != kReadError ? lastRead : kWrongFileSystem;
+    if (fixRecord(bytes, header) != RecordState::Good) return kWrongFileSystem;
 
     // The base record's own runs first: they hold the extension records of a fragmented MFT.
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);
     const uint64_t volumeRecords = boot_.totalSectors * boot_.bytesPerSector / boot_.recordBytes;
+    std::vector<DataRun> baseRuns;
     for (const Attribute& a : attrs) {
         if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
-            decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
+            decodeRuns(a.runList, 0, boot_.clusterCount, baseRuns);
             // Sizes that name more records than the volume holds say nothing of the MFT: the runs and the
             // records decide alone. So do sizes that leave out the system records every MFT holds.
-            namedRecords_ = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
-            if (namedRecords_ > volumeRecords) namedRecords_ = 0;
-            writtenRecords_ = std::min({a.dataSize, a.allocatedSize, a.initializedSize}) / boot_.recordBytes;
-            if (writtenRecords_ > volumeRecords || writtenRecords_ < kFirstUserRecord) writtenRecords_ = UINT64_MAX;
+            out.namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
+            if (out.namedRecords > volumeRecords) out.namedRecords = 0;
+            out.writtenRecords = std::min({a.dataSize, a.allocatedSize, a.initializedSize}) / boot_.recordBytes;
+            if (out.writtenRecords > volumeRecords || out.writtenRecords < kFirstUserRecord) out.writtenRecords = UINT64_MAX;
             break;
         }
     }
-    orderRuns(mftRuns_);
-    recordCount_ = RecordsCovered(mftRuns_);  // the extension records lie in these runs
+    orderRuns(baseRuns);
+    // The extension records are read through the base record's runs; the map in use stays as it was.
+    std::swap(mftRuns_, baseRuns);
+    const uint64_t keptCount = recordCount_;
+    recordCount_ = RecordsCovered(mftRuns_);
     FileRecord mft;
-    if (const int rc = GatherFile(kMftRecord, bytes, header, mft); rc != 0) return rc;
-    if (mft.data.present && !mft.data.resident) {
-        mftRuns_ = mft.data.runs;
-        recordCount_ = RecordsCovered(mftRuns_);
-    } else {
-        mftRuns_.clear();
-        recordCount_ = 0;
+    const int gathered = GatherFile(kMftRecord, bytes, header, mft);
+    std::swap(mftRuns_, baseRuns);
+    recordCount_ = keptCount;
+    if (gathered != 0) return gathered;
+    if (mft.data.present && !mft.data.resident) out.runs = std::move(mft.data.runs);
+    return 0;
+}
+
+int NtfsVolume::LoadLayout() {
+    if (boot_.clusterBytes == 0) return kWrongFileSystem;
+    mftRuns_.clear();
+    recordCount_ = 0;
+    missingRecords_ = 0;
+    described_ = {};
+    placeLcn_ = boot_.mftLcn;
+    mapProven_ = false;
+    mirrorRuns_.clear();
+    mirrorTried_ = false;
+    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
+    // damaged, or when the boot sector's cluster holds something else.
+    int described = kWrongFileSystem;
+    for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
+        described = DescribeMft(lcn, described_);
+        if (described == 0 || platform::deviceGone(described)) break;
     }
+    if (described != 0) {
+        described_ = {};
+        return described == kReadError ? int{kWrongFileSystem} : described;
+    }
+    mftRuns_ = described_.runs;
+    recordCount_ = RecordsCovered(mftRuns_);
 
     // The $Bitmap; without it every cluster counts as in use.
     std::vector<uint8_t> bitmap;
+    RecordHeader header;
     RecordState bitmapState = RecordState::NotRecord;
     const int bitmapRead = FindMftRecord(kBitmapRecord, bitmap, header, bitmapState);
     if (platform::deviceGone(bitmapRead)) return bitmapRead;
@@ -199,27 +209,64 @@ bool sharesClusters(const DataRun& a, const DataRun& b) {
 int NtfsVolume::ProveMftMap() {
     if (mapProven_) return 0;
     if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
+    MapProof proof;
+    if (const int rc = ProveDescription(described_, proof); rc != 0) return rc;
+    // A map with runs that lose records may be the boot sector's copy of record 0 lying: the mirror's copy
+    // is proven too, and the map that finds more records is believed. (Sizes alone that name records past
+    // the runs do not call the mirror in: the runs agree with themselves.)
+    if ((!proof.usable || proof.lostRecords != proof.missingRecords) && !described_.fromMirror &&
+        boot_.mftMirrorLcn != boot_.mftLcn) {
+        MftDescription mirror;
+        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        if (platform::deviceGone(described)) return described;
+        MapProof mirrorProof;
+        if (described == 0 && mirror.runs != described_.runs) {
+            if (const int rc = ProveDescription(mirror, mirrorProof); rc != 0) return rc;
+            if (mirrorProof.usable && (!proof.usable || mirrorProof.lostRecords < proof.lostRecords)) {
+                proof = std::move(mirrorProof);
+                described_ = std::move(mirror);
+            }
+        }
+    }
+    if (!proof.usable) {
+        mftRuns_.clear();
+        recordCount_ = 0;
+        missingRecords_ = 0;
+        return kWrongFileSystem;
+    }
+    mftRuns_ = std::move(proof.map);
+    recordCount_ = proof.recordCount;
+    missingRecords_ = proof.missingRecords;
+    placeLcn_ = proof.placeLcn;
+    mapProven_ = true;
+    return 0;
+}
+
+int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proof) {
+    proof = {};
+    proof.placeLcn = boot_.mftLcn;
     const uint64_t clusterBytes = boot_.clusterBytes;
     const uint64_t recordBytes = boot_.recordBytes;
     // No MFT holds more clusters than the volume: a sparse run may claim any length.
     const uint64_t volumeClusters = boot_.clusterCount;
-    const uint64_t writtenVcn =
-        writtenRecords_ == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(writtenRecords_, recordBytes), clusterBytes);
+    const uint64_t written = described.writtenRecords;
+    const uint64_t writtenVcn = written == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(written, recordBytes), clusterBytes);
 
-    std::vector<DataRun> map;
+    std::vector<DataRun>& map = proof.map;
     std::vector<DataRun> named;  // every run judged so far that names clusters
     uint64_t vcn = 0;
     // Clusters [from, to) that no proven run holds: found at the boot sector's place as far as they stand
     // there; the rest is never-written (sparse) or a gap whose records the walk counts as unreadable.
     const auto mapLost = [&](uint64_t from, uint64_t to) {
         uint64_t foundEnd = from;
-        if (const int rc = MapAtBootPlace(from, to, map, foundEnd); rc != 0) return rc;
+        if (const int rc = MapAtBootPlace(proof.placeLcn, from, to, map, foundEnd); rc != 0) return rc;
         const uint64_t sparseFrom = std::max(foundEnd, std::min(writtenVcn, to));
         if (sparseFrom < to) map.push_back(DataRun{sparseFrom, 0, to - sparseFrom, true});
+        proof.lostRecords += (timesSaturated(sparseFrom, clusterBytes) - timesSaturated(foundEnd, clusterBytes)) / recordBytes;
         return 0;
     };
-    for (size_t i = 0; i < mftRuns_.size() && vcn < volumeClusters; ++i) {
-        DataRun run = mftRuns_[i];
+    for (size_t i = 0; i < described.runs.size() && vcn < volumeClusters; ++i) {
+        DataRun run = described.runs[i];
         if (run.vcn >= volumeClusters) break;
         run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
         if (run.vcn > vcn)
@@ -227,43 +274,39 @@ int NtfsVolume::ProveMftMap() {
         bool sound = !run.sparse && std::none_of(named.begin(), named.end(), [&](const DataRun& r) { return sharesClusters(r, run); });
         if (!run.sparse) named.push_back(run);
         if (sound)
-            if (const int rc = JudgeMftRun(run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
+            if (const int rc = JudgeMftRun(described, run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
         if (sound) {
             // Record 0 stood where its own first run puts it: the MFT's records are looked for from there.
-            if (run.vcn == 0) placeLcn_ = run.lcn;
+            if (run.vcn == 0) proof.placeLcn = run.lcn;
             map.push_back(run);
         } else if (const int rc = mapLost(run.vcn, run.vcn + run.clusterCount); rc != 0) {
             return rc;
         }
         vcn = run.vcn + run.clusterCount;
     }
-    if (mftRuns_.empty())
-        if (const int rc = MapAtBootPlace(0, volumeClusters, map, vcn); rc != 0) return rc;
+    if (described.runs.empty())
+        if (const int rc = MapAtBootPlace(proof.placeLcn, 0, volumeClusters, map, vcn); rc != 0) return rc;
     // Records the sizes name past the map: where the boot sector's place still holds them, or unread.
-    const uint64_t namedVcn = ceilDiv(timesSaturated(namedRecords_, recordBytes), clusterBytes);
+    const uint64_t namedVcn = ceilDiv(timesSaturated(described.namedRecords, recordBytes), clusterBytes);
     if (namedVcn > vcn) {
         uint64_t foundEnd = vcn;
-        if (const int rc = MapAtBootPlace(vcn, std::min(namedVcn, volumeClusters), map, foundEnd); rc != 0) return rc;
+        if (const int rc = MapAtBootPlace(proof.placeLcn, vcn, std::min(namedVcn, volumeClusters), map, foundEnd); rc != 0)
+            return rc;
         vcn = foundEnd;
     }
-    mftRuns_ = std::move(map);
-    recordCount_ = timesSaturated(vcn, clusterBytes) / recordBytes;
-    missingRecords_ = namedRecords_ > recordCount_ ? namedRecords_ - recordCount_ : 0;
+    proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
+    proof.missingRecords = described.namedRecords > proof.recordCount ? described.namedRecords - proof.recordCount : 0;
+    proof.lostRecords += proof.missingRecords;
     // The walk needs the system records up to the $Bitmap's at their places.
-    if (RecordsCovered(mftRuns_) <= kBitmapRecord) {
-        mftRuns_.clear();
-        recordCount_ = 0;
-        missingRecords_ = 0;
-        return kWrongFileSystem;
-    }
-    mapProven_ = true;
+    proof.usable = RecordsCovered(map) > kBitmapRecord;
     return 0;
 }
 
-int NtfsVolume::JudgeMftRun(const DataRun& run, bool firstRun, bool& sound) {
+int NtfsVolume::JudgeMftRun(const MftDescription& described, const DataRun& run, bool firstRun, bool& sound) {
     sound = true;
     const uint64_t clusterBytes = boot_.clusterBytes;
     const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t written = described.writtenRecords;
     const uint64_t firstByte = timesSaturated(run.vcn, clusterBytes);
     const uint64_t endByte = timesSaturated(run.vcn + run.clusterCount, clusterBytes);
     const uint64_t first = ceilDiv(firstByte, recordBytes);
@@ -274,22 +317,36 @@ int NtfsVolume::JudgeMftRun(const DataRun& run, bool firstRun, bool& sound) {
         for (uint64_t n = kMftRecord; n <= kVolumeRecord; ++n) samples.push_back(n);
     }
     samples.push_back(first);
-    if (writtenRecords_ != UINT64_MAX && std::min(end, writtenRecords_) > first)
-        samples.push_back(std::min(end, writtenRecords_) - 1);
+    if (written != UINT64_MAX && std::min(end, written) > first) samples.push_back(std::min(end, written) - 1);
     std::vector<uint8_t> bytes(recordBytes);
     for (const uint64_t n : samples) {
-        if (n < first || n >= end || (n == kMftRecord && recordZeroFromMirror_)) continue;
+        if (n < first || n >= end || (n == kMftRecord && described.fromMirror)) continue;
         const int rc = ReadBytes(run.lcn * clusterBytes + (n * recordBytes - firstByte), bytes);
         if (platform::deviceGone(rc)) return rc;
         if (rc != 0) continue;  // a record that cannot be read proves nothing either way
         if (witnessOfPlace(bytes, n) != PlaceWitness::Refutes) continue;
         // No record where none was ever written says nothing; a record stating another number always refutes.
         const bool noRecord = std::memcmp(bytes.data(), "FILE", 4) != 0;
-        if (noRecord && writtenRecords_ != UINT64_MAX && n >= writtenRecords_) continue;
+        if (noRecord && written != UINT64_MAX && n >= written) continue;
         sound = false;
         return 0;
     }
     return 0;
+}
+
+int NtfsVolume::ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out) {
+    // Only an unproven map may be the boot sector's copy of record 0 lying; a scan chose its map already.
+    if (mapProven_ || described_.fromMirror || boot_.mftMirrorLcn == boot_.mftLcn) return kLostRun;
+    if (!mirrorTried_) {
+        mirrorTried_ = true;  // before its extension records are read through FindMftRecord
+        MftDescription mirror;
+        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        if (platform::deviceGone(described)) return described;
+        if (described == 0 && mirror.runs != described_.runs) mirrorRuns_ = std::move(mirror.runs);
+    }
+    if (mirrorRuns_.empty() || record > UINT64_MAX / boot_.recordBytes) return kLostRun;
+    if (const int rc = ReadAttributeData(mirrorRuns_, record * boot_.recordBytes, out); rc != 0) return rc;
+    return witnessOfPlace(out, record) == PlaceWitness::Stands ? 0 : kLostRun;
 }
 
 int NtfsVolume::ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out) {
@@ -299,7 +356,8 @@ int NtfsVolume::ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out) {
     return ReadBytes(start + record * boot_.recordBytes, out);
 }
 
-int NtfsVolume::MapAtBootPlace(uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map, uint64_t& foundEndVcn) {
+int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
+                               uint64_t& foundEndVcn) {
     foundEndVcn = vcnFirst;
     const uint64_t clusterBytes = boot_.clusterBytes;
     const uint64_t recordBytes = boot_.recordBytes;
@@ -314,7 +372,7 @@ int NtfsVolume::MapAtBootPlace(uint64_t vcnFirst, uint64_t vcnEnd, std::vector<D
         const uint64_t count = oneByOne ? 1 : std::min(perPiece, end - record);
         piece.resize(static_cast<size_t>(count * recordBytes));
         const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-        const uint64_t at = timesSaturated(placeLcn_, clusterBytes);
+        const uint64_t at = timesSaturated(placeLcn, clusterBytes);
         if (at >= volumeBytes || record + count > (volumeBytes - at) / recordBytes) {
             if (oneByOne) break;
             oneByOne = true;
@@ -334,7 +392,7 @@ int NtfsVolume::MapAtBootPlace(uint64_t vcnFirst, uint64_t vcnEnd, std::vector<D
     }
     if (record == first) return 0;
     foundEndVcn = std::min(vcnEnd, ceilDiv(record * recordBytes, clusterBytes));
-    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, placeLcn_ + vcnFirst, foundEndVcn - vcnFirst, false});
+    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, placeLcn + vcnFirst, foundEndVcn - vcnFirst, false});
     return 0;
 }
 
@@ -390,7 +448,12 @@ int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, Record
         std::vector<uint8_t> placed(boot_.recordBytes);
         const int placedRead = ReadRecordAtPlace(record, placed);
         if (platform::deviceGone(placedRead)) return placedRead;
-        if (placedRead == 0 && witnessOfPlace(placed, record) == PlaceWitness::Stands) {
+        if (placedRead != 0 || witnessOfPlace(placed, record) != PlaceWitness::Stands) {
+            const int mirrored = ReadRecordThroughMirrorMap(record, placed);
+            if (platform::deviceGone(mirrored)) return mirrored;
+            if (mirrored != 0) placed.clear();
+        }
+        if (!placed.empty()) {
             out = std::move(placed);
         } else if (rc != 0) {
             return rc;

@@ -59,8 +59,9 @@ public:
     // records are taken where the boot sector's place puts them as far as they stand there, each at its
     // number. Records that were never written (past the smaller of the data and initialised sizes) prove
     // nothing either way. What is found nowhere stays a gap whose records the walk counts as unreadable, and
-    // what the sizes name past the map counts as unread (MftRecordsMissing). 0; 4 when the records up to the
-    // $Bitmap's cannot be found; a vanished source's code.
+    // what the sizes name past the map counts as unread (MftRecordsMissing). When the boot sector's copy of
+    // record 0 leaves records unfound, the mirror's copy is proven too and the map that finds more is
+    // believed. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
     int ProveMftMap();
 
     const BootSector& Boot() const { return boot_; }
@@ -76,7 +77,8 @@ public:
     int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
     // One record with its fix-ups applied; `state` tells whether its bytes may be used. Bytes the map leads
     // to that are not that record (another number, or none) give way to the record at the boot sector's
-    // place when it stands there; else the state is NotRecord.
+    // place when it stands there, or through the mirror copy's map (a map not proven yet); else the state
+    // is NotRecord.
     int FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state);
 
     // Reads bytes [offset, offset + out.size()) of a stream through its runs; sparse runs read as zeros.
@@ -97,14 +99,39 @@ public:
 
 private:
     uint64_t RecordsCovered(const std::vector<DataRun>& runs) const;
+    // What one copy of record 0 says of the MFT: its runs (extension records' included) and its sizes.
+    struct MftDescription {
+        std::vector<DataRun> runs;
+        uint64_t namedRecords = 0;              // what the data and allocated sizes name; 0 says nothing
+        uint64_t writtenRecords = UINT64_MAX;   // the records below the initialised size; UINT64_MAX unknown
+        bool fromMirror = false;
+    };
+    // A map proven from one description.
+    struct MapProof {
+        std::vector<DataRun> map;
+        uint64_t recordCount = 0;
+        uint64_t missingRecords = 0;   // named past the map and found nowhere
+        uint64_t lostRecords = 0;      // those, and the written records of gaps in the map
+        uint64_t placeLcn = 0;         // where records the map does not hold are looked for
+        bool usable = false;           // the map holds the system records up to the $Bitmap's
+    };
+    // Record 0 read at cluster `lcn` and what it says: 0; 4 when the bytes there are no good record 0; a
+    // read's code.
+    int DescribeMft(uint64_t lcn, MftDescription& out);
+    int ProveDescription(const MftDescription& described, MapProof& proof);
     // Whether the records sampled in `run` (the first one in it and the last one written; for the first
     // run the system records the mirror holds too) stand at their numbers: 0 with `sound` set, or a
     // vanished source's code.
-    int JudgeMftRun(const DataRun& run, bool firstRun, bool& sound);
-    // Maps clusters [vcnFirst, vcnEnd) of the MFT to the boot sector's place (placeLcn_) as far as the
-    // records there follow one another, each at its number, and appends that run to `map`; `foundEndVcn`
-    // is where it ends (vcnFirst when nothing stands there). 0, or a vanished source's code.
-    int MapAtBootPlace(uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map, uint64_t& foundEndVcn);
+    int JudgeMftRun(const MftDescription& described, const DataRun& run, bool firstRun, bool& sound);
+    // Maps clusters [vcnFirst, vcnEnd) of the MFT to the clusters from `placeLcn` on as far as the records
+    // there follow one another, each at its number, and appends that run to `map`; `foundEndVcn` is where
+    // it ends (vcnFirst when nothing stands there). 0, or a vanished source's code.
+    int MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
+                       uint64_t& foundEndVcn);
+    // The record through the map the mirror's copy of record 0 gives, read once when the map in use (not
+    // yet proven) and the boot sector's place both fail a record: 0 when it stands there, kLostRun when
+    // not, or the source's code.
+    int ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out);
     // The record at the boot sector's place: 0, kLostRun when it lies past the volume, or the source's code.
     int ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out);
     int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
@@ -114,11 +141,11 @@ private:
     BootSector boot_;
     uint64_t recordCount_ = 0;
     uint64_t missingRecords_ = 0;
-    uint64_t namedRecords_ = 0;              // what the MFT's data and allocated sizes name; 0 says nothing
-    uint64_t writtenRecords_ = UINT64_MAX;   // the records below the initialised size; UINT64_MAX unknown
-    uint64_t placeLcn_ = 0;                  // where the MFT's records are looked for when the map fails
-    bool recordZeroFromMirror_ = false;
+    MftDescription described_;   // what the record 0 in use says
+    uint64_t placeLcn_ = 0;       // where the MFT's records are looked for when the map fails
     bool mapProven_ = false;
+    std::vector<DataRun> mirrorRuns_;  // the mirror copy's map, when it differs from the one in use
+    bool mirrorTried_ = false;
     std::vector<DataRun> mftRuns_;
     std::vector<DataRun> bitmapRuns_;
     uint64_t bitmapBytes_ = 0;

@@ -583,7 +583,8 @@ protected:
     static inline std::optional<FragmentedVolume> volume_;
 };
 
-// Record 0 of the fragmented MFT lying about its runs, or the boot sector about the MFT's cluster. Each scan
+// Record 0 of the fragmented MFT (both copies, but where the mirror's is said sound) lying about its runs,
+// or the boot sector about the MFT's cluster. Each scan
 // gives back every file it lists byte for byte. A lie costs the deleted-file scan at most the files whose
 // records lie in the runs that lie, and a scan that lost any says it did not complete; the quick scan never
 // reads the map and gives back every file.
@@ -611,9 +612,13 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         MftLie lie;
         std::set<size_t> lyingRuns;  // whose records may be lost
         bool whole = false;          // every file, and the scan completed
+        bool mirrorLies = true;      // the mirror's copy of record 0 tells the same lie
     };
     const FragmentedRow rows[] = {
         {"sound, its last run past the data size", [](const std::string&, uint64_t, const MftFacts&) {}, {}, true},
+        // The mirror's copy of record 0 tells the runs as they are: its map is believed.
+        {"the second run's cluster in a file's data, the mirror's copy sound",
+         changed([&](Runs& r) { r[1].second = v.fileLcn; }), {}, true, false},
         {"the second run's cluster in a file's data", changed([&](Runs& r) { r[1].second = v.fileLcn; }), {1}},
         {"the last run shifted by one cluster", changed([&](Runs& r) { *r[last].second += 1; }), {last}},
         {"the run before the last shifted by one cluster", changed([&](Runs& r) { *r[last - 1].second += 1; }),
@@ -638,6 +643,8 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         const std::string image = dir.file("lying.img");
         ASSERT_EQ(test::runTool({"cp", "--sparse=always", v.image, image}), 0);
         row.lie(image, dataAttributeOffset(image, ntfs::kMftRecord), MftFacts{});
+        if (row.mirrorLies)
+            row.lie(image, dataAttributeAt(image, boot.mftMirrorLcn * boot.clusterBytes, boot.recordBytes), MftFacts{});
         // The deleted files whose records lie in a run that lies.
         uint64_t mayLose = 0;
         for (const auto& [name, record] : v.recordOf)
