@@ -151,6 +151,10 @@ int CNTFSFileSystem::ScanDrive() {
     if (!m_pVolume) return kTargetNotOpened;
     if (m_nLayoutResult != 0) return m_nLayoutResult;  // no MFT to walk
     m_Results.clear();
+    // The scan proves the MFT's map before it walks it (saves attach without); a map without its system
+    // records leaves the volume unreadable, as an MFT that cannot be read at all.
+    if (const int rc = m_pVolume->ProveMftMap(); rc != 0)
+        return rc == kWrongFileSystem ? int{kReadError} : rc;
     CancelScope cancelScope(*this);
 
     // One step report serves every record: the engine counts them against the record count it announced.

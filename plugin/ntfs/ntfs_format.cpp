@@ -131,10 +131,22 @@ std::optional<uint32_t> statedRecordBytes(std::span<const uint8_t> record) {
     return allocated;
 }
 
-bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number) {
-    if (record.size() < 4 || std::memcmp(record.data(), "FILE", 4) != 0) return false;
+PlaceWitness witnessOfPlace(std::span<const uint8_t> record, uint64_t number) {
+    if (record.size() < 4 || std::memcmp(record.data(), "FILE", 4) != 0) return PlaceWitness::Refutes;
     const std::optional<uint32_t> stated = statedRecordNumber(record);
-    return !stated || *stated == 0 || *stated == static_cast<uint32_t>(number);
+    if (!stated || *stated == static_cast<uint32_t>(number)) return PlaceWitness::Stands;
+    return *stated == 0 ? PlaceWitness::SaysNothing : PlaceWitness::Refutes;
+}
+
+bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number) {
+    switch (witnessOfPlace(record, number)) {
+        case PlaceWitness::Stands: return true;
+        case PlaceWitness::Refutes: return false;
+        case PlaceWitness::SaysNothing: break;
+    }
+    // The flags word lies in the first sector, before its closing bytes.
+    constexpr size_t kFlagsOffset = 22;
+    return record.size() >= kFlagsOffset + 2 && (le16(record, kFlagsOffset) & 0x0001) == 0;
 }
 
 bool walkAttributes(std::span<const uint8_t> record, const RecordHeader& header, std::vector<Attribute>& out) {

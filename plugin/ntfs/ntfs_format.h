@@ -130,8 +130,17 @@ std::optional<uint32_t> statedRecordNumber(std::span<const uint8_t> record);
 // when the bytes state no size a record can have. Only the header's first 32 bytes are read.
 std::optional<uint32_t> statedRecordBytes(std::span<const uint8_t> record);
 
-// Whether bytes read where record `number` of an MFT lies are that record: a FILE record whose header
-// states that number (its low 32 bits), or none; the blank records a format lays down state 0.
+// What bytes read where record `number` of an MFT lies say of that place (fix-ups need not be applied).
+enum class PlaceWitness {
+    Stands,       // a FILE record stating that number (its low 32 bits), or an older one stating none
+    SaysNothing,  // a FILE record stating 0 elsewhere: a blank a format laid down, or a copy of record 0
+    Refutes,      // no FILE record, or one stating another number
+};
+PlaceWitness witnessOfPlace(std::span<const uint8_t> record, uint64_t number);
+
+// Whether bytes read where record `number` of an MFT lies are that record: they stand there, or they are a
+// blank record (stating 0, not in use) of a fresh format. A record in use that states 0 is record 0 and
+// stands nowhere else.
 bool isRecordAtItsPlace(std::span<const uint8_t> record, uint64_t number);
 
 // One attribute of a record. The spans point into the record the walk was given.
@@ -172,6 +181,7 @@ struct DataRun {
     uint64_t lcn = 0;
     uint64_t clusterCount = 0;
     bool sparse = false;
+    bool operator==(const DataRun&) const = default;
 };
 
 // Decodes a run list whose first run begins at `startVcn`. Length fields are 1-8 bytes and positive,

@@ -63,6 +63,11 @@ bool describe(const FileRecord& rec, Candidate& out) {
 
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks) {
     ScanOutcome outcome;
+    // The map is proven before the walk trusts it; a map with no sound start leaves nothing to walk.
+    if (const int rc = volume.ProveMftMap(); rc != 0) {
+        outcome.result = rc;
+        return outcome;
+    }
     outcome.unreadable = volume.MftRecordsMissing();  // records the MFT names where no sound map leads
     const uint32_t recordBytes = volume.Boot().recordBytes;
     const uint64_t count = volume.MftRecordCount();
@@ -77,6 +82,11 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         const RecordState state = fixRecord(bytes, header);
         if (state != RecordState::Good) {
             if (state != RecordState::NotRecord) ++outcome.damaged;
+            return;
+        }
+        // A record that states another number is not this one: a copy, or a record the map misplaces.
+        if (witnessOfPlace(bytes, number) == PlaceWitness::Refutes) {
+            ++outcome.damaged;
             return;
         }
         if (header.baseReference != 0) return;  // an extension record, read through its base
@@ -99,13 +109,13 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         if (hooks.fileCount) hooks.fileCount(candidates.size());
     };
 
-    for (uint64_t first = 0; first < count; first += perRead) {
+    for (uint64_t first = 0, n = 0; first < count; first += n) {
         if (hooks.waitWhilePaused) hooks.waitWhilePaused();
         if (hooks.cancelled && hooks.cancelled()) {
             outcome.result = kCancelled;
             break;
         }
-        const uint64_t n = std::min(perRead, count - first);
+        n = std::min({perRead, count - first, volume.MftRecordsAlike(first)});
         chunk.resize(static_cast<size_t>(n * recordBytes));
         const int rc = volume.ReadMftRecords(first, n, chunk);
         if (platform::deviceGone(rc)) {

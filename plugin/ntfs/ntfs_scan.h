@@ -41,7 +41,8 @@ struct ScanOutcome {
     std::vector<FoundFile> files;
 };
 
-// Walks the whole MFT of an opened volume. The files found are returned whatever the result.
+// Proves the MFT's map of an opened volume (NtfsVolume::ProveMftMap; its failure is the result, with
+// nothing walked) and walks the whole MFT. The files found are returned whatever the result.
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks);
 
 // Whether a record still holds the deleted file a scan found (same sequence number, not in use, no folder,

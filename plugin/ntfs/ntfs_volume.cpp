@@ -3,6 +3,7 @@
 #include "ntfs/ntfs_volume.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
@@ -110,78 +111,79 @@ int NtfsVolume::ReadBoot() {
     return 0;
 }
 
-int NtfsVolume::LoadLayout() {
-    if (boot_.clusterBytes == 0) return kWrongFileSystem;
-    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is damaged.
+int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
+    out = {};
+    out.fromMirror = lcn != boot_.mftLcn;
     std::vector<uint8_t> bytes(boot_.recordBytes);
+    if (lcn >= boot_.clusterCount) return kWrongFileSystem;
+    if (const int rc = ReadBytes(lcn * boot_.clusterBytes, bytes); rc != 0) return rc;
+    // Bytes that state another number are some other record, not the MFT's own.
+    if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) return kWrongFileSystem;
     RecordHeader header;
-    RecordState state = RecordState::NotRecord;
-    int lastRead = 0;
-    bool fromMirror = false;
-    for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
-        fromMirror = lcn != boot_.mftLcn;
-        lastRead = ReadBytes(lcn * boot_.clusterBytes, bytes);
-        if (lastRead != 0) continue;
-        state = fixRecord(bytes, header);
-        if (state == RecordState::Good) break;
-    }
-    if (state != RecordState::Good) return lastRead != 0 && lastRead != kReadError ? lastRead : kWrongFileSystem;
+    if (fixRecord(bytes, header) != RecordState::Good) return kWrongFileSystem;
 
     // The base record's own runs first: they hold the extension records of a fragmented MFT.
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);
-    uint64_t namedRecords = 0;  // what the MFT's own sizes say it holds
+    const uint64_t volumeRecords = boot_.totalSectors * boot_.bytesPerSector / boot_.recordBytes;
+    std::vector<DataRun> baseRuns;
     for (const Attribute& a : attrs) {
         if (isUnnamedData(a) && a.nonResident && a.lowestVcn == 0) {
-            decodeRuns(a.runList, 0, boot_.clusterCount, mftRuns_);
-            namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
-            // Sizes that name more records than the volume holds after the MFT's start say nothing of it:
-            // the runs and the records decide alone.
-            const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-            const uint64_t mftStart = boot_.mftLcn * boot_.clusterBytes;
-            if (mftStart >= volumeBytes || namedRecords > (volumeBytes - mftStart) / boot_.recordBytes)
-                namedRecords = 0;
+            decodeRuns(a.runList, 0, boot_.clusterCount, baseRuns);
+            // Sizes that name more records than the volume holds say nothing of the MFT: the runs and the
+            // records decide alone. So do sizes that leave out the system records every MFT holds.
+            out.namedRecords = std::min(a.dataSize, a.allocatedSize) / boot_.recordBytes;
+            if (out.namedRecords > volumeRecords) out.namedRecords = 0;
+            out.writtenRecords = std::min({a.dataSize, a.allocatedSize, a.initializedSize}) / boot_.recordBytes;
+            if (out.writtenRecords > volumeRecords || out.writtenRecords < kFirstUserRecord) out.writtenRecords = UINT64_MAX;
             break;
         }
     }
-    orderRuns(mftRuns_);
-    recordCount_ = RecordsCovered(mftRuns_);  // the extension records lie in these runs
+    orderRuns(baseRuns);
+    // The extension records are read through the base record's runs; the map in use stays as it was.
+    std::swap(mftRuns_, baseRuns);
+    const uint64_t keptCount = recordCount_;
+    recordCount_ = RecordsCovered(mftRuns_);
     FileRecord mft;
-    if (const int rc = GatherFile(kMftRecord, bytes, header, mft); rc != 0) return rc;
-    if (mft.data.present && !mft.data.resident) {
-        mftRuns_ = mft.data.runs;
-        recordCount_ = RecordsCovered(mftRuns_);
-    } else {
-        mftRuns_.clear();
-        recordCount_ = 0;
-    }
+    const int gathered = GatherFile(kMftRecord, bytes, header, mft);
+    std::swap(mftRuns_, baseRuns);
+    recordCount_ = keptCount;
+    if (gathered != 0) return gathered;
+    if (mft.data.present && !mft.data.resident) out.runs = std::move(mft.data.runs);
+    return 0;
+}
+
+int NtfsVolume::LoadLayout() {
+    if (boot_.clusterBytes == 0) return kWrongFileSystem;
+    mftRuns_.clear();
+    recordCount_ = 0;
     missingRecords_ = 0;
-    int checked = CheckMftMap(namedRecords, fromMirror);
-    if (checked == kWrongFileSystem) {
-        // The MFT's own record describes it wrongly. Its records are taken where the boot sector puts the
-        // MFT, as far as they follow one another there, each a FILE record at its own number.
-        uint64_t stretch = 0;
-        checked = RecordsAtBootPlace(stretch);
-        mftRuns_.clear();
-        recordCount_ = 0;
-        if (checked == 0 && stretch > kBitmapRecord) {
-            const uint64_t clusters = sectorsFor(stretch * boot_.recordBytes, boot_.clusterBytes);
-            mftRuns_.push_back(DataRun{0, boot_.mftLcn, clusters, false});
-            recordCount_ = stretch;
-            // What the sizes name past the stretch could not be found: those records count as unread.
-            missingRecords_ = namedRecords > stretch ? namedRecords - stretch : 0;
-        }
+    described_ = {};
+    placeLcn_ = boot_.mftLcn;
+    mapProven_ = false;
+    mirrorRuns_.clear();
+    mirrorTried_ = false;
+    // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
+    // damaged, or when the boot sector's cluster holds something else.
+    int described = kWrongFileSystem;
+    for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
+        described = DescribeMft(lcn, described_);
+        if (described == 0 || platform::deviceGone(described)) break;
     }
-    if (checked != 0) return checked;
-    if (recordCount_ <= kBitmapRecord) {
-        recordCount_ = 0;
-        return kWrongFileSystem;
+    if (described != 0) {
+        described_ = {};
+        return described == kReadError ? int{kWrongFileSystem} : described;
     }
+    mftRuns_ = described_.runs;
+    recordCount_ = RecordsCovered(mftRuns_);
 
     // The $Bitmap; without it every cluster counts as in use.
     std::vector<uint8_t> bitmap;
+    RecordHeader header;
     RecordState bitmapState = RecordState::NotRecord;
-    if (FindMftRecord(kBitmapRecord, bitmap, header, bitmapState) == 0 && bitmapState == RecordState::Good) {
+    const int bitmapRead = FindMftRecord(kBitmapRecord, bitmap, header, bitmapState);
+    if (platform::deviceGone(bitmapRead)) return bitmapRead;
+    if (bitmapRead == 0 && bitmapState == RecordState::Good) {
         FileRecord file;
         if (GatherFile(kBitmapRecord, bitmap, header, file) == 0 && file.data.present && !file.data.resident) {
             bitmapRuns_ = file.data.runs;
@@ -191,53 +193,206 @@ int NtfsVolume::LoadLayout() {
     return 0;
 }
 
-int NtfsVolume::CheckMftMap(uint64_t namedRecords, bool fromMirror) {
-    // Record 0 lies where the boot sector puts it, and the runs hold every record the sizes name.
-    if (mftRuns_.empty() || mftRuns_.front().vcn != 0 || mftRuns_.front().sparse ||
-        mftRuns_.front().lcn != boot_.mftLcn)
-        return kWrongFileSystem;
-    if (recordCount_ < namedRecords || recordCount_ <= kBitmapRecord) return kWrongFileSystem;
-    // Each record that proves the map read through it at its place: record 0 (unless the mirror had to
-    // give it), the system records after it that the mirror holds too, and the first record of every later
-    // run. A record that cannot be read proves nothing either way; the walk counts it.
-    std::vector<uint64_t> proofs;
-    for (uint64_t n = fromMirror ? 1 : 0; n <= kVolumeRecord; ++n) proofs.push_back(n);
-    for (size_t i = 1; i < mftRuns_.size() && mftRuns_[i].vcn <= UINT64_MAX / boot_.clusterBytes; ++i) {
-        const uint64_t firstByte = mftRuns_[i].vcn * boot_.clusterBytes;
-        proofs.push_back(firstByte / boot_.recordBytes + (firstByte % boot_.recordBytes != 0 ? 1 : 0));
+namespace {
+
+uint64_t ceilDiv(uint64_t value, uint64_t by) { return value / by + (value % by != 0 ? 1 : 0); }
+
+// value * by, saturated.
+uint64_t timesSaturated(uint64_t value, uint64_t by) { return by != 0 && value > UINT64_MAX / by ? UINT64_MAX : value * by; }
+
+bool sharesClusters(const DataRun& a, const DataRun& b) {
+    return !a.sparse && !b.sparse && a.lcn < b.lcn + b.clusterCount && b.lcn < a.lcn + a.clusterCount;
+}
+
+}  // namespace
+
+int NtfsVolume::ProveMftMap() {
+    if (mapProven_) return 0;
+    if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
+    MapProof proof;
+    if (const int rc = ProveDescription(described_, proof); rc != 0) return rc;
+    // A map with runs that lose records may be the boot sector's copy of record 0 lying: the mirror's copy
+    // is proven too, and the map that finds more records is believed. (Sizes alone that name records past
+    // the runs do not call the mirror in: the runs agree with themselves.)
+    if ((!proof.usable || proof.lostRecords != proof.missingRecords) && !described_.fromMirror &&
+        boot_.mftMirrorLcn != boot_.mftLcn) {
+        MftDescription mirror;
+        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        if (platform::deviceGone(described)) return described;
+        MapProof mirrorProof;
+        if (described == 0 && mirror.runs != described_.runs) {
+            if (const int rc = ProveDescription(mirror, mirrorProof); rc != 0) return rc;
+            if (mirrorProof.usable && (!proof.usable || mirrorProof.lostRecords < proof.lostRecords)) {
+                proof = std::move(mirrorProof);
+                described_ = std::move(mirror);
+            }
+        }
     }
-    std::vector<uint8_t> bytes(boot_.recordBytes);
-    for (const uint64_t n : proofs) {
-        if (n >= recordCount_) continue;
-        const int rc = ReadMftRecords(n, 1, bytes);
+    if (!proof.usable) {
+        mftRuns_.clear();
+        recordCount_ = 0;
+        missingRecords_ = 0;
+        return kWrongFileSystem;
+    }
+    mftRuns_ = std::move(proof.map);
+    recordCount_ = proof.recordCount;
+    missingRecords_ = proof.missingRecords;
+    placeLcn_ = proof.placeLcn;
+    mapProven_ = true;
+    return 0;
+}
+
+int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proof) {
+    proof = {};
+    proof.placeLcn = boot_.mftLcn;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    // No MFT holds more clusters than the volume: a sparse run may claim any length.
+    const uint64_t volumeClusters = boot_.clusterCount;
+    const uint64_t written = described.writtenRecords;
+    const uint64_t writtenVcn = written == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(written, recordBytes), clusterBytes);
+
+    std::vector<DataRun>& map = proof.map;
+    std::vector<DataRun> named;  // every run judged so far that names clusters
+    uint64_t vcn = 0;
+    // Clusters [from, to) that no proven run holds: found at the boot sector's place as far as they stand
+    // there; the rest is never-written (sparse) or a gap whose records the walk counts as unreadable.
+    const auto mapLost = [&](uint64_t from, uint64_t to) {
+        uint64_t foundEnd = from;
+        if (const int rc = MapAtBootPlace(proof.placeLcn, from, to, map, foundEnd); rc != 0) return rc;
+        const uint64_t sparseFrom = std::max(foundEnd, std::min(writtenVcn, to));
+        if (sparseFrom < to) map.push_back(DataRun{sparseFrom, 0, to - sparseFrom, true});
+        proof.lostRecords += (timesSaturated(sparseFrom, clusterBytes) - timesSaturated(foundEnd, clusterBytes)) / recordBytes;
+        return 0;
+    };
+    for (size_t i = 0; i < described.runs.size() && vcn < volumeClusters; ++i) {
+        DataRun run = described.runs[i];
+        if (run.vcn >= volumeClusters) break;
+        run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
+        if (run.vcn > vcn)
+            if (const int rc = mapLost(vcn, run.vcn); rc != 0) return rc;
+        bool sound = !run.sparse && std::none_of(named.begin(), named.end(), [&](const DataRun& r) { return sharesClusters(r, run); });
+        if (!run.sparse) named.push_back(run);
+        if (sound)
+            if (const int rc = JudgeMftRun(described, run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
+        if (sound) {
+            // Record 0 stood where its own first run puts it: the MFT's records are looked for from there.
+            if (run.vcn == 0) proof.placeLcn = run.lcn;
+            map.push_back(run);
+        } else if (const int rc = mapLost(run.vcn, run.vcn + run.clusterCount); rc != 0) {
+            return rc;
+        }
+        vcn = run.vcn + run.clusterCount;
+    }
+    if (described.runs.empty())
+        if (const int rc = MapAtBootPlace(proof.placeLcn, 0, volumeClusters, map, vcn); rc != 0) return rc;
+    // Records the sizes name past the map: where the boot sector's place still holds them, or unread.
+    const uint64_t namedVcn = ceilDiv(timesSaturated(described.namedRecords, recordBytes), clusterBytes);
+    if (namedVcn > vcn) {
+        uint64_t foundEnd = vcn;
+        if (const int rc = MapAtBootPlace(proof.placeLcn, vcn, std::min(namedVcn, volumeClusters), map, foundEnd); rc != 0)
+            return rc;
+        vcn = foundEnd;
+    }
+    proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
+    proof.missingRecords = described.namedRecords > proof.recordCount ? described.namedRecords - proof.recordCount : 0;
+    proof.lostRecords += proof.missingRecords;
+    // The walk needs the system records up to the $Bitmap's at their places.
+    proof.usable = RecordsCovered(map) > kBitmapRecord;
+    return 0;
+}
+
+int NtfsVolume::JudgeMftRun(const MftDescription& described, const DataRun& run, bool firstRun, bool& sound) {
+    sound = true;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t written = described.writtenRecords;
+    const uint64_t firstByte = timesSaturated(run.vcn, clusterBytes);
+    const uint64_t endByte = timesSaturated(run.vcn + run.clusterCount, clusterBytes);
+    const uint64_t first = ceilDiv(firstByte, recordBytes);
+    const uint64_t end = endByte / recordBytes;  // past the last record wholly in the run
+    std::vector<uint64_t> samples;
+    if (firstRun) {
+        // Record 0 proves itself by the records after it, and is its own witness when it was read here.
+        for (uint64_t n = kMftRecord; n <= kVolumeRecord; ++n) samples.push_back(n);
+    }
+    samples.push_back(first);
+    if (written != UINT64_MAX && std::min(end, written) > first) samples.push_back(std::min(end, written) - 1);
+    std::vector<uint8_t> bytes(recordBytes);
+    for (const uint64_t n : samples) {
+        if (n < first || n >= end || (n == kMftRecord && described.fromMirror)) continue;
+        const int rc = ReadBytes(run.lcn * clusterBytes + (n * recordBytes - firstByte), bytes);
         if (platform::deviceGone(rc)) return rc;
-        if (rc == 0 && !isRecordAtItsPlace(bytes, n)) return kWrongFileSystem;
+        if (rc != 0) continue;  // a record that cannot be read proves nothing either way
+        if (witnessOfPlace(bytes, n) != PlaceWitness::Refutes) continue;
+        // No record where none was ever written says nothing; a record stating another number always refutes.
+        const bool noRecord = std::memcmp(bytes.data(), "FILE", 4) != 0;
+        if (noRecord && written != UINT64_MAX && n >= written) continue;
+        sound = false;
+        return 0;
     }
     return 0;
 }
 
-int NtfsVolume::RecordsAtBootPlace(uint64_t& records) {
-    records = 0;
-    const uint64_t start = boot_.mftLcn * boot_.clusterBytes;
+int NtfsVolume::ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out) {
+    // Only an unproven map may be the boot sector's copy of record 0 lying; a scan chose its map already.
+    if (mapProven_ || described_.fromMirror || boot_.mftMirrorLcn == boot_.mftLcn) return kLostRun;
+    if (!mirrorTried_) {
+        mirrorTried_ = true;  // before its extension records are read through FindMftRecord
+        MftDescription mirror;
+        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        if (platform::deviceGone(described)) return described;
+        if (described == 0 && mirror.runs != described_.runs) mirrorRuns_ = std::move(mirror.runs);
+    }
+    if (mirrorRuns_.empty() || record > UINT64_MAX / boot_.recordBytes) return kLostRun;
+    if (const int rc = ReadAttributeData(mirrorRuns_, record * boot_.recordBytes, out); rc != 0) return rc;
+    return witnessOfPlace(out, record) == PlaceWitness::Stands ? 0 : kLostRun;
+}
+
+int NtfsVolume::ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out) {
     const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-    const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / boot_.recordBytes);
+    const uint64_t start = timesSaturated(placeLcn_, boot_.clusterBytes);
+    if (start >= volumeBytes || record >= (volumeBytes - start) / boot_.recordBytes) return kLostRun;
+    return ReadBytes(start + record * boot_.recordBytes, out);
+}
+
+int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
+                               uint64_t& foundEndVcn) {
+    foundEndVcn = vcnFirst;
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t first = ceilDiv(timesSaturated(vcnFirst, clusterBytes), recordBytes);
+    const uint64_t end = timesSaturated(vcnEnd, clusterBytes) / recordBytes;
+    const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / recordBytes);
     std::vector<uint8_t> piece;
+    uint64_t record = first;
     bool oneByOne = false;  // after a piece that could not be read, up to the record that cannot be
-    while (start < volumeBytes && (volumeBytes - start) / boot_.recordBytes > records) {
-        const uint64_t left = (volumeBytes - start) / boot_.recordBytes - records;
-        const uint64_t count = oneByOne ? 1 : std::min(perPiece, left);
-        piece.resize(static_cast<size_t>(count * boot_.recordBytes));
-        const int rc = ReadBytes(start + records * boot_.recordBytes, piece);
-        if (platform::deviceGone(rc)) return rc;
-        if (rc != 0) {
-            if (oneByOne) return 0;
+    bool standing = true;
+    while (standing && record < end) {
+        const uint64_t count = oneByOne ? 1 : std::min(perPiece, end - record);
+        piece.resize(static_cast<size_t>(count * recordBytes));
+        const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+        const uint64_t at = timesSaturated(placeLcn, clusterBytes);
+        if (at >= volumeBytes || record + count > (volumeBytes - at) / recordBytes) {
+            if (oneByOne) break;
             oneByOne = true;
             continue;
         }
-        for (uint64_t i = 0; i < count; ++i, ++records)
-            if (!isRecordAtItsPlace(std::span(piece).subspan(i * boot_.recordBytes, boot_.recordBytes), records))
-                return 0;
+        const int rc = ReadBytes(at + record * recordBytes, piece);
+        if (platform::deviceGone(rc)) return rc;
+        if (rc != 0) {
+            if (oneByOne) break;
+            oneByOne = true;
+            continue;
+        }
+        for (uint64_t i = 0; i < count && standing; ++i) {
+            standing = isRecordAtItsPlace(std::span(piece).subspan(i * recordBytes, recordBytes), record);
+            if (standing) ++record;
+        }
     }
+    if (record == first) return 0;
+    foundEndVcn = std::min(vcnEnd, ceilDiv(record * recordBytes, clusterBytes));
+    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, placeLcn + vcnFirst, foundEndVcn - vcnFirst, false});
     return 0;
 }
 
@@ -252,6 +407,30 @@ uint64_t NtfsVolume::RecordsCovered(const std::vector<DataRun>& runs) const {
     return clusters * boot_.clusterBytes / boot_.recordBytes;
 }
 
+uint64_t NtfsVolume::MftRecordsAlike(uint64_t first) const {
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    if (first >= recordCount_ || clusterBytes == 0) return 1;
+    const uint64_t startVcn = first * recordBytes / clusterBytes;
+    const bool mapped = runAt(mftRuns_, startVcn) != nullptr;
+    uint64_t endVcn = startVcn;
+    const uint64_t lastVcn = ceilDiv(timesSaturated(recordCount_, recordBytes), clusterBytes);
+    while (endVcn < lastVcn) {
+        const DataRun* run = runAt(mftRuns_, endVcn);
+        if ((run != nullptr) != mapped) break;
+        if (run != nullptr) {
+            endVcn = run->vcn + run->clusterCount;
+        } else {
+            // Up to the next run, or the end of the map.
+            const auto next = std::upper_bound(mftRuns_.begin(), mftRuns_.end(), endVcn,
+                                               [](uint64_t v, const DataRun& r) { return v < r.vcn; });
+            endVcn = next == mftRuns_.end() ? lastVcn : next->vcn;
+        }
+    }
+    const uint64_t endRecord = std::min(recordCount_, timesSaturated(endVcn, clusterBytes) / recordBytes);
+    return endRecord > first ? endRecord - first : 1;
+}
+
 int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out) {
     if (first >= recordCount_ || count > recordCount_ - first || out.size() != count * boot_.recordBytes)
         return kLostRun;
@@ -261,7 +440,27 @@ int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t
 int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state) {
     state = RecordState::NotRecord;
     out.assign(boot_.recordBytes, 0);
-    if (const int rc = ReadMftRecords(record, 1, out); rc != 0) return rc;
+    const int rc = ReadMftRecords(record, 1, out);
+    if (platform::deviceGone(rc)) return rc;
+    if (rc != 0 || witnessOfPlace(out, record) != PlaceWitness::Stands) {
+        // The map does not lead to this record (a blank one may lie anywhere): it may still stand where the
+        // boot sector's place puts it.
+        std::vector<uint8_t> placed(boot_.recordBytes);
+        const int placedRead = ReadRecordAtPlace(record, placed);
+        if (platform::deviceGone(placedRead)) return placedRead;
+        if (placedRead != 0 || witnessOfPlace(placed, record) != PlaceWitness::Stands) {
+            const int mirrored = ReadRecordThroughMirrorMap(record, placed);
+            if (platform::deviceGone(mirrored)) return mirrored;
+            if (mirrored != 0) placed.clear();
+        }
+        if (!placed.empty()) {
+            out = std::move(placed);
+        } else if (rc != 0) {
+            return rc;
+        } else if (!isRecordAtItsPlace(out, record)) {
+            return 0;  // another record's bytes, or none: the state stays NotRecord
+        }
+    }
     state = fixRecord(out, header);
     return 0;
 }

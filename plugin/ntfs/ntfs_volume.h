@@ -47,14 +47,22 @@ public:
     // Reads the first 512 bytes and checks them as an NTFS boot sector: 0, 4 when they are none, or the
     // source's code. The source takes the volume's sector size before LoadLayout.
     int ReadBoot();
-    // Reads $MFT's record 0 (from the mirror when the first copy is damaged) and maps the MFT's runs,
-    // extension records of a fragmented MFT included, and those of the $Bitmap. The map is believed only
-    // when it leads to record 0 where the boot sector puts it, holds every record the MFT's sizes name, and
-    // the system records and the first record of each run read through it as FILE records at their own
-    // numbers; else the MFT is the records that follow one another from the boot sector's place, each at its
-    // number, and what the sizes name past them counts as unread (MftRecordsMissing). 0; 4 when the MFT
-    // cannot be mapped (no more than the system records found); the source's code when a read fails.
+    // Reads $MFT's record 0 where the boot sector puts it, or from the mirror when the bytes there are not
+    // record 0, and maps the MFT's runs, extension records of a fragmented MFT included, and those of the
+    // $Bitmap. The map is not proven here (a save reads one record through it and checks that record's
+    // place); ProveMftMap proves it for a scan. 0; 4 when no record 0 can be read; the source's code when
+    // a read fails.
     int LoadLayout();
+    // Proves the map run by run, once after each LoadLayout. A run whose records stand at their own numbers
+    // is kept; a sparse run, a run naming clusters an earlier run named, or one whose records state other
+    // numbers (or are no records where the MFT's sizes say records were written) proves nothing, and its
+    // records are taken where the boot sector's place puts them as far as they stand there, each at its
+    // number. Records that were never written (past the smaller of the data and initialised sizes) prove
+    // nothing either way. What is found nowhere stays a gap whose records the walk counts as unreadable, and
+    // what the sizes name past the map counts as unread (MftRecordsMissing). When the boot sector's copy of
+    // record 0 leaves records unfound, the mirror's copy is proven too and the map that finds more is
+    // believed. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
+    int ProveMftMap();
 
     const BootSector& Boot() const { return boot_; }
     uint64_t MftRecordCount() const { return recordCount_; }
@@ -62,9 +70,15 @@ public:
     // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
     uint64_t MftRecordsMissing() const { return missingRecords_; }
 
+    // The records from `first` (at least 1) that the map holds alike: all on the volume, or all in a gap
+    // that no run holds, so that one read of them is not failed by a gap it crosses.
+    uint64_t MftRecordsAlike(uint64_t first) const;
     // Reads `count` consecutive records as they lie on the medium (fix-ups not applied).
     int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
-    // One record with its fix-ups applied; `state` tells whether its bytes may be used.
+    // One record with its fix-ups applied; `state` tells whether its bytes may be used. Bytes the map leads
+    // to that are not that record (another number, or none) give way to the record at the boot sector's
+    // place when it stands there, or through the mirror copy's map (a map not proven yet); else the state
+    // is NotRecord.
     int FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state);
 
     // Reads bytes [offset, offset + out.size()) of a stream through its runs; sparse runs read as zeros.
@@ -85,11 +99,41 @@ public:
 
 private:
     uint64_t RecordsCovered(const std::vector<DataRun>& runs) const;
-    // 0 when the map in mftRuns_ (recordCount_ records) is sound, 4 when it is not; a vanished source's code.
-    int CheckMftMap(uint64_t namedRecords, bool fromMirror);
-    // The records that follow one another from the boot sector's MFT cluster, each a FILE record at its own
-    // number, into `records`: 0, or a vanished source's code.
-    int RecordsAtBootPlace(uint64_t& records);
+    // What one copy of record 0 says of the MFT: its runs (extension records' included) and its sizes.
+    struct MftDescription {
+        std::vector<DataRun> runs;
+        uint64_t namedRecords = 0;              // what the data and allocated sizes name; 0 says nothing
+        uint64_t writtenRecords = UINT64_MAX;   // the records below the initialised size; UINT64_MAX unknown
+        bool fromMirror = false;
+    };
+    // A map proven from one description.
+    struct MapProof {
+        std::vector<DataRun> map;
+        uint64_t recordCount = 0;
+        uint64_t missingRecords = 0;   // named past the map and found nowhere
+        uint64_t lostRecords = 0;      // those, and the written records of gaps in the map
+        uint64_t placeLcn = 0;         // where records the map does not hold are looked for
+        bool usable = false;           // the map holds the system records up to the $Bitmap's
+    };
+    // Record 0 read at cluster `lcn` and what it says: 0; 4 when the bytes there are no good record 0; a
+    // read's code.
+    int DescribeMft(uint64_t lcn, MftDescription& out);
+    int ProveDescription(const MftDescription& described, MapProof& proof);
+    // Whether the records sampled in `run` (the first one in it and the last one written; for the first
+    // run the system records the mirror holds too) stand at their numbers: 0 with `sound` set, or a
+    // vanished source's code.
+    int JudgeMftRun(const MftDescription& described, const DataRun& run, bool firstRun, bool& sound);
+    // Maps clusters [vcnFirst, vcnEnd) of the MFT to the clusters from `placeLcn` on as far as the records
+    // there follow one another, each at its number, and appends that run to `map`; `foundEndVcn` is where
+    // it ends (vcnFirst when nothing stands there). 0, or a vanished source's code.
+    int MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
+                       uint64_t& foundEndVcn);
+    // The record through the map the mirror's copy of record 0 gives, read once when the map in use (not
+    // yet proven) and the boot sector's place both fail a record: 0 when it stands there, kLostRun when
+    // not, or the source's code.
+    int ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out);
+    // The record at the boot sector's place: 0, kLostRun when it lies past the volume, or the source's code.
+    int ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out);
     int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
                    bool followList);
 
@@ -97,6 +141,11 @@ private:
     BootSector boot_;
     uint64_t recordCount_ = 0;
     uint64_t missingRecords_ = 0;
+    MftDescription described_;   // what the record 0 in use says
+    uint64_t placeLcn_ = 0;       // where the MFT's records are looked for when the map fails
+    bool mapProven_ = false;
+    std::vector<DataRun> mirrorRuns_;  // the mirror copy's map, when it differs from the one in use
+    bool mirrorTried_ = false;
     std::vector<DataRun> mftRuns_;
     std::vector<DataRun> bitmapRuns_;
     uint64_t bitmapBytes_ = 0;

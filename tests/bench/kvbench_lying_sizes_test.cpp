@@ -11,7 +11,9 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "kelvane/codes.h"
@@ -58,12 +60,9 @@ fs::path onlySavedFile(const std::string& out) {
     return files.size() == 1 ? files[0] : fs::path();
 }
 
-// Where the first unnamed $DATA attribute of an NTFS record lies on the image (the volume's MFT is one run).
-uint64_t dataAttributeOffset(const std::string& image, uint64_t record) {
-    const auto boot = ntfs::parseBootSector(test::readImage(image, 0, 512));
-    if (!boot) return 0;
-    const uint64_t at = boot->mftLcn * boot->clusterBytes + record * boot->recordBytes;
-    const std::vector<uint8_t> bytes = test::readImage(image, at, boot->recordBytes);
+// Where the first unnamed $DATA attribute of the NTFS record at `at` lies on the image.
+uint64_t dataAttributeAt(const std::string& image, uint64_t at, uint32_t recordBytes) {
+    const std::vector<uint8_t> bytes = test::readImage(image, at, recordBytes);
     for (size_t a = ntfs::le16(bytes, 20); a + 16 <= bytes.size();) {
         const uint32_t type = ntfs::le32(bytes, a);
         const uint32_t length = ntfs::le32(bytes, a + 4);
@@ -72,6 +71,13 @@ uint64_t dataAttributeOffset(const std::string& image, uint64_t record) {
         a += length;
     }
     return 0;
+}
+
+// Where the first unnamed $DATA attribute of an NTFS record lies on the image (the volume's MFT is one run).
+uint64_t dataAttributeOffset(const std::string& image, uint64_t record) {
+    const auto boot = ntfs::parseBootSector(test::readImage(image, 0, 512));
+    if (!boot) return 0;
+    return dataAttributeAt(image, boot->mftLcn * boot->clusterBytes + record * boot->recordBytes, boot->recordBytes);
 }
 
 // Where the run list of the non-resident attribute at `attribute` lies on the image.
@@ -253,6 +259,7 @@ std::vector<uint8_t> encodeRuns(const std::vector<std::pair<uint64_t, std::optio
     for (const auto& [clusters, lcn] : runs) {
         std::vector<uint8_t> length, delta;
         for (uint64_t v = clusters; v != 0 || length.empty(); v >>= 8) length.push_back(static_cast<uint8_t>(v));
+        if ((length.back() & 0x80) != 0) length.push_back(0);  // a length is never negative
         if (lcn) {
             int64_t d = static_cast<int64_t>(*lcn) - lastLcn;
             lastLcn = static_cast<int64_t>(*lcn);
@@ -397,6 +404,11 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
          MftAnswer::Listed},
         {"record 0's run in a file's data", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, m.fileLcn}}; }),
          MftAnswer::Listed},
+        // The second run names the first one's clusters again: the copy of record 0 there proves nothing.
+        {"runs that loop after the system records", mftRuns([&](const MftFacts& m) {
+             return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.mftLcn}};
+         }),
+         MftAnswer::Listed},
         {"one sparse run", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, std::nullopt}}; }),
          MftAnswer::Listed},
         {"data size of the system records only", mftSizes({{kDataSize, systemBytes}}), MftAnswer::Listed},
@@ -489,6 +501,227 @@ TEST(KvbenchLyingMft, ABootSectorThatMisstatesTheRecordSizeHidesNoFileFromTheQui
         }
     }
 }
+
+// Every file kvbench saved below `out` whose name is in `files`, by name: whether its bytes are the file's.
+std::map<std::string, bool> savedBytesMatch(const std::string& out, const std::map<std::string, std::vector<uint8_t>>& files) {
+    std::map<std::string, bool> same;
+    if (fs::exists(out))
+        for (const auto& e : fs::recursive_directory_iterator(out)) {
+            const std::string name = e.path().filename().string();
+            if (e.is_regular_file() && files.count(name) != 0)
+                same[name] = same.count(name) == 0 && test::readFile(e.path().string()) == files.at(name);
+        }
+    return same;
+}
+
+// A 96 MiB volume whose MFT libntfs-3g grew in a dozen runs: filled with files of 120 KiB, every third one
+// deleted, 1,800 empty files written into the holes (their records reuse the deleted ones'), the rest of the
+// files deleted and their records taken by empty files too, then small files written into records freed
+// across every run and two of each three deleted. Its last run lies past the MFT's data size (libntfs-3g
+// allocates ahead) and holds no record. Made once for the suite.
+struct FragmentedVolume {
+    std::string image;
+    std::map<std::string, std::vector<uint8_t>> deleted;  // what the deleted-file scan must give back
+    std::map<std::string, std::vector<uint8_t>> all;      // what the quick scan must give back
+    std::map<std::string, uint64_t> recordOf;             // each deleted file's record
+    std::vector<ntfs::DataRun> runs;                      // the MFT's, as record 0 gives them
+    ntfs::BootSector boot;
+    uint64_t dataRecords = 0;  // the records the MFT's data size names
+    uint64_t fileLcn = 0;      // the first cluster of a live file's data
+};
+
+constexpr uint32_t kSmallFiles = 40;
+constexpr size_t kSmallFileBytes = 5000;
+
+// The records of an MFT read through its runs: the name of each base record's first $FILE_NAME, by number.
+std::map<uint64_t, std::u16string> namesThroughRuns(const std::string& image, const ntfs::BootSector& boot,
+                                                    const std::vector<ntfs::DataRun>& runs) {
+    std::map<uint64_t, std::u16string> names;
+    for (const ntfs::DataRun& run : runs) {
+        const uint64_t first = run.vcn * boot.clusterBytes / boot.recordBytes;
+        const uint64_t count = run.clusterCount * boot.clusterBytes / boot.recordBytes;
+        const std::vector<uint8_t> bytes = test::readImage(image, run.lcn * boot.clusterBytes, count * boot.recordBytes);
+        for (uint64_t i = 0; !run.sparse && (i + 1) * boot.recordBytes <= bytes.size(); ++i) {
+            std::vector<uint8_t> record(bytes.begin() + static_cast<ptrdiff_t>(i * boot.recordBytes),
+                                        bytes.begin() + static_cast<ptrdiff_t>((i + 1) * boot.recordBytes));
+            ntfs::RecordHeader header;
+            if (ntfs::fixRecord(record, header) != ntfs::RecordState::Good || header.baseReference != 0) continue;
+            std::vector<ntfs::Attribute> attrs;
+            ntfs::walkAttributes(record, header, attrs);
+            for (const ntfs::Attribute& a : attrs)
+                if (const auto n = a.type == ntfs::kAttrFileName ? ntfs::parseFileName(a.value) : std::nullopt) {
+                    names.emplace(first + i, n->name);
+                    break;
+                }
+        }
+    }
+    return names;
+}
+
+std::optional<FragmentedVolume> fragmentedVolume(const test::TempDir& dir) {
+    FragmentedVolume v;
+    v.image = dir.file("fragmented.img");
+    const std::string small = std::to_string(kSmallFileBytes);
+    const std::string files = std::to_string(kSmallFiles);
+    if (!test::makeNtfs(v.image, 96u << 20)) return std::nullopt;
+    for (const std::vector<std::string>& step : std::vector<std::vector<std::string>>{
+             {"mkdir", "/D", "series", "/D", "700", "122880", "7", "fill", "/filler"},
+             {"sieve", "/D", "700", "3", "0"},
+             {"mkdir", "/M", "series", "/M", "1800", "0", "0"},
+             {"sieve", "/D", "700", "3", "1", "sieve", "/D", "700", "3", "2", "delete", "/filler"},
+             {"mkdir", "/R", "series", "/R", "467", "0", "0"},
+             {"sieve", "/M", "1800", "45", "0"},
+             {"mkdir", "/E", "series", "/E", files, small, "100"},
+             {"sieve", "/E", files, "3", "0", "sieve", "/E", files, "3", "1"}})
+        // Each step mounts the volume again, so the records freed by one are the first the next one takes.
+        if (test::ntfsTool(v.image, step) != 0) return std::nullopt;
+    const auto boot = ntfs::parseBootSector(test::readImage(v.image, 0, 512));
+    if (!boot) return std::nullopt;
+    v.boot = *boot;
+    const uint64_t data = dataAttributeOffset(v.image, ntfs::kMftRecord);
+    if (data == 0) return std::nullopt;
+    const std::vector<uint8_t> attribute = test::readImage(v.image, data, 72);
+    v.dataRecords = ntfs::le64(attribute, kDataSize) / boot->recordBytes;
+    ntfs::decodeRuns(test::readImage(v.image, runListOffset(v.image, data), 128), 0, boot->clusterCount, v.runs);
+    std::map<std::u16string, uint64_t> records;
+    for (const auto& [record, name] : namesThroughRuns(v.image, *boot, v.runs)) records[name] = record;
+    for (uint32_t i = 0; i < kSmallFiles; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        v.all[name] = test::patternBytes(kSmallFileBytes, 100 + i);
+        if (i % 3 == 2) continue;
+        v.deleted[name] = v.all[name];
+        const auto record = records.find(std::u16string(name.begin(), name.end()));
+        if (record == records.end()) return std::nullopt;
+        v.recordOf[name] = record->second;
+    }
+    // The first cluster of a live file: f2's only run, its record found through the MFT's runs.
+    const auto live = records.find(u"f2");
+    if (live == records.end()) return std::nullopt;
+    const uint64_t liveByte = live->second * boot->recordBytes;
+    for (const ntfs::DataRun& run : v.runs) {
+        const uint64_t runByte = run.vcn * boot->clusterBytes;
+        if (run.sparse || liveByte < runByte || liveByte - runByte >= run.clusterCount * boot->clusterBytes) continue;
+        const uint64_t liveData = dataAttributeAt(v.image, run.lcn * boot->clusterBytes + liveByte - runByte, boot->recordBytes);
+        std::vector<ntfs::DataRun> liveRuns;
+        if (liveData != 0)
+            ntfs::decodeRuns(test::readImage(v.image, runListOffset(v.image, liveData), 16), 0, boot->clusterCount, liveRuns);
+        if (!liveRuns.empty()) v.fileLcn = liveRuns.front().lcn;
+    }
+    if (v.fileLcn == 0) return std::nullopt;
+    return v;
+}
+
+class KvbenchFragmentedMft : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        volume_ = fragmentedVolume(*dir_);
+    }
+    static void TearDownTestSuite() {
+        volume_.reset();
+        dir_.reset();
+    }
+    static inline std::unique_ptr<test::TempDir> dir_;
+    static inline std::optional<FragmentedVolume> volume_;
+};
+
+// Record 0 of the fragmented MFT (both copies, but where the mirror's is said sound) lying about its runs,
+// or the boot sector about the MFT's cluster. Each scan
+// gives back every file it lists byte for byte. A lie costs the deleted-file scan at most the files whose
+// records lie in the runs that lie, and a scan that lost any says it did not complete; the quick scan never
+// reads the map and gives back every file.
+TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
+    ASSERT_TRUE(volume_) << "the volume could not be made";
+    const FragmentedVolume& v = *volume_;
+    const ntfs::BootSector& boot = v.boot;
+    ASSERT_GE(v.runs.size(), 10u) << "the MFT did not grow in pieces";
+    // The last run lies wholly past the data size: libntfs-3g allocated it ahead, and it holds no record.
+    ASSERT_GE(v.runs.back().vcn * boot.clusterBytes / boot.recordBytes, v.dataRecords);
+    using Runs = std::vector<std::pair<uint64_t, std::optional<uint64_t>>>;
+    Runs sound;
+    for (const ntfs::DataRun& r : v.runs) sound.emplace_back(r.clusterCount, r.lcn);
+    const size_t last = sound.size() - 1;
+    const auto changed = [&](std::function<void(Runs&)> change) {
+        Runs runs = sound;
+        change(runs);
+        return mftRuns([runs](const MftFacts&) { return runs; });
+    };
+    const auto bootMftCluster = [](uint64_t lcn) {
+        return [lcn](const std::string& image, uint64_t, const MftFacts&) { patchLe64(image, 0x30, lcn); };
+    };
+    struct FragmentedRow {
+        const char* what;
+        MftLie lie;
+        std::set<size_t> lyingRuns;  // whose records may be lost
+        bool whole = false;          // every file, and the scan completed
+        bool mirrorLies = true;      // the mirror's copy of record 0 tells the same lie
+    };
+    const FragmentedRow rows[] = {
+        {"sound, its last run past the data size", [](const std::string&, uint64_t, const MftFacts&) {}, {}, true},
+        // The mirror's copy of record 0 tells the runs as they are: its map is believed.
+        {"the second run's cluster in a file's data, the mirror's copy sound",
+         changed([&](Runs& r) { r[1].second = v.fileLcn; }), {}, true, false},
+        {"the second run's cluster in a file's data", changed([&](Runs& r) { r[1].second = v.fileLcn; }), {1}},
+        {"the last run shifted by one cluster", changed([&](Runs& r) { *r[last].second += 1; }), {last}},
+        {"the run before the last shifted by one cluster", changed([&](Runs& r) { *r[last - 1].second += 1; }),
+         {last - 1}},
+        {"the last run sparse", changed([&](Runs& r) { r[last].second.reset(); }), {last}},
+        {"the first two runs swapped", changed([](Runs& r) { std::swap(r[0], r[1]); }), {0, 1}},
+        {"the last run naming the first run's clusters", changed([&](Runs& r) { r[last].second = r[0].second; }),
+         {last}},
+        {"the second run naming the first run's clusters", changed([&](Runs& r) { r[1].second = *r[0].second + 5; }),
+         {1}},
+        {"the run before the last naming the first run's clusters",
+         changed([&](Runs& r) { r[last - 1].second = r[0].second; }), {last - 1}},
+        {"the boot sector's MFT cluster 2000", bootMftCluster(2000), {}, true},
+        {"the boot sector's MFT cluster 2", bootMftCluster(2), {}, true},
+        // Sizes past the volume say nothing of where records were written.
+        {"data and allocated sizes of 2^40 bytes",
+         mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), {last}},
+    };
+    const uint64_t recordsPerCluster = std::max<uint64_t>(1, boot.clusterBytes / boot.recordBytes);
+    for (const FragmentedRow& row : rows) {
+        test::TempDir dir;
+        const std::string image = dir.file("lying.img");
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", v.image, image}), 0);
+        row.lie(image, dataAttributeOffset(image, ntfs::kMftRecord), MftFacts{});
+        if (row.mirrorLies)
+            row.lie(image, dataAttributeAt(image, boot.mftMirrorLcn * boot.clusterBytes, boot.recordBytes), MftFacts{});
+        // The deleted files whose records lie in a run that lies.
+        uint64_t mayLose = 0;
+        for (const auto& [name, record] : v.recordOf)
+            for (const size_t r : row.lyingRuns)
+                if (record / recordsPerCluster >= v.runs[r].vcn &&
+                    record / recordsPerCluster < v.runs[r].vcn + v.runs[r].clusterCount)
+                    ++mayLose;
+        for (const char* mode : {"scan", "quick"}) {
+            SCOPED_TRACE(std::string(row.what) + ", kvbench " + mode);
+            const bool quick = std::string(mode) == "quick";
+            const auto& files = quick ? v.all : v.deleted;
+            const std::string out = dir.file(std::string("out-") + mode);
+            const auto listing = runKvbench(mode, image, out, dir);
+            ASSERT_TRUE(listing) << "kvbench did not run";
+            EXPECT_EQ(listing->status, 0) << listing->said;
+            EXPECT_LE(listing->found, files.size());
+            EXPECT_EQ(listing->saved, listing->found);
+            EXPECT_EQ(listing->failed, 0u);
+            const bool notComplete = listing->said.find("did not complete") != std::string::npos;
+            if (quick || row.whole) {
+                EXPECT_EQ(listing->found, files.size());
+                EXPECT_FALSE(notComplete) << listing->said;
+            } else {
+                EXPECT_GE(listing->found + mayLose, files.size());
+                if (listing->found < files.size()) {
+                    EXPECT_TRUE(notComplete) << "files missing: " << listing->said;
+                }
+            }
+            const std::map<std::string, bool> same = savedBytesMatch(out, files);
+            EXPECT_EQ(same.size(), listing->saved);
+            for (const auto& [name, bytes] : same) EXPECT_TRUE(bytes) << name;
+        }
+    }
+}
+
 
 }  // namespace
 }  // namespace kv

@@ -12,6 +12,11 @@
  *     many DIRPATH COUNT     COUNT files of 4 KiB named s0, s1 ... in DIRPATH
  *     thin DIRPATH COUNT     deletes every second of them again (s0, s2 ...)
  *     fill PATH              a file that grows until the volume is full
+ *     series DIRPATH COUNT BYTES SEED
+ *                            COUNT files f0, f1 ... in DIRPATH, file i of BYTES bytes made as the tests'
+ *                            patternBytes(BYTES, SEED + i) makes them (BYTES 0: empty files, records only)
+ *     sieve DIRPATH COUNT STEP FIRST
+ *                            deletes f<FIRST>, f<FIRST + STEP> ... below f<COUNT> again
  *   many, fill and thin in that order leave free space only in holes of 4 KiB: a file written next has
  *   a run per hole.
  *   Paths on the volume start with '/'; names are UTF-8.
@@ -180,6 +185,38 @@ static int cmd_many(const char *dir, int count, int thin) {
     return 0;
 }
 
+/* The bytes of the tests' patternBytes(size, seed). */
+static void pattern_bytes(char *out, s64 size, unsigned seed) {
+    unsigned x = seed * 2654435761u + 1;
+    for (s64 i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out[i] = (char)(unsigned char)x;
+    }
+}
+
+static int cmd_series(const char *dir, int count, s64 bytes, unsigned seed, int step, int first) {
+    char path[4096];
+    char *buf = malloc(bytes > 0 ? (size_t)bytes : 1);
+    if (!buf) return fail("allocate", dir);
+    int rc = 0;
+    for (int i = first; i < count && rc == 0; i += step) {
+        snprintf(path, sizeof path, "%s/f%d", dir, i);
+        if (step > 1) {
+            rc = cmd_delete(path);
+            continue;
+        }
+        ntfs_inode *ni = create(path, S_IFREG);
+        if (!ni) { rc = fail("create", path); break; }
+        pattern_bytes(buf, bytes, seed + (unsigned)i);
+        if (bytes > 0 && write_at(ni, 0, buf, bytes)) rc = fail("write", path);
+        ntfs_inode_close(ni);
+    }
+    free(buf);
+    return rc;
+}
+
 static int cmd_fill(const char *path) {
     ntfs_inode *ni = create(path, S_IFREG);
     if (!ni) return fail("create", path);
@@ -233,6 +270,15 @@ int main(int argc, char **argv) {
         } else if ((!strcmp(cmd, "many") || !strcmp(cmd, "thin")) && left >= 2) {
             rc = cmd_many(argv[i + 1], atoi(argv[i + 2]), cmd[0] == 't');
             i += 3;
+        } else if (!strcmp(cmd, "series") && left >= 4) {
+            rc = cmd_series(argv[i + 1], atoi(argv[i + 2]), strtoll(argv[i + 3], NULL, 10),
+                            (unsigned)strtoul(argv[i + 4], NULL, 10), 1, 0);
+            i += 5;
+        } else if (!strcmp(cmd, "sieve") && left >= 4) {
+            int step = atoi(argv[i + 3]);
+            rc = step > 1 ? cmd_series(argv[i + 1], atoi(argv[i + 2]), 0, 0, step, atoi(argv[i + 4]))
+                          : fail("sieve step", argv[i + 3]);
+            i += 5;
         } else if (!strcmp(cmd, "fill") && left >= 1) {
             rc = cmd_fill(argv[i + 1]);
             i += 2;

@@ -114,23 +114,29 @@ TEST(NtfsRecord, ARecordIsAtItsPlaceWhenItsHeaderNamesThatPlaceOrNone) {
         uint16_t arrayOffset;     // 0x30 and later: the header states a number
         uint64_t place;
         bool signature;
+        bool inUse;
         bool atItsPlace;
+        PlaceWitness witness;     // what it says of the place a run of the MFT's map puts there
     };
     const Case cases[] = {
-        {"its own number", 70, 0x30, 70, true, true},
-        {"another record's number", 71, 0x30, 70, true, false},
-        {"a blank record of a fresh format", 0, 0x30, 20, true, true},
-        {"the low 32 bits of a number past them", 5, 0x30, (uint64_t{1} << 32) + 5, true, true},
-        {"an older header that states none", 71, 0x2A, 70, true, true},
-        {"no FILE signature", 70, 0x30, 70, false, false},
+        {"its own number", 70, 0x30, 70, true, true, true, PlaceWitness::Stands},
+        {"another record's number", 71, 0x30, 70, true, true, false, PlaceWitness::Refutes},
+        {"a blank record of a fresh format", 0, 0x30, 20, true, false, true, PlaceWitness::SaysNothing},
+        {"a copy of record 0 elsewhere", 0, 0x30, 20, true, true, false, PlaceWitness::SaysNothing},
+        {"record 0 at its place", 0, 0x30, 0, true, true, true, PlaceWitness::Stands},
+        {"the low 32 bits of a number past them", 5, 0x30, (uint64_t{1} << 32) + 5, true, true, true,
+         PlaceWitness::Stands},
+        {"an older header that states none", 71, 0x2A, 70, true, true, true, PlaceWitness::Stands},
+        {"no FILE signature", 70, 0x30, 70, false, true, false, PlaceWitness::Refutes},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto bytes = RecordBuilder().fileName(makeReference(5, 5), u"a.txt").build();
+        auto bytes = RecordBuilder().flags(c.inUse ? 1 : 0).fileName(makeReference(5, 5), u"a.txt").build();
         put(bytes, 0x2C, c.stated, 4);
         put(bytes, 4, c.arrayOffset, 2);
         if (!c.signature) put(bytes, 0, 0x44414142, 4);
         EXPECT_EQ(isRecordAtItsPlace(bytes, c.place), c.atItsPlace);
+        EXPECT_EQ(witnessOfPlace(bytes, c.place), c.witness);
         EXPECT_EQ(statedRecordNumber(bytes).has_value(), c.signature && c.arrayOffset >= 0x30);
     }
 }
