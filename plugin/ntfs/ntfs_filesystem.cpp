@@ -413,11 +413,12 @@ int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint
     if (startKind == kStartIsFileRecord) {
         // The record must still describe a file of this size before anything is created.
         if (startSector >= boot.totalSectors) return kInvalidParameter;
-        std::vector<uint8_t> record(boot.recordBytes);
-        if (const int rc = m_pVolume->ReadBytes(startSector * boot.bytesPerSector, record); rc != 0)
-            return frame::sourceReadResult(rc, sourceLetter);
+        // Read at the size the record states itself, as the quick scan found it.
         QuickFile file;
-        if (!readQuickRecord(record, boot, file) || sizeBytes > file.data.dataSize) return kTargetNotOpened;
+        bool kept = false;
+        if (const int rc = readQuickRecordAt(*m_pVolume, startSector * boot.bytesPerSector, file, kept); rc != 0)
+            return frame::sourceReadResult(rc, sourceLetter);
+        if (!kept || sizeBytes > file.data.dataSize) return kTargetNotOpened;
         if (file.data.compressed || file.data.encrypted) return kNotDone;
         return SaveToTarget(targetPath, sourceLetter, FailedTarget::Keep,
                             [&](int fd) { return CopyFileToTarget(file.data, sizeBytes, fd); });

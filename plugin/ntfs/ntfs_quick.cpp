@@ -103,13 +103,16 @@ int readQuickRecordAt(NtfsVolume& volume, uint64_t byteOffset, QuickFile& out, b
     const uint64_t volumeBytes = boot.totalSectors * boot.bytesPerSector;
     if (byteOffset >= volumeBytes) return 0;
     std::vector<uint8_t> record(std::min<uint64_t>(kMaxRecordBytes, volumeBytes - byteOffset));
-    // The header first, for the record's size; then the record, when it lies within the volume.
-    const auto header = std::span(record).first(std::min<size_t>(record.size(), boot.bytesPerSector));
-    if (const int rc = volume.ReadBytes(byteOffset, header); rc != 0) return rc;
-    const std::optional<uint32_t> size = statedRecordBytes(header);
+    // As many bytes as the boot sector's record size first (one read on a sound volume), at least the header
+    // that states the record's own size; the rest only when the record is larger, and lies within the volume.
+    const size_t first = std::min<size_t>(record.size(), std::max<size_t>(boot.recordBytes, boot.bytesPerSector));
+    if (const int rc = volume.ReadBytes(byteOffset, std::span(record).first(first)); rc != 0) return rc;
+    const std::optional<uint32_t> size = statedRecordBytes(std::span(record).first(first));
     if (!size || *size > record.size()) return 0;
+    if (*size > first) {
+        if (const int rc = volume.ReadBytes(byteOffset, std::span(record).first(*size)); rc != 0) return rc;
+    }
     record.resize(*size);
-    if (const int rc = volume.ReadBytes(byteOffset, record); rc != 0) return rc;
     kept = readQuickRecord(record, boot, out);
     return 0;
 }

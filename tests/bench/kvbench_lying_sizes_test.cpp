@@ -285,20 +285,21 @@ struct MftFacts {
     uint64_t clusterBytes = 0;
 };
 
-// A 16 MiB NTFS volume made by mkntfs with five deleted files of 5123 to 25123 bytes written through libntfs-3g.
+// A 16 MiB NTFS volume made by mkntfs with five deleted files of 5123 to 25123 bytes written through libntfs-3g
+// (and, when asked, a sixth of 300 bytes that its record holds).
 struct MftVolume {
     std::string image;
     std::map<std::string, std::vector<uint8_t>> files;
     MftFacts facts;
 };
 
-std::optional<MftVolume> mftVolume(const test::TempDir& dir) {
+std::optional<MftVolume> mftVolume(const test::TempDir& dir, bool withResidentFile = false) {
     MftVolume v{dir.file("mft.img"), {}, {}};
     if (!test::makeNtfs(v.image, kVolumeBytes)) return std::nullopt;
     std::vector<std::string> commands;
-    for (uint32_t i = 1; i <= 5; ++i) {
+    for (uint32_t i = 1; i <= (withResidentFile ? 6 : 5); ++i) {
         const std::string name = "file" + std::to_string(i) + ".bin";
-        v.files[name] = test::patternBytes(5000 * i + 123, 50 + i);
+        v.files[name] = test::patternBytes(i == 6 ? 300 : 5000 * i + 123, 50 + i);
         test::writeFile(dir.file(name), v.files[name]);
         commands.insert(commands.end(), {"put", "/" + name, dir.file(name)});
     }
@@ -473,7 +474,8 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
 // boot sector's size, says that it could not run, or lists them all: never that it completed with nothing.
 TEST(KvbenchLyingMft, ABootSectorThatMisstatesTheRecordSizeHidesNoFileFromTheQuickScan) {
     test::TempDir made;
-    const auto volume = mftVolume(made);
+    // The resident file's save reads its record again, at the size the record states.
+    const auto volume = mftVolume(made, true);
     ASSERT_TRUE(volume) << "the volume could not be made";
     ASSERT_EQ(volume->facts.recordBytes, 1024u);
     ASSERT_EQ(volume->facts.clusterBytes, 4096u);
