@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
@@ -200,9 +202,32 @@ uint64_t ceilDiv(uint64_t value, uint64_t by) { return value / by + (value % by 
 // value * by, saturated.
 uint64_t timesSaturated(uint64_t value, uint64_t by) { return by != 0 && value > UINT64_MAX / by ? UINT64_MAX : value * by; }
 
-bool sharesClusters(const DataRun& a, const DataRun& b) {
-    return !a.sparse && !b.sparse && a.lcn < b.lcn + b.clusterCount && b.lcn < a.lcn + a.clusterCount;
-}
+// The clusters the runs judged so far name, as disjoint [first, end) stretches: whether a run names one of them
+// again, in logarithmic time, so a run list of a million runs costs no more than its reads.
+class NamedClusters {
+public:
+    bool Overlaps(const DataRun& run) const {
+        const uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+        const auto after = stretches_.upper_bound(first);
+        if (after != stretches_.end() && after->first < end) return true;
+        return after != stretches_.begin() && std::prev(after)->second > first;
+    }
+    void Add(const DataRun& run) {
+        uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+        auto at = stretches_.upper_bound(first);
+        if (at != stretches_.begin() && std::prev(at)->second >= first) {
+            --at;
+            first = at->first;
+            end = std::max(end, at->second);
+            at = stretches_.erase(at);
+        }
+        for (; at != stretches_.end() && at->first <= end; at = stretches_.erase(at)) end = std::max(end, at->second);
+        stretches_.emplace(first, end);
+    }
+
+private:
+    std::map<uint64_t, uint64_t> stretches_;  // first cluster -> past the last
+};
 
 }  // namespace
 
@@ -253,7 +278,7 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     const uint64_t writtenVcn = written == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(written, recordBytes), clusterBytes);
 
     std::vector<DataRun>& map = proof.map;
-    std::vector<DataRun> named;  // every run judged so far that names clusters
+    NamedClusters named;  // the clusters of every run judged so far
     uint64_t vcn = 0;
     // Clusters [from, to) that no proven run holds: found at the boot sector's place as far as they stand
     // there; the rest is never-written (sparse) or a gap whose records the walk counts as unreadable.
@@ -271,8 +296,8 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
         run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
         if (run.vcn > vcn)
             if (const int rc = mapLost(vcn, run.vcn); rc != 0) return rc;
-        bool sound = !run.sparse && std::none_of(named.begin(), named.end(), [&](const DataRun& r) { return sharesClusters(r, run); });
-        if (!run.sparse) named.push_back(run);
+        bool sound = !run.sparse && !named.Overlaps(run);
+        if (!run.sparse) named.Add(run);
         if (sound)
             if (const int rc = JudgeMftRun(described, run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
         if (sound) {
