@@ -389,6 +389,8 @@ int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vc
     const uint64_t first = ceilDiv(timesSaturated(vcnFirst, clusterBytes), recordBytes);
     const uint64_t end = timesSaturated(vcnEnd, clusterBytes) / recordBytes;
     const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / recordBytes);
+    const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
+    const uint64_t at = timesSaturated(placeLcn, clusterBytes);
     std::vector<uint8_t> piece;
     uint64_t record = first;
     bool oneByOne = false;  // after a piece that could not be read, up to the record that cannot be
@@ -396,8 +398,6 @@ int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vc
     while (standing && record < end) {
         const uint64_t count = oneByOne ? 1 : std::min(perPiece, end - record);
         piece.resize(static_cast<size_t>(count * recordBytes));
-        const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-        const uint64_t at = timesSaturated(placeLcn, clusterBytes);
         if (at >= volumeBytes || record + count > (volumeBytes - at) / recordBytes) {
             if (oneByOne) break;
             oneByOne = true;
