@@ -494,8 +494,8 @@ TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
     ASSERT_TRUE(driveUse(image, sys.roots()).loopAttached);
 
     fs::remove(sys.path("sys/block/sdk"));
-    EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots()), Holds::Unknown);
-    EXPECT_EQ(driveHoldsFolder(sys.dev("sdk"), sys.path("save"), sys.roots()), Holds::Unknown);
+    EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots())), "Unknown");
+    EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk"), sys.path("save"), sys.roots())), "Unknown");
     EXPECT_FALSE(driveUse(sys.dev("sdk1"), sys.roots()).known);
     EXPECT_FALSE(driveUse(sys.dev("sdk"), sys.roots()).known);
     EXPECT_TRUE(driveUse(sys.dev("sdm"), sys.roots()).known);
@@ -506,7 +506,7 @@ TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
     fs::remove_all(sys.path("sys/block"));
     fs::create_directory(sys.path("sys/block"));
     for (const std::string& drive : {image, sys.dev("sdm"), sys.dev("sdk1")}) {
-        EXPECT_EQ(driveHoldsFolder(drive, card, sys.roots()), Holds::Unknown) << drive;
+        EXPECT_STREQ(holdsName(driveHoldsFolder(drive, card, sys.roots())), "Unknown") << drive;
         const DriveUse use = driveUse(drive, sys.roots());
         EXPECT_FALSE(use.known) << drive;
         EXPECT_TRUE(use.inUse()) << drive;

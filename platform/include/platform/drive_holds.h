@@ -50,7 +50,9 @@ struct UsedMount {
 // one at any time). A drive that does not exist is used by nobody; an image file needs no sysfs entry, a
 // block device does.
 struct DriveUse {
-    bool known = false;  // false: what driveHoldsFolder answers Unknown for, for the drive or for any mount
+    // false: the use cannot be told, for what driveHoldsFolder answers Unknown for, met for the drive or for
+    // any mount or loop device that might lie on it
+    bool known = false;
     std::vector<UsedMount> mounts;
     bool loopAttached = false;
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
