@@ -95,12 +95,24 @@ class SystemTree {
 public:
     explicit SystemTree(const SystemRoots& roots) : roots_(roots) {}
 
-    // Whether the sysfs tree can be read at all: without it no device can be followed.
+    // Whether the sysfs tree can be read at all: without it no device can be followed. A /sys/block that
+    // lists no disk is taken as hidden: loop devices reading an image would not be seen.
     bool sysReadable() const {
         DIR* dir = ::opendir((roots_.sys + "/dev/block").c_str());
         if (dir == nullptr) return false;
         ::closedir(dir);
-        return true;
+        dir = ::opendir((roots_.sys + "/block").c_str());
+        if (dir == nullptr) return false;
+        bool listed = false;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (name != "." && name != "..") {
+                listed = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+        return listed;
     }
     const SystemRoots& roots() const { return roots_; }
 
@@ -109,6 +121,16 @@ public:
         std::error_code error;
         const fs::path folder = fs::canonical(fs::path(roots_.sys) / "dev" / "block" / devKey(device), error);
         return error ? fs::path() : folder;
+    }
+
+    // Whether sysfs shows a block device whole: its folder, and its disk among the disks of /sys/block.
+    bool shows(dev_t device) const {
+        const fs::path folder = folderOf(device);
+        if (folder.empty()) return false;
+        std::error_code error;
+        const fs::path disk = fs::exists(folder / "partition", error) ? folder.parent_path() : folder;
+        const std::optional<dev_t> listed = readDevNumber(fs::path(roots_.sys) / "block" / disk.filename() / "dev");
+        return listed && (disk == folder ? *listed == device : *listed == readDevNumber(disk / "dev"));
     }
 
     // A block device named as the kernel names it below the device folder ("/dev/loop3" -> 7:3), for a
@@ -125,56 +147,146 @@ private:
     SystemRoots roots_;
 };
 
-// What a loop device reads: its backing file and the part of it.
+// What a path names, whole: a block device by its number (a node this process cannot see by its name below
+// the device folder), a file by its device and inode.
+std::optional<Piece> resolvePath(const SystemTree& tree, const std::string& path) {
+    if (path.empty() || path.front() != '/') return std::nullopt;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISBLK(info.st_mode)) return Piece{false, info.st_rdev, 0, 0, kToTheEnd};
+        if (S_ISREG(info.st_mode)) return Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
+        return std::nullopt;
+    }
+    if (const std::optional<dev_t> number = tree.blockByName(path)) return Piece{false, *number, 0, 0, kToTheEnd};
+    return std::nullopt;
+}
+
+// What a loop device reads: a file or a block device, from `offset` on for `sizeLimit` bytes.
 struct LoopBacking {
-    dev_t device = 0;
-    ino_t inode = 0;
+    Piece target;
     uint64_t offset = 0;
-    uint64_t sizeLimit = 0;  // 0: to the file's end
+    uint64_t sizeLimit = 0;  // 0: to the end
 };
 
-// The loop device's own answer when its node can be opened (it names the file by device and inode even
-// when the file was renamed, removed or lies outside this process's view), else sysfs's backing_file.
-std::optional<LoopBacking> loopBacking(const SystemTree& tree, dev_t device, const fs::path& folder) {
-    // Only a loop device has the folder (its partitions answer the status question with the whole device's).
+// Whether the device is a loop device that reads something; `backing` is what it reads, empty when that
+// cannot be found. The loop device's own answer counts where its node can be opened (it names a file by
+// device and inode even when the file was renamed, removed or lies outside this process's view, and a block
+// device by its number), else sysfs's backing_file, offset and sizelimit.
+bool loopBacking(const SystemTree& tree, dev_t device, const fs::path& folder, std::optional<LoopBacking>& backing) {
+    backing.reset();
+    // Only a loop device that reads something has the folder (its partitions answer the status question
+    // with the whole device's).
     std::error_code error;
-    if (!fs::is_directory(folder / "loop", error)) return std::nullopt;
+    if (!fs::is_directory(folder / "loop", error)) return false;
     const std::string node = tree.roots().dev + "/" + folder.filename().string();
     struct stat nodeInfo {};
     if (::stat(node.c_str(), &nodeInfo) == 0 && S_ISBLK(nodeInfo.st_mode) && nodeInfo.st_rdev == device) {
         const detail::UniqueFd fd(::open(node.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         loop_info64 info {};
-        if (fd.valid() && ::ioctl(fd.get(), LOOP_GET_STATUS64, &info) == 0)
-            return LoopBacking{makedev(major(info.lo_device), minor(info.lo_device)), static_cast<ino_t>(info.lo_inode),
-                               info.lo_offset, info.lo_sizelimit};
+        if (fd.valid() && ::ioctl(fd.get(), LOOP_GET_STATUS64, &info) == 0) {
+            // A loop device reads a regular file or a block device; only a device node has a device number.
+            const Piece target = info.lo_rdevice != 0
+                                     ? Piece{false, makedev(major(info.lo_rdevice), minor(info.lo_rdevice)), 0, 0, kToTheEnd}
+                                     : Piece{true, makedev(major(info.lo_device), minor(info.lo_device)),
+                                             static_cast<ino_t>(info.lo_inode), 0, kToTheEnd};
+            backing = LoopBacking{target, info.lo_offset, info.lo_sizelimit};
+            return true;
+        }
     }
-    // sysfs names the file only by its path: a file removed since (" (deleted)") is not found by it.
-    std::string backing;
-    if (!readLine(folder / "loop" / "backing_file", backing)) return std::nullopt;
-    struct stat file {};
-    if (::stat(backing.c_str(), &file) != 0) return std::nullopt;
-    LoopBacking result{file.st_dev, file.st_ino, 0, 0};
-    readUnsigned(folder / "loop" / "offset", result.offset);
-    readUnsigned(folder / "loop" / "sizelimit", result.sizeLimit);
-    return result;
+    // sysfs names what it reads only by its path: a file removed since (" (deleted)") is not found by it.
+    std::string path;
+    if (!readLine(folder / "loop" / "backing_file", path)) return true;
+    const std::optional<Piece> target = resolvePath(tree, path);
+    if (!target) return true;
+    // Where the part cannot be read, the whole of what it reads counts.
+    uint64_t offset = 0;
+    uint64_t sizeLimit = 0;
+    if (!readUnsigned(folder / "loop" / "offset", offset) || !readUnsigned(folder / "loop" / "sizelimit", sizeLimit))
+        offset = sizeLimit = 0;
+    backing = LoopBacking{*target, offset, sizeLimit};
+    return true;
+}
+
+// Whether a mount table's source names a place on a disk the way a FUSE driver records it: the path it was
+// given, as it was given. A driver that reads no file records its own name (the type's subtype, "fuse"),
+// and one that reads another machine's files a remote place ("host:/folder").
+bool relativeFuseSource(const MountEntry& mount) {
+    const std::string& type = mount.fsType;
+    const bool fuse = type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
+    if (!fuse || mount.source.empty() || mount.source.front() == '/') return false;
+    if (mount.source == "fuse" || mount.source.find(':') != std::string::npos) return false;
+    return type.rfind("fuse.", 0) != 0 || mount.source != type.substr(5);
+}
+
+// The layers of an overlay mount: writes land in `upperdir` (and `workdir` on the same file system), reads
+// come from it and the `lowerdir` layers (separated by ':', a "\:" being part of a name).
+struct OverlayLayers {
+    std::vector<std::string> upper;
+    std::vector<std::string> lower;
+};
+
+OverlayLayers overlayLayers(const MountEntry& mount) {
+    OverlayLayers layers;
+    if (mount.fsType != "overlay") return layers;
+    for (const char* name : {"upperdir", "workdir"})
+        if (const std::optional<std::string> dir = mountOption(mount, name)) layers.upper.push_back(*dir);
+    if (const std::optional<std::string> lower = mountOption(mount, "lowerdir")) {
+        std::string layer;
+        for (size_t i = 0; i < lower->size(); ++i) {
+            if ((*lower)[i] == '\\' && i + 1 < lower->size() && (*lower)[i + 1] == ':') {
+                layer += ':';
+                ++i;
+            } else if ((*lower)[i] == ':') {
+                if (!layer.empty()) layers.lower.push_back(layer);
+                layer.clear();
+            } else {
+                layer += (*lower)[i];
+            }
+        }
+        if (!layer.empty()) layers.lower.push_back(layer);
+    }
+    return layers;
+}
+
+bool holdsPath(const std::string& point, const std::string& path) {
+    return path == point || point == "/" ||
+           (path.size() > point.size() && path.compare(0, point.size(), point) == 0 && path[point.size()] == '/');
+}
+
+// The mount lines of the file system a path lies on: the one with the longest mount point that holds the
+// path (the last one listed wins a tie: it is mounted over the others) and those of the device number it
+// lies on.
+std::vector<const MountEntry*> linesOver(const std::vector<MountEntry>& mounts, const std::string& path, dev_t device) {
+    const MountEntry* holder = nullptr;
+    for (const MountEntry& mount : mounts)
+        if (holdsPath(mount.mountPoint, path) && (!holder || mount.mountPoint.size() >= holder->mountPoint.size()))
+            holder = &mount;
+    std::vector<const MountEntry*> lines;
+    for (const MountEntry& mount : mounts)
+        if (&mount == holder || makedev(mount.major, mount.minor) == device) lines.push_back(&mount);
+    return lines;
 }
 
 // Collects the pieces something lies on. `liesOn` follows everything down to the disks: a file leads to
 // the file system it is kept on, a device number to the sources of its mounts. Without it the walk is a
-// write's: it stops at a file, since writing into a file touches nothing beside it.
+// write's: it stops at a file, since writing into a file touches nothing beside it. A walk that met what it
+// cannot follow (a limit, a loop device or an overlay layer whose place cannot be found, a FUSE source
+// recorded relative to a folder nobody knows) is unsure: what it did not collect may overlap.
 class Walk {
 public:
     Walk(const SystemTree& tree, const std::vector<MountEntry>& mounts, bool liesOn)
         : tree_(tree), mounts_(mounts), liesOn_(liesOn) {}
 
     const std::vector<Piece>& pieces() const { return pieces_; }
+    bool unsure() const { return unsure_; }
+    void cannotTell() { unsure_ = true; }
 
     void block(dev_t device, uint64_t begin, uint64_t end, int depth) {
         if (!add(Piece{false, device, 0, begin, end}, depth)) return;
         if (liesOn_) {
             // A FUSE file system's number names no device: its mount's source says what it reads.
             for (const MountEntry& mount : mounts_)
-                if (makedev(mount.major, mount.minor) == device) source(mount.source, depth + 1);
+                if (makedev(mount.major, mount.minor) == device) line(mount, depth + 1);
         }
         const fs::path folder = tree_.folderOf(device);
         if (folder.empty()) return;
@@ -201,11 +313,19 @@ public:
             if (ignored) continue;
             if (const std::optional<dev_t> number = readDevNumber(slave / "dev")) block(*number, 0, kToTheEnd, depth + 1);
         }
-        if (const std::optional<LoopBacking> loop = loopBacking(tree_, device, folder)) {
-            const uint64_t limit = loop->sizeLimit == 0 ? kToTheEnd : loop->sizeLimit;
-            file(loop->device, loop->inode, saturatingAdd(loop->offset, begin),
-                 saturatingAdd(loop->offset, std::min(end, limit)), depth + 1);
+        // A loop device is the bytes it reads, a file's or a block device's, from its offset on up to its size
+        // limit.
+        std::optional<LoopBacking> loop;
+        if (!loopBacking(tree_, device, folder, loop)) return;
+        if (!loop) {
+            unsure_ = true;
+            return;
         }
+        const uint64_t limit = loop->sizeLimit == 0 ? kToTheEnd : loop->sizeLimit;
+        const uint64_t from = saturatingAdd(loop->offset, std::min(begin, limit));
+        const uint64_t to = saturatingAdd(loop->offset, std::min(end, limit));
+        if (loop->target.isFile) file(loop->target.device, loop->target.inode, from, to, depth + 1);
+        else block(loop->target.device, from, to, depth + 1);
     }
 
     void file(dev_t device, ino_t inode, uint64_t begin, uint64_t end, int depth) {
@@ -213,31 +333,46 @@ public:
         if (liesOn_) block(device, 0, kToTheEnd, depth + 1);  // somewhere on the file system that keeps it
     }
 
-    // A mount's source: a block device, or the file a FUSE driver reads. Names that are no path ("tmpfs",
-    // "overlay") name nothing on a disk.
+    // What a mount line's file system reads besides its device number: its source (a block device, or the
+    // file a FUSE driver reads; names that are no path, "tmpfs", "overlay", name nothing on a disk) and an
+    // overlay's layers.
+    void line(const MountEntry& mount, int depth) {
+        source(mount.source, depth);
+        // A FUSE source given relative to the folder the driver was started in is found only where the
+        // mount's own number is the block device it reads (fuseblk).
+        if (relativeFuseSource(mount) && tree_.folderOf(makedev(mount.major, mount.minor)).empty()) unsure_ = true;
+        const OverlayLayers layers = overlayLayers(mount);
+        // Writes land in the upper layer; a lower one (Docker names them relative to its own folder) is
+        // followed where it can be found.
+        for (const std::string& dir : layers.upper)
+            if (!layer(dir, depth)) unsure_ = true;
+        for (const std::string& dir : layers.lower) layer(dir, depth);
+    }
+
     void source(const std::string& name, int depth) {
-        if (const std::optional<Piece> piece = resolve(tree_, name)) {
+        if (const std::optional<Piece> piece = resolvePath(tree_, name)) {
             if (piece->isFile) file(piece->device, piece->inode, 0, kToTheEnd, depth);
             else block(piece->device, 0, kToTheEnd, depth);
         }
     }
 
-    // What a path names, whole: a block device by its number, a file by its device and inode.
-    static std::optional<Piece> resolve(const SystemTree& tree, const std::string& path) {
-        if (path.empty() || path.front() != '/') return std::nullopt;
+private:
+    // The file systems an existing folder lies on; false when it is not found.
+    bool layer(const std::string& dir, int depth) {
+        if (dir.empty() || dir.front() != '/') return false;
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0) {
-            if (S_ISBLK(info.st_mode)) return Piece{false, info.st_rdev, 0, 0, kToTheEnd};
-            if (S_ISREG(info.st_mode)) return Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
-            return std::nullopt;
-        }
-        if (const std::optional<dev_t> number = tree.blockByName(path)) return Piece{false, *number, 0, 0, kToTheEnd};
-        return std::nullopt;
+        if (::stat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+        for (const MountEntry* mount : linesOver(mounts_, dir, info.st_dev))
+            block(makedev(mount->major, mount->minor), 0, kToTheEnd, depth + 1);
+        return true;
     }
 
-private:
     bool add(const Piece& piece, int depth) {
-        if (depth > kMaxDepth || pieces_.size() >= kMaxPieces) return false;
+        // A limit reached leaves the rest unknown.
+        if (depth > kMaxDepth || pieces_.size() >= kMaxPieces) {
+            unsure_ = true;
+            return false;
+        }
         // A piece met before ends the walk there (cycles of slaves, a mount over its own source).
         for (const Piece& known : pieces_)
             if (sameObject(known, piece) && known.begin == piece.begin && known.end == piece.end) return false;
@@ -248,30 +383,31 @@ private:
     const SystemTree& tree_;
     const std::vector<MountEntry>& mounts_;
     bool liesOn_;
+    bool unsure_ = false;
     std::vector<Piece> pieces_;
 };
 
-// What writing to the drive touches; empty when there is no such drive.
-std::vector<Piece> driveWrites(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::string& drive) {
+// What writing to the drive touches; no piece when there is no such drive. A block device that sysfs does not
+// show cannot be followed: unsure.
+Walk driveWrites(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::string& drive) {
     Walk walk(tree, mounts, false);
-    if (const std::optional<Piece> piece = Walk::resolve(tree, drive)) {
-        if (piece->isFile) walk.file(piece->device, piece->inode, 0, kToTheEnd, 0);
-        else walk.block(piece->device, 0, kToTheEnd, 0);
+    if (const std::optional<Piece> piece = resolvePath(tree, drive)) {
+        if (piece->isFile) {
+            walk.file(piece->device, piece->inode, 0, kToTheEnd, 0);
+        } else {
+            if (!tree.shows(piece->device)) walk.cannotTell();
+            walk.block(piece->device, 0, kToTheEnd, 0);
+        }
     }
-    return walk.pieces();
+    return walk;
 }
 
 // What the file system of a mount line lies on.
-std::vector<Piece> mountLiesOn(const SystemTree& tree, const std::vector<MountEntry>& mounts, const MountEntry& mount) {
+Walk mountLiesOn(const SystemTree& tree, const std::vector<MountEntry>& mounts, const MountEntry& mount) {
     Walk walk(tree, mounts, true);
     walk.block(makedev(mount.major, mount.minor), 0, kToTheEnd, 0);
-    walk.source(mount.source, 0);
-    return walk.pieces();
-}
-
-bool holdsPath(const std::string& point, const std::string& path) {
-    return path == point || point == "/" ||
-           (path.size() > point.size() && path.compare(0, point.size(), point) == 0 && path[point.size()] == '/');
+    walk.line(mount, 0);
+    return walk;
 }
 
 // The device of the folder, or of its nearest existing parent; the path with its existing part's links
@@ -301,24 +437,20 @@ Holds driveHoldsFolder(const std::string& drive, const std::string& folder, cons
     const SystemTree tree(roots);
     std::vector<MountEntry> mounts;
     if (!readMountTable(mounts, roots.mountTable) || mounts.empty() || !tree.sysReadable()) return Holds::Unknown;
-    const std::vector<Piece> writes = driveWrites(tree, mounts, drive);
-    if (writes.empty()) return Holds::No;
+    const Walk writes = driveWrites(tree, mounts, drive);
+    if (writes.unsure()) return Holds::Unknown;
+    if (writes.pieces().empty()) return Holds::No;
     dev_t device = 0;
     std::string path;
     if (!folderPlace(folder, device, path)) return Holds::No;  // nowhere to write into
-    // The mount over the folder's path is the one with the longest mount point that holds it (the last one
-    // listed wins a tie: it is mounted over the others); lines of the folder's device number count too.
-    const MountEntry* holder = nullptr;
-    for (const MountEntry& mount : mounts)
-        if (holdsPath(mount.mountPoint, path) && (!holder || mount.mountPoint.size() >= holder->mountPoint.size()))
-            holder = &mount;
-    bool found = false;
-    for (const MountEntry& mount : mounts) {
-        if (&mount != holder && makedev(mount.major, mount.minor) != device) continue;
-        found = true;
-        if (anyOverlap(writes, mountLiesOn(tree, mounts, mount))) return Holds::Yes;
+    const std::vector<const MountEntry*> lines = linesOver(mounts, path, device);
+    bool unsure = lines.empty();  // a table without a line that holds the folder says nothing of it
+    for (const MountEntry* mount : lines) {
+        const Walk liesOn = mountLiesOn(tree, mounts, *mount);
+        if (anyOverlap(writes.pieces(), liesOn.pieces())) return Holds::Yes;
+        unsure = unsure || liesOn.unsure();
     }
-    return found ? Holds::No : Holds::Unknown;
+    return unsure ? Holds::Unknown : Holds::No;
 }
 
 DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
@@ -326,13 +458,19 @@ DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
     const SystemTree tree(roots);
     std::vector<MountEntry> mounts;
     if (!readMountTable(mounts, roots.mountTable) || mounts.empty() || !tree.sysReadable()) return use;
-    const std::vector<Piece> writes = driveWrites(tree, mounts, drive);
+    const Walk writeWalk = driveWrites(tree, mounts, drive);
+    if (writeWalk.unsure()) return use;
+    const std::vector<Piece>& writes = writeWalk.pieces();
     use.known = true;
     if (writes.empty()) return use;
     const Piece& itself = writes.front();
     for (const MountEntry& mount : mounts) {
-        if (!anyOverlap(writes, mountLiesOn(tree, mounts, mount))) continue;
-        const std::optional<Piece> source = Walk::resolve(tree, mount.source);
+        const Walk liesOn = mountLiesOn(tree, mounts, mount);
+        if (!anyOverlap(writes, liesOn.pieces())) {
+            if (liesOn.unsure()) use.known = false;  // it may lie on the drive
+            continue;
+        }
+        const std::optional<Piece> source = resolvePath(tree, mount.source);
         const bool ownNumber = !itself.isFile && makedev(mount.major, mount.minor) == itself.device;
         use.mounts.push_back({mount, ownNumber || (source && sameObject(*source, itself))});
     }
@@ -356,6 +494,7 @@ DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
             use.loopAttached = true;
             break;
         }
+        if (walk.unsure()) use.known = false;
     }
     ::closedir(dir);
     return use;

@@ -59,9 +59,24 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         mount.mountPoint = unescapeMountField(fields[4]);
         mount.fsType = std::string(separator[1]);
         mount.source = unescapeMountField(separator[2]);
+        if (fields.end() - separator > 3) mount.superOptions = std::string(separator[3]);
         mounts.push_back(std::move(mount));
     }
     return mounts;
+}
+
+std::optional<std::string> mountOption(const MountEntry& mount, std::string_view name) {
+    // The kernel escapes a comma inside a value, so a plain comma always ends an option.
+    const std::string_view options(mount.superOptions);
+    size_t start = 0;
+    while (start <= options.size()) {
+        const size_t end = std::min(options.find(',', start), options.size());
+        const std::string_view option = options.substr(start, end - start);
+        if (option.size() > name.size() && option.compare(0, name.size(), name) == 0 && option[name.size()] == '=')
+            return unescapeMountField(option.substr(name.size() + 1));
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 bool readMountTable(std::vector<MountEntry>& mounts, const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,11 +70,13 @@ public:
         fs::create_directories(upper / "slaves");
         fs::create_directory_symlink(lower, upper / "slaves" / lower.filename());
     }
-    void backing(const fs::path& loop, const std::string& file) {
+    // What a loop device reads: a file, or a block device named below dev/; from `offset` on, for
+    // `sizeLimit` bytes (0: to the end).
+    void backing(const fs::path& loop, const std::string& file, uint64_t offset = 0, uint64_t sizeLimit = 0) {
         fs::create_directories(loop / "loop");
         std::ofstream(loop / "loop" / "backing_file") << file << "\n";
-        std::ofstream(loop / "loop" / "offset") << "0\n";
-        std::ofstream(loop / "loop" / "sizelimit") << "0\n";
+        std::ofstream(loop / "loop" / "offset") << offset << "\n";
+        std::ofstream(loop / "loop" / "sizelimit") << sizeLimit << "\n";
     }
     // An image file of the test's (a real file: loop devices and FUSE drivers name it by device and inode).
     std::string image(const std::string& name) {
@@ -82,11 +85,11 @@ public:
     }
     // A mount line; the mount point is made as a real folder below mnt/ when it is one of ours.
     std::string mount(unsigned maj, unsigned min, const std::string& root, const std::string& point,
-                      const std::string& type, const std::string& source) {
+                      const std::string& type, const std::string& source, const std::string& options = "rw") {
         if (point != "/") fs::create_directories(point);
         std::ofstream(root_ / "mountinfo", std::ios::app)
             << ++lineId_ << " 1 " << maj << ":" << min << " " << root << " " << point << " rw - " << type << " "
-            << source << " rw\n";
+            << source << " " << options << "\n";
         numbers_.insert(makedev(maj, min));
         return point;
     }
@@ -265,6 +268,249 @@ TEST(DriveHoldsCycle, ACycleOfSlavesEnds) {
     const std::string point = sys.mount(253, 1, "/", sys.point("dm"), "ext4", sys.dev("dm-1"));
     EXPECT_EQ(driveHoldsFolder(sys.dev("dm-2"), point, sys.roots()), Holds::Yes);
     EXPECT_EQ(driveHoldsFolder(sys.dev("sdn"), point, sys.roots()), Holds::No);
+}
+
+// What a drive is used by, as a row of mount points and whether a loop device reads it.
+struct UseRow {
+    const char* label;
+    std::string drive;
+    std::set<std::string> mounts;
+    bool loopAttached;
+};
+
+void expectUse(const std::vector<UseRow>& rows, const SystemRoots& roots) {
+    for (const UseRow& row : rows) {
+        const DriveUse use = driveUse(row.drive, roots);
+        std::set<std::string> mounts;
+        for (const UsedMount& used : use.mounts) mounts.insert(used.mount.mountPoint);
+        EXPECT_TRUE(use.known) << row.label;
+        EXPECT_EQ(mounts, row.mounts) << row.label;
+        EXPECT_EQ(use.loopAttached, row.loopAttached) << row.label;
+    }
+}
+
+struct HoldsRow {
+    const char* label;
+    std::string drive;
+    std::string folder;
+    Holds holds;
+};
+
+void expectHolds(const std::vector<HoldsRow>& rows, const SystemRoots& roots) {
+    for (const HoldsRow& row : rows)
+        EXPECT_STREQ(holdsName(driveHoldsFolder(row.drive, row.folder, roots)), holdsName(row.holds))
+            << row.label << ": " << row.drive << " / " << row.folder;
+}
+
+// A card reader's card with two partitions: the first from sector 2048 for 8192 sectors, the second from
+// sector 10240 for 20480.
+void addCard(FakeSystem& sys) {
+    const fs::path sdk = sys.add("sdk", 8, 160);
+    sys.add("sdk1", 8, 161, sdk, 2048, 8192);
+    sys.add("sdk2", 8, 162, sdk, 10240, 20480);
+}
+
+// A loop device holds the bytes it reads, of a file or of a block device: from its offset on, up to its
+// size limit, and nothing beside them.
+TEST(DriveHoldsLoops, ALoopDeviceHoldsTheBytesItReadsOfAFileOrABlockDevice) {
+    FakeSystem sys;
+    addCard(sys);
+    // A disk image with two partitions (made by partx on one loop device), whose first partition another
+    // loop device reads by offset and size limit, and whose second a third reads by offset alone.
+    const std::string disk = sys.image("disk.img");
+    const fs::path loop0 = sys.add("loop0", 7, 0);
+    sys.backing(loop0, disk);
+    sys.add("loop0p1", 259, 0, loop0, 2048, 8192);
+    sys.add("loop0p2", 259, 1, loop0, 10240, 20480);
+    sys.backing(sys.add("loop1", 7, 1), disk, 2048 * 512, 8192 * 512);
+    sys.backing(sys.add("loop2", 7, 2), disk, 10240 * 512);
+    const std::string first = sys.mount(7, 1, "/", sys.point("first"), "ext4", sys.dev("loop1"));
+    const std::string second = sys.mount(7, 2, "/", sys.point("second"), "ext4", sys.dev("loop2"));
+    // Loop devices over the card: the whole disk from its second partition's offset on, and the first
+    // partition from 1 MiB on.
+    sys.backing(sys.add("loop3", 7, 3), sys.dev("sdk"), 10240 * 512);
+    sys.backing(sys.add("loop4", 7, 4), sys.dev("sdk1"), 1 << 20);
+    const std::string overDisk = sys.mount(7, 3, "/", sys.point("overdisk"), "ext4", sys.dev("loop3"));
+    const std::string overPart = sys.mount(7, 4, "/", sys.point("overpart"), "ext4", sys.dev("loop4"));
+    // A card image behind a loop device, and a second loop device over that one from 1 MiB on (how a
+    // partition the table no longer names is reached).
+    const std::string card = sys.image("card.img");
+    sys.backing(sys.add("loop5", 7, 5), card);
+    sys.backing(sys.add("loop6", 7, 6), sys.dev("loop5"), 1 << 20);
+    const std::string overLoop = sys.mount(7, 6, "/", sys.point("overloop"), "ext4", sys.dev("loop6"));
+    sys.add("sdm", 8, 192);
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    expectHolds(
+        {
+            {"a loop device at a partition's offset and size, that partition", sys.dev("loop0p1"), first, Holds::Yes},
+            {"the partition after its size limit", sys.dev("loop0p2"), first, Holds::No},
+            {"a loop device from the second partition's offset on, that partition", sys.dev("loop0p2"), second,
+             Holds::Yes},
+            {"the partition before its offset", sys.dev("loop0p1"), second, Holds::No},
+            {"the disk image under the first", disk, first + "/new", Holds::Yes},
+            {"the disk image under the second", disk, second, Holds::Yes},
+            {"a loop device over the card's disk, the disk", sys.dev("sdk"), overDisk, Holds::Yes},
+            {"the partition at its offset", sys.dev("sdk2"), overDisk, Holds::Yes},
+            {"the partition before its offset", sys.dev("sdk1"), overDisk, Holds::No},
+            {"a loop device over a partition, the partition", sys.dev("sdk1"), overPart + "/a/b", Holds::Yes},
+            {"the disk of that partition", sys.dev("sdk"), overPart, Holds::Yes},
+            {"the partition beside", sys.dev("sdk2"), overPart, Holds::No},
+            {"a loop device over the card's loop device, the card", sys.dev("loop5"), overLoop, Holds::Yes},
+            {"the card's image below both", card, overLoop, Holds::Yes},
+            {"a disk nobody reads", sys.dev("sdm"), overDisk, Holds::No},
+        },
+        sys.roots());
+    expectUse(
+        {
+            {"a partition read by a loop device", sys.dev("sdk1"), {overPart}, true},
+            {"a partition read through its disk", sys.dev("sdk2"), {overDisk}, true},
+            {"the card's loop device, read by a second one", sys.dev("loop5"), {overLoop}, true},
+            {"the card's image", card, {overLoop}, true},
+            {"a loop partition, its bytes read by a loop device", sys.dev("loop0p1"), {first}, true},
+            {"a disk nobody reads", sys.dev("sdm"), {}, false},
+        },
+        sys.roots());
+}
+
+// Writes into an overlay land in its upper layer (and its work folder); it reads its lower layers too.
+TEST(DriveHoldsOverlay, AnOverlayLiesOnItsLayers) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+    const std::string two = sys.mount(8, 162, "/", sys.point("two"), "ext4", sys.dev("sdk2"));
+    for (const std::string& dir : {card + "/upper", card + "/work", two + "/lower", sys.path("lower"),
+                                   sys.path("upper"), sys.path("work")})
+        fs::create_directories(dir);
+    const std::string merged =
+        sys.mount(0, 90, "/", sys.point("merged"), "overlay", "overlay",
+                  "rw,lowerdir=" + sys.path("lower") + ",upperdir=" + card + "/upper,workdir=" + card + "/work");
+    const std::string reads = sys.mount(0, 91, "/", sys.point("reads"), "overlay", "overlay",
+                                        "rw,lowerdir=" + two + "/lower:" + sys.path("lower") + ",upperdir=" +
+                                            sys.path("upper") + ",workdir=" + sys.path("work"));
+    sys.add("sdm", 8, 192);
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    expectHolds(
+        {
+            {"an overlay's upper layer on the partition", sys.dev("sdk1"), merged + "/x", Holds::Yes},
+            {"its disk", sys.dev("sdk"), merged, Holds::Yes},
+            {"the partition beside", sys.dev("sdk2"), merged, Holds::No},
+            {"an overlay's lower layer on the partition", sys.dev("sdk2"), reads + "/x", Holds::Yes},
+            {"the partition beside", sys.dev("sdk1"), reads, Holds::No},
+            {"a disk nobody uses", sys.dev("sdm"), merged, Holds::No},
+        },
+        sys.roots());
+    expectUse(
+        {
+            {"the partition under the upper layer", sys.dev("sdk1"), {card, merged}, false},
+            {"the partition under a lower layer", sys.dev("sdk2"), {two, reads}, false},
+            {"a disk nobody uses", sys.dev("sdm"), {}, false},
+        },
+        sys.roots());
+}
+
+// What the walk cannot follow leaves the answer open, for every drive and every folder on it; what it
+// follows to the end is answered as before.
+TEST(DriveHoldsUnsure, WhatTheWalkCannotFollowIsUnknown) {
+    struct Case {
+        const char* label;
+        std::function<std::string(FakeSystem&, const fs::path&)> make;  // makes the mount (sdn given), answers its point
+        bool known;
+    };
+    // A stack of `levels` device-mapper devices over a disk; the top one mounted.
+    const auto stack = [](FakeSystem& sys, fs::path below, int levels) {
+        for (int level = 0; level < levels; ++level) {
+            const fs::path above = sys.add("dm-" + std::to_string(level), 253, level);
+            sys.slave(above, below);
+            below = above;
+        }
+        return sys.mount(253, levels - 1, "/", sys.point("top"), "ext4", sys.dev("dm-" + std::to_string(levels - 1)));
+    };
+    const std::vector<Case> cases{
+        {"an overlay whose upper layer is not found",
+         [](FakeSystem& sys, const fs::path&) {
+             return sys.mount(0, 90, "/", sys.point("merged"), "overlay", "overlay",
+                              "rw,lowerdir=/,upperdir=" + sys.path("gone/upper") + ",workdir=" + sys.path("gone/work"));
+         },
+         false},
+        {"a FUSE driver given a file relative to its folder",
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(0, 91, "/", sys.point("exfat"), "fuse.exfat", "card.img"); }, false},
+        {"a loop device whose file is gone",
+         [](FakeSystem& sys, const fs::path&) {
+             sys.backing(sys.add("loop7", 7, 7), sys.path("gone.img") + " (deleted)");
+             return sys.mount(7, 7, "/", sys.point("gone"), "ext4", sys.dev("loop7"));
+         },
+         false},
+        {"a stack deeper than the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 20); }, false},
+        {"a device built on more disks than the walk keeps",
+         [](FakeSystem& sys, const fs::path&) {
+             const fs::path dm = sys.add("dm-0", 253, 0);
+             for (unsigned i = 0; i < 600; ++i) sys.slave(dm, sys.add("md" + std::to_string(i), 9, i));
+             return sys.mount(253, 0, "/", sys.point("wide"), "ext4", sys.dev("dm-0"));
+         },
+         false},
+        // Followed to the end, these say what they are.
+        {"a stack the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 10); }, true},
+        {"FUSE drivers that read no file",
+         [](FakeSystem& sys, const fs::path&) {
+             sys.mount(0, 92, "/", sys.point("gvfs"), "fuse.gvfsd-fuse", "gvfsd-fuse");
+             return sys.mount(0, 93, "/", sys.point("ssh"), "fuse.sshfs", "user@host:/srv");
+         },
+         true},
+        {"a FUSE driver given a block device relative to its folder",
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(8, 208, "/", sys.point("blk"), "fuseblk", "sdn"); }, true},
+    };
+    for (const Case& c : cases) {
+        FakeSystem sys;
+        addCard(sys);
+        const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+        const std::string image = sys.image("card.img");
+        const fs::path sdn = sys.add("sdn", 8, 208);
+        const std::string point = c.make(sys, sdn);
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const Holds open = c.known ? Holds::No : Holds::Unknown;
+        EXPECT_STREQ(holdsName(driveHoldsFolder(image, point, sys.roots())), holdsName(open)) << c.label;
+        EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk1"), point, sys.roots())), holdsName(open)) << c.label;
+        // Where the rest answers, it still does.
+        EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots()), Holds::Yes) << c.label;
+        EXPECT_EQ(driveHoldsFolder(image, sys.path("save"), sys.roots()), Holds::No) << c.label;
+        EXPECT_EQ(driveUse(image, sys.roots()).known, c.known) << c.label;
+        EXPECT_TRUE(driveUse(sys.dev("sdk1"), sys.roots()).inUse()) << c.label;
+        EXPECT_EQ(driveUse(sys.dev("sdk2"), sys.roots()).inUse(), !c.known) << c.label;
+    }
+}
+
+// A sysfs that shows no disk is hidden, not empty; a block device that it does not show cannot be
+// followed. An image file needs no entry of its own.
+TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+    const std::string image = sys.image("card.img");
+    sys.backing(sys.add("loop3", 7, 3), image);
+    sys.add("sdm", 8, 192);
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    ASSERT_TRUE(driveUse(image, sys.roots()).loopAttached);
+
+    fs::remove(sys.path("sys/block/sdk"));
+    EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots())), "Unknown");
+    EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk"), sys.path("save"), sys.roots())), "Unknown");
+    EXPECT_FALSE(driveUse(sys.dev("sdk1"), sys.roots()).known);
+    EXPECT_FALSE(driveUse(sys.dev("sdk"), sys.roots()).known);
+    EXPECT_TRUE(driveUse(sys.dev("sdm"), sys.roots()).known);
+    EXPECT_TRUE(driveUse(image, sys.roots()).known);
+    EXPECT_TRUE(driveUse(image, sys.roots()).loopAttached);
+
+    // Nothing listed: the loop device reading the image cannot be seen.
+    fs::remove_all(sys.path("sys/block"));
+    fs::create_directory(sys.path("sys/block"));
+    for (const std::string& drive : {image, sys.dev("sdm"), sys.dev("sdk1")}) {
+        EXPECT_STREQ(holdsName(driveHoldsFolder(drive, card, sys.roots())), "Unknown") << drive;
+        const DriveUse use = driveUse(drive, sys.roots());
+        EXPECT_FALSE(use.known) << drive;
+        EXPECT_TRUE(use.inUse()) << drive;
+    }
 }
 
 // On this machine: an image file holds no folder beside it, and nothing holds a folder of a drive that

@@ -44,6 +44,20 @@ TEST(MountTable, UndoesOnlyWholeOctalEscapes) {
     EXPECT_EQ(mounts[1].source, "/dev/z\\9999");   // not octal digits
 }
 
+TEST(MountTable, ReadsTheFileSystemsOwnOptionsWithTheirEscapesUndone) {
+    const std::vector<MountEntry> mounts = parseMountInfo(
+        "1 1 0:90 / /merged rw - overlay overlay rw,lowerdir=/l\\0541:/l2,upperdir=/my\\040up,workdir=/w\n"
+        "2 1 8:1 / /card rw - vfat /dev/sdb1\n");
+    ASSERT_EQ(mounts.size(), 2u);
+    EXPECT_EQ(mountOption(mounts[0], "lowerdir"), "/l,1:/l2");  // an escaped comma is part of the value
+    EXPECT_EQ(mountOption(mounts[0], "upperdir"), "/my up");
+    EXPECT_EQ(mountOption(mounts[0], "workdir"), "/w");
+    EXPECT_EQ(mountOption(mounts[0], "rw"), std::nullopt);  // no value
+    EXPECT_EQ(mountOption(mounts[0], "dir"), std::nullopt);
+    EXPECT_EQ(mounts[1].superOptions, "");                  // a line that ends after its source
+    EXPECT_EQ(mountOption(mounts[1], "upperdir"), std::nullopt);
+}
+
 TEST(MountTable, EmptyTextHasNoEntries) { EXPECT_TRUE(parseMountInfo("").empty()); }
 
 TEST(MountTable, ThisProcessHasARoot) {

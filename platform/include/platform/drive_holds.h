@@ -18,21 +18,25 @@ struct SystemRoots {
     std::string dev = "/dev";
 };
 
-// Unknown: the mount table or the sysfs tree could not be read, so nothing can be said. A caller about to
-// write onto a drive takes it as Yes (refuses, or asks first).
+// Unknown: nothing can be said - the mount table or the sysfs tree could not be read (a /sys/block that
+// lists nothing counts as hidden), sysfs does not show the drive's block device, or the walk met what it
+// cannot follow: a loop device or an overlay's upper layer whose place cannot be found, a FUSE source
+// recorded relative to the folder its driver was started in, or a limit of the walk's depth or size. A
+// caller about to write onto a drive takes it as Yes (refuses, or asks first).
 enum class Holds { No, Yes, Unknown };
 
 // Whether writing to `drive` (a block device, or an image file) can touch the file system that `folder`
 // lies on, and so writing into `folder` can land on the drive. A folder that does not exist yet counts by
 // its nearest existing parent. The folder's file system is found in the mount table (the longest mount
 // point over its path, and the lines of its device number); what it lies on is followed down through
-// partitions (by their byte ranges on the disk), device-mapper and RAID members, loop devices (to their
-// backing file by device and inode, at the loop's offset) and the mount's own source (a block device, or
-// the file a FUSE driver such as ntfs-3g or exfat-fuse was given), and from a file to the file system it is
-// kept on. The drive is followed the same way but stops at a file: an image file holds no folder beside
-// it, and a loop device or its partition holds what lies in the same bytes of its backing file, whichever
-// loop device or FUSE driver reaches them. Names are never compared: devices by number, files by device
-// and inode.
+// partitions (by their byte ranges on the disk), device-mapper and RAID members, loop devices (to the bytes
+// they read, from the loop's offset up to its size limit, of a backing file by device and inode or of a
+// backing block device by number), the mount's own source (a block device, or the file a FUSE driver such
+// as ntfs-3g or exfat-fuse was given) and an overlay's layers (upperdir and workdir, where its writes land,
+// and the lower layers that can be found), and from a file to the file system it is kept on. The drive is
+// followed the same way but stops at a file: an image file holds no folder beside it, and a loop device or
+// its partition holds what lies in the same bytes of whatever it reads, whichever loop device or FUSE
+// driver reaches them. Names are never compared: devices by number, files by device and inode.
 KV_API Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots = {});
 
 // A mount whose file system lies on a drive.
@@ -43,9 +47,12 @@ struct UsedMount {
 
 // Who uses a drive: the mounts whose file systems lie on it (wholly or in part, however reached, as
 // driveHoldsFolder follows them) and the loop devices that read from it (a file system may be mounted from
-// one at any time). A drive that does not exist is used by nobody.
+// one at any time). A drive that does not exist is used by nobody; an image file needs no sysfs entry, a
+// block device does.
 struct DriveUse {
-    bool known = false;  // false: the mount table or the sysfs tree could not be read
+    // false: the use cannot be told, for what driveHoldsFolder answers Unknown for, met for the drive or for
+    // any mount or loop device that might lie on it
+    bool known = false;
     std::vector<UsedMount> mounts;
     bool loopAttached = false;
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.

@@ -224,6 +224,15 @@ std::string commandOutput(const std::string& command) {
     return out;
 }
 
+// Commands that take back what a test set up (mounts, loop devices), run last first when it ends, also
+// when it failed.
+struct Undo {
+    std::vector<std::string> commands;
+    ~Undo() {
+        for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
+    }
+};
+
 // A card in use is neither wiped nor formatted, however it is given: its image behind a loop device, its
 // image mounted by ntfs-3g from the file, or a loop device of that image while ntfs-3g has the file.
 TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
@@ -235,12 +244,7 @@ TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
         GTEST_SKIP() << "mkntfs is needed";
     const std::string point = env_.work("ntfs");
     fs::create_directories(point);
-    struct Undo {
-        std::vector<std::string> commands;
-        ~Undo() {
-            for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
-        }
-    } undo;
+    Undo undo;
     const std::string loop = commandOutput("losetup --find --show '" + image_ + "'");
     ASSERT_FALSE(loop.empty());
     undo.commands.push_back("losetup --detach " + loop);
@@ -328,6 +332,51 @@ TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
     EXPECT_NE(boot.substr(39, 4), "\x78\x56\x34\x12");  // a new volume
     EXPECT_EQ(boot.substr(54, 3), "FAT");
     EXPECT_EQ(boot.substr(510), "\x55\xAA");
+}
+
+// A card given as a loop device, a second loop device over it from 1 MiB on (how a partition that the
+// table no longer names is reached) and an ext4 mounted from that one: the wipe and the format refuse, the
+// card keeps every byte and the mounted file system stays sound.
+TEST_F(WipeExport, ACardReadByALoopDeviceOverItIsNeitherWipedNorFormatted) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    for (const char* tool : {"losetup", "mkfs.ext4", "mount", "umount", "fsfreeze", "e2fsck"})
+        if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << tool << " is needed";
+    const std::string card = env_.work("sd.img");
+    std::ofstream(card, std::ios::binary) << std::string(16 << 20, '\xAB');
+    const std::string point = env_.work("partition");
+    fs::create_directories(point);
+    Undo undo;
+    const std::string cardLoop = commandOutput("losetup --find --show '" + card + "'");
+    ASSERT_FALSE(cardLoop.empty());
+    undo.commands.push_back("losetup --detach " + cardLoop);
+    const std::string partLoop = commandOutput("losetup --find --show --offset 1048576 " + cardLoop);
+    ASSERT_FALSE(partLoop.empty());
+    undo.commands.push_back("losetup --detach " + partLoop);
+    ASSERT_EQ(std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + partLoop +
+                           " >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 30 mount -t ext4 " + partLoop + " '" + point + "'").c_str()), 0);
+    undo.commands.push_back("umount '" + point + "' 2>/dev/null || umount -l '" + point + "' 2>/dev/null");
+    std::ofstream(point + "/photo.jpg", std::ios::binary) << std::string(100000, 'p');
+    // Frozen, the file system has written everything and writes nothing more: only a write onto the card
+    // can change its image now.
+    ASSERT_EQ(std::system(("fsfreeze --freeze '" + point + "'").c_str()), 0);
+    undo.commands.push_back("fsfreeze --unfreeze '" + point + "' 2>/dev/null");
+    const std::string before = test::readAll(card);
+
+    runWipe("W=" + cardLoop + ",removable");
+    EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << "the wipe ran";
+    {
+        FormatConfirmations yes(true);
+        EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -1) << "the format ran";
+    }
+    EXPECT_EQ(platform::formatDrive('W', "FAT32", "", true), 32) << "the format ran";
+    EXPECT_TRUE(test::readAll(card) == before) << "the card's image changed";
+
+    ASSERT_EQ(std::system(("fsfreeze --unfreeze '" + point + "'").c_str()), 0);
+    EXPECT_EQ(test::readAll(point + "/photo.jpg"), std::string(100000, 'p'));
+    ASSERT_EQ(std::system(("umount '" + point + "'").c_str()), 0);
+    EXPECT_EQ(std::system(("e2fsck -f -n " + partLoop + " >/dev/null 2>&1").c_str()), 0) << "the file system broke";
 }
 
 TEST(RawWipeTest, AMissingDeviceIsNotOpened) {
