@@ -178,6 +178,7 @@ struct TLangTables {
     LangTable g_Thewipeendedbeforethewholedrivewasoverwritten;
     LangTable g_Thisdriveholdsthesystemorthesavefolder;
     LangTable g_Whatthisdriveholdscannotbetold;
+    LangTable g_Thisdriveisinuse;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;
     LangTable g_Kelvanesuggeststhatafterthewipeprocess;

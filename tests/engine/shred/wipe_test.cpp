@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
+#include "platform/platform_test_util.h"
 #include "platform/window_registry.h"
 #include "platform/system.h"
 #include "salvor/salvor.h"
@@ -61,13 +62,6 @@ TEST(WipeTables, ClustersPerFillFileStayBelowTheFatFileLimit) {
     EXPECT_EQ(fillFileName(0), "&_TEMP.DB");
     EXPECT_EQ(fillFileName(1), "&_TEMP1.DB");
     EXPECT_EQ(fillFileName(12), "&_TEMP12.DB");
-}
-
-TEST(WipeTables, SystemFolders) {
-    for (const char* system : {"/", "/boot", "/boot/efi", "/usr", "/var/lib/x", "/home", "/etc"})
-        EXPECT_TRUE(isSystemMountPoint(system)) << system;
-    for (const char* removable : {"/media/user/CARD", "/mnt/card", "/run/media/u/SD", "/home/user/card", "/usrx"})
-        EXPECT_FALSE(isSystemMountPoint(removable)) << removable;
 }
 
 // A folder standing for a mounted volume's root, with made-up free-space figures: the test decides what
@@ -212,18 +206,6 @@ TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
     }
 }
 
-// The output of a command run through the shell, its last newline taken off ("" when it failed).
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        if (::pclose(pipe) != 0) out.clear();
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
 // A card in use is neither wiped nor formatted, however it is given: its image behind a loop device, its
 // image mounted by ntfs-3g from the file, or a loop device of that image while ntfs-3g has the file.
 TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
@@ -235,18 +217,13 @@ TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
         GTEST_SKIP() << "mkntfs is needed";
     const std::string point = env_.work("ntfs");
     fs::create_directories(point);
-    struct Undo {
-        std::vector<std::string> commands;
-        ~Undo() {
-            for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
-        }
-    } undo;
-    const std::string loop = commandOutput("losetup --find --show '" + image_ + "'");
+    platform::test::UndoCommands undo;
+    const std::string loop = platform::test::commandOutput("losetup --find --show '" + image_ + "'");
     ASSERT_FALSE(loop.empty());
     undo.commands.push_back("losetup --detach " + loop);
     ASSERT_EQ(std::system(("timeout 30 ntfs-3g '" + ntfs + "' '" + point + "'").c_str()), 0);
     undo.commands.push_back("umount '" + point + "' || umount -l '" + point + "'");
-    const std::string ntfsLoop = commandOutput("losetup --find --show '" + ntfs + "'");
+    const std::string ntfsLoop = platform::test::commandOutput("losetup --find --show '" + ntfs + "'");
     ASSERT_FALSE(ntfsLoop.empty());
     undo.commands.push_back("losetup --detach " + ntfsLoop);
 
