@@ -156,6 +156,7 @@ struct TLangTables {
     LangTable g_TreeView;
     LangTable g_ListView;
     LangTable g_Savefolderisonthescannedmedium;
+    LangTable g_Whetherthesavefolderliesonthemediumcannotbetold;
     LangTable g_ScanResults;
     LangTable g_Nopreview;
     LangTable g_Preparingpreview;
