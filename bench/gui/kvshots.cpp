@@ -519,6 +519,47 @@ void ontoCardPages(const Shots& shots, const fs::path& card, const fs::path& mou
     if (fs::exists(mount / "new")) std::fprintf(stderr, "kvshots: Next made a folder on the card\n");
 }
 
+// The tools page with drive E the card mounted by ntfs-3g from its image: Wipe and Format are refused before
+// any question, the box saying that the drive is in use and what to do (LOCALE-in-use-*.png).
+void inUsePages(const Shots& shots, const fs::path& mountedCard) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + mountedCard.string() + ",removable");
+    test::FakeEngine fake;
+    BoxShots boxes{shots, nullptr, "in-use-1-wipe-refused"};
+    auto window = std::make_unique<TfrmMain>(fake, boxes.prompt(), shots.options("in-use"));
+    boxes.window = window.get();
+    window->runDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    window->btnToolsClick();
+    window->show();
+    const int card = window->cmbCleanDrive->findData(QString('E'));
+    if (card < 0) std::fprintf(stderr, "kvshots: drive E is not on the tools page\n");
+    window->cmbCleanDrive->setCurrentIndex(card);
+    window->btnWipeDriveClick();
+    boxes.name = "in-use-2-format-refused";
+    window->btnFormatDriveClick();
+    if (fake.count("wipeDrive E") != 0) std::fprintf(stderr, "kvshots: the wipe of a card in use was started\n");
+}
+
+// The save-options page's Next where the mount table cannot be read: the question says that it cannot be
+// told whether the folder lies on the card, over the window (LOCALE-untold-*.png).
+void untoldPages(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    test::FakeEngine fake;
+    BoxShots boxes{shots, nullptr, "untold-1-next-message"};
+    MainWindowOptions options = shots.options("untold");
+    options.systemRoots.mountTable = (shots.work / "no-mountinfo").string();
+    auto window = std::make_unique<TfrmMain>(fake, boxes.prompt(), options);
+    boxes.window = window.get();
+    window->show();
+    window->CurrentSelectedDrive = "E:\\";
+    window->ScanType = ScanKindDeleted;
+    window->pgMain->setCurrentWidget(window->tabRecovery);
+    window->pgRecovery->setCurrentWidget(window->tabSelectSaveFolder);
+    window->btnNext->setEnabled(true);
+    window->txtSaveFolder->setText(QString::fromStdString((shots.work / "untold" / "deeper").string()));
+    window->btnNextClick();
+    shots.shoot(*window, "untold-2-after-no");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -563,7 +604,11 @@ int main(int argc, char** argv) {
     kv::gui::blankPages(shots);
     const char* mountedCard = std::getenv("KV_SCREENSHOT_MOUNTED_CARD");
     const char* cardMount = std::getenv("KV_SCREENSHOT_CARD_MOUNT");
-    if (mountedCard != nullptr && cardMount != nullptr) kv::gui::ontoCardPages(shots, mountedCard, cardMount);
+    if (mountedCard != nullptr && cardMount != nullptr) {
+        kv::gui::ontoCardPages(shots, mountedCard, cardMount);
+        kv::gui::inUsePages(shots, mountedCard);
+    }
+    kv::gui::untoldPages(shots, card);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }

@@ -1,13 +1,11 @@
 // Drive images: a logical drive copied sector by sector into an image file through blockrw, unreadable
 // sectors stored as zeros, so that a failing medium can be scanned from the copy.
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "app.h"
@@ -15,6 +13,7 @@
 #include "kelvane/codes.h"
 #include "partition/blockrw_session.h"
 #include "platform/devices.h"
+#include "platform/drive_holds.h"
 #include "platform/safepath.h"
 #include "platform/system.h"
 #include "platform/unique_fd.h"
@@ -33,33 +32,16 @@ std::string imageFolder(const std::string& imagePath) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-// The whole disk a partition's device number belongs to (sysfs keeps partitions below their disk), or
-// the number itself.
-dev_t diskOf(dev_t device) {
-    const std::string base = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
-    std::error_code error;
-    if (!std::filesystem::exists(base + "/partition", error)) return device;
-    std::ifstream in(std::filesystem::canonical(base, error).parent_path() / "dev");
-    unsigned maj = 0;
-    unsigned min = 0;
-    char colon = 0;
-    if (error || !(in >> maj >> colon >> min) || colon != ':') return device;
-    return makedev(maj, min);
-}
-
-// True when writing imagePath would write onto the medium being copied: the same image file, or a file
-// on the block device (or on a partition of the disk) being read.
+// True when writing imagePath could write onto the medium being copied: the same image file, or a folder
+// that the drive holds however it is reached (a partition, its disk, a loop device, a FUSE driver on its
+// image). Where that cannot be told, it counts as held.
 bool writesOntoSource(const std::string& sourcePath, const std::string& imagePath) {
     struct stat source {};
-    if (::stat(sourcePath.c_str(), &source) != 0) return false;
     struct stat target {};
-    if (S_ISREG(source.st_mode)) {
-        return ::stat(imagePath.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
-               target.st_ino == source.st_ino;
-    }
-    if (!S_ISBLK(source.st_mode)) return false;
-    if (::stat(imageFolder(imagePath).c_str(), &target) != 0) return false;
-    return target.st_dev == source.st_rdev || diskOf(target.st_dev) == source.st_rdev;
+    if (::stat(sourcePath.c_str(), &source) == 0 && S_ISREG(source.st_mode) && ::stat(imagePath.c_str(), &target) == 0 &&
+        target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+        return true;
+    return platform::driveHoldsFolder(sourcePath, imageFolder(imagePath)) != platform::Holds::No;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {

@@ -242,15 +242,4 @@ int RawWipe(const std::string& devicePath, const WipeSend& send) {
     return 1;
 }
 
-bool isSystemMountPoint(std::string_view mountPoint) {
-    for (std::string_view exact : {"/", "/home", "/opt", "/srv", "/root", "/efi"})
-        if (mountPoint == exact)
-            return true;
-    for (std::string_view tree : {"/boot", "/usr", "/var", "/etc"})
-        if (mountPoint == tree || (mountPoint.size() > tree.size() && mountPoint.substr(0, tree.size()) == tree &&
-                                   mountPoint[tree.size()] == '/'))
-            return true;
-    return false;
-}
-
 }  // namespace kv::engine

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/window_registry.h"
@@ -45,12 +44,9 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
 // its size is unknown.
 int RawWipe(const std::string& devicePath, const WipeSend& send);
 
-// Folders whose file system the running system needs: a device mounted there is never wiped.
-bool isSystemMountPoint(std::string_view mountPoint);
-
-// The wipe job's body: refuses a drive that is not removable, a device mounted at a system folder and an
-// image that backs a loop device; a mounted volume gets its free space wiped, an unmounted one is
-// overwritten whole. Answers as the job's result (0 refused, 1 ran, 100 geometry unknown).
+// The wipe job's body: refuses a drive that is not removable, one that holds the running system and one in
+// use otherwise than by its own file system mounted whole (platform::planWipe decides); a mounted volume
+// gets its free space wiped, an unmounted one is overwritten whole. Answers as the job's result (0 refused, 1 ran, 100 geometry unknown).
 int WipeDrive(platform::Hwnd window, char driveLetter);
 
 }  // namespace kv::engine

@@ -1,5 +1,4 @@
 // The wipe job's export and the format export.
-#include <algorithm>
 #include <string>
 #include <sys/stat.h>
 
@@ -7,7 +6,7 @@
 #include "detect.h"
 #include "jobs.h"
 #include "platform/devices.h"
-#include "platform/drive_holds.h"
+#include "platform/drive_guard.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
 #include "salvor/salvor.h"
@@ -29,28 +28,18 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
 
     // Who uses the drive, however it is reached: mounts of it, of its partitions or of its image file, and
     // loop devices reading it. Where that cannot be told, nothing is written.
-    const platform::DriveUse use = platform::driveUse(entry->path);
-    if (!use.known) {
-        platform::debugOutput("wipe of " + entry->path + " refused: the mount table or /sys cannot be read\n");
-        return 0;
-    }
-    for (const platform::UsedMount& used : use.mounts)
-        if (isSystemMountPoint(used.mount.mountPoint))
+    const platform::WipePlan plan = platform::planWipe(entry->path);
+    switch (plan.way) {
+        case platform::WipeWay::Overwrite:
+            return RawWipe(entry->path, send);  // the volume lock refuses a device opened by someone else
+        case platform::WipeWay::FreeSpace: break;
+        case platform::WipeWay::Untellable:
+            platform::debugOutput("wipe of " + entry->path + " refused: the mount table or /sys cannot be read\n");
             return 0;
-    if (!use.inUse())
-        return RawWipe(entry->path, send);  // the volume lock refuses a device opened by someone else
-
-    // Mounted: the volume stays usable; its files go and its free space is filled. That needs the drive's own
-    // file system mounted whole (a bind mount of a folder inside it shows no root) and nothing else on the
-    // drive: a file system of a part of it, of its image or behind a loop device refuses the wipe.
-    const bool onlyItself = !S_ISREG(st.st_mode) && !use.loopAttached &&
-                            std::all_of(use.mounts.begin(), use.mounts.end(),
-                                        [](const platform::UsedMount& used) { return used.driveItself; });
-    const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
-                                    [](const platform::UsedMount& used) { return used.mount.root == "/"; });
-    if (!onlyItself || whole == use.mounts.end())
-        return 0;
-    const std::string root = whole->mount.mountPoint;
+        case platform::WipeWay::HoldsSystem:
+        case platform::WipeWay::InUse: return 0;
+    }
+    const std::string& root = plan.root;
     FreeSpace space;
     if (!readFreeSpace(root, space))
         return 100;

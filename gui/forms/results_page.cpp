@@ -438,11 +438,15 @@ std::string TfrmMain::scannedDevicePath() const {
 
 bool TfrmMain::mayWriteIntoFolder(const std::string& folder) {
     // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
-    // Enter answers No. A drive whose use cannot be told is warned of too.
+    // Enter answers No. Where that cannot be told the user is asked too, in words that say so.
     const std::string device = scannedDevicePath();
-    return device.empty() || !saveFolderOnMedium(folder, device, options_.systemRoots) ||
-           prompt(tables_.g_Savefolderisonthescannedmedium,
-                  platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) == platform::kIdYes;
+    if (device.empty()) return true;
+    const platform::Holds onMedium = saveFolderOnMedium(folder, device, options_.systemRoots);
+    if (onMedium == platform::Holds::No) return true;
+    const lang::LangTable& question = onMedium == platform::Holds::Yes
+                                          ? tables_.g_Savefolderisonthescannedmedium
+                                          : tables_.g_Whetherthesavefolderliesonthemediumcannotbetold;
+    return prompt(question, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) == platform::kIdYes;
 }
 
 std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, const std::string& name) const {

@@ -25,9 +25,9 @@ uint64_t saveFolderFreeBytes(const std::string& saveFolder) {
     }
 }
 
-bool saveFolderOnMedium(const std::string& saveFolder, const std::string& devicePath,
-                        const platform::SystemRoots& roots) {
-    return platform::driveHoldsFolder(devicePath, saveFolder, roots) != platform::Holds::No;
+platform::Holds saveFolderOnMedium(const std::string& saveFolder, const std::string& devicePath,
+                                   const platform::SystemRoots& roots) {
+    return platform::driveHoldsFolder(devicePath, saveFolder, roots);
 }
 
 void applySavedAttributes(const std::string& path, int32_t fatAttribute) {

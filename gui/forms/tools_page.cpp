@@ -17,13 +17,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
-#include "forms/drive_guard.h"
-
 #include "forms/form_helpers.h"
 #include "forms/main_window.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 #include "platform/devices.h"
+#include "platform/drive_guard.h"
 #include "platform/legacy.h"
 #include "platform/rawio.h"
 #include "platform/system.h"
@@ -214,11 +213,10 @@ bool TfrmMain::isRemovableDrive(char letter) const {
 platform::Holds TfrmMain::holdsProtectedFolder(char letter) const {
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
     if (!drive) return platform::Holds::No;
-    std::vector<std::string> folders = systemFolders();
-    for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder})
-        if (!folder.empty()) folders.push_back(folder);
-    platform::Holds answer = platform::Holds::No;
-    for (const std::string& folder : folders) {
+    platform::Holds answer = platform::driveHoldsSystem(drive->path, options_.systemRoots);
+    if (answer == platform::Holds::Yes) return answer;
+    for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder}) {
+        if (folder.empty()) continue;
         const platform::Holds holds = platform::driveHoldsFolder(drive->path, folder, options_.systemRoots);
         if (holds == platform::Holds::Yes) return holds;
         if (holds == platform::Holds::Unknown) answer = holds;
@@ -276,6 +274,11 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     if (!isRemovableDrive(request.driveLetter)) return false;
     if (refuseProtectedDrive(request.driveLetter)) return false;
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(request.driveLetter);
+    // The format refuses a drive that anything uses; the user learns it before choosing anything.
+    if (drive && platform::driveUse(drive->path, options_.systemRoots).inUse()) {
+        prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+        return false;
+    }
     TfrmFormatDrive dialog(tables_, request, drive ? QString::fromStdString(drive->path) : QString(), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;
     request = dialog.request();
@@ -296,9 +299,25 @@ void TfrmMain::btnWipeDriveClick() {
     pWipeBar->setValue(0);
     const char letter = cleanDriveLetter();
     if (!mayClean(letter, tables_.g_Youcanwipeonlyremovabledrivetype)) return;
-    // A drive without a readable medium has nothing to wipe.
     {
         const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
+        // What the engine's wipe would refuse is refused before the question, with the reason.
+        if (drive) {
+            switch (platform::planWipe(drive->path, options_.systemRoots).way) {
+                case platform::WipeWay::Overwrite:
+                case platform::WipeWay::FreeSpace: break;
+                case platform::WipeWay::Untellable:
+                    prompt(tables_.g_Whatthisdriveholdscannotbetold, platform::kMbOk | platform::kMbIconWarning);
+                    return;
+                case platform::WipeWay::HoldsSystem:
+                    prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
+                    return;
+                case platform::WipeWay::InUse:
+                    prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+                    return;
+            }
+        }
+        // A drive without a readable medium has nothing to wipe.
         platform::RawDevice device;
         if (!drive || device.open(drive->path, platform::RawDevice::Access::Read) != 0 || device.sizeBytes() == 0) {
             prompt(tables_.g_PleaseFormatorInsertthedisktocontinuewiping, platform::kMbOk | platform::kMbIconWarning);

@@ -156,6 +156,7 @@ struct TLangTables {
     LangTable g_TreeView;
     LangTable g_ListView;
     LangTable g_Savefolderisonthescannedmedium;
+    LangTable g_Whetherthesavefolderliesonthemediumcannotbetold;
     LangTable g_ScanResults;
     LangTable g_Nopreview;
     LangTable g_Preparingpreview;
@@ -178,6 +179,7 @@ struct TLangTables {
     LangTable g_Thewipeendedbeforethewholedrivewasoverwritten;
     LangTable g_Thisdriveholdsthesystemorthesavefolder;
     LangTable g_Whatthisdriveholdscannotbetold;
+    LangTable g_Thisdriveisinuse;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;
     LangTable g_Kelvanesuggeststhatafterthewipeprocess;

@@ -129,6 +129,23 @@ const TextRow kDriveToolRows[] = {
         u"Kelvane no puede saber si esta unidad está en uso o contiene el sistema o la carpeta de guardado: no se puede leer la tabla de montajes ni /sys. No se escribió nada en la unidad.",  // es
         u"Kelvane bu sürücünün kullanımda olup olmadığını veya sistemi ya da kayıt klasörünü içerip içermediğini anlayamıyor: bağlama tablosu veya /sys okunamıyor. Sürücüye hiçbir şey yazılmadı.",  // tr
     }},
+    // Something uses the drive (a file system on it mounted, a loop device reading it): nothing is written
+    // until the user has unmounted or detached it.
+    {"g_Thisdriveisinuse", &TLangTables::g_Thisdriveisinuse, {
+        u"This drive is in use: a file system on it is mounted, or a loop device reads it. Unmount it or detach the loop device first (in the file manager, or with umount or losetup -d), then try again. Nothing was written to the drive.",  // en
+        u"Dieses Laufwerk wird verwendet: Ein Dateisystem darauf ist eingehängt, oder ein Loop-Gerät liest es. Hängen Sie es zuerst aus oder lösen Sie das Loop-Gerät (im Dateimanager oder mit umount bzw. losetup -d), und versuchen Sie es dann erneut. Auf das Laufwerk wurde nichts geschrieben.",  // de
+        u"此驱动器正在使用中：其上的文件系统已挂载，或有环回设备正在读取它。请先卸载它或分离环回设备（在文件管理器中，或使用 umount 或 losetup -d），然后重试。未向该驱动器写入任何内容。",  // zh_CN
+        u"此磁碟機正在使用中：其上的檔案系統已掛載，或有迴圈裝置正在讀取它。請先卸載它或中斷迴圈裝置（在檔案管理員中，或使用 umount 或 losetup -d），然後再試一次。未向該磁碟機寫入任何內容。",  // zh_TW
+        u"Tato jednotka se používá: systém souborů na ní je připojen nebo ji čte zařízení loop. Nejprve ji odpojte nebo uvolněte zařízení loop (ve správci souborů nebo příkazem umount či losetup -d) a zkuste to znovu. Na jednotku nebylo nic zapsáno.",  // cs
+        u"Ce lecteur est utilisé : un système de fichiers qu'il contient est monté, ou un périphérique loop le lit. Démontez-le ou détachez d'abord le périphérique loop (dans le gestionnaire de fichiers, ou avec umount ou losetup -d), puis réessayez. Rien n'a été écrit sur le lecteur.",  // fr
+        u"Questa unità è in uso: un file system che contiene è montato, oppure un dispositivo loop la sta leggendo. Smontarla o scollegare prima il dispositivo loop (nel file manager, oppure con umount o losetup -d), quindi riprovare. Sull'unità non è stato scritto nulla.",  // it
+        u"このドライブは使用中です: ドライブ上のファイル システムがマウントされているか、ループ デバイスがドライブを読み取っています。先にマウントを解除するかループ デバイスを切り離してから (ファイル マネージャーで、または umount か losetup -d で)、もう一度実行してください。ドライブには何も書き込まれていません。",  // ja
+        u"이 드라이브는 사용 중입니다. 드라이브의 파일 시스템이 마운트되어 있거나 루프 장치가 드라이브를 읽고 있습니다. 먼저 마운트를 해제하거나 루프 장치를 분리한 후(파일 관리자에서 또는 umount나 losetup -d로) 다시 시도하십시오. 드라이브에는 아무것도 쓰지 않았습니다.",  // ko
+        u"Ten dysk jest używany: system plików na nim jest zamontowany lub odczytuje go urządzenie loop. Najpierw go odmontuj lub odłącz urządzenie loop (w menedżerze plików albo poleceniem umount lub losetup -d), a następnie spróbuj ponownie. Na dysku nic nie zapisano.",  // pl
+        u"Это устройство используется: файловая система на нём смонтирована или его читает loop-устройство. Сначала отмонтируйте его или отключите loop-устройство (в файловом менеджере или командой umount или losetup -d), затем повторите попытку. На устройство ничего не записано.",  // ru
+        u"Esta unidad está en uso: un sistema de archivos que contiene está montado o un dispositivo loop la está leyendo. Desmóntela o desconecte primero el dispositivo loop (en el gestor de archivos, o con umount o losetup -d) y vuelva a intentarlo. No se escribió nada en la unidad.",  // es
+        u"Bu sürücü kullanımda: üzerindeki bir dosya sistemi bağlı ya da bir loop aygıtı onu okuyor. Önce bağlantısını kesin veya loop aygıtını ayırın (dosya yöneticisinde ya da umount veya losetup -d ile), ardından yeniden deneyin. Sürücüye hiçbir şey yazılmadı.",  // tr
+    }},
     {"g_Informations", &TLangTables::g_Informations, {
         u"Informations",  // en
         u"Informationen",  // de

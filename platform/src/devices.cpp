@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cctype>
@@ -209,15 +210,36 @@ void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volu
     }
 }
 
+dev_t wholeDiskOf(dev_t device, const std::string& sysRoot) {
+    const std::string folder = sysRoot + "/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+    if (!sysExists(folder + "/partition")) return device;
+    // sysfs keeps a partition's folder inside its disk's.
+    char real[PATH_MAX] = {};
+    if (::realpath(folder.c_str(), real) == nullptr) return device;
+    std::string node = real;
+    node.resize(node.rfind('/'));
+    const std::string number = readSysValue(node + "/dev");
+    unsigned maj = 0;
+    unsigned min = 0;
+    const size_t colon = number.find(':');
+    if (colon == std::string::npos) return device;
+    const auto [majEnd, majError] = std::from_chars(number.data(), number.data() + colon, maj);
+    const auto [minEnd, minError] = std::from_chars(number.data() + colon + 1, number.data() + number.size(), min);
+    if (majError != std::errc() || majEnd != number.data() + colon || minError != std::errc() ||
+        minEnd != number.data() + number.size())
+        return device;
+    return makedev(maj, min);
+}
+
 namespace {
 
 // A block device named in the variable or the drives file is removable when its disk says so.
 bool blockDeviceRemovable(const struct stat& st) {
-    const std::string link = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+    const dev_t disk = wholeDiskOf(st.st_rdev);
+    const std::string link = "/sys/dev/block/" + std::to_string(major(disk)) + ":" + std::to_string(minor(disk));
     char real[PATH_MAX] = {};
     if (::realpath(link.c_str(), real) == nullptr) return false;
-    std::string node = real;
-    if (sysExists(node + "/partition")) node = node.substr(0, node.rfind('/'));
+    const std::string node = real;
     return diskRemovable(kSysBlock, node.substr(node.rfind('/') + 1));
 }
 

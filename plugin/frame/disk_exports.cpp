@@ -1,12 +1,9 @@
 // The exports only a module that reads whole disks has (fsfat32): attaching to and leaving a physical disk,
 // the root folder's entry count, recovery of a file carved from a disk, and the raw preview's set-up and
 // test copy. fsfat16 and fsfat12 do not link these, so their code is not in those modules at all.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "kelvane/export.h"
 #include "kelvane/sectors.h"
 #include "platform/devices.h"
+#include "platform/drive_holds.h"
 #include "platform/safepath.h"
 #include "platform/system.h"
 
@@ -54,36 +52,12 @@ kv::frame::EmbeddedPreview embeddedPreviewAt(kv::frame::CDiskSource& source, uin
 }
 
 
-// The mount point of a block device, from /proc/self/mounts (fields escape blanks as \040).
-std::string mountPointOf(const std::string& devicePath) {
-    char* resolved = realpath(devicePath.c_str(), nullptr);
-    if (resolved == nullptr) return {};
-    const std::string device = resolved;
-    free(resolved);
-    auto unescape = [](const std::string& field) {
-        std::string out;
-        for (size_t i = 0; i < field.size(); ++i) {
-            if (field[i] == '\\' && i + 3 < field.size()) {
-                out.push_back(static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8)));
-                i += 3;
-            } else {
-                out.push_back(field[i]);
-            }
-        }
-        return out;
-    };
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line)) {
-        std::istringstream fields(line);
-        std::string source;
-        std::string target;
-        if (!(fields >> source >> target)) continue;
-        char* sourceReal = realpath(unescape(source).c_str(), nullptr);
-        const bool same = sourceReal != nullptr && device == sourceReal;
-        free(sourceReal);
-        if (same) return unescape(target);
-    }
+// Where the drive's own file system is mounted whole (the drive itself mounted, not a part of it nor a
+// folder of it), as the mount table says; empty when it is not mounted so, or that cannot be told.
+std::string mountPointOf(const std::string& drive) {
+    const kv::platform::DriveUse use = kv::platform::driveUse(drive);
+    for (const kv::platform::UsedMount& used : use.mounts)
+        if (used.driveItself && used.mount.root == "/") return used.mount.mountPoint;
     return {};
 }
 
@@ -176,6 +150,9 @@ KV_EXPORT int RawPreviewRecovers(uint32_t, uint32_t, uint32_t, const char* fileN
         if (!source || !target) return int{kv::kDeviceGone};
         const std::string mountPoint = mountPointOf(target->path);
         if (mountPoint.empty()) return int{kv::kTargetNotOpened};
+        // The copy never lands on the drive it reads (G: and P: the same card, or G: on a part of P:).
+        if (kv::platform::driveHoldsFolder(source->path, mountPoint) != kv::platform::Holds::No)
+            return int{kv::kTargetNotOpened};
 
         kv::frame::CFileSystem& fs = theApp().FileSystem();
         ScopeExit detach([&fs] { fs.DeInitialise(); });

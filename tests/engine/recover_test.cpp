@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "kelvane/codes.h"
 #include "platform/devices.h"
@@ -359,6 +360,45 @@ TEST_F(DriveImage, NeverWritesOntoTheVolumeItCopies) {
     fs::create_symlink(volume_, link);
     EXPECT_EQ(KV_CreateImage('E', link.c_str()), kTargetNotOpened);
     EXPECT_EQ(contents(volume_), before);
+}
+
+// Nor into a folder that the drive holds, however the drive is given: an ext4 card image mounted through a
+// loop device, given as its image file or as that loop device. A folder on another file system takes the
+// copy.
+TEST_F(DriveImage, NeverWritesIntoAFolderTheDriveHolds) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    if (!haveTool("mkfs.ext4") || !haveTool("losetup")) GTEST_SKIP() << "mkfs.ext4 or losetup not installed";
+    RecoverPrograms programs;
+    const fs::path card = folder_.path() / "ext.img";
+    writeFile(card, {}, 8 << 20);
+    ASSERT_TRUE(run("mkfs.ext4 -F -q '" + card.string() + "'"));
+    const fs::path listing = folder_.path() / "losetup.out";
+    ASSERT_TRUE(std::system(("losetup --find --show '" + card.string() + "' > '" + listing.string() + "'").c_str()) == 0);
+    std::string loop;
+    std::ifstream(listing) >> loop;
+    ASSERT_FALSE(loop.empty());
+    const fs::path point = folder_.path() / "card";
+    fs::create_directories(point);
+    struct Undo {
+        std::string loop, point;
+        ~Undo() {
+            if (!run("umount '" + point + "'")) run("umount -l '" + point + "'");
+            run("losetup --detach " + loop);
+        }
+    } undo{loop, point.string()};
+    ASSERT_TRUE(run("mount -t ext4 " + loop + " '" + point.string() + "'"));
+
+    for (const std::string& drive : {card.string(), loop}) {
+        DriveTable drives("E=" + drive);
+        EXPECT_EQ(KV_CreateImage('E', (point / "copy.img").c_str()), kTargetNotOpened) << drive;
+        EXPECT_EQ(KV_CreateImage('E', (point / "new" / "copy.img").c_str()), kTargetNotOpened) << drive;
+        EXPECT_FALSE(fs::exists(point / "copy.img")) << drive;
+        EXPECT_FALSE(fs::exists(point / "new")) << drive;
+        const fs::path elsewhere = folder_.path() / "copy.img";
+        EXPECT_EQ(KV_CreateImage('E', elsewhere.c_str()), 0) << drive;
+        EXPECT_EQ(fs::file_size(elsewhere), fs::file_size(card)) << drive;
+        fs::remove(elsewhere);
+    }
 }
 
 TEST_F(DriveImage, FailuresBeforeAndDuringTheCopy) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -164,6 +166,34 @@ TEST_F(FakeSysfs, DisksPartitionsAndWholeDevices) {
     EXPECT_EQ(disks[3].bytes, 1000u * 512);
     EXPECT_EQ(volumes[3].bytes, 100u * 512);
     EXPECT_EQ(volumes[6].bytes, 5000u * 512);
+}
+
+// The whole disk of a partition, through sysfs's dev/block links: a partition leads to the disk whose folder
+// holds it; a disk, a device sysfs does not show and a disk whose number cannot be read lead nowhere else.
+TEST_F(FakeSysfs, APartitionLeadsToItsWholeDisk) {
+    node("devices/sdk", "1000");
+    value("devices/sdk/dev", "8:160");
+    node("devices/sdk/sdk1", "100", true);
+    value("devices/sdk/sdk1/dev", "8:161");
+    node("devices/bad", "1000");
+    value("devices/bad/dev", "8:x");
+    node("devices/bad/bad1", "100", true);
+    ASSERT_TRUE(makeFolders(sys / "dev/block"));
+    for (const auto& [number, folder] : {std::pair{"8:160", "sdk"}, std::pair{"8:161", "sdk/sdk1"},
+                                         std::pair{"8:177", "bad/bad1"}})
+        ASSERT_EQ(::symlink((sys / "devices/" + folder).c_str(), (sys / "dev/block/" + number).c_str()), 0);
+    struct Row {
+        dev_t device;
+        dev_t disk;
+    };
+    const Row rows[] = {
+        {makedev(8, 161), makedev(8, 160)},
+        {makedev(8, 160), makedev(8, 160)},
+        {makedev(9, 9), makedev(9, 9)},
+        {makedev(8, 177), makedev(8, 177)},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(wholeDiskOf(row.device, sys.path()), row.disk) << major(row.device) << ":" << minor(row.device);
 }
 
 TEST_F(FakeSysfs, MissingFolderFindsNothing) {

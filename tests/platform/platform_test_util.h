@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -55,6 +56,30 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// The output of a command run through the shell, its last newline taken off ("" when it failed).
+inline std::string commandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+        if (::pclose(pipe) != 0) out.clear();
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+// Shell commands that undo what a test set up (mounts, loop devices), run last first when the scope ends,
+// also after a failed expectation.
+struct UndoCommands {
+    std::vector<std::string> commands;
+    UndoCommands() = default;
+    UndoCommands(const UndoCommands&) = delete;
+    UndoCommands& operator=(const UndoCommands&) = delete;
+    ~UndoCommands() {
+        for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
+    }
 };
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -6,6 +6,8 @@
 // every lookup, so a letter whose device or image went away is no longer present.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -48,6 +50,11 @@ KV_API bool isDrivePresent(char letter);
 // sizes. Names are left empty: the table gives the letters and numbers.
 KV_API void scanBlockDevices(const std::string& sysRoot, std::vector<DeviceEntry>& volumes,
                              std::vector<DeviceEntry>& disks);
+
+// The whole disk a partition's device number belongs to, as sysfs below `sysRoot` shows it (a partition's
+// folder lies inside its disk's); the number itself for a device that is no partition, or that sysfs does
+// not show.
+KV_API dev_t wholeDiskOf(dev_t device, const std::string& sysRoot = "/sys");
 
 enum class DriveKind { NoRootDir, Removable, Fixed };
 KV_API DriveKind driveKind(char letter);

@@ -14,6 +14,7 @@
 
 #include "app.h"
 #include "kelvane/codes.h"
+#include "platform/platform_test_util.h"
 #include "platform/window_registry.h"
 #include "platform/system.h"
 #include "salvor/salvor.h"
@@ -61,13 +62,6 @@ TEST(WipeTables, ClustersPerFillFileStayBelowTheFatFileLimit) {
     EXPECT_EQ(fillFileName(0), "&_TEMP.DB");
     EXPECT_EQ(fillFileName(1), "&_TEMP1.DB");
     EXPECT_EQ(fillFileName(12), "&_TEMP12.DB");
-}
-
-TEST(WipeTables, SystemFolders) {
-    for (const char* system : {"/", "/boot", "/boot/efi", "/usr", "/var/lib/x", "/home", "/etc"})
-        EXPECT_TRUE(isSystemMountPoint(system)) << system;
-    for (const char* removable : {"/media/user/CARD", "/mnt/card", "/run/media/u/SD", "/home/user/card", "/usrx"})
-        EXPECT_FALSE(isSystemMountPoint(removable)) << removable;
 }
 
 // A folder standing for a mounted volume's root, with made-up free-space figures: the test decides what
@@ -212,27 +206,6 @@ TEST_F(WipeExport, AFixedOrUnknownDriveIsRefused) {
     }
 }
 
-// The output of a command run through the shell, its last newline taken off ("" when it failed).
-std::string commandOutput(const std::string& command) {
-    std::string out;
-    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-        if (::pclose(pipe) != 0) out.clear();
-    }
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-}
-
-// Commands that take back what a test set up (mounts, loop devices), run last first when it ends, also
-// when it failed.
-struct Undo {
-    std::vector<std::string> commands;
-    ~Undo() {
-        for (auto it = commands.rbegin(); it != commands.rend(); ++it) (void)std::system(it->c_str());
-    }
-};
-
 // A card in use is neither wiped nor formatted, however it is given: its image behind a loop device, its
 // image mounted by ntfs-3g from the file, or a loop device of that image while ntfs-3g has the file.
 TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
@@ -244,13 +217,13 @@ TEST_F(WipeExport, ACardInUseIsNeitherWipedNorFormatted) {
         GTEST_SKIP() << "mkntfs is needed";
     const std::string point = env_.work("ntfs");
     fs::create_directories(point);
-    Undo undo;
-    const std::string loop = commandOutput("losetup --find --show '" + image_ + "'");
+    platform::test::UndoCommands undo;
+    const std::string loop = platform::test::commandOutput("losetup --find --show '" + image_ + "'");
     ASSERT_FALSE(loop.empty());
     undo.commands.push_back("losetup --detach " + loop);
     ASSERT_EQ(std::system(("timeout 30 ntfs-3g '" + ntfs + "' '" + point + "'").c_str()), 0);
     undo.commands.push_back("umount '" + point + "' || umount -l '" + point + "'");
-    const std::string ntfsLoop = commandOutput("losetup --find --show '" + ntfs + "'");
+    const std::string ntfsLoop = platform::test::commandOutput("losetup --find --show '" + ntfs + "'");
     ASSERT_FALSE(ntfsLoop.empty());
     undo.commands.push_back("losetup --detach " + ntfsLoop);
 
@@ -346,11 +319,12 @@ TEST_F(WipeExport, ACardReadByALoopDeviceOverItIsNeitherWipedNorFormatted) {
     std::ofstream(card, std::ios::binary) << std::string(16 << 20, '\xAB');
     const std::string point = env_.work("partition");
     fs::create_directories(point);
-    Undo undo;
-    const std::string cardLoop = commandOutput("losetup --find --show '" + card + "'");
+    platform::test::UndoCommands undo;
+    const std::string cardLoop = platform::test::commandOutput("losetup --find --show '" + card + "'");
     ASSERT_FALSE(cardLoop.empty());
     undo.commands.push_back("losetup --detach " + cardLoop);
-    const std::string partLoop = commandOutput("losetup --find --show --offset 1048576 " + cardLoop);
+    const std::string partLoop =
+        platform::test::commandOutput("losetup --find --show --offset 1048576 " + cardLoop);
     ASSERT_FALSE(partLoop.empty());
     undo.commands.push_back("losetup --detach " + partLoop);
     ASSERT_EQ(std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + partLoop +

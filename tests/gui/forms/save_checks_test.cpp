@@ -118,14 +118,14 @@ TEST(SaveChecks, TheSaveFolderOnTheScannedMediumIsToldHoweverTheMediumIsGiven) {
             skipped += std::string("\n  ") + row.label + ": needs " + row.needs;
             continue;
         }
-        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive), row.onMedium)
+        EXPECT_EQ(saveFolderOnMedium(row.folder, row.drive), row.onMedium ? platform::Holds::Yes : platform::Holds::No)
             << row.label << ": " << row.folder << " / " << row.drive;
     }
     // Where the mount table cannot be read nothing can be told: the user is asked, even for a folder that
     // lies elsewhere.
     platform::SystemRoots unreadable;
     unreadable.mountTable = card.path("no-such-mountinfo").string();
-    EXPECT_TRUE(saveFolderOnMedium(beside, extImage, unreadable)) << "without a mount table";
+    EXPECT_EQ(saveFolderOnMedium(beside, extImage, unreadable), platform::Holds::Unknown) << "without a mount table";
     if (!skipped.empty()) GTEST_SKIP() << "rows this machine could not mount (" << card.whyNot() << "):" << skipped;
 }
 
@@ -166,8 +166,9 @@ TEST(SaveChecks, TheSaveFolderOnAPartitionIsOnItAndOnItsDisk) {
         {"the sibling partition through the second loop device", again + "p2", false},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive), row.onMedium) << row.label;
-        EXPECT_EQ(saveFolderOnMedium(point + "/new/deeper", row.drive), row.onMedium) << row.label << " (a folder not made yet)";
+        const platform::Holds expected = row.onMedium ? platform::Holds::Yes : platform::Holds::No;
+        EXPECT_EQ(saveFolderOnMedium(point + "/out", row.drive), expected) << row.label;
+        EXPECT_EQ(saveFolderOnMedium(point + "/new/deeper", row.drive), expected) << row.label << " (a folder not made yet)";
     }
 }
 
@@ -252,7 +253,7 @@ TEST(SaveChecks, EveryWayADriveIsGivenAgainstEveryWayItsFolderIsReached) {
                 cells[row].push_back("not made");
                 continue;
             }
-            const bool onMedium = saveFolderOnMedium(folder, drive);
+            const bool onMedium = saveFolderOnMedium(folder, drive) == platform::Holds::Yes;
             cells[row].push_back(onMedium ? "holds" : "-");
             EXPECT_EQ(onMedium, row != 4) << givens[row] << " / " << reach.label << ": " << drive << " / " << folder;
         }

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 
+#include "card_mounts.h"
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
@@ -310,6 +311,59 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
         const std::vector<std::string> calls = engine_.calls();
         EXPECT_TRUE(std::none_of(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("callFormatDrive", 0) == 0; }));
     }
+}
+
+// What the engine's wipe would refuse for who uses the drive is refused before the wipe's question, with
+// words that say why and what to do; so is a format. A card whose own file system is mounted whole may
+// still be wiped (its free space): the question comes.
+TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    test::CardMounts card("kv_tools_in_use");
+    const std::string image = card.image("ext.img", 16, {"mkfs.ext4", "-F", "-q"});
+    const std::string mounted = image.empty() ? "" : card.attach(image);
+    const std::string point = mounted.empty() ? "" : card.mount(mounted, "ext", "ext4");
+    const std::string unused = card.image("unused.img", 1, {});
+    const std::string attached = unused.empty() ? "" : card.attach(unused);
+    if (point.empty() || attached.empty()) GTEST_SKIP() << "the card mounts could not be made: " << card.whyNot();
+    constexpr const char* kInUse = "This drive is in use: a file system on it is mounted, or a loop device reads it.";
+    constexpr const char* kQuestion = "Are you sure you want to completely wipe drive : R: ?";
+    struct Row {
+        const char* label;
+        std::string drive;
+        const char* wipeSays;  // the wipe's first box; the format is refused with kInUse in every row
+    };
+    const Row rows[] = {
+        {"an image file behind a loop device", unused, kInUse},
+        {"the image of a mounted card", image, kInUse},
+        {"a card mounted whole, given as its loop device", mounted, kQuestion},
+    };
+    const std::string fixtureDrives = ::getenv("KELVANE_DRIVES");
+    for (const Row& row : rows) {
+        ::setenv("KELVANE_DRIVES", ("R=" + row.drive + ",removable").c_str(), 1);
+        answer_ = platform::kIdNo;
+        open();
+        prompts_.clear();
+        dialogs_.clear();
+        engine_.clearCalls();
+        pick('R');
+        window_->btnWipeDriveClick();
+        ASSERT_EQ(prompts_.size(), 1u) << row.label;
+        EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(row.wipeSays, 0), 0u)
+            << row.label << ": " << QString::fromStdU16String(prompts_[0]).toStdString();
+        EXPECT_EQ(engine_.count("wipeDrive R"), 0) << row.label;
+        EXPECT_TRUE(pageEnabled()) << row.label;
+        prompts_.clear();
+        platform::FormatRequest request;
+        request.driveLetter = 'R';
+        request.fileSystem = "FAT32";
+        EXPECT_FALSE(window_->FormatDialog(request)) << row.label;
+        EXPECT_TRUE(dialogs_.empty()) << row.label;
+        ASSERT_EQ(prompts_.size(), 1u) << row.label;
+        EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(kInUse, 0), 0u) << row.label;
+    }
+    // The window lets the card go before its mounts are undone.
+    ::setenv("KELVANE_DRIVES", fixtureDrives.c_str(), 1);
+    open();
 }
 
 // Enter in the dialogs themselves, whichever button has the focus, starts no format.

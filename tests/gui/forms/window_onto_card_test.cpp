@@ -35,6 +35,8 @@ using test::CardMounts;
 using test::FakeEngine;
 
 constexpr const char* kOnMedium = "The save folder lies on the medium being recovered.";
+constexpr const char* kCannotTell = "Kelvane cannot tell whether the save folder lies on the medium being recovered: "
+                                    "the mount table or /sys cannot be read.";
 
 // What a real box showed and which button Enter pressed.
 struct Shown {
@@ -181,8 +183,9 @@ TEST_F(WindowOntoCard, SaveOntoTheCardGivenAsALoopDeviceAsksAndEnterWritesNothin
     }
 }
 
-// Where the mount table cannot be read, Next cannot tell whether the folder lies on the card: it asks, with
-// No the default, and No makes nothing. Needs no root.
+// Where the mount table or sysfs cannot be read, Next cannot tell whether the folder lies on the card: it
+// asks in words that say so (never that the folder lies on the card), with No the default, and No makes
+// nothing. Needs no root.
 TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
     const fs::path dir = fs::temp_directory_path() / ("kv_untold_" + std::to_string(::getpid()));
     fs::create_directories(dir / "config");
@@ -193,27 +196,38 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
     options.settingsPath = (dir / "kelvane.INI").string();
     options.useEnvironmentLocale = false;
     options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
-    options.systemRoots.mountTable = (dir / "no-mountinfo").string();
+    platform::SystemRoots noTable;
+    noTable.mountTable = (dir / "no-mountinfo").string();
+    platform::SystemRoots noSys;
+    noSys.sys = (dir / "no-sys").string();
     FakeEngine engine;
+    std::unique_ptr<TfrmMain> window;
     std::vector<std::string> prompts;
     std::vector<unsigned> flags;
-    auto window = std::make_unique<TfrmMain>(engine, [&](const std::u16string& text, unsigned boxFlags) {
-        prompts.push_back(QString::fromStdU16String(text).toStdString());
-        flags.push_back(boxFlags);
-        return static_cast<int>(platform::kIdNo);
-    }, options);
-    window->CurrentSelectedDrive = "E:\\";
-    window->ScanType = ScanKindDeleted;
-    window->pgMain->setCurrentWidget(window->tabRecovery);
-    window->pgRecovery->setCurrentWidget(window->tabSelectSaveFolder);
-    window->btnNext->setEnabled(true);
-    window->txtSaveFolder->setText(QString::fromStdString((dir / "new" / "deeper").string()));
-    window->btnNext->click();
-    ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0].rfind(kOnMedium, 0), 0u) << prompts[0];
-    EXPECT_NE(flags[0] & platform::kMbDefButton2, 0u);
-    EXPECT_FALSE(fs::exists(dir / "new"));
-    EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
+    for (const platform::SystemRoots& roots : {noTable, noSys}) {
+        options.systemRoots = roots;
+        prompts.clear();
+        flags.clear();
+        window.reset();
+        window = std::make_unique<TfrmMain>(engine, [&](const std::u16string& text, unsigned boxFlags) {
+            prompts.push_back(QString::fromStdU16String(text).toStdString());
+            flags.push_back(boxFlags);
+            return static_cast<int>(platform::kIdNo);
+        }, options);
+        window->CurrentSelectedDrive = "E:\\";
+        window->ScanType = ScanKindDeleted;
+        window->pgMain->setCurrentWidget(window->tabRecovery);
+        window->pgRecovery->setCurrentWidget(window->tabSelectSaveFolder);
+        window->btnNext->setEnabled(true);
+        window->txtSaveFolder->setText(QString::fromStdString((dir / "new" / "deeper").string()));
+        window->btnNext->click();
+        ASSERT_EQ(prompts.size(), 1u) << roots.mountTable << " " << roots.sys;
+        EXPECT_EQ(prompts[0].rfind(kCannotTell, 0), 0u) << prompts[0];
+        EXPECT_EQ(prompts[0].find(kOnMedium), std::string::npos) << prompts[0];
+        EXPECT_NE(flags[0] & platform::kMbDefButton2, 0u);
+        EXPECT_FALSE(fs::exists(dir / "new"));
+        EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
+    }
     window.reset();
     ::unsetenv("KELVANE_DRIVES");
     fs::remove_all(dir);

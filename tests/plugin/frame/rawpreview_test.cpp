@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -201,6 +203,57 @@ TEST_F(RawPreview, TheFixedTestRoutineNeedsDrivesPAndG) {
     DriveTable both("P=" + image->path() + ";G=" + dir.file("card.img"));
     EXPECT_EQ(routine(0, 0, 0, "x.jpg", 0, 0, 0, 0, 0, 0), kTargetNotOpened);
     EXPECT_EQ(routine(0, 0, 0, nullptr, 0, 0, 0, 0, 0, 0), kTargetNotOpened);
+}
+
+// G: a card mounted whole through a loop device: the routine copies into its root, and never when P: is
+// that card too (the same loop device, or the image file it reads), where the copy would land on the very
+// sectors it reads.
+TEST_F(RawPreview, TheFixedTestRoutineNeverWritesOntoTheDriveItReads) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    const auto routine = bind<plugin::RawPreviewRecovers>("RawPreviewRecovers");
+    const std::string card = dir.file("g.img");
+    if (std::system(("truncate -s 8M '" + card + "' && mkfs.ext4 -F -q '" + card + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "mkfs.ext4 is needed";
+    const std::string listing = dir.file("losetup.out");
+    ASSERT_EQ(std::system(("losetup --find --show '" + card + "' > '" + listing + "'").c_str()), 0);
+    std::string loop;
+    std::ifstream(listing) >> loop;
+    ASSERT_FALSE(loop.empty());
+    const std::string point = dir.file("g");
+    std::filesystem::create_directories(point);
+    struct Undo {
+        std::string loop, point;
+        ~Undo() {
+            if (std::system(("umount '" + point + "' 2>/dev/null").c_str()) != 0)
+                (void)std::system(("umount -l '" + point + "'").c_str());
+            (void)std::system(("losetup --detach " + loop).c_str());
+        }
+    } undo{loop, point};
+    ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + point + "'").c_str()), 0);
+    const std::string copy = point + "/abc.jpg";
+
+    struct Row {
+        const char* label;
+        std::string source;
+        int answer;
+    };
+    const Row rows[] = {
+        {"P: another card", image->path(), 0},
+        {"P: the image file G:'s loop device reads", card, kTargetNotOpened},
+        {"P: G:'s own loop device", loop, kTargetNotOpened},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(copy);
+        DriveTable both("P=" + row.source + ";G=" + loop);
+        EXPECT_EQ(routine(0, 0, 0, "x.jpg", 0, 0, 0, 0, 0, 0), row.answer) << row.label;
+        EXPECT_EQ(fileExists(copy), row.answer == 0) << row.label;
+        if (row.answer != 0) continue;
+        // The copy: 1496 whole sectors and 6 bytes from sector 256 of P: on.
+        const auto whole = readFile(row.source);
+        const auto copied = readFile(copy);
+        ASSERT_EQ(copied.size(), 1496u * 512 + 6) << row.label;
+        EXPECT_TRUE(std::equal(copied.begin(), copied.end(), whole.begin() + 256 * 512)) << row.label;
+    }
 }
 
 }  // namespace

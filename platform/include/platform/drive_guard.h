@@ -1,0 +1,43 @@
+// What keeps a drive from a wipe or a format: the running system's folders, and how a whole drive may be
+// wiped given who uses it. Both the engine's wipe and the window's tools page ask here, so the window
+// refuses before it asks the user exactly what the engine would refuse after.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kelvane/export.h"
+#include "platform/drive_holds.h"
+
+namespace kv::platform {
+
+// The folders the running system needs: "/", /boot, /efi, /etc, /home, /opt, /root, /srv, /usr, /var and
+// the running program's own folder.
+KV_API std::vector<std::string> systemFolders();
+
+// Whether a file system mounted at `mountPoint` is one the running system needs: mounted at one of the
+// system folders, or anywhere below /boot, /etc, /usr or /var (a card mounted below /home, /media or /mnt
+// is not).
+KV_API bool isSystemMountPoint(std::string_view mountPoint);
+
+// Whether the drive holds the running system: a system folder lies on it, or a file system on it is
+// mounted at a system mount point. Unknown where the mount table or sysfs cannot be read.
+KV_API Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots = {});
+
+// How a whole removable drive may be wiped.
+enum class WipeWay {
+    Overwrite,   // nothing uses it: every byte of it is overwritten
+    FreeSpace,   // its own file system is mounted whole and nothing else uses it: its files are deleted and
+                 // its free space filled, so the volume stays usable
+    Untellable,  // the mount table or sysfs cannot be read: who uses it cannot be told
+    HoldsSystem, // it holds the running system
+    InUse,       // used otherwise: a part of it, its image or a folder of it mounted, a loop device reading it
+};
+struct WipePlan {
+    WipeWay way = WipeWay::Untellable;
+    std::string root;  // FreeSpace: where the drive's file system is mounted
+};
+KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = {});
+
+}  // namespace kv::platform
