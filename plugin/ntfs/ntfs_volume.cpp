@@ -149,8 +149,11 @@ int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
     std::swap(mftRuns_, baseRuns);
     const uint64_t keptCount = recordCount_;
     recordCount_ = RecordsCovered(mftRuns_);
+    // A piece one cluster too long may claim the first VCNs of the next piece: the proof places both.
     FileRecord mft;
-    const int gathered = GatherFile(kMftRecord, bytes, header, mft);
+    mft.record = kMftRecord;
+    mft.header = header;
+    const int gathered = ReadDataOf(kMftRecord, bytes, header, mft, true, true);
     std::swap(mftRuns_, baseRuns);
     recordCount_ = keptCount;
     if (gathered != 0) return gathered;
@@ -316,7 +319,7 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     for (DataRun run : described.runs) {
         if (run.vcn >= volumeClusters || describedEnd >= volumeClusters) break;
         run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
-        describedEnd = run.vcn + run.clusterCount;
+        describedEnd = std::max(describedEnd, run.vcn + run.clusterCount);
         runs.push_back(run);
     }
 
@@ -635,7 +638,7 @@ int NtfsVolume::GatherFile(uint64_t record, std::span<const uint8_t> bytes, cons
 }
 
 int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header,
-                           FileRecord& out, bool followList) {
+                           FileRecord& out, bool followList, bool keepOverlaps) {
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);  // a damaged record gives what lies before the damage
 
@@ -691,7 +694,7 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
         }
     }
 
-    dataFromPieces(pieces, boot_, out.data);
+    dataFromPieces(pieces, boot_, out.data, keepOverlaps);
     return 0;
 }
 
@@ -706,7 +709,7 @@ uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes) 
     return clusters * clusterBytes;
 }
 
-void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data) {
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data, bool keepOverlaps) {
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Attribute& a, const Attribute& b) { return a.lowestVcn < b.lowestVcn; });
     if (pieces.empty()) return;
@@ -727,7 +730,10 @@ void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, File
     // A run that does not lie within the volume (or a damaged list) ends what its piece gives.
     for (const Attribute& p : pieces)
         if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs);
-    orderRuns(data.runs);
+    if (keepOverlaps)
+        std::stable_sort(data.runs.begin(), data.runs.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
+    else
+        orderRuns(data.runs);
     // The sizes are believed only as far as the runs back them: the data size and the allocated size both
     // come from the medium and may lie together, so neither passes what the runs read from VCN 0 hold
     // (sparse runs included) up to their first gap. A size that claims more would be saved as zeros that no

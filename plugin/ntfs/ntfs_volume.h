@@ -163,8 +163,10 @@ private:
     int ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out);
     // The record at the boot sector's place: 0, kLostRun when it lies past the volume, or the source's code.
     int ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out);
+    // `keepOverlaps`: runs of pieces that claim the same VCNs are all kept, in VCN order (the MFT's own,
+    // which the proof places by their records).
     int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
-                   bool followList);
+                   bool followList, bool keepOverlaps = false);
 
     ByteReader read_;
     BootSector boot_;
@@ -194,8 +196,8 @@ uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes);
 // flags, a resident value or the runs of every piece that lie on the volume, and a data size bounded by
 // the first piece's allocated size and by bytesRunsHold of those runs, whatever the sizes say (0 when
 // nothing of the stream is left). Not present when there are no pieces or the piece that carries the sizes
-// is missing.
-void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data);
+// is missing. With `keepOverlaps`, runs that claim VCNs another run claims are kept (in VCN order).
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data, bool keepOverlaps = false);
 
 // Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for
 // sparse runs and past the initialized size, never padded. `write` answers 0 or its own code; a hole
