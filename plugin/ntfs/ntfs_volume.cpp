@@ -291,7 +291,7 @@ std::shared_ptr<const ProvenMftMap> NtfsVolume::ProvenMap(const std::string& med
 bool NtfsVolume::AdoptProvenMap(const ProvenMftMap& proven, const std::string& medium) {
     if (identity_.empty() || proven.volume.size() != medium.size() + identity_.size() ||
         proven.volume.compare(0, medium.size(), medium) != 0 ||
-        !std::equal(identity_.begin(), identity_.end(), proven.volume.begin() + static_cast<ptrdiff_t>(medium.size())))
+        std::memcmp(proven.volume.data() + medium.size(), identity_.data(), identity_.size()) != 0)
         return false;
     mftRuns_ = proven.map;
     recordCount_ = proven.recordCount;
