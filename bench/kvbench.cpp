@@ -275,8 +275,10 @@ int main(int argc, char** argv) {
     else if (!outcome.results && outcome.result != 0)
         std::fprintf(stderr, "kvbench: the scan could not run (answer %d)\n", outcome.result);
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
-    else if (outcome.result != 0 && outcome.result != kv::kCancelled)
+    else if (outcome.result != 0 && outcome.result != kv::kCancelled) {
         std::fprintf(stderr, "kvbench: the scan did not complete: part of the drive could not be read (answer %d)\n",
                      outcome.result);
+        if (status == 0) status = 4;  // results, but not all of the drive's: a script must tell
+    }
     return status;
 }

@@ -65,6 +65,7 @@ void CNTFSFileSystem::Reset() {
     m_Results.clear();
     m_QuickEntries.clear();
     m_nLayoutResult = 0;
+    m_bMapAdopted = false;
     m_pfnNtfsReport = nullptr;
     m_pfnReport = nullptr;
     m_pfnPartitionReport = nullptr;
@@ -118,11 +119,32 @@ int CNTFSFileSystem::OpenVolume(bool withLayout) {
     if (m_nBytesPerSecWritten != bytesPerSector &&
         platform::regWriteDword(platform::Hive::CurrentUser, "Software\\Kelvane", "BytesPerSec", bytesPerSector))
         m_nBytesPerSecWritten = bytesPerSector;
+    m_bMapAdopted = false;
     if (withLayout) {
         if (const int rc = volume->LoadLayout(); rc != 0) m_nLayoutResult = rc == kWrongFileSystem ? kReadError : rc;
+        else if (m_pProvenMap) m_bMapAdopted = volume->AdoptProvenMap(*m_pProvenMap, MediumName());
     }
     m_pVolume = std::move(volume);
     return m_nLayoutResult;
+}
+
+std::string CNTFSFileSystem::MediumName() {
+    if (!HasSource()) return {};
+    const frame::CDiskSource& source = SectorBuffer().Source();
+    const std::optional<uint64_t> bytes = source.MediumBytes();
+    return std::to_string(source.Mode()) + '|' + std::string(1, source.DriveLetter()) + '|' + source.ImagePath() +
+           '|' + std::to_string(source.DiskNumber()) + '|' + std::to_string(source.StartSector()) + '|' +
+           (bytes ? std::to_string(*bytes) : std::string("-")) + '|';
+}
+
+int CNTFSFileSystem::ProveMftMap() {
+    if (!m_pVolume) return kTargetNotOpened;
+    if (const int rc = m_pVolume->ProveMftMap(); rc != 0) return rc;
+    if (!m_bMapAdopted) {
+        m_pProvenMap = m_pVolume->ProvenMap(MediumName());
+        m_bMapAdopted = m_pProvenMap != nullptr;
+    }
+    return 0;
 }
 
 uint32_t CNTFSFileSystem::BytesPerSector() const { return m_pVolume ? m_pVolume->Boot().bytesPerSector : 0; }
@@ -151,9 +173,9 @@ int CNTFSFileSystem::ScanDrive() {
     if (!m_pVolume) return kTargetNotOpened;
     if (m_nLayoutResult != 0) return m_nLayoutResult;  // no MFT to walk
     m_Results.clear();
-    // The scan proves the MFT's map before it walks it (saves attach without); a map without its system
-    // records leaves the volume unreadable, as an MFT that cannot be read at all.
-    if (const int rc = m_pVolume->ProveMftMap(); rc != 0)
+    // The scan proves the MFT's map before it walks it, and keeps it for the saves that follow; a map
+    // without its system records leaves the volume unreadable, as an MFT that cannot be read at all.
+    if (const int rc = ProveMftMap(); rc != 0)
         return rc == kWrongFileSystem ? int{kReadError} : rc;
     CancelScope cancelScope(*this);
 
@@ -347,7 +369,9 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
     // A source that went away says so, and the window ends the save there.
     if (attached != 0) return platform::deviceGone(attached) ? attached : int{kTargetNotOpened};
 
-    // The record must still be the deleted file the scan listed before anything is created.
+    // The record must still be the deleted file the scan listed before anything is created, read where the
+    // scan found it: through the map the scan proved, or one proven now.
+    if (const int rc = ProveMftMap(); platform::deviceGone(rc)) return rc;
     FileRecord file;
     if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;

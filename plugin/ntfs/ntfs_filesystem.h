@@ -82,6 +82,11 @@ private:
         ~DetachOnExit() { fs.DeInitialise(); }
     };
     void Reset();
+    // The attached medium as this library names it: its kind, letter, path or disk and partition, and size.
+    std::string MediumName();
+    // Proves the attached volume's MFT map, unless the attach took one proven before for the same volume,
+    // and keeps it for the operations that follow: NtfsVolume::ProveMftMap's answer.
+    int ProveMftMap();
     // Reads the boot sector and, when `withLayout`, the MFT's map: 0 or the failure's code.
     int OpenVolume(bool withLayout);
     // Opens a drive and reads its boot sector only (the MFT may be gone): 0 or the failure's code. The
@@ -109,6 +114,11 @@ private:
     std::vector<NtfsScanEntry> m_Results;
     std::vector<NtfsQuickEntry> m_QuickEntries;  // the last quick scan's files until the engine copies them
     int m_nLayoutResult = 0;                      // what reading the MFT's map answered at the last attach
+    // The last MFT map proven, with the volume it belongs to: a save after a scan reads every record where
+    // the scan found it, without proving the map again. Kept across operations; taken only by an attach
+    // of the same medium whose boot sector and record 0 read the same.
+    std::shared_ptr<const ProvenMftMap> m_pProvenMap;
+    bool m_bMapAdopted = false;  // the attached volume took m_pProvenMap
     uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
 };
 

@@ -4,6 +4,7 @@
 
 #include "ntfs/ntfs_filesystem.h"
 #include "kelvane/sectors.h"
+#include "platform/device_gone.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -12,7 +13,9 @@ int CNTFSFileSystem::CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uin
                                      std::string* chainTextOut, uint64_t* sectorsOut) {
     if (percentOut == nullptr) return kInvalidParameter;
     if (!m_pVolume || m_nLayoutResult != 0) return kTargetNotOpened;
-    // The record is read through the MFT's map by the number the scan reported, never from an address.
+    // The record is read through the MFT's map by the number the scan reported, never from an address (a
+    // proof that fails leaves it unfound).
+    ProveMftMap();
     FileRecord file;
     if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) {
         // The record holds another file now, or none: nothing of this one can be counted on.
@@ -51,6 +54,7 @@ int CNTFSFileSystem::RecoverFilePhysical(const std::string& targetPath, const Pa
     if (found.ulFileSize == 0)
         return SaveToTarget(targetPath, 0, FailedTarget::Remove, [](int) { return frame::CopyOutcome{}; });
     // The record must still be the deleted file the partition scan listed before anything is created.
+    if (const int rc = ProveMftMap(); platform::deviceGone(rc)) return kTargetNotOpened;
     FileRecord file;
     if (!isSameDeletedFile(*m_pVolume, found.ulStartClustNo, found.ulFileSize, file)) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;

@@ -115,7 +115,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
             outcome.result = kCancelled;
             break;
         }
-        n = std::min({perRead, count - first, volume.MftRecordsAlike(first)});
+        n = volume.MftRecordsAlike(first, std::min(perRead, count - first));
         chunk.resize(static_cast<size_t>(n * recordBytes));
         const int rc = volume.ReadMftRecords(first, n, chunk);
         if (platform::deviceGone(rc)) {

@@ -105,11 +105,13 @@ int NtfsVolume::ReadBoot() {
     bitmapBytes_ = 0;
     bitmapWindow_.clear();
     bitmapWindowStart_ = UINT64_MAX;
+    identity_.clear();
     std::vector<uint8_t> sector(kBootSectorSize);
     if (const int rc = read_(0, sector); rc != 0) return rc;
     const auto boot = parseBootSector(sector);
     if (!boot) return kWrongFileSystem;
     boot_ = *boot;
+    identity_ = std::move(sector);
     return 0;
 }
 
@@ -119,6 +121,7 @@ int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
     std::vector<uint8_t> bytes(boot_.recordBytes);
     if (lcn >= boot_.clusterCount) return kWrongFileSystem;
     if (const int rc = ReadBytes(lcn * boot_.clusterBytes, bytes); rc != 0) return rc;
+    out.raw = bytes;
     // Bytes that state another number are some other record, not the MFT's own.
     if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) return kWrongFileSystem;
     RecordHeader header;
@@ -146,8 +149,11 @@ int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
     std::swap(mftRuns_, baseRuns);
     const uint64_t keptCount = recordCount_;
     recordCount_ = RecordsCovered(mftRuns_);
+    // A piece one cluster too long may claim the first VCNs of the next piece: the proof places both.
     FileRecord mft;
-    const int gathered = GatherFile(kMftRecord, bytes, header, mft);
+    mft.record = kMftRecord;
+    mft.header = header;
+    const int gathered = ReadDataOf(kMftRecord, bytes, header, mft, true, true);
     std::swap(mftRuns_, baseRuns);
     recordCount_ = keptCount;
     if (gathered != 0) return gathered;
@@ -168,8 +174,12 @@ int NtfsVolume::LoadLayout() {
     // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
     // damaged, or when the boot sector's cluster holds something else.
     int described = kWrongFileSystem;
+    identity_.resize(std::min<size_t>(identity_.size(), kBootSectorSize));
     for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
         described = DescribeMft(lcn, described_);
+        // What was read of each copy names the volume together with its boot sector.
+        identity_.insert(identity_.end(), described_.raw.begin(), described_.raw.end());
+        identity_.push_back(static_cast<uint8_t>(described == 0));
         if (described == 0 || platform::deviceGone(described)) break;
     }
     if (described != 0) {
@@ -236,16 +246,15 @@ int NtfsVolume::ProveMftMap() {
     if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
     MapProof proof;
     if (const int rc = ProveDescription(described_, proof); rc != 0) return rc;
-    // A map with runs that lose records may be the boot sector's copy of record 0 lying: the mirror's copy
-    // is proven too, and the map that finds more records is believed. (Sizes alone that name records past
-    // the runs do not call the mirror in: the runs agree with themselves.)
-    if ((!proof.usable || proof.lostRecords != proof.missingRecords) && !described_.fromMirror &&
-        boot_.mftMirrorLcn != boot_.mftLcn) {
+    // A map that loses records, whether by its runs or by its sizes, may be the boot sector's copy of record
+    // 0 lying: the mirror's copy is proven too when it says anything else, and the map that finds more
+    // records is believed.
+    if ((!proof.usable || proof.lostRecords != 0) && !described_.fromMirror && boot_.mftMirrorLcn != boot_.mftLcn) {
         MftDescription mirror;
         const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
         if (platform::deviceGone(described)) return described;
         MapProof mirrorProof;
-        if (described == 0 && mirror.runs != described_.runs) {
+        if (described == 0 && !mirror.SaysTheSame(described_)) {
             if (const int rc = ProveDescription(mirror, mirrorProof); rc != 0) return rc;
             if (mirrorProof.usable && (!proof.usable || mirrorProof.lostRecords < proof.lostRecords)) {
                 proof = std::move(mirrorProof);
@@ -267,6 +276,31 @@ int NtfsVolume::ProveMftMap() {
     return 0;
 }
 
+std::shared_ptr<const ProvenMftMap> NtfsVolume::ProvenMap(const std::string& medium) const {
+    if (!mapProven_) return nullptr;
+    auto proven = std::make_shared<ProvenMftMap>();
+    proven->volume = medium;
+    proven->volume.append(identity_.begin(), identity_.end());
+    proven->map = mftRuns_;
+    proven->recordCount = recordCount_;
+    proven->missingRecords = missingRecords_;
+    proven->placeLcn = placeLcn_;
+    return proven;
+}
+
+bool NtfsVolume::AdoptProvenMap(const ProvenMftMap& proven, const std::string& medium) {
+    if (identity_.empty() || proven.volume.size() != medium.size() + identity_.size() ||
+        proven.volume.compare(0, medium.size(), medium) != 0 ||
+        std::memcmp(proven.volume.data() + medium.size(), identity_.data(), identity_.size()) != 0)
+        return false;
+    mftRuns_ = proven.map;
+    recordCount_ = proven.recordCount;
+    missingRecords_ = proven.missingRecords;
+    placeLcn_ = proven.placeLcn;
+    mapProven_ = true;
+    return true;
+}
+
 int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proof) {
     proof = {};
     proof.placeLcn = boot_.mftLcn;
@@ -276,47 +310,88 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     const uint64_t volumeClusters = boot_.clusterCount;
     const uint64_t written = described.writtenRecords;
     const uint64_t writtenVcn = written == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(written, recordBytes), clusterBytes);
+    const uint64_t namedVcn =
+        std::min(volumeClusters, ceilDiv(timesSaturated(described.namedRecords, recordBytes), clusterBytes));
+
+    // The runs as described, within the volume.
+    std::vector<DataRun> runs;
+    uint64_t describedEnd = 0;
+    for (DataRun run : described.runs) {
+        if (run.vcn >= volumeClusters || describedEnd >= volumeClusters) break;
+        run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
+        describedEnd = std::max(describedEnd, run.vcn + run.clusterCount);
+        runs.push_back(run);
+    }
+
+    // The runs whose records stand where they are described; only they name clusters, so a run refused
+    // takes nothing from a sound one that names the same clusters after it.
+    std::vector<DataRun> pieces;
+    std::vector<size_t> refused;
+    NamedClusters named;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const DataRun& run = runs[i];
+        bool sound = !run.sparse && !named.Overlaps(run);
+        if (sound)
+            if (const int rc = JudgeMftRun(described, run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
+        if (sound) {
+            pieces.push_back(run);
+            named.Add(run);
+        } else if (!run.sparse) {
+            refused.push_back(i);
+        }
+    }
+    // The refused runs where their own records put them, unless a sound run's records lie in their clusters.
+    const uint64_t endVcn = std::max(describedEnd, namedVcn);
+    for (const size_t i : refused) {
+        if (named.Overlaps(runs[i])) continue;
+        if (const int rc = PlaceByOwnRecords(described, runs[i], endVcn, pieces); rc != 0) return rc;
+    }
+    // One place for each cluster of the MFT: the run met first (a sound one before one placed by its records)
+    // keeps what two runs claim.
+    std::stable_sort(pieces.begin(), pieces.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
+    std::vector<DataRun> placed;
+    for (DataRun piece : pieces) {
+        const uint64_t taken = placed.empty() ? 0 : placed.back().vcn + placed.back().clusterCount;
+        if (piece.vcn < taken) {
+            const uint64_t overlap = taken - piece.vcn;
+            if (overlap >= piece.clusterCount) continue;
+            piece.vcn += overlap;
+            piece.lcn += overlap;
+            piece.clusterCount -= overlap;
+        }
+        // Record 0 stood where the first run puts it: the MFT's records are looked for from there.
+        if (piece.vcn == 0) proof.placeLcn = piece.lcn;
+        placed.push_back(piece);
+    }
 
     std::vector<DataRun>& map = proof.map;
-    NamedClusters named;  // the clusters of every run judged so far
-    uint64_t vcn = 0;
     // Clusters [from, to) that no proven run holds: found at the boot sector's place as far as they stand
     // there; the rest is never-written (sparse) or a gap whose records the walk counts as unreadable.
     const auto mapLost = [&](uint64_t from, uint64_t to) {
         uint64_t foundEnd = from;
-        if (const int rc = MapAtBootPlace(proof.placeLcn, from, to, map, foundEnd); rc != 0) return rc;
+        if (const int rc = MapWhereRecordsStand(proof.placeLcn + from, from, to, map, foundEnd); rc != 0) return rc;
         const uint64_t sparseFrom = std::max(foundEnd, std::min(writtenVcn, to));
         if (sparseFrom < to) map.push_back(DataRun{sparseFrom, 0, to - sparseFrom, true});
         proof.lostRecords += (timesSaturated(sparseFrom, clusterBytes) - timesSaturated(foundEnd, clusterBytes)) / recordBytes;
         return 0;
     };
-    for (size_t i = 0; i < described.runs.size() && vcn < volumeClusters; ++i) {
-        DataRun run = described.runs[i];
-        if (run.vcn >= volumeClusters) break;
-        run.clusterCount = std::min(run.clusterCount, volumeClusters - run.vcn);
-        if (run.vcn > vcn)
-            if (const int rc = mapLost(vcn, run.vcn); rc != 0) return rc;
-        bool sound = !run.sparse && !named.Overlaps(run);
-        if (!run.sparse) named.Add(run);
-        if (sound)
-            if (const int rc = JudgeMftRun(described, run, i == 0 && run.vcn == 0, sound); rc != 0) return rc;
-        if (sound) {
-            // Record 0 stood where its own first run puts it: the MFT's records are looked for from there.
-            if (run.vcn == 0) proof.placeLcn = run.lcn;
-            map.push_back(run);
-        } else if (const int rc = mapLost(run.vcn, run.vcn + run.clusterCount); rc != 0) {
-            return rc;
-        }
-        vcn = run.vcn + run.clusterCount;
+    uint64_t vcn = 0;
+    for (const DataRun& piece : placed) {
+        if (piece.vcn > vcn)
+            if (const int rc = mapLost(vcn, piece.vcn); rc != 0) return rc;
+        map.push_back(piece);
+        vcn = piece.vcn + piece.clusterCount;
+    }
+    if (vcn < describedEnd) {
+        if (const int rc = mapLost(vcn, describedEnd); rc != 0) return rc;
+        vcn = describedEnd;
     }
     if (described.runs.empty())
-        if (const int rc = MapAtBootPlace(proof.placeLcn, 0, volumeClusters, map, vcn); rc != 0) return rc;
+        if (const int rc = MapWhereRecordsStand(proof.placeLcn, 0, volumeClusters, map, vcn); rc != 0) return rc;
     // Records the sizes name past the map: where the boot sector's place still holds them, or unread.
-    const uint64_t namedVcn = ceilDiv(timesSaturated(described.namedRecords, recordBytes), clusterBytes);
     if (namedVcn > vcn) {
         uint64_t foundEnd = vcn;
-        if (const int rc = MapAtBootPlace(proof.placeLcn, vcn, std::min(namedVcn, volumeClusters), map, foundEnd); rc != 0)
-            return rc;
+        if (const int rc = MapWhereRecordsStand(proof.placeLcn + vcn, vcn, namedVcn, map, foundEnd); rc != 0) return rc;
         vcn = foundEnd;
     }
     proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
@@ -324,6 +399,44 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     proof.lostRecords += proof.missingRecords;
     // The walk needs the system records up to the $Bitmap's at their places.
     proof.usable = RecordsCovered(map) > kBitmapRecord;
+    return 0;
+}
+
+int NtfsVolume::PlaceByOwnRecords(const MftDescription& described, const DataRun& run, uint64_t endVcn,
+                                  std::vector<DataRun>& pieces) {
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    std::vector<uint8_t> bytes(recordBytes);
+    // The first record of the run's first cluster, else of its second (a run that begins one cluster early),
+    // says where the run belongs; a second cluster's first record needs records no larger than a cluster.
+    const uint64_t probes = recordBytes <= clusterBytes ? 2 : 1;
+    for (uint64_t k = 0; k < probes && k < run.clusterCount; ++k) {
+        DataRun part{run.vcn + k, run.lcn + k, run.clusterCount - k, false};
+        if (const int rc = ReadBytes(part.lcn * clusterBytes, bytes); rc != 0) {
+            if (platform::deviceGone(rc)) return rc;
+            continue;
+        }
+        const uint64_t firstByte = timesSaturated(part.vcn, clusterBytes);
+        if (firstByte % recordBytes != 0) continue;
+        if (!isRecordAtItsPlace(bytes, firstByte / recordBytes)) {
+            // Records stating their own numbers place the run where those numbers lie.
+            const std::optional<uint32_t> stated =
+                std::memcmp(bytes.data(), "FILE", 4) == 0 ? statedRecordNumber(bytes) : std::nullopt;
+            if (!stated || *stated == 0 || uint64_t{*stated} * recordBytes % clusterBytes != 0) continue;
+            part.vcn = uint64_t{*stated} * recordBytes / clusterBytes;
+            if (part.vcn >= endVcn) continue;
+            part.clusterCount = std::min(part.clusterCount, endVcn - part.vcn);
+            bool sound = false;
+            if (const int rc = JudgeMftRun(described, part, false, sound); rc != 0) return rc;
+            if (sound) {
+                pieces.push_back(part);
+                return 0;
+            }
+        }
+        // As far as its records follow one another at their numbers from there.
+        uint64_t foundEnd = part.vcn;
+        return MapWhereRecordsStand(part.lcn, part.vcn, part.vcn + part.clusterCount, pieces, foundEnd);
+    }
     return 0;
 }
 
@@ -342,7 +455,11 @@ int NtfsVolume::JudgeMftRun(const MftDescription& described, const DataRun& run,
         for (uint64_t n = kMftRecord; n <= kVolumeRecord; ++n) samples.push_back(n);
     }
     samples.push_back(first);
-    if (written != UINT64_MAX && std::min(end, written) > first) samples.push_back(std::min(end, written) - 1);
+    // The last record written in this run; when the sizes say it is the MFT's last one written, sizes cut
+    // together with the runs may claim it where the run never wrote one.
+    const bool writtenHere = written != UINT64_MAX && std::min(end, written) > first;
+    const uint64_t lastWritten = writtenHere ? std::min(end, written) - 1 : UINT64_MAX;
+    if (writtenHere) samples.push_back(lastWritten);
     std::vector<uint8_t> bytes(recordBytes);
     for (const uint64_t n : samples) {
         if (n < first || n >= end || (n == kMftRecord && described.fromMirror)) continue;
@@ -350,9 +467,11 @@ int NtfsVolume::JudgeMftRun(const MftDescription& described, const DataRun& run,
         if (platform::deviceGone(rc)) return rc;
         if (rc != 0) continue;  // a record that cannot be read proves nothing either way
         if (witnessOfPlace(bytes, n) != PlaceWitness::Refutes) continue;
-        // No record where none was ever written says nothing; a record stating another number always refutes.
+        // No record where none was ever written says nothing, nor at the MFT's last written record past the
+        // system records; a record stating another number always refutes.
         const bool noRecord = std::memcmp(bytes.data(), "FILE", 4) != 0;
         if (noRecord && written != UINT64_MAX && n >= written) continue;
+        if (noRecord && n == lastWritten && written <= end && n != first && n > kVolumeRecord) continue;
         sound = false;
         return 0;
     }
@@ -381,8 +500,8 @@ int NtfsVolume::ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out) {
     return ReadBytes(start + record * boot_.recordBytes, out);
 }
 
-int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
-                               uint64_t& foundEndVcn) {
+int NtfsVolume::MapWhereRecordsStand(uint64_t lcnFirst, uint64_t vcnFirst, uint64_t vcnEnd,
+                                     std::vector<DataRun>& map, uint64_t& foundEndVcn) {
     foundEndVcn = vcnFirst;
     const uint64_t clusterBytes = boot_.clusterBytes;
     const uint64_t recordBytes = boot_.recordBytes;
@@ -390,7 +509,12 @@ int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vc
     const uint64_t end = timesSaturated(vcnEnd, clusterBytes) / recordBytes;
     const uint64_t perPiece = std::max<uint64_t>(1, kReadPieceBytes / recordBytes);
     const uint64_t volumeBytes = boot_.totalSectors * boot_.bytesPerSector;
-    const uint64_t at = timesSaturated(placeLcn, clusterBytes);
+    // The clusters from lcnFirst hold the MFT's bytes from vcnFirst's on; record r lies `lead` + (r - first)
+    // records into them.
+    const uint64_t firstByte = timesSaturated(vcnFirst, clusterBytes);
+    const uint64_t runByte = timesSaturated(lcnFirst, clusterBytes);
+    if (runByte >= volumeBytes || first >= end) return 0;
+    const uint64_t lead = first * recordBytes - firstByte;  // from the run's start to its first whole record
     std::vector<uint8_t> piece;
     uint64_t record = first;
     bool oneByOne = false;  // after a piece that could not be read, up to the record that cannot be
@@ -398,12 +522,13 @@ int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vc
     while (standing && record < end) {
         const uint64_t count = oneByOne ? 1 : std::min(perPiece, end - record);
         piece.resize(static_cast<size_t>(count * recordBytes));
-        if (at >= volumeBytes || record + count > (volumeBytes - at) / recordBytes) {
+        const uint64_t at = runByte + lead + (record - first) * recordBytes;
+        if (lead > volumeBytes - runByte || (record - first) + count > (volumeBytes - runByte - lead) / recordBytes) {
             if (oneByOne) break;
             oneByOne = true;
             continue;
         }
-        const int rc = ReadBytes(at + record * recordBytes, piece);
+        const int rc = ReadBytes(at, piece);
         if (platform::deviceGone(rc)) return rc;
         if (rc != 0) {
             if (oneByOne) break;
@@ -417,7 +542,7 @@ int NtfsVolume::MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vc
     }
     if (record == first) return 0;
     foundEndVcn = std::min(vcnEnd, ceilDiv(record * recordBytes, clusterBytes));
-    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, placeLcn + vcnFirst, foundEndVcn - vcnFirst, false});
+    if (foundEndVcn > vcnFirst) map.push_back(DataRun{vcnFirst, lcnFirst, foundEndVcn - vcnFirst, false});
     return 0;
 }
 
@@ -432,14 +557,16 @@ uint64_t NtfsVolume::RecordsCovered(const std::vector<DataRun>& runs) const {
     return clusters * boot_.clusterBytes / boot_.recordBytes;
 }
 
-uint64_t NtfsVolume::MftRecordsAlike(uint64_t first) const {
+uint64_t NtfsVolume::MftRecordsAlike(uint64_t first, uint64_t most) const {
     const uint64_t clusterBytes = boot_.clusterBytes;
     const uint64_t recordBytes = boot_.recordBytes;
-    if (first >= recordCount_ || clusterBytes == 0) return 1;
+    if (first >= recordCount_ || clusterBytes == 0 || most == 0) return 1;
     const uint64_t startVcn = first * recordBytes / clusterBytes;
     const bool mapped = runAt(mftRuns_, startVcn) != nullptr;
     uint64_t endVcn = startVcn;
-    const uint64_t lastVcn = ceilDiv(timesSaturated(recordCount_, recordBytes), clusterBytes);
+    // Only the runs the records asked for reach into are looked at.
+    const uint64_t lastVcn = ceilDiv(timesSaturated(std::min(recordCount_, first + std::min(most, recordCount_)), recordBytes),
+                                     clusterBytes);
     while (endVcn < lastVcn) {
         const DataRun* run = runAt(mftRuns_, endVcn);
         if ((run != nullptr) != mapped) break;
@@ -453,7 +580,7 @@ uint64_t NtfsVolume::MftRecordsAlike(uint64_t first) const {
         }
     }
     const uint64_t endRecord = std::min(recordCount_, timesSaturated(endVcn, clusterBytes) / recordBytes);
-    return endRecord > first ? endRecord - first : 1;
+    return endRecord > first ? std::min(most, endRecord - first) : 1;
 }
 
 int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out) {
@@ -511,7 +638,7 @@ int NtfsVolume::GatherFile(uint64_t record, std::span<const uint8_t> bytes, cons
 }
 
 int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header,
-                           FileRecord& out, bool followList) {
+                           FileRecord& out, bool followList, bool keepOverlaps) {
     std::vector<Attribute> attrs;
     walkAttributes(bytes, header, attrs);  // a damaged record gives what lies before the damage
 
@@ -567,7 +694,7 @@ int NtfsVolume::ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, cons
         }
     }
 
-    dataFromPieces(pieces, boot_, out.data);
+    dataFromPieces(pieces, boot_, out.data, keepOverlaps);
     return 0;
 }
 
@@ -582,7 +709,7 @@ uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes) 
     return clusters * clusterBytes;
 }
 
-void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data) {
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data, bool keepOverlaps) {
     std::stable_sort(pieces.begin(), pieces.end(),
                      [](const Attribute& a, const Attribute& b) { return a.lowestVcn < b.lowestVcn; });
     if (pieces.empty()) return;
@@ -603,7 +730,10 @@ void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, File
     // A run that does not lie within the volume (or a damaged list) ends what its piece gives.
     for (const Attribute& p : pieces)
         if (p.nonResident) decodeRuns(p.runList, p.lowestVcn, boot.clusterCount, data.runs);
-    orderRuns(data.runs);
+    if (keepOverlaps)
+        std::stable_sort(data.runs.begin(), data.runs.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
+    else
+        orderRuns(data.runs);
     // The sizes are believed only as far as the runs back them: the data size and the allocated size both
     // come from the medium and may lie together, so neither passes what the runs read from VCN 0 hold
     // (sparse runs included) up to their first gap. A size that claims more would be saved as zeros that no

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -32,6 +34,17 @@ struct FileData {
     bool encrypted = false;
 };
 
+// Where each MFT record lies, once proven for one volume: kept by the plug-in so that the saves after a scan
+// read every record where the scan found it. `volume` names the volume: the medium as the caller knows it,
+// and the boot sector and record 0 as read (a changed volume is another one).
+struct ProvenMftMap {
+    std::string volume;
+    std::vector<DataRun> map;
+    uint64_t recordCount = 0;
+    uint64_t missingRecords = 0;
+    uint64_t placeLcn = 0;
+};
+
 // What the scan and the recovery need of one base record.
 struct FileRecord {
     uint64_t record = 0;
@@ -54,15 +67,23 @@ public:
     // a read fails.
     int LoadLayout();
     // Proves the map run by run, once after each LoadLayout. A run whose records stand at their own numbers
-    // is kept; a sparse run, a run naming clusters an earlier run named, or one whose records state other
-    // numbers (or are no records where the MFT's sizes say records were written) proves nothing, and its
-    // records are taken where the boot sector's place puts them as far as they stand there, each at its
-    // number. Records that were never written (past the smaller of the data and initialised sizes) prove
-    // nothing either way. What is found nowhere stays a gap whose records the walk counts as unreadable, and
-    // what the sizes name past the map counts as unread (MftRecordsMissing). When the boot sector's copy of
-    // record 0 leaves records unfound, the mirror's copy is proven too and the map that finds more is
-    // believed. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
+    // is kept, and only a kept run names clusters that a later run may not name again. A sparse run, a run
+    // naming clusters a kept run named, or one whose sampled records state other numbers (or are no records
+    // where the MFT's sizes say records were written past it) is placed by its own records: by the number
+    // its first record (or the first of its second cluster) states, where that number puts it, so a run
+    // misplaced by one too long before it still is read; else as far as its records follow one another at
+    // their numbers from its start. What no run places is taken where the boot sector's place puts it, as
+    // far as the records stand there. Records that were never written (past the smaller of the data and
+    // initialised sizes) prove nothing either way. What is found nowhere stays a gap whose records the
+    // walk counts as unreadable, and what the sizes name past the map counts as unread
+    // (MftRecordsMissing). When the boot sector's copy of record 0 loses records, for whatever reason, the
+    // mirror's copy is proven too when it says anything else, and the map that finds more is believed. 0;
+    // 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
     int ProveMftMap();
+    // The proven map under the name `medium` gives the volume (null before ProveMftMap succeeded), and
+    // the adoption of one proven before: taken, and true, only when it names this volume as it reads now.
+    std::shared_ptr<const ProvenMftMap> ProvenMap(const std::string& medium) const;
+    bool AdoptProvenMap(const ProvenMftMap& proven, const std::string& medium);
 
     const BootSector& Boot() const { return boot_; }
     uint64_t MftRecordCount() const { return recordCount_; }
@@ -70,9 +91,9 @@ public:
     // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
     uint64_t MftRecordsMissing() const { return missingRecords_; }
 
-    // The records from `first` (at least 1) that the map holds alike: all on the volume, or all in a gap
-    // that no run holds, so that one read of them is not failed by a gap it crosses.
-    uint64_t MftRecordsAlike(uint64_t first) const;
+    // The records from `first` (at least 1, at most `most`) that the map holds alike: all on the volume, or
+    // all in a gap that no run holds, so that one read of them is not failed by a gap it crosses.
+    uint64_t MftRecordsAlike(uint64_t first, uint64_t most) const;
     // Reads `count` consecutive records as they lie on the medium (fix-ups not applied).
     int ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t> out);
     // One record with its fix-ups applied; `state` tells whether its bytes may be used. Bytes the map leads
@@ -105,6 +126,10 @@ private:
         uint64_t namedRecords = 0;              // what the data and allocated sizes name; 0 says nothing
         uint64_t writtenRecords = UINT64_MAX;   // the records below the initialised size; UINT64_MAX unknown
         bool fromMirror = false;
+        std::vector<uint8_t> raw;  // record 0 as read, before its fix-ups
+        bool SaysTheSame(const MftDescription& o) const {
+            return runs == o.runs && namedRecords == o.namedRecords && writtenRecords == o.writtenRecords;
+        }
     };
     // A map proven from one description.
     struct MapProof {
@@ -123,19 +148,25 @@ private:
     // run the system records the mirror holds too) stand at their numbers: 0 with `sound` set, or a
     // vanished source's code.
     int JudgeMftRun(const MftDescription& described, const DataRun& run, bool firstRun, bool& sound);
-    // Maps clusters [vcnFirst, vcnEnd) of the MFT to the clusters from `placeLcn` on as far as the records
+    // Places a run that was not judged sound where its own records put it (see ProveMftMap), appending
+    // what it proves to `pieces`: 0, or a vanished source's code.
+    int PlaceByOwnRecords(const MftDescription& described, const DataRun& run, uint64_t endVcn,
+                          std::vector<DataRun>& pieces);
+    // Maps clusters [vcnFirst, vcnEnd) of the MFT to the clusters from `lcnFirst` on as far as the records
     // there follow one another, each at its number, and appends that run to `map`; `foundEndVcn` is where
     // it ends (vcnFirst when nothing stands there). 0, or a vanished source's code.
-    int MapAtBootPlace(uint64_t placeLcn, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
-                       uint64_t& foundEndVcn);
+    int MapWhereRecordsStand(uint64_t lcnFirst, uint64_t vcnFirst, uint64_t vcnEnd, std::vector<DataRun>& map,
+                             uint64_t& foundEndVcn);
     // The record through the map the mirror's copy of record 0 gives, read once when the map in use (not
     // yet proven) and the boot sector's place both fail a record: 0 when it stands there, kLostRun when
     // not, or the source's code.
     int ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> out);
     // The record at the boot sector's place: 0, kLostRun when it lies past the volume, or the source's code.
     int ReadRecordAtPlace(uint64_t record, std::span<uint8_t> out);
+    // `keepOverlaps`: runs of pieces that claim the same VCNs are all kept, in VCN order (the MFT's own,
+    // which the proof places by their records).
     int ReadDataOf(uint64_t record, std::span<const uint8_t> bytes, const RecordHeader& header, FileRecord& out,
-                   bool followList);
+                   bool followList, bool keepOverlaps = false);
 
     ByteReader read_;
     BootSector boot_;
@@ -143,6 +174,7 @@ private:
     uint64_t missingRecords_ = 0;
     MftDescription described_;   // what the record 0 in use says
     uint64_t placeLcn_ = 0;       // where the MFT's records are looked for when the map fails
+    std::vector<uint8_t> identity_;  // the boot sector and record 0 as LoadLayout read them
     bool mapProven_ = false;
     std::vector<DataRun> mirrorRuns_;  // the mirror copy's map, when it differs from the one in use
     bool mirrorTried_ = false;
@@ -164,8 +196,8 @@ uint64_t bytesRunsHold(const std::vector<DataRun>& runs, uint64_t clusterBytes);
 // flags, a resident value or the runs of every piece that lie on the volume, and a data size bounded by
 // the first piece's allocated size and by bytesRunsHold of those runs, whatever the sizes say (0 when
 // nothing of the stream is left). Not present when there are no pieces or the piece that carries the sizes
-// is missing.
-void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data);
+// is missing. With `keepOverlaps`, runs that claim VCNs another run claims are kept (in VCN order).
+void dataFromPieces(std::vector<Attribute>& pieces, const BootSector& boot, FileData& data, bool keepOverlaps = false);
 
 // Copies a file's data into `write` in pieces of at most `chunkBytes`: exactly `size` bytes, zeros for
 // sparse runs and past the initialized size, never padded. `write` answers 0 or its own code; a hole

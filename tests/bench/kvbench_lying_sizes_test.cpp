@@ -383,6 +383,7 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
         MftLie lie;
         MftAnswer answer;
         bool wipeSystemRecords = false;  // records 1 to 15 zeroed where the boot sector puts the MFT
+        bool mirrorToo = false;          // the mirror's copy of record 0 tells the same lie
     };
     const MftRow rows[] = {
         {"its one run as mkntfs wrote it", mftRuns([](const MftFacts& m) { return Runs{{m.mftClusters, m.mftLcn}}; }),
@@ -422,9 +423,13 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
          mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), MftAnswer::Listed},
         {"data and allocated sizes near 2^64", mftSizes({{kAllocatedSize, UINT64_MAX - 1}, {kDataSize, UINT64_MAX - 1}}),
          MftAnswer::Listed},
-        // The records the sizes name past those the runs hold could not be read: a fourth of the volume.
-        {"data and allocated sizes of a fourth of the volume",
-         mftSizes({{kAllocatedSize, kVolumeBytes / 4}, {kDataSize, kVolumeBytes / 4}}), MftAnswer::ListedNotComplete},
+        // The records the sizes name past those the runs hold could not be read: a fourth of the volume. The
+        // mirror's copy of record 0 tells the sizes as they are, and is believed when it is left so.
+        {"data and allocated sizes of a fourth of the volume, in both copies",
+         mftSizes({{kAllocatedSize, kVolumeBytes / 4}, {kDataSize, kVolumeBytes / 4}}), MftAnswer::ListedNotComplete,
+         false, true},
+        {"data and allocated sizes of a fourth of the volume, in record 0 alone",
+         mftSizes({{kAllocatedSize, kVolumeBytes / 4}, {kDataSize, kVolumeBytes / 4}}), MftAnswer::Listed},
         // No record after record 0 reads as one, through the map or where the boot sector puts the MFT.
         {"runs into a file's data after the system records, which are gone", mftRuns([&](const MftFacts& m) {
              return Runs{{firstRecords, m.mftLcn}, {m.mftClusters - firstRecords, m.fileLcn}};
@@ -440,6 +445,11 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
         const uint64_t data = dataAttributeOffset(image, ntfs::kMftRecord);
         ASSERT_NE(data, 0u);
         row.lie(image, data, f);
+        if (row.mirrorToo) {
+            const auto boot = ntfs::parseBootSector(test::readImage(image, 0, 512));
+            ASSERT_TRUE(boot);
+            row.lie(image, dataAttributeAt(image, boot->mftMirrorLcn * boot->clusterBytes, boot->recordBytes), f);
+        }
         if (row.wipeSystemRecords)
             test::patchImage(image, f.mftLcn * f.clusterBytes + f.recordBytes,
                              std::vector<uint8_t>(systemBytes - f.recordBytes, 0));
@@ -453,7 +463,8 @@ TEST(KvbenchLyingMft, AnMftThatDescribesItselfWronglyIsListedFromItsRecordsOrSai
                 expectCouldNotRun(*listing);
                 continue;
             }
-            EXPECT_EQ(listing->status, 0) << listing->said;
+            // kvbench answers 4 for a scan that did not complete.
+            EXPECT_EQ(listing->status, answer == MftAnswer::ListedNotComplete ? 4 : 0) << listing->said;
             const std::string notComplete =
                 "the scan did not complete: part of the drive could not be read (answer " + std::to_string(kReadError) + ")";
             if (answer == MftAnswer::ListedNotComplete)
@@ -628,10 +639,10 @@ protected:
 };
 
 // Record 0 of the fragmented MFT (both copies, but where the mirror's is said sound) lying about its runs,
-// or the boot sector about the MFT's cluster. Each scan
-// gives back every file it lists byte for byte. A lie costs the deleted-file scan at most the files whose
-// records lie in the runs that lie, and a scan that lost any says it did not complete; the quick scan never
-// reads the map and gives back every file.
+// or the boot sector about the MFT's cluster. Each scan saves every file it lists, byte for byte as it was
+// written: the saves read each record where the scan found it. A lie costs the deleted-file scan at most the
+// files whose records lie in the runs that lie, and a scan that lost any says it did not complete (kvbench
+// answers 4); the quick scan never reads the map and gives back every file.
 TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
     ASSERT_TRUE(volume_) << "the volume could not be made";
     const FragmentedVolume& v = *volume_;
@@ -643,6 +654,7 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
     Runs sound;
     for (const ntfs::DataRun& r : v.runs) sound.emplace_back(r.clusterCount, r.lcn);
     const size_t last = sound.size() - 1;
+    const size_t mid = sound.size() / 2;
     const auto changed = [&](std::function<void(Runs&)> change) {
         Runs runs = sound;
         change(runs);
@@ -680,6 +692,25 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         // Sizes past the volume say nothing of where records were written.
         {"data and allocated sizes of 2^40 bytes",
          mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), {last}},
+        // One middle run lies in both copies: it costs at most its own records. A run one cluster too long
+        // costs nothing: the runs after it are placed by the numbers their records state.
+        {"a middle run sparse", changed([&](Runs& r) { r[mid].second.reset(); }), {mid}},
+        {"a middle run one cluster too long", changed([&](Runs& r) { ++r[mid].first; }), {}, true},
+        {"a middle run naming the next run's clusters", changed([&](Runs& r) { r[mid].second = r[mid + 1].second; }),
+         {mid}},
+        {"a middle run naming the clusters of the run before it",
+         changed([&](Runs& r) { r[mid].second = r[mid - 1].second; }), {mid}},
+        {"a middle run shifted by one cluster", changed([&](Runs& r) { *r[mid].second += 1; }), {mid}},
+        // The same lies in record 0 alone: the mirror's copy is proven and believed, and nothing is lost.
+        {"a middle run sparse in record 0 alone", changed([&](Runs& r) { r[mid].second.reset(); }), {}, true, false},
+        {"a middle run one cluster too long in record 0 alone", changed([&](Runs& r) { ++r[mid].first; }), {}, true,
+         false},
+        {"a middle run naming the next run's clusters in record 0 alone",
+         changed([&](Runs& r) { r[mid].second = r[mid + 1].second; }), {}, true, false},
+        {"a middle run naming the clusters of the run before it in record 0 alone",
+         changed([&](Runs& r) { r[mid].second = r[mid - 1].second; }), {}, true, false},
+        {"a middle run shifted by one cluster in record 0 alone", changed([&](Runs& r) { *r[mid].second += 1; }), {},
+         true, false},
     };
     const uint64_t recordsPerCluster = std::max<uint64_t>(1, boot.clusterBytes / boot.recordBytes);
     for (const FragmentedRow& row : rows) {
@@ -703,11 +734,11 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
             const std::string out = dir.file(std::string("out-") + mode);
             const auto listing = runKvbench(mode, image, out, dir);
             ASSERT_TRUE(listing) << "kvbench did not run";
-            EXPECT_EQ(listing->status, 0) << listing->said;
+            const bool notComplete = listing->said.find("did not complete") != std::string::npos;
+            EXPECT_EQ(listing->status, notComplete ? 4 : 0) << listing->said;
             EXPECT_LE(listing->found, files.size());
             EXPECT_EQ(listing->saved, listing->found);
             EXPECT_EQ(listing->failed, 0u);
-            const bool notComplete = listing->said.find("did not complete") != std::string::npos;
             if (quick || row.whole) {
                 EXPECT_EQ(listing->found, files.size());
                 EXPECT_FALSE(notComplete) << listing->said;

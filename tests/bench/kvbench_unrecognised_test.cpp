@@ -121,7 +121,8 @@ TEST(KvbenchUnrecognisedVolumes, ScansThatHaveNothingToListSayTheyCouldNotRun) {
                 EXPECT_NE(run.output.find("the scan could not run " + said), std::string::npos) << run.output;
                 continue;
             }
-            EXPECT_EQ(run.status, 0) << run.output;
+            // A scan that ran but did not complete answers 4.
+            EXPECT_EQ(run.status, answer.code != 0 ? 4 : 0) << run.output;
             EXPECT_EQ(run.output.find("could not run"), std::string::npos) << run.output;
             if (answer.code != 0)
                 EXPECT_NE(run.output.find("the scan did not complete: part of the drive could not be read " + said),

@@ -154,6 +154,32 @@ protected:
 test::TempDir* NtfsDamageTest::dir_ = nullptr;
 std::optional<NtfsCorpus>* NtfsDamageTest::corpus_ = nullptr;
 
+// The map a scan proved is taken by a later open of the same volume (whose saves then read no more than the
+// file's record and data), and by nothing else: another medium name, or a record 0 that reads otherwise.
+TEST_F(NtfsDamageTest, AProvenMapIsTakenOnlyByTheSameVolume) {
+    Opened scanned = open(image_);
+    ASSERT_EQ(scanned.volume->ProvenMap("drive K"), nullptr) << "no map is proven before the proof";
+    ASSERT_EQ(scanned.volume->ProveMftMap(), 0);
+    const auto proven = scanned.volume->ProvenMap("drive K");
+    ASSERT_NE(proven, nullptr);
+
+    Opened again = open(image_);
+    ASSERT_TRUE(again.volume->AdoptProvenMap(*proven, "drive K"));
+    const int readsBefore = again.image->reads;
+    ASSERT_EQ(again.volume->ProveMftMap(), 0);
+    EXPECT_EQ(again.image->reads, readsBefore) << "the map was proven again";
+    const FoundFile& file = found("root.bin");
+    FileRecord rec;
+    EXPECT_TRUE(isSameDeletedFile(*again.volume, makeReference(file.record, file.sequence), file.size, rec));
+
+    EXPECT_FALSE(open(image_).volume->AdoptProvenMap(*proven, "drive L"));
+    // Record 0 changed in a byte no fix-up covers (its log sequence number): another volume now.
+    test::patchImage(image_, recordOffset(kMftRecord) + 8, {0x5A});
+    Opened changed = open(image_);
+    ASSERT_EQ(changed.result, 0);
+    EXPECT_FALSE(changed.volume->AdoptProvenMap(*proven, "drive K"));
+}
+
 TEST_F(NtfsDamageTest, TornRecordCostsOnlyItself) {
     const FoundFile& victim = found("root.bin");
     // The second sector of the record written, the first not: its tail no longer carries the sequence number.

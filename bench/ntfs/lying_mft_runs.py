@@ -1,0 +1,290 @@
+#!/usr/bin/env python3
+"""NTFS volumes whose MFT record 0 lies in one middle run of the MFT's own run list: what kvbench's deleted-file
+scan finds, saves and gives back byte for byte, and whether it says it did not complete, beside another kvbench
+(the last round's build) and The Sleuth Kit's fls/icat.
+
+    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] [--volumes 12,1000] [--reads]
+
+Volumes are made with mkntfs and the tests' fixture tool (BUILD_DIR/tests/ntfs_fixture_tool): one whose MFT
+grew in a dozen runs (96 MiB, 27 deleted files of 5,000 bytes) and one whose MFT grew in about a thousand
+(64 MiB, 400 deleted files of 3,000 bytes; its run list goes on in extension records). The lies change the
+middle run of the runs record 0 itself holds: sparse, one cluster too long, naming the next run's clusters,
+naming the run before's, shifted by one cluster; in record 0 and its mirror copy, or in record 0 alone.
+With --reads, the reads (pread64 calls, under strace) of the saves on the sound volumes, per saved file.
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+
+def pattern_bytes(size, seed):
+    """The tests' patternBytes: the bytes the fixture tool's series command writes."""
+    out = bytearray(size)
+    x = (seed * 2654435761 + 1) & 0xFFFFFFFF
+    for i in range(size):
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        out[i] = x & 0xFF
+    return bytes(out)
+
+
+VOLUMES = {
+    # name: (MiB, fixture tool steps, deleted files: count, bytes, seed)
+    "12": (96, [["mkdir", "/D", "series", "/D", "700", "122880", "7", "fill", "/filler"],
+                ["sieve", "/D", "700", "3", "0"],
+                ["mkdir", "/M", "series", "/M", "1800", "0", "0"],
+                ["sieve", "/D", "700", "3", "1", "sieve", "/D", "700", "3", "2", "delete", "/filler"],
+                ["mkdir", "/R", "series", "/R", "467", "0", "0"],
+                ["sieve", "/M", "1800", "45", "0"],
+                ["mkdir", "/E", "series", "/E", "40", "5000", "100"],
+                ["sieve", "/E", "40", "3", "0", "sieve", "/E", "40", "3", "1"]], (40, 5000, 100)),
+    "1000": (64, [["mkdir", "/S", "many", "/S", "4000", "fill", "/filler"],
+                  ["thin", "/S", "4000"],
+                  ["mkdir", "/M", "series", "/M", "6000", "0", "0"],
+                  ["sieve", "/M", "6000", "6", "2000"],
+                  ["mkdir", "/E", "series", "/E", "600", "3000", "100"],
+                  ["sieve", "/E", "600", "3", "0", "sieve", "/E", "600", "3", "1"]], (600, 3000, 100)),
+}
+
+
+def boot_of(image):
+    with open(image, "rb") as f:
+        b = f.read(512)
+    bps = struct.unpack_from("<H", b, 11)[0]
+    cluster = bps * b[13]
+    c = struct.unpack_from("<b", b, 64)[0]
+    record = 1 << -c if c < 0 else c * cluster
+    return {"cluster": cluster, "record": record, "mft": struct.unpack_from("<Q", b, 48)[0],
+            "mirror": struct.unpack_from("<Q", b, 56)[0]}
+
+
+def read_record(image, offset, size):
+    with open(image, "rb") as f:
+        f.seek(offset)
+        r = bytearray(f.read(size))
+    usa, count = struct.unpack_from("<HH", r, 4)
+    for i in range(1, count):
+        r[i * 512 - 2:i * 512] = r[usa + 2 * i:usa + 2 * i + 2]
+    return r
+
+
+def write_record(image, offset, r):
+    r = bytearray(r)
+    usa, count = struct.unpack_from("<HH", r, 4)
+    for i in range(1, count):
+        r[usa + 2 * i:usa + 2 * i + 2] = r[i * 512 - 2:i * 512]
+        r[i * 512 - 2:i * 512] = r[usa:usa + 2]
+    with open(image, "r+b") as f:
+        f.seek(offset)
+        f.write(r)
+
+
+def data_attribute(r):
+    a = struct.unpack_from("<H", r, 20)[0]
+    while a + 16 <= len(r):
+        t, length = struct.unpack_from("<II", r, a)
+        if t == 0xFFFFFFFF or length == 0:
+            return None
+        if t == 0x80 and r[a + 8] and r[a + 9] == 0 and struct.unpack_from("<Q", r, a + 16)[0] == 0:
+            return a, length
+        a += length
+    return None
+
+
+def decode_runs(r, at):
+    runs, lcn = [], 0
+    while r[at]:
+        h = r[at]
+        nl, no = h & 15, h >> 4
+        count = int.from_bytes(r[at + 1:at + 1 + nl], "little")
+        if no:
+            lcn += int.from_bytes(r[at + 1 + nl:at + 1 + nl + no], "little", signed=True)
+            runs.append([count, lcn])
+        else:
+            runs.append([count, None])
+        at += 1 + nl + no
+    return runs
+
+
+def encode_runs(runs):
+    out, last = bytearray(), 0
+    for count, lcn in runs:
+        length = count.to_bytes((count.bit_length() + 8) // 8, "little")
+        delta = b""
+        if lcn is not None:
+            d = lcn - last
+            last = lcn
+            n = 1
+            while not (-(1 << (8 * n - 1)) <= d < (1 << (8 * n - 1))):
+                n += 1
+            delta = d.to_bytes(n, "little", signed=True)
+        out.append(len(delta) << 4 | len(length))
+        out += length + delta
+    out.append(0)
+    return out
+
+
+def runs_of(image, offset, size):
+    r = read_record(image, offset, size)
+    a, _ = data_attribute(r)
+    return decode_runs(r, a + struct.unpack_from("<H", r, a + 32)[0])
+
+
+def lie_in_runs(runs, kind, mid):
+    runs = [list(x) for x in runs]
+    if kind == "sparse":
+        runs[mid][1] = None
+    elif kind == "one cluster too long":
+        runs[mid][0] += 1
+    elif kind == "names the next run's clusters":
+        runs[mid][1] = runs[mid + 1][1]
+    elif kind == "names the run before's clusters":
+        runs[mid][1] = runs[mid - 1][1]
+    elif kind == "shifted by one cluster":
+        runs[mid][1] += 1
+    return runs
+
+
+def patch_runs(image, offset, size, runs):
+    r = read_record(image, offset, size)
+    a, length = data_attribute(r)
+    at = a + struct.unpack_from("<H", r, a + 32)[0]
+    encoded = encode_runs(runs)
+    room = a + length - at
+    if len(encoded) > room:
+        return False
+    r[at:at + room] = encoded + bytes(room - len(encoded))
+    write_record(image, offset, r)
+    return True
+
+
+def kvbench(binary, image, out):
+    shutil.rmtree(out, ignore_errors=True)
+    env = dict(os.environ)
+    env.pop("KELVANE_DRIVES", None)
+    p = subprocess.run([binary, "scan", image, out], capture_output=True, text=True, env=env)
+    m = re.search(r"found (\d+) saved (\d+) failed (\d+)", p.stdout)
+    found, saved = (int(m.group(1)), int(m.group(2))) if m else (0, 0)
+    return found, saved, "did not complete" in p.stderr, p.returncode
+
+
+def identical(out, expected):
+    same = 0
+    for root, _, files in os.walk(out):
+        for name in files:
+            key = os.path.basename(root) + "/" + name
+            if key in expected:
+                with open(os.path.join(root, name), "rb") as f:
+                    same += f.read() == expected[key]
+    return same
+
+
+def tsk(image, expected):
+    p = subprocess.run(["fls", "-r", "-d", "-p", "-F", image], capture_output=True, text=True)
+    found = same = 0
+    for line in p.stdout.splitlines():
+        m = re.match(r"[-r]/[-r] \* (\d+)(?:-\d+-\d+)?:\t(.*)$", line)
+        if not m:
+            continue
+        path = m.group(2)
+        key = "/".join(path.split("/")[-2:])
+        if key not in expected:
+            continue
+        found += 1
+        data = subprocess.run(["icat", image, m.group(1)], capture_output=True).stdout
+        same += data == expected[key]
+    return found, same
+
+
+def make_volume(tool, name, image):
+    mib, steps, (count, size, seed) = VOLUMES[name]
+    with open(image, "wb") as f:
+        f.truncate(mib << 20)
+    subprocess.run(["mkntfs", "-F", "-q", "-s", "512", "-c", "4096", image], check=True, capture_output=True)
+    for step in steps:
+        subprocess.run([tool, image] + step, check=True, capture_output=True)
+    expected = {"E/f%d" % i: pattern_bytes(size, seed + i) for i in range(count) if i % 3 != 2}
+    return expected
+
+
+def reads_per_file(binary, image, work):
+    """pread64 calls of a scan with its saves, less those of the scan alone, per saved file."""
+    def preads(args):
+        trace = os.path.join(work, "trace.txt")
+        subprocess.run(["strace", "-f", "-e", "trace=pread64", "-o", trace, binary, "scan", image] + args,
+                       capture_output=True)
+        with open(trace) as f:
+            return sum(1 for line in f if "pread64(" in line)
+    out = os.path.join(work, "reads-out")
+    shutil.rmtree(out, ignore_errors=True)
+    found, saved, _, _ = kvbench(binary, image, out)
+    shutil.rmtree(out, ignore_errors=True)
+    with_saves = preads([out])
+    return (with_saves - preads([])) / max(saved, 1)
+
+
+LIES = ["sparse", "one cluster too long", "names the next run's clusters", "names the run before's clusters",
+        "shifted by one cluster"]
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    if not args:
+        print(__doc__)
+        return 2
+    build = args[0]
+    other = args[1] if len(args) > 1 else None
+    names = ["12", "1000"]
+    for a in sys.argv[1:]:
+        if a.startswith("--volumes="):
+            names = a.split("=", 1)[1].split(",")
+    tool = os.path.join(build, "tests", "ntfs_fixture_tool")
+    this = os.path.join(build, "bin", "kvbench")
+    work = tempfile.mkdtemp(prefix="lying_mft_runs.")
+    have_tsk = shutil.which("fls") and shutil.which("icat")
+    print("| volume | lie in one middle run | copies | this build: found / saved / identical / did not complete"
+          + (" | other build: found / saved / identical / did not complete" if other else "")
+          + (" | TSK: found / identical" if have_tsk else "") + " |")
+    print("|---|---|---|---" + ("|---" if other else "") + ("|---" if have_tsk else "") + "|")
+    try:
+        for name in names:
+            sound = os.path.join(work, "sound-%s.img" % name)
+            expected = make_volume(tool, name, sound)
+            boot = boot_of(sound)
+            runs = runs_of(sound, boot["mft"] * boot["cluster"], boot["record"])
+            mid = len(runs) // 2
+            cases = [("sound (%d runs in record 0, %d deleted files)" % (len(runs), len(expected)), None, "")]
+            cases += [(lie, lie, copies) for lie in LIES for copies in ("both", "record 0 alone")]
+            for what, lie, copies in cases:
+                image = os.path.join(work, "lying.img")
+                shutil.copyfile(sound, image)
+                if lie is not None:
+                    lying = lie_in_runs(runs, lie, mid)
+                    places = [boot["mft"]] + ([boot["mirror"]] if copies == "both" else [])
+                    if not all(patch_runs(image, lcn * boot["cluster"], boot["record"], lying) for lcn in places):
+                        print("| %s | %s | %s | (the run list does not fit) |" % (name, what, copies))
+                        continue
+                row = ["%s runs" % name, what, copies]
+                for binary in [this] + ([other] if other else []):
+                    out = os.path.join(work, "out")
+                    found, saved, incomplete, _ = kvbench(binary, image, out)
+                    row.append("%d / %d / %d / %s" % (found, saved, identical(out, expected),
+                                                      "yes" if incomplete else "no"))
+                if have_tsk:
+                    row.append("%d / %d" % tsk(image, expected))
+                print("| " + " | ".join(row) + " |", flush=True)
+            if "--reads" in sys.argv and shutil.which("strace"):
+                for label, binary in [("this build", this)] + ([("other build", other)] if other else []):
+                    print("reads per saved file, %s runs, %s: %.2f" % (name, label, reads_per_file(binary, sound, work)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
