@@ -28,10 +28,16 @@ public:
 };
 
 // For the life of the test process: no drives, and $XDG_CONFIG_HOME a fresh temporary folder, removed at
-// the end. Without that folder no test can be trusted, so the process stops.
+// the end. Without that folder no test can be trusted, so the process stops. A test binary that a test
+// process runs again (a death test's child, which ends by exit() and never returns from main) keeps the
+// folder of the process that started it, and leaves its removal to that process.
 class HostIsolation {
 public:
     HostIsolation() {
+        noDrives();
+        const char* made = ::getenv(kMadeBy);
+        const char* config = ::getenv("XDG_CONFIG_HOME");
+        if (made != nullptr && config != nullptr && std::string(made) == config) return;
         const char* tmp = ::getenv("TMPDIR");
         std::string pattern = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/kv_test_config.XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -40,9 +46,10 @@ public:
         }
         config_ = pattern;
         ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-        noDrives();
+        ::setenv(kMadeBy, config_.c_str(), 1);
     }
     ~HostIsolation() {
+        if (config_.empty()) return;
         std::error_code ignored;
         std::filesystem::remove_all(config_, ignored);
     }
@@ -50,7 +57,8 @@ public:
     HostIsolation& operator=(const HostIsolation&) = delete;
 
 private:
-    std::string config_;
+    static constexpr const char* kMadeBy = "KV_TEST_CONFIG_HOME";  // the folder a test process made
+    std::string config_;                                           // empty: the folder is another's
 };
 
 }  // namespace kv::test
