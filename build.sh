@@ -49,54 +49,109 @@ step() { echo "build.sh: $* (at ${SECONDS}s)"; }
 # The sanitizer build's tests. LeakSanitizer's own tracer now and then crashes as a loaded machine's process
 # exits ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"), after the test itself
 # passed: a fault of the runtime, not of our code. Only a test that failed that way and no other runs once
-# more, and that run decides for it; any other failed test fails at once.
+# more, and that run decides for it; any other test that did not pass (failed, timed out, or not run at all:
+# its program or a required file missing, its fixture's setup failed) fails the step at once.
 run_sanitizer_tests() { # build dir, jobs, seconds a test may take
-  local dir=$1 jobs=$2 timeout=$3 log junit again rc=0
+  local dir=$1 jobs=$2 timeout=$3 log junit failed again rc=0
   log=$(mktemp) junit=$(mktemp)
+  # ctest's own list of the tests that did not pass; an old one must not speak for this run.
+  failed=$dir/Testing/Temporary/LastTestsFailed.log
+  rm -f "$failed"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" --output-junit "$junit" \
      --test-output-size-failed 100000000) 2>&1 | tee "$log" || rc=$?
   if ((rc == 0)); then
     rm -f "$log" "$junit"; return 0
   fi
-  again=$(tracer_crash_only "$log" "$junit") || { rm -f "$log" "$junit"; return 1; }
+  again=$(tracer_crash_only "$log" "$junit" "$failed") || { rm -f "$log" "$junit"; return 1; }
   rm -f "$log" "$junit"
   echo "build.sh: LeakSanitizer's tracer crashed after these tests passed; they run once more: $again"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -R "$again")
 }
 
-# Reads ctest's console log and JUnit file of a failed run. When every failed test failed by the tracer's
-# crash alone, prints a -R expression naming exactly those tests; otherwise names the tests that failed
-# otherwise and fails. A test failed by the tracer alone ended "Failed" (not a time-out or a signal), its
-# output holds the crash, no sanitizer report, no failed assertion (GoogleTest's, QtTest's or a script's
+# Reads ctest's console log, JUnit file and list of failed tests (Testing/Temporary/LastTestsFailed.log) of a
+# failed run. When every test that did not pass failed by the tracer's crash alone, prints a -R expression
+# naming exactly those tests; otherwise names the tests that did not pass otherwise and fails. The tests that
+# did not pass are those ctest lists so, in its console summary and in its list of failed tests alike; the
+# JUnit file must name the same ones (a skip that ctest counts as a pass, by SKIP_RETURN_CODE or GoogleTest's
+# "[  SKIPPED ]", and a disabled test are not among them): where the three disagree, or a summary is missing,
+# the step fails. A test failed by the tracer alone ended "Failed" (not a time-out, a signal or "Not Run"),
+# its output holds the crash, no sanitizer report, no failed assertion (GoogleTest's, QtTest's or a script's
 # "FAIL:"), and a GoogleTest run in it reached its end.
-tracer_crash_only() { # console log, JUnit file
-  python3 - "$1" "$2" <<'PY'
+tracer_crash_only() { # console log, JUnit file, ctest's list of failed tests
+  python3 - "$1" "$2" "$3" <<'PY'
 import re, sys, xml.etree.ElementTree as ET
-console, junit = sys.argv[1], sys.argv[2]
-ended = {}
+console, junit, failed_log = sys.argv[1], sys.argv[2], sys.argv[3]
+
+def refuse(why):
+    print(f"build.sh: failed otherwise than by LeakSanitizer's tracer: {why}", file=sys.stderr)
+    sys.exit(1)
+
+# The console: how each test ended, and the summary's sections of tests that did not pass or did not run.
+ended, summary, section = {}, {}, None
 for line in open(console, errors="replace"):
+    line = line.rstrip("\n")
     m = re.search(r"Test +#\d+: (.+?) \.+(?:\*\*\*)?(Passed|Failed|Timeout|Exception|Not Run|Skipped|\w+)", line)
     if m:
         ended[m.group(1)] = m.group(2)
-failed, again, other = [], [], []
-for case in ET.parse(junit).getroot().iter("testcase"):
-    if case.get("status") != "fail":
         continue
-    name = case.get("name")
-    failed.append(name)
+    if line.startswith("The following tests FAILED:"):
+        section = "failed"; continue
+    if line.startswith("The following tests did not run:"):
+        section = "did not run"; continue
+    m = re.match(r"\s+\d+ - (.+) \((.+)\)$", line)
+    if section and m:
+        name, status = m.group(1), m.group(2)
+        # Skipped and disabled tests are ctest's passes with a skip; anything else here did not pass.
+        if section == "failed" or status not in ("Skipped", "Disabled"):
+            summary[name] = status
+        continue
+    section = None
+
+# ctest's own list of failed tests, "<number>:<name>" a line (what --rerun-failed reruns).
+try:
+    listed = {l.split(":", 1)[1] for l in open(failed_log, errors="replace").read().splitlines() if ":" in l}
+except OSError:
+    listed = None
+
+# The JUnit file: every test that neither passed nor was skipped as ctest's pass with a skip.
+passing_skips = ("SKIP_RETURN_CODE=", "SKIP_REGULAR_EXPRESSION_MATCHED")
+try:
+    cases = list(ET.parse(junit).getroot().iter("testcase"))
+except (OSError, ET.ParseError) as e:
+    refuse(f"ctest's JUnit file cannot be read ({e})")
+not_passed = {}
+for case in cases:
+    status = case.get("status")
+    if status in ("run", "disabled"):
+        continue
+    skipped = case.find("skipped")
+    if status == "notrun" and skipped is not None and (skipped.get("message") or "").startswith(passing_skips):
+        continue
+    not_passed[case.get("name")] = case
+
+if not summary:
+    refuse("ctest's summary names no test that did not pass")
+if listed is None:
+    refuse("ctest wrote no list of failed tests")
+if listed != set(summary) or set(not_passed) != set(summary):
+    odd = sorted(set(summary) ^ listed | set(summary) ^ set(not_passed))
+    refuse("ctest's summary, its list of failed tests and its JUnit file disagree on " + ", ".join(odd))
+
+again, other = [], []
+for name in sorted(summary):
+    case = not_passed[name]
     out = case.findtext("system-out") or ""
     crash = "Tracer caught signal" in out and "LeakSanitizer has encountered a fatal error" in out
     report = re.search(r"(ERROR|WARNING|SUMMARY): \w*Sanitizer|runtime error:", out)
     assertion = re.search(r"^\[  FAILED  \]|^FAIL!|^FAIL:", out, re.M)
     gtest_cut = "[==========] Running" in out and "[  PASSED  ]" not in out
-    if crash and ended.get(name) == "Failed" and not (report or assertion or gtest_cut):
+    if (case.get("status") == "fail" and summary[name] == "Failed" and ended.get(name) == "Failed" and crash
+            and not (report or assertion or gtest_cut)):
         again.append(name)
     else:
-        other.append(name)
-if other or not again:
-    why = ", ".join(other) if other else "no test's output shows why"
-    print(f"build.sh: failed otherwise than by LeakSanitizer's tracer: {why}", file=sys.stderr)
-    sys.exit(1)
+        other.append(f"{name} ({summary[name]})")
+if other:
+    refuse(", ".join(other))
 print("^(" + "|".join(re.sub(r"([][\\^$.|?*+(){}])", r"\\\1", n) for n in again) + ")$")
 PY
 }

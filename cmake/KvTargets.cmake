@@ -77,12 +77,13 @@ if(KV_SAMPLES_DIR)
 endif()
 
 # kv_test(name SOURCES... [LIBS libs...]): one GoogleTest binary registered with CTest.
-# Tests run with the build's bin/ as the program folder.
+# Tests run with the build's bin/ as the program folder; their main (tests/test_main.cpp, kv_test_main) gives
+# each process an empty drive table and a configuration folder of its own.
 function(kv_test name)
   cmake_parse_arguments(KT "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${KT_SOURCES} ${KT_UNPARSED_ARGUMENTS})
   kv_target_defaults(${name})
-  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${KT_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest kv_test_main ${KT_LIBS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   # The test code itself is not optimised: the libraries under test keep the build type's optimisation, and
   # the tests' large bodies compile several times faster at -O0.

@@ -19,6 +19,7 @@
 
 #include "kelvane/blockrw.h"
 #include "platform/legacy.h"
+#include "test_host.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ protected:
 
     void TearDown() override {
         ::unsetenv("KELVANE_LEGACY_SYSTEM");
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         SetSectorSize(512);
         std::filesystem::remove_all(folder_);
     }

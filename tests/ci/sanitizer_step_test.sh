@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build.sh's sanitizer step over small ctest projects whose tests fail once, the way the sanitizer build's
 # tests fail, and pass when run again: only a test that failed by LeakSanitizer's tracer crash and nothing
-# else runs a second time, and every other failure fails the step at once.
+# else runs a second time, and every other test that did not pass (a failure, or a test ctest could not run)
+# fails the step at once; a skip ctest counts as a pass stays one.
 # Usage: sanitizer_step_test.sh BUILD_SH
 set -uo pipefail
 build_sh=$1
@@ -31,6 +32,7 @@ tracer() {
 case $how in
   pass) gtest_start; gtest_pass ;;
   skip) exit 77 ;;
+  gtest-skip) gtest_start; echo "[  SKIPPED ] $name (0 ms)"; echo "[==========] 1 test ran." ;;
   tracer) gtest_start; gtest_pass; tracer; exit 1 ;;
   assert+tracer) gtest_start; echo "x_test.cpp:12: Failure"; echo "[  FAILED  ] $name (3 ms)"; tracer; exit 1 ;;
   leak+tracer) gtest_start; gtest_pass
@@ -46,7 +48,9 @@ esac
 exit 0
 FAKE
 
-# Each row: a project of tests (name=first,later), what the step answers, and which tests ran twice.
+# Each row: a project of tests (name=first,later[@role]), what the step answers, and which tests ran twice.
+# A role: "missing", a program that is not there; "needs-file", a required file that is not there; "setup"
+# and "needs-setup", a fixture's setup and a test that requires it.
 rows=(
   "tracer crash alone, passes again|a=tracer,pass b=pass c=skip,skip|0|a"
   "tracer crashes in two tests|a=tracer,pass b=tracer,pass|0|a b"
@@ -63,21 +67,45 @@ rows=(
   "tracer crash in one test, assertion in another|a=tracer,pass b=assert+tracer,pass|1|"
   "a failure with no tracer crash anywhere|a=fail,pass b=pass|1|"
   "a failure beside another test's tracer crash|a=fail,pass b=tracer,pass|1|"
+  "GoogleTest's skip beside the tracer crash|a=tracer,pass b=gtest-skip,gtest-skip|0|a"
+  "a skipped fixture setup, its dependant passes|s=skip,skip@setup d=pass,pass@needs-setup a=tracer,pass|0|a"
+  "a program missing beside the tracer crash|a=tracer,pass b=pass,pass@missing|1|"
+  "a program missing and nothing else|b=pass,pass@missing|1|"
+  "a required file missing beside the tracer crash|a=tracer,pass b=pass,pass@needs-file|1|"
+  "a fixture's dependant not run, its setup's tracer crashed|s=tracer,pass@setup d=pass,pass@needs-setup|1|"
+  "a fixture's dependant not run beside another test's tracer crash|s=fail,pass@setup d=pass,pass@needs-setup a=tracer,pass|1|"
 )
+
+# A ctest project of the tests named (name=first,later[@role]) in $1, configured in $1/build.
+make_project() { # folder, tests
+  local dir=$1 tests=$2 t name how role program
+  rm -rf "$dir"; mkdir -p "$dir/state"
+  {
+    echo "cmake_minimum_required(VERSION 3.20)"; echo "project(step NONE)"; echo "enable_testing()"
+    for t in $tests; do
+      name=${t%%=*} how=${t#*=} role=
+      [[ $how == *@* ]] && role=${how#*@} how=${how%@*}
+      program="sh $work/fake.sh"
+      [ "$role" = missing ] && program=$work/no-such-program
+      echo "add_test(NAME $name COMMAND $program $name $dir/state ${how%,*} ${how#*,})"
+      # As gtest_discover_tests gives its tests: GoogleTest's skip is ctest's skip.
+      echo "set_tests_properties($name PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 2"
+      echo "  SKIP_REGULAR_EXPRESSION \"\\\\[  SKIPPED \\\\]\")"
+      case $role in
+        needs-file) echo "set_tests_properties($name PROPERTIES REQUIRED_FILES $work/no-such-file)" ;;
+        setup) echo "set_tests_properties($name PROPERTIES FIXTURES_SETUP card)" ;;
+        needs-setup) echo "set_tests_properties($name PROPERTIES FIXTURES_REQUIRED card)" ;;
+      esac
+    done
+  } >"$dir/CMakeLists.txt"
+  cmake -S "$dir" -B "$dir/build" >/dev/null 2>&1
+}
 
 failures=0
 for row in "${rows[@]}"; do
   IFS='|' read -r what tests want twice <<<"$row"
-  dir=$work/project; rm -rf "$dir"; mkdir -p "$dir/state"
-  {
-    echo "cmake_minimum_required(VERSION 3.20)"; echo "project(step NONE)"; echo "enable_testing()"
-    for t in $tests; do
-      name=${t%%=*} how=${t#*=}
-      echo "add_test(NAME $name COMMAND sh $work/fake.sh $name $dir/state ${how%,*} ${how#*,})"
-      echo "set_tests_properties($name PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 2)"
-    done
-  } >"$dir/CMakeLists.txt"
-  cmake -S "$dir" -B "$dir/build" >/dev/null 2>&1 || { echo "FAIL: $what: cmake"; exit 1; }
+  dir=$work/project
+  make_project "$dir" "$tests" || { echo "FAIL: $what: cmake"; exit 1; }
   (run_sanitizer_tests "$dir/build" 2 2) >"$dir/step.log" 2>&1
   got=$?; ((got)) && got=1
   ran_twice=$(cd "$dir/state" && for f in *.runs; do
@@ -88,6 +116,40 @@ for row in "${rows[@]}"; do
     failures=$((failures + 1))
   else
     echo "ok: $what"
+  fi
+done
+
+# The three records of one run whose only failure is a tracer crash (its console log, JUnit file and ctest's
+# list of failed tests), each changed as a record that disagrees with the others would be: the step believes
+# the crash only where all three tell the same.
+dir=$work/records
+make_project "$dir" "a=tracer,pass b=pass c=skip,skip" || { echo "FAIL: records: cmake"; exit 1; }
+(cd "$dir/build" && ctest -j 2 --timeout 2 --output-junit "$dir/junit.xml") >"$dir/console.log" 2>&1
+cp "$dir/build/Testing/Temporary/LastTestsFailed.log" "$dir/failed.log" 2>/dev/null
+records=(
+  "as ctest wrote them|true|0"
+  "the list of failed tests names a test more|echo 2:b >>failed.log|1"
+  "the list of failed tests is missing|rm failed.log|1"
+  "the JUnit file says the crashed test passed|sed -i 's/status=\"fail\"/status=\"run\"/' junit.xml|1"
+  "the JUnit file says a passed test failed|sed -i '0,/status=\"run\"/s//status=\"fail\"/' junit.xml|1"
+  "the JUnit file cannot be read|echo '<testsuite' >junit.xml|1"
+  "the console's summary is cut off|sed -i '/The following tests FAILED/,\$d' console.log|1"
+  "the console's summary names a test more|sed -i 's/^The following tests FAILED:$/&\\n\\t  2 - b (Not Run)/' console.log|1"
+)
+for row in "${records[@]}"; do
+  IFS='|' read -r what change want <<<"$row"
+  rm -rf "$dir/copy"; mkdir "$dir/copy"
+  cp "$dir/console.log" "$dir/junit.xml" "$dir/copy/"
+  [ -f "$dir/failed.log" ] && cp "$dir/failed.log" "$dir/copy/"
+  (cd "$dir/copy" && eval "$change")
+  (tracer_crash_only "$dir/copy/console.log" "$dir/copy/junit.xml" "$dir/copy/failed.log") >"$dir/step.log" 2>&1
+  got=$?; ((got)) && got=1
+  if [ "$got" != "$want" ]; then
+    echo "FAIL: records, $what: the step answered $got (want $want)"
+    sed 's/^/    /' "$dir/step.log" | tail -20
+    failures=$((failures + 1))
+  else
+    echo "ok: records, $what"
   fi
 done
 exit $((failures > 0))

@@ -14,6 +14,7 @@
 #include "kelvane/codes.h"
 #include "plugin/ntfs/ntfs_image.h"
 #include "salvor/salvor.h"
+#include "test_host.h"
 
 namespace kv::test {
 namespace {
@@ -61,7 +62,7 @@ TEST(DeepScanOfAFailingFirstSector, CouldNotRunOnEveryFileSystem) {
         EXPECT_EQ(window.count(WM_CARVE_RESULTS), 0u);
         EXPECT_EQ(window.count(WM_SCAN_RANGE), 0u);
         EXPECT_EQ(window.messages().back(), (Message{WM_JOB_DONE, kJobCarveOrQuick, row.answer}));
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
     }
 }
 

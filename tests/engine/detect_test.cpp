@@ -11,6 +11,7 @@
 #include "app.h"
 #include "detect.h"
 #include "engine_test_util.h"
+#include "test_host.h"
 
 namespace kv::test {
 namespace {
@@ -124,7 +125,7 @@ TEST(BootSector, ASectorShorterThanABootSectorIsNotClassified) {
 
 class Detection : public ::testing::Test {
 protected:
-    void TearDown() override { ::unsetenv("KELVANE_DRIVES"); }
+    void TearDown() override { kv::test::noDrives(); }
     std::string image(const std::string& name, const Sector& boot, size_t sectors = 8) {
         const fs::path path = dir_ / name;
         std::ofstream out(path, std::ios::binary);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine_test_util.h"
+#include "test_host.h"
 #include "kelvane/records.h"
 #include "platform/library.h"
 
@@ -48,15 +49,6 @@ inline std::vector<uint8_t> le32(uint32_t v) {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
             static_cast<uint8_t>(v >> 24)};
 }
-
-// KELVANE_DRIVES for the life of the object ("E=/a.img;PhysicalDrive0=/b.img").
-class DriveTable {
-public:
-    explicit DriveTable(const std::string& entries) { ::setenv("KELVANE_DRIVES", entries.c_str(), 1); }
-    ~DriveTable() { ::unsetenv("KELVANE_DRIVES"); }
-    DriveTable(const DriveTable&) = delete;
-    DriveTable& operator=(const DriveTable&) = delete;
-};
 
 // A program folder holding links to the scripted plug-ins named (fsfat12, fsfat16, fsfat32, fsntfs) and,
 // unless left out, the real blockrw.

@@ -15,6 +15,7 @@
 #include "scan_jobs.h"
 #include "scan_session.h"
 #include "settings/scan_settings.h"
+#include "test_host.h"
 
 namespace kv::test {
 namespace {
@@ -73,7 +74,7 @@ protected:
         window.pumpUntil([] { return engine::waitIdle(std::chrono::milliseconds(0)); }, kIdle);
         // Later scans must not inherit a filter.
         writeSettings(CScanPreserveSettings{});
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         engine::setProgressInterval(std::chrono::milliseconds(50));
     }
 

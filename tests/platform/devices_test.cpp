@@ -85,6 +85,8 @@ TEST_F(DeviceTable, PresenceIsLive) {
     EXPECT_TRUE(isDrivePresent('E'));
 }
 
+// Reads the machine's own block devices after the file (the variable unset), so it checks only what the
+// file names and holds whatever else is attached.
 TEST_F(DeviceTable, DrivesFileWhenTheVariableIsUnset) {
     ScopedEnv drives("KELVANE_DRIVES", std::nullopt);
     ScopedEnv config("XDG_CONFIG_HOME", dir.path());

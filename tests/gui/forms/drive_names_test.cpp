@@ -2,6 +2,7 @@
 // KELVANE_DRIVES (card images made by mkfs.fat) and the block devices of a made-up sysfs.
 #include "forms/drive_names.h"
 #include "forms/drive_reader.h"
+#include "test_host.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ protected:
         fs::create_directories(dir_);
     }
     void TearDown() override {
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         fs::remove_all(dir_);
     }
     std::string path(const char* name) const { return (dir_ / name).string(); }

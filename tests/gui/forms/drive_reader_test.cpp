@@ -4,6 +4,7 @@
 #include "forms/drive_reader.h"
 
 #include "gated_read.h"
+#include "test_host.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +175,7 @@ TEST(ReadDisk, ReadsTheGeometryAndPartitionTableOfTheNamedDisk) {
         EXPECT_FALSE(none.disk) << name;
         EXPECT_EQ(none.access, platform::DeviceAccess::NotReady) << name;
     }
-    ::unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     fs::remove(image);
 }
 

@@ -27,6 +27,7 @@
 #include "gui/lang/fake_window.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
+#include "test_host.h"
 
 namespace kv::gui {
 namespace {
@@ -84,7 +85,7 @@ protected:
         waitFor([&] { return engine_.workerDone() || !window_->jobActive; }, 5000);
         engine_.joinWorker();
         window_.reset();
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         fs::remove_all(dir_);
     }
     void pick(char letter) {

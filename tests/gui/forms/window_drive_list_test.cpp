@@ -18,6 +18,7 @@
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "gated_read.h"
+#include "test_host.h"
 
 namespace kv::gui {
 namespace {
@@ -40,7 +41,7 @@ protected:
     void TearDown() override {
         openGate();
         diskGate_->openGate();
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         fs::remove_all(dir_);
     }
     MainWindowOptions options() {

@@ -26,6 +26,7 @@
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "forms/prompt.h"
+#include "test_host.h"
 
 namespace kv::gui {
 namespace {
@@ -65,7 +66,7 @@ protected:
         test::waitFor([&] { return engine_.workerDone() || !window_ || !window_->jobActive; }, 5000);
         engine_.joinWorker();
         window_.reset();
-        ::unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
     }
 
     // The window with the card `drive` as drive E:, on the save-options page of a deleted-file scan, its
@@ -229,7 +230,7 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
         EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
     }
     window.reset();
-    ::unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     fs::remove_all(dir);
 }
 

@@ -19,6 +19,7 @@
 #include "plugin/fat/quick_recorder.h"
 #include "plugin/fat/recovery_fixture.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -283,7 +284,7 @@ TEST_F(Fat1612Volume, Fat12CardRemovedMidScanReportsDisconnected) {
     };
     const int result = fs.ScanDrive();
     ReportRecorder::hook = nullptr;
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     EXPECT_TRUE(result == kDeviceGone || result == kDeviceRemoved) << result;
     EXPECT_EQ(ReportRecorder::count(report::kDisconnected), 1u);
     EXPECT_EQ(ReportRecorder::finishedCount, 0);

@@ -11,6 +11,7 @@
 #include "kelvane/blockrw.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 namespace kv::test {
 
@@ -25,7 +26,7 @@ protected:
     }
     void TearDown() override {
         fs.DeInitialise();
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         SetSectorSize(512);  // blockrw's size is process-wide: leave it as the next test expects
     }
     TempDir dir;

@@ -14,6 +14,7 @@
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"
 #include "plugin/fat/variant_volume.h"
+#include "test_host.h"
 
 namespace kv::fat {
 namespace {
@@ -140,7 +141,7 @@ TEST(RecoverabilitySectorSize, TheVolumesSectorSizeStaysAsItIs) {
     EXPECT_EQ(fs.RunQuickScan(&QuickRecorder::callback), 0);
     EXPECT_EQ(QuickRecorder::reports.back().bytesPerSector, 4096u);
     fs.DeInitialise();
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     SetSectorSize(512);
 }
 
@@ -248,7 +249,7 @@ TEST(PathLookupVariants, AFat16RootRegionIsSearchedByTheSameCode) {
         EXPECT_NE(sector, 0u) << path;
         EXPECT_FALSE(chain.empty()) << path;
     }
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     SetSectorSize(512);
 }
 
@@ -293,7 +294,7 @@ TEST(QuickExports, QuickScanEstimateAndLookupThroughTheModule) {
     EXPECT_EQ(getClusterChain('E', "album", &sector, &offset, &chain), 0);  // the deleted folder's entry
     EXPECT_NE(sector, 0u);
     EXPECT_EQ(getClusterChain('E', "README", nullptr, &offset, &chain), kInvalidParameter);
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     SetSectorSize(512);
 }
 

@@ -17,6 +17,7 @@
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/quick_recorder.h"
 #include "plugin/fat/variant_volume.h"
+#include "test_host.h"
 
 namespace kv::fat {
 namespace {
@@ -452,7 +453,7 @@ TEST(QuickScanVariants, AFat16VolumeIsScannedByTheSameCodeAndClosesWithItsName) 
     EXPECT_EQ(fs.QuickScan('E', &QuickRecorder::callback), 0);
     EXPECT_EQ(QuickRecorder::reports.back().kind, report::kQuickFat16);
     EXPECT_EQ(QuickRecorder::paths(), (std::vector<std::string>{"E\\Folder0\\Letter to Anna.txt"}));
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     SetSectorSize(512);
 }
 

@@ -13,6 +13,7 @@
 #include "plugin/fat/fat32_fixture.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 namespace kv::fat {
 namespace {
@@ -529,7 +530,7 @@ TEST(FatVariants, TheSameWalkScansFat16AndFat12Volumes) {
         for (const FindFileStruct& f : ReportRecorder::results) names.insert(f.csFilePath + f.csFileName);
         EXPECT_EQ(names, (std::set<std::string>{"E\\Root gone.txt", "E\\DCIM\\" + photoName(37)})) << c.bits;
         fs.DeInitialise();
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/library.h"
 #include "plugin/fat/fat_image.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(Fsfat32Module, ScansADriveThroughItsExports) {
     EXPECT_EQ(ReportRecorder::results[0].csFileName, "Holiday picture.jpg");
     EXPECT_EQ(ReportRecorder::results[0].csFilePath, "E\\");
     EXPECT_EQ(ReportRecorder::results[0].ulTotSecOfFile, 4u);
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
 }
 
 // ScanDisk is ScanDrive under a second name, in every FAT module; fsfat16 and fsfat12 preview drives only:
@@ -83,7 +84,7 @@ TEST(FatModules, ScanDiskIsScanDriveAndTheSmallModulesPreviewDrivesOnly) {
         EXPECT_EQ(preview(0, "p.tmp", 0, 1, '*', 0, 0, 0, nullptr), 0) << module << ": nothing to preview";
         setenv("KELVANE_DRIVES", "", 1);
         EXPECT_EQ(preview(0, "p.tmp", 0, 1, '*', 0, 4096, 0, nullptr), kDeviceGone) << module;
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/library.h"
 #include "plugin/fat/media_corpus.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 extern char** environ;
 
@@ -169,7 +170,7 @@ class MediaCorpus : public ::testing::TestWithParam<Recipe> {
 protected:
     void SetUp() override { ReportRecorder::reset(); }
     void TearDown() override {
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         SetSectorSize(512);
     }
     static void quickCallback(const QuickScanReport&) {}

@@ -16,6 +16,7 @@
 #include "platform/library.h"
 #include "plugin/fat/media_corpus.h"
 #include "plugin/fat/report_recorder.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -76,7 +77,7 @@ protected:
         ASSERT_NE(library, nullptr);
     }
     void TearDown() override {
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         SetSectorSize(512);
     }
     static void quickCallback(const QuickScanReport&) {}

@@ -14,6 +14,7 @@
 #include "kelvane/plugin_api.h"
 #include "platform/library.h"
 #include "plugin/fat/fat_image.h"
+#include "test_host.h"
 
 namespace kv::test {
 
@@ -35,15 +36,6 @@ inline std::string patternBytes(size_t size, uint32_t seed) {
     for (char& c : bytes) c = static_cast<char>(random());
     return bytes;
 }
-
-// Sets KELVANE_DRIVES for the test's lifetime.
-class DriveTable {
-public:
-    explicit DriveTable(const std::string& entries) { setenv("KELVANE_DRIVES", entries.c_str(), 1); }
-    ~DriveTable() { unsetenv("KELVANE_DRIVES"); }
-    DriveTable(const DriveTable&) = delete;
-    DriveTable& operator=(const DriveTable&) = delete;
-};
 
 class Fsfat32Exports : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "platform/library.h"
 #include "plugin/carve/camera_photo.h"
 #include "plugin/fat/fat_image.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -78,7 +79,7 @@ protected:
         if (samples().empty()) GTEST_SKIP() << "no sample photos";
     }
     void TearDown() override {
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         CarveRecorder::hook = nullptr;
     }
     // The carved file's bytes as the image holds them.
@@ -207,7 +208,7 @@ TEST_F(SectorScanModule, MissingDatabaseAnswers8AfterTheRange) {
     ASSERT_EQ(CarveRecorder::reports.size(), 1u);
     EXPECT_EQ(CarveRecorder::reports[0].value, 1000u);
     CarveRecorder::reset();
-    unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     EXPECT_EQ(m_Physical(1, 512, 100, "P1", 0, &CarveRecorder::callback), kReadError);   // no such disk: no report
     EXPECT_TRUE(CarveRecorder::reports.empty());
 }

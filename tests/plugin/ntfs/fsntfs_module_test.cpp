@@ -24,6 +24,7 @@
 #include "platform/text.h"
 #include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -88,7 +89,7 @@ protected:
         ASSERT_TRUE(*quick_) << "mkntfs or the fixture tool failed";
         setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image + ";Q=" + (*quick_)->image).c_str(), 1);
     }
-    void TearDown() override { unsetenv("KELVANE_DRIVES"); }
+    void TearDown() override { kv::test::noDrives(); }
     template <typename Fn>
     Fn bind(const char* name) {
         Fn fn = library->get<Fn>(name);

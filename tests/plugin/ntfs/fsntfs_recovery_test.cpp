@@ -18,6 +18,7 @@
 #include "plugin/frame/preview_recorder.h"
 #include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -41,7 +42,7 @@ protected:
         Previews::calls = 0;
         Previews::last = PreviewResult{};
     }
-    void TearDown() override { unsetenv("KELVANE_DRIVES"); }
+    void TearDown() override { kv::test::noDrives(); }
     template <typename Fn>
     Fn bind(const char* name) {
         Fn fn = library->get<Fn>(name);

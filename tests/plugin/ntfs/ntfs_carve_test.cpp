@@ -15,6 +15,7 @@
 #include "kelvane/plugin_api.h"
 #include "platform/library.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -62,7 +63,7 @@ protected:
         setenv("KELVANE_DRIVES", ("E=" + image).c_str(), 1);
     }
     void TearDown() override {
-        unsetenv("KELVANE_DRIVES");
+        kv::test::noDrives();
         Carving::hook = nullptr;
     }
     // The carved file that holds `bytes` byte for byte, if any.

@@ -14,6 +14,7 @@
 #include "plugin/ntfs/ntfs_image.h"
 #include "salvor/salvor.h"
 #include "scan/scan_session.h"
+#include "test_host.h"
 
 namespace kv {
 namespace {
@@ -49,7 +50,7 @@ TEST(NtfsScanMessages, TheWindowSeesEachFolderByItsPathAndEachFileInItsFolder) {
     while (!done && std::chrono::steady_clock::now() < deadline) platform::pumpMessages(10ms);
     platform::unregisterWindow(window);
     engine::setProgressInterval(50ms);
-    ::unsetenv("KELVANE_DRIVES");
+    kv::test::noDrives();
     ASSERT_TRUE(done);
 
     const std::set<std::string> lines(folderLines.begin(), folderLines.end());
