@@ -270,6 +270,7 @@ Measurement rar4(ByteReader& bytes) {
             data = le32(head, 7);
             if (type == 0x74 && (flags & 0x100) != 0 && held >= 36) data |= uint64_t{le32(head, 32)} << 32;
         }
+        if (data > UINT64_MAX - size - at) return {};
         at += size + data;
         if (at >= bytes.Limit()) return {bytes.Limit(), {}};
     }

@@ -288,6 +288,19 @@ TEST(CheckRar, Rar4AndRar5ToTheirEndBlocks) {
     EXPECT_EQ(measureAt(CheckRar, broken).length, 0u);
 }
 
+// A file block whose 64-bit packed size takes the walk past 2^64 back into its own header, where an end block
+// is made to stand: no archive, as in RAR 5.
+TEST(CheckRar, Rar4SizeThatWrapsIsNoArchive) {
+    auto archive = rar4(0);
+    constexpr size_t kFile = 7 + 13;
+    archive[kFile + 3] = 0x00, archive[kFile + 4] = 0x81;   // sizes follow, 64-bit
+    for (size_t i = 0; i < 4; ++i) archive[kFile + 7 + i] = archive[kFile + 32 + i] = 0xFF;
+    // One byte before the header's end: "a block" whose type byte is the end block's.
+    const size_t wrapped = kFile + 37 - 1;
+    archive[wrapped + 2] = 0x7B, archive[wrapped + 5] = 7, archive[wrapped + 6] = 0;
+    EXPECT_EQ(measureAt(CheckRar, archive).length, 0u);
+}
+
 TEST(CheckCab, GcabMadeAndBoundedByTheMedium) {
     if (!kv::test::haveTool("gcab")) GTEST_SKIP() << "gcab is not installed";
     const kv::test::ScratchDir dir("kv_cab");
