@@ -40,7 +40,9 @@ std::span<const uint8_t> ByteReader::View(uint64_t offset, size_t count) {
         if (!Load(offset)) return {};
     }
     const size_t at = static_cast<size_t>(offset - m_uWindowStart);
-    return std::span<const uint8_t>(m_Window).subspan(at, std::min(count, m_nWindowBytes - at));
+    const size_t handed = std::min(count, m_nWindowBytes - at);
+    m_uHanded += handed;
+    return std::span<const uint8_t>(m_Window).subspan(at, handed);
 }
 
 size_t ByteReader::Peek(uint64_t offset, std::span<uint8_t> out) {
@@ -49,6 +51,7 @@ size_t ByteReader::Peek(uint64_t offset, std::span<uint8_t> out) {
     if (offset >= m_uWindowStart && offset - m_uWindowStart < m_nWindowBytes &&
         m_nWindowBytes - (offset - m_uWindowStart) >= wanted) {
         std::memcpy(out.data(), m_Window.data() + (offset - m_uWindowStart), wanted);
+        m_uHanded += wanted;
         return wanted;
     }
     if (wanted > kWindowBytes) return Read(offset, out.first(wanted));
@@ -69,6 +72,7 @@ size_t ByteReader::Peek(uint64_t offset, std::span<uint8_t> out) {
     const uint64_t at = offset - first * sectorSize;
     const size_t copied = good > at ? static_cast<size_t>(std::min<uint64_t>(wanted, good - at)) : 0;
     std::memcpy(out.data(), held.data() + at, copied);
+    m_uHanded += copied;
     return copied;
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "carve/validator_table.h"
+#include "carve/validators/memory.h"
 #include "kelvane/codes.h"
 #include "kelvane/sectors.h"
 
@@ -460,7 +461,8 @@ private:
         if (checkFile != kNoCheckFile)
             Report(report::kCheckFile, static_cast<uint32_t>(m_uRunning + 1), static_cast<uint64_t>(checkFile));
         carve::PassNotes* notes = candidate.notes && candidate.notes->Passed() == gapBytes ? candidate.notes.get() : nullptr;
-        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd, m_P.prmScanBytes, notes};
+        const Candidate measured{m_nSectorSize, gapBytes, candidate.headerSize, atEnd,
+                                 m_P.prmScanBytes, notes, &m_Memory, BytesOf(candidate.startSector)};
         Measurement m = row->measure(bytes, measured);
         if (m.length == 0) return;
         Accept(candidate, m.length, m.typeText.empty() ? row->typeText : m.typeText);
@@ -515,6 +517,7 @@ private:
         std::vector<uint64_t> records;   // byte offsets from its start, increasing
     };
     std::vector<OwnedRecords> m_Owned;
+    CarveMemory m_Memory;   // what the measures learnt of the medium, for the candidates after them
 };
 
 }  // namespace

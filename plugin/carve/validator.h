@@ -46,6 +46,8 @@ public:
     // How far the data reaches so far (it shrinks when a read fails).
     uint64_t Limit() const { return m_uLimit; }
     uint32_t SectorSize() const { return m_nSectorSize; }
+    // The bytes handed to the measure so far (views and copies): what measuring the candidate cost.
+    uint64_t Handed() const { return m_uHanded; }
 
     // Bytes held per device read: large enough that a photo is read in a few requests.
     static constexpr uint32_t kWindowBytes = 1u << 20;
@@ -60,6 +62,7 @@ private:
     std::vector<uint8_t> m_Window;
     uint64_t m_uWindowStart = 0;   // byte offset of m_Window[0] in the candidate
     size_t m_nWindowBytes = 0;     // bytes of m_Window that hold data
+    uint64_t m_uHanded = 0;
 };
 
 // What a measure notes of its candidate's bytes while the scan passes over them, so that it need not read
@@ -82,6 +85,11 @@ private:
     uint64_t m_uPassed = 0;
 };
 
+// What the measures of one carve learn of the medium that later candidates' measures use again, so that a
+// stretch is not searched or inflated again for each candidate that reaches it (validators/memory.h). The
+// engine keeps one for the whole carve.
+struct CarveMemory;
+
 // What the engine knows of a candidate when it measures it.
 struct Candidate {
     uint32_t sectorSize = 512;
@@ -91,6 +99,10 @@ struct Candidate {
     uint64_t prmScanBytes = 2'200'000;  // how far a PRM file's end is searched for (the engine's setting)
     // The notes its row took while the scan passed its gap, when they cover the whole gap; else null.
     PassNotes* notes = nullptr;
+    // The carve's memory, and where the candidate's first byte lies on the medium (its offsets are the
+    // memory's); null: the measure remembers nothing beyond the candidate.
+    CarveMemory* memory = nullptr;
+    uint64_t mediumOffset = 0;
 };
 
 // The answer of a measure: a length in bytes (0: not a file of the type, corrupt), the type text of the

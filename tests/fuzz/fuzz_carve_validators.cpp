@@ -3,6 +3,8 @@
 // last sector), the rest is the candidate from its first sector on. A measure never answers more than the medium holds (its fixed-length rows aside) and never
 // reads outside it; the own records it names lie after its first byte and within its length, in increasing
 // order (the engine looks them up by halves); a row that takes notes of the gap measures the same from them.
+// The rows that use the carve's memory (ZIP and JAR), given one, measure the candidate and then one at every
+// later sector, as the engine meets them, within the medium too.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "carve/validator_table.h"
+#include "carve/validators/memory.h"
+#include "carve/validators/validators.h"
 #include "carve_medium.h"
 
 using Medium = kv::fuzz::CarveMedium;
@@ -52,5 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < m.ownRecords.size(); ++i)
         if (m.ownRecords[i] == 0 || m.ownRecords[i] >= m.length || (i != 0 && m.ownRecords[i] <= m.ownRecords[i - 1]))
             std::abort();
+    kv::carve::CarveMemory memory;
+    for (uint64_t sector = 0; row.measure == kv::carve::CheckZip && sector * 512 < limit; ++sector) {
+        kv::carve::ByteReader later(medium, sector, limit - sector * 512);
+        kv::carve::Candidate at = candidate;
+        at.gapBytes = std::min<uint64_t>(at.gapBytes, later.Limit());
+        at.memory = &memory;
+        at.mediumOffset = sector * 512;
+        if (row.measure(later, at).length > later.Limit()) std::abort();
+    }
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <optional>
 
+#include "carve/validators/gzip.h"
+#include "carve/validators/memory.h"
 #include "carve/validators/scan.h"
 #include "carve/validators/validators.h"
 #include "kelvane/bytes.h"
@@ -19,8 +21,6 @@ constexpr uint64_t kMaxZipEntries = 1u << 22;
 // Where the walk along the local headers meets bytes that are no record (a writer's padding, a damaged
 // entry), the end record that leads back to this start is looked for this far on.
 constexpr uint64_t kZipResumeBytes = 26'214'400;
-// A stored or encrypted entry written with a data descriptor: how far its descriptor is looked for.
-constexpr uint64_t kZipDescriptorBytes = 64ull << 20;
 constexpr uint16_t kEncryptedFlag = 0x01;
 constexpr uint16_t kDataDescriptorFlag = 0x08;
 constexpr uint16_t kDeflated = 8;
@@ -28,6 +28,14 @@ constexpr uint16_t kDeflated = 8;
 bool recordAt(ByteReader& bytes, uint64_t at, std::string_view signature) {
     std::array<uint8_t, 4> b{};
     return bytes.ReadExact(at, b) && std::memcmp(b.data(), signature.data(), 4) == 0;
+}
+
+// The same for the records looked at aside from a forward search (an end record's directory and 64-bit
+// record): the search's window stays where it is.
+bool peekExact(ByteReader& bytes, uint64_t at, std::span<uint8_t> out) { return bytes.Peek(at, out) == out.size(); }
+bool peekRecordAt(ByteReader& bytes, uint64_t at, std::string_view signature) {
+    std::array<uint8_t, 4> b{};
+    return peekExact(bytes, at, b) && std::memcmp(b.data(), signature.data(), 4) == 0;
 }
 
 // The end record at `at` closes the archive that starts at byte 0 when its central directory lies right
@@ -41,20 +49,20 @@ struct ZipEnd {
 };
 std::optional<ZipEnd> zipEndAt(ByteReader& bytes, uint64_t at) {
     std::array<uint8_t, 22> end{};
-    if (!bytes.ReadExact(at, end)) return std::nullopt;
+    if (!peekExact(bytes, at, end)) return std::nullopt;
     if (le16(end, 4) != 0 || le16(end, 6) != 0) return std::nullopt;   // one disk only
     uint64_t size = le32(end, 12);
     uint64_t offset = le32(end, 16);
     uint64_t directoryEnd = at;
     std::array<uint8_t, 20> locator{};
-    if (at >= locator.size() && recordAt(bytes, at - locator.size(), "PK\x06\x07")) {
+    if (at >= locator.size() && peekRecordAt(bytes, at - locator.size(), "PK\x06\x07")) {
         const uint64_t locatorAt = at - locator.size();
-        if (!bytes.ReadExact(locatorAt, locator) || le32(locator, 4) != 0 || le32(locator, 16) > 1)
+        if (!peekExact(bytes, locatorAt, locator) || le32(locator, 4) != 0 || le32(locator, 16) > 1)
             return std::nullopt;
         // The 64-bit end record ends where the locator starts.
         const uint64_t record = le64(locator, 8);
         std::array<uint8_t, 56> end64{};
-        if (record > locatorAt || locatorAt - record < end64.size() || !bytes.ReadExact(record, end64) ||
+        if (record > locatorAt || locatorAt - record < end64.size() || !peekExact(bytes, record, end64) ||
             std::memcmp(end64.data(), "PK\x06\x06", 4) != 0 || le64(end64, 4) != locatorAt - record - 12)
             return std::nullopt;
         const uint64_t entries = le64(end64, 32);
@@ -76,7 +84,7 @@ std::optional<ZipEnd> zipEndAt(ByteReader& bytes, uint64_t at) {
         return std::nullopt;   // a 64-bit archive without its locator
     }
     if (offset > directoryEnd || directoryEnd - offset != size) return std::nullopt;
-    if (size != 0 && !recordAt(bytes, offset, "PK\x01\x02")) return std::nullopt;
+    if (size != 0 && !peekRecordAt(bytes, offset, "PK\x01\x02")) return std::nullopt;
     return ZipEnd{offset, at + end.size() + le16(end, 20)};
 }
 
@@ -118,19 +126,59 @@ std::optional<uint64_t> descriptorEnd(ByteReader& bytes, uint64_t at, uint64_t c
 }
 
 // A stored (or encrypted) entry with a descriptor states its size nowhere before it: the first signed
-// descriptor whose size is the distance from the data's start ends it.
-std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data, bool zip64) {
-    for (uint64_t from = data;;) {
-        const auto at = findPattern(bytes, from, data + kZipDescriptorBytes, std::string_view("PK\x07\x08", 4));
-        if (!at) return std::nullopt;
-        if (const auto end = descriptorEnd(bytes, *at, *at - data, zip64)) return end;
-        from = *at + 1;
+// descriptor whose size is the distance from the data's start ends it, however far on the medium that is.
+// The descriptors met on the way are remembered by the start each would close (in the carve's memory when
+// the candidate has one), so a later entry, of this candidate or of the next ones, takes its descriptor from
+// there and searches only past what was searched before.
+std::optional<uint64_t> storedDescriptorEnd(ByteReader& bytes, uint64_t data, bool zip64, const Candidate& candidate) {
+    DescriptorMemory own;
+    DescriptorMemory& memory = candidate.memory != nullptr ? candidate.memory->descriptors : own;
+    const uint64_t base = candidate.memory != nullptr ? candidate.mediumOffset : 0;
+    const uint64_t start = base + data;
+    constexpr uint64_t kSigned32 = 16, kSigned64 = 24;   // a signed descriptor's bytes
+    const auto closingEnd = [&](uint64_t descriptor) { return descriptor - base + (zip64 ? kSigned64 : kSigned32); };
+    SearchedStretch& searched = memory.searched;
+    if (!searched.MoveTo(start)) {
+        memory.closes32.clear();
+        memory.closes64.clear();
+    } else if (memory.closes32.size() + memory.closes64.size() >= DescriptorMemory::kMaxDescriptors) {
+        // Descriptors that close a start before this one close nothing any more.
+        std::erase_if(memory.closes32, [&](const auto& kept) { return kept.first < start; });
+        std::erase_if(memory.closes64, [&](const auto& kept) { return kept.first < start; });
+        searched.full = false;
     }
+    auto& closes = zip64 ? memory.closes64 : memory.closes32;
+    if (const auto kept = closes.find(start); kept != closes.end()) return closingEnd(kept->second);
+    const std::string_view patterns[] = {std::string_view("PK\x07\x08", 4)};
+    PatternScan scan(bytes, searched.to - base, UINT64_MAX, patterns);
+    bool remembering = !searched.full;
+    while (const auto match = scan.Next()) {
+        const uint64_t at = base + match->offset;
+        std::array<uint8_t, kSigned64> d{};
+        const size_t held = bytes.Peek(match->offset, d);
+        const uint64_t size64 = held >= kSigned64 ? le64(d, 8) : UINT64_MAX;
+        const uint64_t size32 = held >= kSigned32 ? le32(d, 8) : UINT64_MAX;
+        const bool closes64 = size64 <= at - searched.from;
+        const bool closes32 = size32 <= at - searched.from;
+        if (remembering && (closes64 || closes32)) {
+            if (memory.closes32.size() + memory.closes64.size() + 2 > DescriptorMemory::kMaxDescriptors) {
+                searched.full = true;
+                remembering = false;
+            } else {
+                if (closes64) memory.closes64.emplace(at - size64, at);
+                if (closes32) memory.closes32.emplace(at - size32, at);
+            }
+        }
+        if (remembering) searched.to = at + 1;
+        if (zip64 ? closes64 && at - size64 == start : closes32 && at - size32 == start) return closingEnd(at);
+    }
+    if (remembering) searched.to = std::max(searched.to, base + bytes.Limit());
+    return std::nullopt;
 }
 
 // The entry whose local header is at `at`: where the next record begins; nothing when no whole entry stands
 // there.
-std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uint8_t>& scratch) {
+std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uint8_t>& scratch, const Candidate& candidate) {
     std::array<uint8_t, 30> head{};
     if (!bytes.ReadExact(at, head)) return std::nullopt;
     const uint16_t flags = le16(head, 6);
@@ -151,12 +199,13 @@ std::optional<uint64_t> entryEnd(ByteReader& bytes, uint64_t at, std::vector<uin
     // The sizes follow the data: a deflated entry ends where its stream does, a stored or encrypted one at
     // its descriptor.
     if (method == kDeflated && (flags & kEncryptedFlag) == 0) {
-        const DeflateStream stream = inflateStream(bytes, data, scratch);
+        StreamMemory* const memory = candidate.memory != nullptr ? &candidate.memory->deflate : nullptr;
+        const DeflateStream stream = inflateStream(bytes, data, scratch, memory, candidate.mediumOffset);
         if (stream.state != Inflated::Whole) return std::nullopt;
         return descriptorEnd(bytes, stream.end, stream.end - data, zip64);
     }
     if (compressed != 0 && compressed <= UINT64_MAX - data) return descriptorEnd(bytes, data + compressed, compressed, zip64);
-    return storedDescriptorEnd(bytes, data, zip64);
+    return storedDescriptorEnd(bytes, data, zip64, candidate);
 }
 
 // A central header whose local header offset reads 0xFFFFFFFF keeps the offset in its ZIP64 extra field,
@@ -215,6 +264,42 @@ DirectoryWalk directoryToEnd(ByteReader& bytes, uint64_t at, std::vector<uint64_
     return {true, end->end};
 }
 
+// Where the walk met bytes that are no record (at `at`): the first end record within reach that closes this
+// start. The end records met are remembered (in the carve's memory when the candidate has one), so the next
+// candidate looks at them again without searching their stretch again.
+std::optional<ZipEnd> resumedEnd(ByteReader& bytes, uint64_t at, const Candidate& candidate) {
+    MarkMemory own;
+    MarkMemory& memory = candidate.memory != nullptr ? candidate.memory->zipEnds : own;
+    const uint64_t base = candidate.memory != nullptr ? candidate.mediumOffset : 0;
+    const uint64_t from = base + at;
+    const uint64_t positionsEnd = from + kZipResumeBytes - 3;   // where a whole record may begin
+    SearchedStretch& searched = memory.searched;
+    if (!searched.MoveTo(from)) {
+        memory.marks.clear();
+    } else {
+        memory.marks.erase(memory.marks.begin(), std::lower_bound(memory.marks.begin(), memory.marks.end(), from));
+        searched.full = false;
+    }
+    for (const uint64_t mark : memory.marks) {
+        if (mark >= positionsEnd) return std::nullopt;
+        if (const auto closing = zipEndAt(bytes, mark - base)) return closing;
+    }
+    if (searched.to >= positionsEnd) return std::nullopt;
+    const std::string_view patterns[] = {std::string_view("PK\x05\x06", 4)};
+    PatternScan scan(bytes, searched.to - base, positionsEnd - base, patterns, at + kZipResumeBytes);
+    bool remembering = !searched.full;
+    while (const auto record = scan.Next()) {
+        if (remembering && memory.marks.size() == MarkMemory::kMaxMarks) searched.full = true, remembering = false;
+        if (remembering) {
+            memory.marks.push_back(base + record->offset);
+            searched.to = base + record->offset + 1;
+        }
+        if (const auto closing = zipEndAt(bytes, record->offset)) return closing;
+    }
+    if (remembering) searched.to = std::max(searched.to, std::min(positionsEnd, base + bytes.Limit()));
+    return std::nullopt;
+}
+
 // RAR 5 numbers: 7 bits a byte, low first, at most 10 bytes.
 std::optional<uint64_t> vint(ByteReader& bytes, uint64_t& at) {
     uint64_t value = 0;
@@ -270,6 +355,7 @@ Measurement rar4(ByteReader& bytes) {
             data = le32(head, 7);
             if (type == 0x74 && (flags & 0x100) != 0 && held >= 36) data |= uint64_t{le32(head, 32)} << 32;
         }
+        if (data > UINT64_MAX - size - at) return {};
         at += size + data;
         if (at >= bytes.Limit()) return {bytes.Limit(), {}};
     }
@@ -291,13 +377,13 @@ Measurement headerSize(ByteReader& bytes, std::span<const uint8_t> signature, si
 // record, which must point back at that directory: an end record that names another start (the local header
 // of a later entry of an archive is such a start) does not end this archive. Where the walk meets bytes that
 // are no record, the first end record within reach that leads back to this start ends it.
-Measurement CheckZip(ByteReader& bytes, const Candidate&) {
+Measurement CheckZip(ByteReader& bytes, const Candidate& candidate) {
     if (!recordAt(bytes, 0, "PK\x03\x04")) return {};
     std::vector<uint8_t> scratch(64u << 10);
     std::vector<uint64_t> locals;
     uint64_t at = 0;
     for (uint64_t entry = 0; entry < kMaxZipEntries && recordAt(bytes, at, "PK\x03\x04"); ++entry) {
-        const auto next = entryEnd(bytes, at, scratch);
+        const auto next = entryEnd(bytes, at, scratch, candidate);
         if (!next) break;
         at = *next;
     }
@@ -311,16 +397,10 @@ Measurement CheckZip(ByteReader& bytes, const Candidate&) {
     std::optional<uint64_t> end = walk.end;
     if (!end) {
         locals.clear();
-        for (uint64_t from = at;;) {
-            const auto record = findPattern(bytes, from, at + kZipResumeBytes, std::string_view("PK\x05\x06", 4));
-            if (!record) return {};
-            if (const auto closing = zipEndAt(bytes, *record)) {
-                end = closing->end;
-                directoryToEnd(bytes, closing->directory, locals);   // the entries it lists, as far as they read
-                break;
-            }
-            from = *record + 1;
-        }
+        const auto closing = resumedEnd(bytes, at, candidate);
+        if (!closing) return {};
+        end = closing->end;
+        directoryToEnd(bytes, closing->directory, locals);   // the entries it lists, as far as they read
     }
     std::sort(locals.begin(), locals.end());
     locals.erase(std::unique(locals.begin(), locals.end()), locals.end());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "carve/validators/memory.h"
 #include "kelvane/bytes.h"
 
 namespace kv::carve {
@@ -21,6 +22,8 @@ constexpr uint8_t kReservedFlags = 0xE0;
 constexpr uint64_t kMaxHeaderText = 64u << 10;
 // Members of a blocked gzip (bgzip) are at most 64 KiB each; this bounds the walk, not the file.
 constexpr uint64_t kMaxMembers = 1u << 24;
+// The input handed to zlib at a time: a stream that ends early is handed little more than it takes.
+constexpr size_t kInflateInput = 64u << 10;
 
 // Where the zero that ends a header text lies, from `at` on.
 std::optional<uint64_t> textEnd(ByteReader& bytes, uint64_t at) {
@@ -55,37 +58,76 @@ std::optional<uint64_t> memberData(ByteReader& bytes, uint64_t at) {
     return p;
 }
 
+// The remembered stream's end, as the stream that reached one of its blocks ends.
+DeflateStream rememberedEnd(const ByteReader& bytes, const StreamMemory& memory, uint64_t mediumOffset) {
+    switch (static_cast<Inflated>(memory.state)) {
+    case Inflated::Whole: return {Inflated::Whole, memory.end - mediumOffset};
+    case Inflated::Cut: return {Inflated::Cut, bytes.Limit()};
+    case Inflated::Broken: break;
+    }
+    return {};
+}
+
+bool remembered(const StreamMemory* memory, uint64_t at) {
+    return memory != nullptr && memory->known && std::binary_search(memory->blocks.begin(), memory->blocks.end(), at);
+}
+
 }  // namespace
 
-DeflateStream inflateStream(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& out) {
+DeflateStream inflateStream(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& out, StreamMemory* memory,
+                            uint64_t mediumOffset) {
+    if (remembered(memory, mediumOffset + data)) return rememberedEnd(bytes, *memory, mediumOffset);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
     uLong crc = crc32(0, nullptr, 0);
     uint64_t inflatedBytes = 0;
     uint64_t at = data;
     int status = Z_OK;
+    std::vector<uint64_t> blocks;   // where this stream's blocks begin on a whole byte (on the medium)
+    if (memory != nullptr) blocks.push_back(mediumOffset + data);
+    // With a memory the inflate stops at every block's end, so that where the next block begins is known.
+    const int flush = memory != nullptr ? Z_BLOCK : Z_NO_FLUSH;
     while (status != Z_STREAM_END) {
-        const std::span<const uint8_t> in = bytes.View(at, ByteReader::kWindowBytes);
+        const std::span<const uint8_t> in = bytes.View(at, kInflateInput);
         if (in.empty()) break;
         stream.next_in = const_cast<Bytef*>(in.data());   // zlib reads through it only
         stream.avail_in = static_cast<uInt>(in.size());
-        do {
+        for (;;) {
             stream.next_out = out.data();
             stream.avail_out = static_cast<uInt>(out.size());
-            status = inflate(&stream, Z_NO_FLUSH);
+            status = inflate(&stream, flush);
             const size_t produced = out.size() - stream.avail_out;
             crc = crc32(crc, out.data(), static_cast<uInt>(produced));
             inflatedBytes += produced;
-        } while ((status == Z_OK || status == Z_BUF_ERROR) && stream.avail_out == 0);
-        if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-            inflateEnd(&stream);
-            return {};
+            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
+                inflateEnd(&stream);
+                if (memory != nullptr) *memory = StreamMemory{true, static_cast<uint8_t>(Inflated::Broken), 0, std::move(blocks)};
+                return {};
+            }
+            if (status == Z_STREAM_END) break;
+            // At a block's end (not the last block's) whose next block begins on a whole byte: the bits zlib
+            // holds are the next block's first.
+            const int bits = stream.data_type & 63;
+            if (memory != nullptr && (stream.data_type & 128) != 0 && (stream.data_type & 64) == 0 && bits % 8 == 0) {
+                const uint64_t next = mediumOffset + at + (in.size() - stream.avail_in) - static_cast<uint64_t>(bits / 8);
+                if (remembered(memory, next)) {
+                    inflateEnd(&stream);
+                    return rememberedEnd(bytes, *memory, mediumOffset);
+                }
+                if (blocks.size() < StreamMemory::kMaxBlocks && next >= blocks.back() + StreamMemory::kSpacing)
+                    blocks.push_back(next);
+            }
+            // More input is needed, or no progress can be made with what is given.
+            if (stream.avail_in == 0 || (status == Z_BUF_ERROR && stream.avail_out != 0)) break;
         }
         at += in.size() - stream.avail_in;
     }
     inflateEnd(&stream);
-    if (status != Z_STREAM_END) return {Inflated::Cut, bytes.Limit()};
-    return {Inflated::Whole, at, static_cast<uint32_t>(crc), inflatedBytes};
+    const DeflateStream ended = status == Z_STREAM_END ? DeflateStream{Inflated::Whole, at, static_cast<uint32_t>(crc), inflatedBytes}
+                                                       : DeflateStream{Inflated::Cut, bytes.Limit()};
+    if (memory != nullptr)
+        *memory = StreamMemory{true, static_cast<uint8_t>(ended.state), mediumOffset + ended.end, std::move(blocks)};
+    return ended;
 }
 
 Measurement CheckGzip(ByteReader& bytes, const Candidate&) {

@@ -18,7 +18,12 @@ struct DeflateStream {
     uint64_t inflatedBytes = 0;
 };
 // Inflates the stream at `data`; `scratch` receives what it inflates to, piece by piece (it must not be empty).
-DeflateStream inflateStream(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& scratch);
+// With a memory (the candidate at `mediumOffset` of the medium), a stream that begins or arrives where a block
+// of the stream remembered begins ends as that one did, and tells where only (no CRC-32, no size); one that
+// ends on its own is remembered in its place.
+struct StreamMemory;
+DeflateStream inflateStream(ByteReader& bytes, uint64_t data, std::vector<uint8_t>& scratch,
+                            StreamMemory* memory = nullptr, uint64_t mediumOffset = 0);
 
 // One or more gzip members back to back: each header, its deflate stream to its end, the CRC-32 and size
 // trailer checked against what the stream inflates to. A stream the medium's end cuts is kept to there. The

@@ -13,6 +13,7 @@
 #include "kelvane/codes.h"
 #include "memory_device.h"
 #include "validators/tools.h"
+#include "validators/zip_pieces.h"
 
 namespace {
 
@@ -281,6 +282,27 @@ TEST(Carver, StartsAtAFilesOwnRecordsAreNoNewFiles) {
     ASSERT_EQ(run.files.size(), 3u);
     EXPECT_EQ(run.files[0].byteCount, chain.size());
     EXPECT_EQ(run.files[1].byteCount, zip.size());
+}
+
+// Pieces of ZIP records that make the measures search or inflate their stretch at every start in them (the
+// memory of the carve serves the starts after the first): no archive is taken from them, and the photo after
+// each comes back whole.
+TEST(Carver, ThePhotoAfterAZipPieceComesBack) {
+    using kv::test::ZipPiece;
+    for (const ZipPiece piece : {ZipPiece::DescriptorFlood, ZipPiece::HeadersAlone, ZipPiece::DeflateChain,
+                                 ZipPiece::EndRecordFlood}) {
+        const auto bytes = kv::test::zipPiece(piece, 256u << 10);
+        MemoryDevice device(std::vector<uint8_t>(8 * 512, 0));
+        device.Place(8, bytes);
+        const uint64_t photoAt = 8 + bytes.size() / 512;
+        device.Place(photoAt, jpeg(3000));
+        device.Place(device.Sectors(), std::vector<uint8_t>(4096, 0));
+        const Outcome run = carve(device, shippedLike());
+        EXPECT_EQ(run.result, 0) << kv::test::pieceName(piece);
+        ASSERT_EQ(run.files.size(), 1u) << kv::test::pieceName(piece) << ": " << ::testing::PrintToString(names(run));
+        EXPECT_EQ(run.files[0].startSector, photoAt) << kv::test::pieceName(piece);
+        EXPECT_EQ(run.files[0].byteCount, jpeg(3000).size()) << kv::test::pieceName(piece);
+    }
 }
 
 // A TIFF start reports the number of its branch: Canon's CR2 20, Sony's SR2 3 and SRF (of a known model) 30;

@@ -6,8 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "carve/validators/memory.h"
 #include "measure.h"
 #include "tools.h"
+#include "zip_pieces.h"
 
 namespace {
 
@@ -163,6 +165,9 @@ if sys.argv[1:] == ["large"]:
     piped("large-stored64-zeroed.zip", zipfile.ZIP_STORED, True, large, zeroed=True)
     piped("large-deflated64-zeroed.zip", zipfile.ZIP_DEFLATED, True, large, zeroed=True, compresslevel=0)
     sys.exit(0)
+if sys.argv[1:] == ["huge"]:
+    piped("huge-stored64.zip", zipfile.ZIP_STORED, True, [("one.bin", random.randbytes(1000)), ("huge.bin", bytes(70 << 20))])
+    sys.exit(0)
 small = [("text.txt", text), ("noise.bin", noise), ("small.txt", b"small")]
 piped("piped-stored.zip", zipfile.ZIP_STORED, False, small)
 piped("piped-stored64.zip", zipfile.ZIP_STORED, True, small)
@@ -227,6 +232,17 @@ TEST_F(ZipLayouts, PipedZip64EntriesPastTheSearch) {
     }
 }
 
+// Written to a pipe, a stored 64-bit entry longer than 64 MiB after a small one: its descriptor is found however
+// far on it lies, and the archive comes back whole, the entry before it too.
+TEST_F(ZipLayouts, PipedStoredEntryOver64MiB) {
+    ASSERT_TRUE(dir.Run("python3 make.py huge"));
+    const auto bytes = file("huge-stored64.zip");
+    ASSERT_GT(bytes.size(), 70u << 20);
+    const auto measured = measureAt(CheckZip, bytes);
+    EXPECT_EQ(measured.length, bytes.size());
+    EXPECT_EQ(measured.ownRecords.size(), 1u);
+}
+
 // zip writing to a pipe puts each entry's sizes in a descriptor after its data; encrypted entries cannot be
 // inflated, so their descriptors are found by the sizes they state.
 TEST(CheckZip, StreamedByZipPlainAndEncrypted) {
@@ -255,6 +271,45 @@ TEST_F(ZipLayouts, AnEntrysHeaderIsNoArchiveOfItsOwn) {
     EXPECT_EQ(measureAt(CheckZip, inner).length, 0u);
     // Streamed entries are walked by their deflate streams; their headers are listed too.
     EXPECT_EQ(measureAt(CheckZip, file("streamed.zip")).ownRecords.size(), 2u);
+}
+
+// The bytes the measures of every start in a piece read (each sector that begins a local header, one carve's
+// memory for them all, as the engine measures them), the piece followed by other data; none of them is an
+// archive.
+uint64_t readOverStarts(kv::test::ZipPiece piece, size_t bytes) {
+    kv::test::MemoryDevice device(kv::test::zipPiece(piece, bytes));
+    device.Place(device.Sectors(), std::vector<uint8_t>(4096, 0x5A));
+    kv::carve::CarveMemory memory;
+    uint64_t read = 0;
+    for (uint64_t sector = 0; sector < device.Sectors(); ++sector) {
+        if (std::memcmp(device.bytes().data() + sector * 512, "PK\x03\x04\x14", 5) != 0) continue;
+        kv::carve::ByteReader reader(device, sector, (device.Sectors() - sector) * 512);
+        kv::carve::Candidate candidate;
+        candidate.gapBytes = reader.Limit();
+        candidate.memory = &memory;
+        candidate.mediumOffset = sector * 512;
+        EXPECT_EQ(CheckZip(reader, candidate).length, 0u) << kv::test::pieceName(piece) << " at sector " << sector;
+        read += reader.Handed();
+    }
+    return read;
+}
+
+// Pieces that once made each false descriptor or end record start the search again, each start search its
+// stretch again, each deflate start inflate to the chain's end: the bytes the measures read grow with the
+// piece, not with its square, and stay within a few times its size.
+TEST(CheckZip, PiecesCostWorkInProportionToTheirSize) {
+    using kv::test::ZipPiece;
+    constexpr size_t kPiece = 256u << 10;
+    for (const ZipPiece piece : {ZipPiece::DescriptorFlood, ZipPiece::HeadersAlone, ZipPiece::DeflateChain,
+                                 ZipPiece::EndRecordFlood}) {
+        const uint64_t once = readOverStarts(piece, kPiece);
+        const uint64_t twice = readOverStarts(piece, 2 * kPiece);
+        EXPECT_LE(twice, once * 5 / 2) << kv::test::pieceName(piece) << ": " << once << " then " << twice;
+        // A deflate start is handed its input a piece at a time, up to a block the chain's first start inflated;
+        // a search looks at the few bytes after each mark it meets.
+        const uint64_t bound = piece == ZipPiece::DeflateChain ? (2 * kPiece / 512) * (64u << 10) : 10 * 2 * kPiece;
+        EXPECT_LE(twice, bound) << kv::test::pieceName(piece);
+    }
 }
 
 // A RAR 4 archive: marker, archive header, one file of `data` bytes, the end block.
@@ -286,6 +341,19 @@ TEST(CheckRar, Rar4AndRar5ToTheirEndBlocks) {
     auto broken = rar4(100);
     broken[7 + 13 + 2] = 0x20;   // no block type
     EXPECT_EQ(measureAt(CheckRar, broken).length, 0u);
+}
+
+// A file block whose 64-bit packed size takes the walk past 2^64 back into its own header, where an end block
+// is made to stand: no archive, as in RAR 5.
+TEST(CheckRar, Rar4SizeThatWrapsIsNoArchive) {
+    auto archive = rar4(0);
+    constexpr size_t kFile = 7 + 13;
+    archive[kFile + 3] = 0x00, archive[kFile + 4] = 0x81;   // sizes follow, 64-bit
+    for (size_t i = 0; i < 4; ++i) archive[kFile + 7 + i] = archive[kFile + 32 + i] = 0xFF;
+    // One byte before the header's end: "a block" whose type byte is the end block's.
+    const size_t wrapped = kFile + 37 - 1;
+    archive[wrapped + 2] = 0x7B, archive[wrapped + 5] = 7, archive[wrapped + 6] = 0;
+    EXPECT_EQ(measureAt(CheckRar, archive).length, 0u);
 }
 
 TEST(CheckCab, GcabMadeAndBoundedByTheMedium) {
