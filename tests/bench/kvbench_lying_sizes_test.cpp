@@ -660,6 +660,17 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         change(runs);
         return mftRuns([runs](const MftFacts&) { return runs; });
     };
+    // The MFT cut consistently before its last run: runs and data, initialised and allocated sizes all end where
+    // the run before it ends, whose last records libntfs-3g never wrote (it allocated them ahead).
+    const uint64_t cutBytes = v.runs[last].vcn * boot.clusterBytes;
+    ASSERT_LT(v.dataRecords, cutBytes / boot.recordBytes) << "the kept runs' last records were written";
+    const MftLie cutBeforeTheLastRun = [dropLast = changed([](Runs& r) { r.pop_back(); }),
+                                        sizes = mftSizes({{kAllocatedSize, cutBytes}, {kDataSize, cutBytes},
+                                                          {kInitializedSize, cutBytes}})](
+                                           const std::string& image, uint64_t data, const MftFacts& facts) {
+        dropLast(image, data, facts);
+        sizes(image, data, facts);
+    };
     const auto bootMftCluster = [](uint64_t lcn) {
         return [lcn](const std::string& image, uint64_t, const MftFacts&) { patchLe64(image, 0x30, lcn); };
     };
@@ -692,6 +703,10 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         // Sizes past the volume say nothing of where records were written.
         {"data and allocated sizes of 2^40 bytes",
          mftSizes({{kAllocatedSize, uint64_t{1} << 40}, {kDataSize, uint64_t{1} << 40}}), {last}},
+        // Sizes cut with the runs may claim records the last kept run never wrote: they prove no run wrong.
+        {"the MFT cut before its last run, its sizes ending with the runs", cutBeforeTheLastRun, {}, true},
+        {"the MFT cut before its last run, its sizes ending with the runs, in record 0 alone", cutBeforeTheLastRun, {},
+         true, false},
         // One middle run lies in both copies: it costs at most its own records. A run one cluster too long
         // costs nothing: the runs after it are placed by the numbers their records state.
         {"a middle run sparse", changed([&](Runs& r) { r[mid].second.reset(); }), {mid}},
