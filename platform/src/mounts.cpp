@@ -24,7 +24,7 @@ std::string unescapeMountField(std::string_view field) {
     return out;
 }
 
-std::vector<std::string_view> splitFields(std::string_view line) {
+std::vector<std::string_view> mountInfoFields(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t start = 0;
     while (start < line.size()) {
@@ -42,7 +42,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
     size_t start = 0;
     while (start < text.size()) {
         const size_t end = std::min(text.find('\n', start), text.size());
-        const std::vector<std::string_view> fields = splitFields(text.substr(start, end - start));
+        const std::vector<std::string_view> fields = mountInfoFields(text.substr(start, end - start));
         start = end + 1;
         // id parent major:minor root mount-point options [optional...] - type source super-options
         const auto separator = std::find(fields.begin(), fields.end(), std::string_view("-"));
