@@ -50,5 +50,8 @@ if __name__ == "__main__":
     if len(sys.argv) not in (3, 4):
         sys.exit("usage: slowfs.py FOLDER MOUNTPOINT [DELAY]")
     delay = float(sys.argv[3]) if len(sys.argv) == 4 else 8.0
-    # direct_io: no page cache, so every read of the window waits as a failing card makes it wait.
-    fusepy.FUSE(SlowImages(os.path.abspath(sys.argv[1]), delay), sys.argv[2], foreground=True, ro=True, direct_io=True)
+    # direct_io: no page cache, so every read of the window waits as a failing card makes it wait. The mount's
+    # source names the folder it serves, as a path: a bare name (fusepy's default, the class's) could be a
+    # file relative to anywhere, and the drive rule would then tell no drive's use while this is mounted.
+    folder = os.path.abspath(sys.argv[1])
+    fusepy.FUSE(SlowImages(folder, delay), sys.argv[2], foreground=True, ro=True, direct_io=True, fsname=folder)
