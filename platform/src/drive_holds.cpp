@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -431,7 +432,27 @@ bool folderPlace(const std::string& folder, dev_t& device, std::string& path) {
     return false;
 }
 
+std::mutex& rootsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+SystemRoots& processRoots() {
+    static SystemRoots roots;
+    return roots;
+}
+
 }  // namespace
+
+SystemRoots systemRoots() {
+    const std::lock_guard<std::mutex> guard(rootsLock());
+    return processRoots();
+}
+
+void setSystemRoots(const SystemRoots& roots) {
+    const std::lock_guard<std::mutex> guard(rootsLock());
+    processRoots() = roots;
+}
 
 Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots) {
     const SystemTree tree(roots);

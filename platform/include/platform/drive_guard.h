@@ -23,7 +23,7 @@ KV_API bool isSystemMountPoint(std::string_view mountPoint);
 
 // Whether the drive holds the running system: a system folder lies on it, or a file system on it is
 // mounted at a system mount point. Unknown where the mount table or sysfs cannot be read.
-KV_API Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots = {});
+KV_API Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots = systemRoots());
 
 // How a whole removable drive may be wiped.
 enum class WipeWay {
@@ -38,6 +38,6 @@ struct WipePlan {
     WipeWay way = WipeWay::Untellable;
     std::string root;  // FreeSpace: where the drive's file system is mounted
 };
-KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = {});
+KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = systemRoots());
 
 }  // namespace kv::platform

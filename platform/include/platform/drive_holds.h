@@ -18,6 +18,12 @@ struct SystemRoots {
     std::string dev = "/dev";
 };
 
+// Where the rule reads the system's state when a caller names no other place: the defaults above, or what
+// setSystemRoots gave for the whole process (a test's made-up system, so that no verdict of the engine's
+// wipe, format or image copy hangs on the machine's own mounts).
+KV_API SystemRoots systemRoots();
+KV_API void setSystemRoots(const SystemRoots& roots);
+
 // Unknown: nothing can be said - the mount table or the sysfs tree could not be read (a /sys/block that
 // lists nothing counts as hidden), sysfs does not show the drive's block device, or the walk met what it
 // cannot follow: a loop device or an overlay's upper layer whose place cannot be found, a FUSE source
@@ -37,7 +43,7 @@ enum class Holds { No, Yes, Unknown };
 // followed the same way but stops at a file: an image file holds no folder beside it, and a loop device or
 // its partition holds what lies in the same bytes of whatever it reads, whichever loop device or FUSE
 // driver reaches them. Names are never compared: devices by number, files by device and inode.
-KV_API Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots = {});
+KV_API Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots = systemRoots());
 
 // A mount whose file system lies on a drive.
 struct UsedMount {
@@ -58,6 +64,6 @@ struct DriveUse {
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
     bool inUse() const { return !known || loopAttached || !mounts.empty(); }
 };
-KV_API DriveUse driveUse(const std::string& drive, const SystemRoots& roots = {});
+KV_API DriveUse driveUse(const std::string& drive, const SystemRoots& roots = systemRoots());
 
 }  // namespace kv::platform

@@ -1,0 +1,103 @@
+// A made-up system for the drive rule: a mount table, a sysfs tree and a device folder written by the test,
+// so a test that asks the rule about drives and folders never hangs on the machine's own mounts and devices.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "platform/drive_holds.h"
+
+namespace kv::test {
+
+namespace fs = std::filesystem;
+using platform::SystemRoots;
+
+// A system of the test's own below a private folder: sys/ laid out as the kernel lays out sysfs
+// (devices/…/<name> folders with "dev", "partition", "start", "size", "slaves/", "loop/backing_file",
+// reached from dev/block/<major>:<minor>, class/block/<name> and, for whole disks, block/<name>), an empty
+// dev/ whose names are known only through sysfs, a mountinfo file, and real folders and image files.
+class FakeSystem {
+public:
+    FakeSystem() : root_(fs::temp_directory_path() / ("kv_fake_system_" + std::to_string(::getpid()))) {
+        fs::remove_all(root_);
+        for (const char* folder : {"sys/dev/block", "sys/class/block", "sys/block", "dev", "mnt"})
+            fs::create_directories(root_ / folder);
+        struct stat own {};
+        ::stat(root_.c_str(), &own);
+        realDevice_ = own.st_dev;
+        // The file system the test's folder really lies on, under the number it really has.
+        std::ofstream(root_ / "mountinfo") << "20 1 " << major(realDevice_) << ":" << minor(realDevice_)
+                                            << " / / rw - ext4 " << dev("vda") << " rw\n";
+    }
+    ~FakeSystem() { fs::remove_all(root_); }
+    FakeSystem(const FakeSystem&) = delete;
+    FakeSystem& operator=(const FakeSystem&) = delete;
+
+    SystemRoots roots() const { return {(root_ / "mountinfo").string(), (root_ / "sys").string(), (root_ / "dev").string()}; }
+    std::string dev(const std::string& name) const { return (root_ / "dev" / name).string(); }
+    std::string path(const std::string& below) const { return (root_ / below).string(); }
+
+    // A whole disk, or a partition of `disk` from sector `start` on for `size` sectors.
+    fs::path add(const std::string& name, unsigned maj, unsigned min, const fs::path& disk = {}, uint64_t start = 0,
+                 uint64_t size = 0) {
+        const fs::path folder = disk.empty() ? root_ / "sys" / "devices" / "virtual" / "block" / name : disk / name;
+        fs::create_directories(folder);
+        std::ofstream(folder / "dev") << maj << ":" << min << "\n";
+        if (!disk.empty()) {
+            std::ofstream(folder / "partition") << "1\n";
+            std::ofstream(folder / "start") << start << "\n";
+            std::ofstream(folder / "size") << size << "\n";
+        } else {
+            fs::create_directory_symlink(folder, root_ / "sys" / "block" / name);
+        }
+        fs::create_directory_symlink(folder, root_ / "sys" / "dev" / "block" / (std::to_string(maj) + ":" + std::to_string(min)));
+        fs::create_directory_symlink(folder, root_ / "sys" / "class" / "block" / name);
+        numbers_.insert(makedev(maj, min));
+        return folder;
+    }
+    void slave(const fs::path& upper, const fs::path& lower) {
+        fs::create_directories(upper / "slaves");
+        fs::create_directory_symlink(lower, upper / "slaves" / lower.filename());
+    }
+    // What a loop device reads: a file, or a block device named below dev/; from `offset` on, for
+    // `sizeLimit` bytes (0: to the end).
+    void backing(const fs::path& loop, const std::string& file, uint64_t offset = 0, uint64_t sizeLimit = 0) {
+        fs::create_directories(loop / "loop");
+        std::ofstream(loop / "loop" / "backing_file") << file << "\n";
+        std::ofstream(loop / "loop" / "offset") << offset << "\n";
+        std::ofstream(loop / "loop" / "sizelimit") << sizeLimit << "\n";
+    }
+    // An image file of the test's (a real file: loop devices and FUSE drivers name it by device and inode).
+    std::string image(const std::string& name) {
+        std::ofstream(root_ / name) << "image";
+        return path(name);
+    }
+    // A mount line; the mount point is made as a real folder below mnt/ when it is one of ours.
+    std::string mount(unsigned maj, unsigned min, const std::string& root, const std::string& point,
+                      const std::string& type, const std::string& source, const std::string& options = "rw") {
+        if (point != "/") fs::create_directories(point);
+        std::ofstream(root_ / "mountinfo", std::ios::app)
+            << ++lineId_ << " 1 " << maj << ":" << min << " " << root << " " << point << " rw - " << type << " "
+            << source << " " << options << "\n";
+        numbers_.insert(makedev(maj, min));
+        return point;
+    }
+    std::string point(const std::string& name) const { return (root_ / "mnt" / name).string(); }
+    // Whether the test's real folder lies on a number the made-up system also uses.
+    bool clashes() const { return numbers_.count(realDevice_) != 0; }
+
+private:
+    fs::path root_;
+    dev_t realDevice_ = 0;
+    int lineId_ = 20;
+    std::set<dev_t> numbers_;
+};
+
+}  // namespace kv::test
