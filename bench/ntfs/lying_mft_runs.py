@@ -3,13 +3,17 @@
 scan finds, saves and gives back byte for byte, and whether it says it did not complete, beside another kvbench
 (the last round's build) and The Sleuth Kit's fls/icat.
 
-    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] [--volumes 12,1000] [--reads]
+    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] [--volumes=12,1000,9000] [--reads]
 
 Volumes are made with mkntfs and the tests' fixture tool (BUILD_DIR/tests/ntfs_fixture_tool): one whose MFT
-grew in a dozen runs (96 MiB, 27 deleted files of 5,000 bytes) and one whose MFT grew in about a thousand
-(64 MiB, 400 deleted files of 3,000 bytes; its run list goes on in extension records). The lies change the
-middle run of the runs record 0 itself holds: sparse, one cluster too long, naming the next run's clusters,
-naming the run before's, shifted by one cluster; in record 0 and its mirror copy, or in record 0 alone.
+grew in a dozen runs (96 MiB, 27 deleted files of 5,000 bytes), one whose MFT grew in several hundred
+(64 MiB, 400 deleted files of 3,000 bytes; its run list goes on in extension records) and, asked for with
+--volumes, one whose MFT grew in some 8,600 the same way (832 MiB, the same 400 deleted files; a minute
+to make). The lies change the middle run of the runs record 0 itself holds: sparse, one cluster too
+long, naming the next run's clusters, naming the run before's, shifted by one cluster; in record 0 and its
+mirror copy, or in record 0 alone. Where record 0 holds the whole run list, the two copies of record 0 also
+tell different stories: cut consistently (runs and sizes ending before the last run that holds records),
+sizes cut to a quarter, the last run that holds records half as long.
 With --reads, the reads (pread64 calls, under strace) of the saves on the sound volumes, per saved file.
 """
 import os
@@ -33,6 +37,19 @@ def pattern_bytes(size, seed):
     return bytes(out)
 
 
+def runs_volume(mib, holes, records):
+    """A volume whose free space lies only in holes of 4 KiB (`holes` files of 4 KiB written, every second one
+    deleted again), then `records` empty files that grow the MFT a run per hole, one of each six from the
+    2000th deleted again, and 600 files of 3,000 bytes written into the freed records, two of each three
+    deleted."""
+    return (mib, [["mkdir", "/S", "many", "/S", str(holes), "fill", "/filler"],
+                  ["thin", "/S", str(holes)],
+                  ["mkdir", "/M", "series", "/M", str(records), "0", "0"],
+                  ["sieve", "/M", str(records), "6", "2000"],
+                  ["mkdir", "/E", "series", "/E", "600", "3000", "100"],
+                  ["sieve", "/E", "600", "3", "0", "sieve", "/E", "600", "3", "1"]], (600, 3000, 100))
+
+
 VOLUMES = {
     # name: (MiB, fixture tool steps, deleted files: count, bytes, seed)
     "12": (96, [["mkdir", "/D", "series", "/D", "700", "122880", "7", "fill", "/filler"],
@@ -43,12 +60,8 @@ VOLUMES = {
                 ["sieve", "/M", "1800", "45", "0"],
                 ["mkdir", "/E", "series", "/E", "40", "5000", "100"],
                 ["sieve", "/E", "40", "3", "0", "sieve", "/E", "40", "3", "1"]], (40, 5000, 100)),
-    "1000": (64, [["mkdir", "/S", "many", "/S", "4000", "fill", "/filler"],
-                  ["thin", "/S", "4000"],
-                  ["mkdir", "/M", "series", "/M", "6000", "0", "0"],
-                  ["sieve", "/M", "6000", "6", "2000"],
-                  ["mkdir", "/E", "series", "/E", "600", "3000", "100"],
-                  ["sieve", "/E", "600", "3", "0", "sieve", "/E", "600", "3", "1"]], (600, 3000, 100)),
+    "1000": runs_volume(64, 4000, 6000),
+    "9000": runs_volume(832, 52000, 106500),
 }
 
 
@@ -148,6 +161,52 @@ def lie_in_runs(runs, kind, mid):
     elif kind == "shifted by one cluster":
         runs[mid][1] += 1
     return runs
+
+
+SIZES = (40, 48, 56)  # allocated, data and initialised size in a non-resident attribute
+
+
+def sizes_of(image, offset, size):
+    r = read_record(image, offset, size)
+    a, _ = data_attribute(r)
+    return [struct.unpack_from("<Q", r, a + at)[0] for at in SIZES]
+
+
+def patch_sizes(image, offset, size, sizes):
+    r = read_record(image, offset, size)
+    a, _ = data_attribute(r)
+    for at, value in zip(SIZES, sizes):
+        struct.pack_into("<Q", r, a + at, value)
+    write_record(image, offset, r)
+
+
+def last_run_with_records(runs, boot, data_size):
+    """The index of the run that holds the MFT's last record below its data size."""
+    vcn = 0
+    last = (data_size // boot["record"] - 1) * boot["record"] // boot["cluster"]
+    for i, (count, _) in enumerate(runs):
+        if vcn <= last < vcn + count:
+            return i
+        vcn += count
+    return None
+
+
+def copy_stories(runs, sizes, boot):
+    """What one copy of record 0 says of the MFT, (runs, sizes), by name: the stories two copies tell apart."""
+    k = last_run_with_records(runs, boot, sizes[1])
+    if k is None or k == 0:
+        return None
+    cut = sum(c for c, _ in runs[:k]) * boot["cluster"]
+    quarter = [s // 4 // boot["record"] * boot["record"] for s in sizes]
+    half = [list(x) for x in runs]
+    half[k][0] = max(1, half[k][0] // 2)
+    return {"sound": (runs, sizes), "cut consistently": (runs[:k], [cut, cut, cut]),
+            "sizes cut to a quarter": (runs, quarter), "last run half as long": (half, sizes)}
+
+
+# (record 0, the mirror's record 0)
+TWO_STORIES = [("cut consistently", "sound"), ("sizes cut to a quarter", "cut consistently"),
+               ("sizes cut to a quarter", "last run half as long")]
 
 
 def patch_runs(image, offset, size, runs):
@@ -258,12 +317,22 @@ def main():
             boot = boot_of(sound)
             runs = runs_of(sound, boot["mft"] * boot["cluster"], boot["record"])
             mid = len(runs) // 2
+            sizes = sizes_of(sound, boot["mft"] * boot["cluster"], boot["record"])
+            whole = sum(c for c, _ in runs) * boot["cluster"] >= sizes[1]
+            stories = copy_stories(runs, sizes, boot) if whole else None
             cases = [("sound (%d runs in record 0, %d deleted files)" % (len(runs), len(expected)), None, "")]
             cases += [(lie, lie, copies) for lie in LIES for copies in ("both", "record 0 alone")]
+            cases += [("record 0 " + a + " / the mirror's " + b, (a, b), "told apart")
+                      for a, b in (TWO_STORIES if stories else [])]
             for what, lie, copies in cases:
                 image = os.path.join(work, "lying.img")
                 shutil.copyfile(sound, image)
-                if lie is not None:
+                if isinstance(lie, tuple):
+                    for lcn, story in zip((boot["mft"], boot["mirror"]), lie):
+                        story_runs, story_sizes = stories[story]
+                        patch_runs(image, lcn * boot["cluster"], boot["record"], story_runs)
+                        patch_sizes(image, lcn * boot["cluster"], boot["record"], story_sizes)
+                elif lie is not None:
                     lying = lie_in_runs(runs, lie, mid)
                     places = [boot["mft"]] + ([boot["mirror"]] if copies == "both" else [])
                     if not all(patch_runs(image, lcn * boot["cluster"], boot["record"], lying) for lcn in places):

@@ -121,8 +121,11 @@ int CNTFSFileSystem::OpenVolume(bool withLayout) {
         m_nBytesPerSecWritten = bytesPerSector;
     m_bMapAdopted = false;
     if (withLayout) {
-        if (const int rc = volume->LoadLayout(); rc != 0) m_nLayoutResult = rc == kWrongFileSystem ? kReadError : rc;
-        else if (m_pProvenMap) m_bMapAdopted = volume->AdoptProvenMap(*m_pProvenMap, MediumName());
+        // A map kept from the scan is taken when the volume reads the same: the MFT's extension records
+        // are not read again for each save.
+        if (const int rc = volume->LoadLayout(m_pProvenMap.get(), MediumName()); rc != 0)
+            m_nLayoutResult = rc == kWrongFileSystem ? kReadError : rc;
+        else m_bMapAdopted = volume->MapProven();
     }
     m_pVolume = std::move(volume);
     return m_nLayoutResult;

@@ -115,7 +115,7 @@ int NtfsVolume::ReadBoot() {
     return 0;
 }
 
-int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
+int NtfsVolume::ReadMftRecordZero(uint64_t lcn, MftDescription& out) {
     out = {};
     out.fromMirror = lcn != boot_.mftLcn;
     std::vector<uint8_t> bytes(boot_.recordBytes);
@@ -124,6 +124,13 @@ int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
     out.raw = bytes;
     // Bytes that state another number are some other record, not the MFT's own.
     if (witnessOfPlace(bytes, kMftRecord) != PlaceWitness::Stands) return kWrongFileSystem;
+    RecordHeader header;
+    if (fixRecord(bytes, header) != RecordState::Good) return kWrongFileSystem;
+    return 0;
+}
+
+int NtfsVolume::DescribeMft(MftDescription& out) {
+    std::vector<uint8_t> bytes = out.raw;
     RecordHeader header;
     if (fixRecord(bytes, header) != RecordState::Good) return kWrongFileSystem;
 
@@ -161,7 +168,18 @@ int NtfsVolume::DescribeMft(uint64_t lcn, MftDescription& out) {
     return 0;
 }
 
-int NtfsVolume::LoadLayout() {
+int NtfsVolume::DescribeMirrorCopy(MftDescription& out) {
+    const int read = ReadMftRecordZero(boot_.mftMirrorLcn, out);
+    if (read != 0) return read;
+    // A copy that reads byte for byte as the one in use says the same: its extension records are not read.
+    if (out.raw == described_.raw) {
+        out = described_;
+        return 0;
+    }
+    return DescribeMft(out);
+}
+
+int NtfsVolume::LoadLayout(const ProvenMftMap* kept, const std::string& medium) {
     if (boot_.clusterBytes == 0) return kWrongFileSystem;
     mftRuns_.clear();
     recordCount_ = 0;
@@ -171,38 +189,46 @@ int NtfsVolume::LoadLayout() {
     mapProven_ = false;
     mirrorRuns_.clear();
     mirrorTried_ = false;
+    bitmapLoaded_ = false;
+    bitmapRuns_.clear();
+    bitmapBytes_ = 0;
+    bitmapWindow_.clear();
+    bitmapWindowStart_ = UINT64_MAX;
     // Record 0 as the boot sector places it; the mirror holds the first records again for when it is
     // damaged, or when the boot sector's cluster holds something else.
     int described = kWrongFileSystem;
     identity_.resize(std::min<size_t>(identity_.size(), kBootSectorSize));
     for (const uint64_t lcn : {boot_.mftLcn, boot_.mftMirrorLcn}) {
-        described = DescribeMft(lcn, described_);
+        described = ReadMftRecordZero(lcn, described_);
         // What was read of each copy names the volume together with its boot sector.
         identity_.insert(identity_.end(), described_.raw.begin(), described_.raw.end());
         identity_.push_back(static_cast<uint8_t>(described == 0));
         if (described == 0 || platform::deviceGone(described)) break;
     }
+    // A map proven on this volume as it reads now is taken as it is: nothing more of the MFT is read.
+    if (described == 0 && kept != nullptr && AdoptProvenMap(*kept, medium)) return 0;
+    if (described == 0) described = DescribeMft(described_);
     if (described != 0) {
         described_ = {};
         return described == kReadError ? int{kWrongFileSystem} : described;
     }
     mftRuns_ = described_.runs;
     recordCount_ = RecordsCovered(mftRuns_);
+    return 0;
+}
 
-    // The $Bitmap; without it every cluster counts as in use.
+void NtfsVolume::LoadBitmap() {
+    // Read once for each layout; without it every cluster counts as in use.
+    bitmapLoaded_ = true;
     std::vector<uint8_t> bitmap;
     RecordHeader header;
     RecordState bitmapState = RecordState::NotRecord;
-    const int bitmapRead = FindMftRecord(kBitmapRecord, bitmap, header, bitmapState);
-    if (platform::deviceGone(bitmapRead)) return bitmapRead;
-    if (bitmapRead == 0 && bitmapState == RecordState::Good) {
-        FileRecord file;
-        if (GatherFile(kBitmapRecord, bitmap, header, file) == 0 && file.data.present && !file.data.resident) {
-            bitmapRuns_ = file.data.runs;
-            bitmapBytes_ = std::min(file.data.dataSize, file.data.initializedSize);
-        }
+    if (FindMftRecord(kBitmapRecord, bitmap, header, bitmapState) != 0 || bitmapState != RecordState::Good) return;
+    FileRecord file;
+    if (GatherFile(kBitmapRecord, bitmap, header, file) == 0 && file.data.present && !file.data.resident) {
+        bitmapRuns_ = file.data.runs;
+        bitmapBytes_ = std::min(file.data.dataSize, file.data.initializedSize);
     }
-    return 0;
 }
 
 namespace {
@@ -246,17 +272,21 @@ int NtfsVolume::ProveMftMap() {
     if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
     MapProof proof;
     if (const int rc = ProveDescription(described_, proof); rc != 0) return rc;
-    // A map that loses records, whether by its runs or by its sizes, may be the boot sector's copy of record
-    // 0 lying: the mirror's copy is proven too when it says anything else, and the map that finds more
-    // records is believed.
-    if ((!proof.usable || proof.lostRecords != 0) && !described_.fromMirror && boot_.mftMirrorLcn != boot_.mftLcn) {
+    // Either copy of record 0 may lie, and a copy cut consistently (its runs and its sizes ending early)
+    // loses nothing by its own account: whenever the mirror's copy says anything else of the MFT, its map
+    // is proven too, and the map that finds more records on the volume is believed (on a tie, the one that
+    // loses fewer by its own account; then the boot sector's copy).
+    if (!described_.fromMirror && boot_.mftMirrorLcn != boot_.mftLcn) {
         MftDescription mirror;
-        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        const int described = DescribeMirrorCopy(mirror);
         if (platform::deviceGone(described)) return described;
         MapProof mirrorProof;
         if (described == 0 && !mirror.SaysTheSame(described_)) {
             if (const int rc = ProveDescription(mirror, mirrorProof); rc != 0) return rc;
-            if (mirrorProof.usable && (!proof.usable || mirrorProof.lostRecords < proof.lostRecords)) {
+            const bool findsMore = mirrorProof.foundRecords > proof.foundRecords ||
+                                   (mirrorProof.foundRecords == proof.foundRecords &&
+                                    mirrorProof.lostRecords < proof.lostRecords);
+            if (mirrorProof.usable && (!proof.usable || findsMore)) {
                 proof = std::move(mirrorProof);
                 described_ = std::move(mirror);
             }
@@ -397,6 +427,8 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
     proof.missingRecords = described.namedRecords > proof.recordCount ? described.namedRecords - proof.recordCount : 0;
     proof.lostRecords += proof.missingRecords;
+    for (const DataRun& run : map)
+        if (!run.sparse) proof.foundRecords += timesSaturated(run.clusterCount, clusterBytes) / recordBytes;
     // The walk needs the system records up to the $Bitmap's at their places.
     proof.usable = RecordsCovered(map) > kBitmapRecord;
     return 0;
@@ -484,7 +516,7 @@ int NtfsVolume::ReadRecordThroughMirrorMap(uint64_t record, std::span<uint8_t> o
     if (!mirrorTried_) {
         mirrorTried_ = true;  // before its extension records are read through FindMftRecord
         MftDescription mirror;
-        const int described = DescribeMft(boot_.mftMirrorLcn, mirror);
+        const int described = DescribeMirrorCopy(mirror);
         if (platform::deviceGone(described)) return described;
         if (described == 0 && mirror.runs != described_.runs) mirrorRuns_ = std::move(mirror.runs);
     }
@@ -618,6 +650,7 @@ int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, Record
 }
 
 bool NtfsVolume::IsClusterInUse(uint64_t cluster) {
+    if (!bitmapLoaded_) LoadBitmap();
     const uint64_t byte = cluster / 8;
     if (bitmapRuns_.empty() || byte >= bitmapBytes_) return true;
     const uint64_t start = byte - byte % kBitmapWindowBytes;

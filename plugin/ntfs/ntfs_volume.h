@@ -61,11 +61,12 @@ public:
     // source's code. The source takes the volume's sector size before LoadLayout.
     int ReadBoot();
     // Reads $MFT's record 0 where the boot sector puts it, or from the mirror when the bytes there are not
-    // record 0, and maps the MFT's runs, extension records of a fragmented MFT included, and those of the
-    // $Bitmap. The map is not proven here (a save reads one record through it and checks that record's
-    // place); ProveMftMap proves it for a scan. 0; 4 when no record 0 can be read; the source's code when
-    // a read fails.
-    int LoadLayout();
+    // record 0, and maps the MFT's runs, extension records of a fragmented MFT included. The map is not
+    // proven here (a save reads one record through it and checks that record's place); ProveMftMap proves
+    // it for a scan. When `kept` names this volume as it reads now (see AdoptProvenMap), its map is taken
+    // and nothing of the MFT is read past record 0, whatever its run count. The $Bitmap is read when a
+    // cluster is first asked about. 0; 4 when no record 0 can be read; the source's code when a read fails.
+    int LoadLayout(const ProvenMftMap* kept = nullptr, const std::string& medium = {});
     // Proves the map run by run, once after each LoadLayout. A run whose records stand at their own numbers
     // is kept, and only a kept run names clusters that a later run may not name again. A sparse run, a run
     // naming clusters a kept run named, or one whose sampled records state other numbers (or are no records
@@ -76,14 +77,17 @@ public:
     // far as the records stand there. Records that were never written (past the smaller of the data and
     // initialised sizes) prove nothing either way. What is found nowhere stays a gap whose records the
     // walk counts as unreadable, and what the sizes name past the map counts as unread
-    // (MftRecordsMissing). When the boot sector's copy of record 0 loses records, for whatever reason, the
-    // mirror's copy is proven too when it says anything else, and the map that finds more is believed. 0;
+    // (MftRecordsMissing). Whenever the mirror's copy of record 0 says anything else of the MFT (runs or
+    // sizes) than the copy in use, its map is proven too and the map that finds more records on the volume
+    // is believed; on a tie the one that loses fewer by its own account, then the boot sector's copy. 0;
     // 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
     int ProveMftMap();
     // The proven map under the name `medium` gives the volume (null before ProveMftMap succeeded), and
     // the adoption of one proven before: taken, and true, only when it names this volume as it reads now.
     std::shared_ptr<const ProvenMftMap> ProvenMap(const std::string& medium) const;
     bool AdoptProvenMap(const ProvenMftMap& proven, const std::string& medium);
+    // Whether the map in use is proven: by ProveMftMap, or taken from one proven before.
+    bool MapProven() const { return mapProven_; }
 
     const BootSector& Boot() const { return boot_; }
     uint64_t MftRecordCount() const { return recordCount_; }
@@ -109,6 +113,7 @@ public:
     int ReadBytes(uint64_t byteOffset, std::span<uint8_t> out);
 
     // Whether the $Bitmap marks the cluster in use; a cluster it cannot say anything about counts as used.
+    // The first call after LoadLayout reads the $Bitmap's record through the map in use.
     bool IsClusterInUse(uint64_t cluster);
 
     // Names and data of a base record (fixed, Good) and of the extension records its attribute list names.
@@ -137,12 +142,20 @@ private:
         uint64_t recordCount = 0;
         uint64_t missingRecords = 0;   // named past the map and found nowhere
         uint64_t lostRecords = 0;      // those, and the written records of gaps in the map
+        uint64_t foundRecords = 0;     // the records the map places on the volume (its runs that are not sparse)
         uint64_t placeLcn = 0;         // where records the map does not hold are looked for
         bool usable = false;           // the map holds the system records up to the $Bitmap's
     };
-    // Record 0 read at cluster `lcn` and what it says: 0; 4 when the bytes there are no good record 0; a
-    // read's code.
-    int DescribeMft(uint64_t lcn, MftDescription& out);
+    // Record 0 read at cluster `lcn` into out.raw: 0; 4 when the bytes there are no good record 0; a read's
+    // code.
+    int ReadMftRecordZero(uint64_t lcn, MftDescription& out);
+    // What the record 0 in out.raw says: its runs (the extension records it names are read) and its sizes.
+    // 0; 4 when it is no good record; a read's code.
+    int DescribeMft(MftDescription& out);
+    // Both of them for the mirror's copy of record 0; one that reads byte for byte as the copy in use is taken
+    // as its description, with no read of the extension records.
+    int DescribeMirrorCopy(MftDescription& out);
+    void LoadBitmap();
     int ProveDescription(const MftDescription& described, MapProof& proof);
     // Whether the records sampled in `run` (the first one in it and the last one written; for the first
     // run the system records the mirror holds too) stand at their numbers: 0 with `sound` set, or a
@@ -179,6 +192,7 @@ private:
     std::vector<DataRun> mirrorRuns_;  // the mirror copy's map, when it differs from the one in use
     bool mirrorTried_ = false;
     std::vector<DataRun> mftRuns_;
+    bool bitmapLoaded_ = false;
     std::vector<DataRun> bitmapRuns_;
     uint64_t bitmapBytes_ = 0;
     // One window of the $Bitmap; the last one is kept, so the clusters of one file cost one read.

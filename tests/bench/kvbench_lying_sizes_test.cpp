@@ -671,6 +671,24 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         dropLast(image, data, facts);
         sizes(image, data, facts);
     };
+    // The last run that holds records below the data size: a cut before it loses the files whose records it holds.
+    size_t written = 0;
+    while (written + 1 < sound.size() &&
+           v.runs[written + 1].vcn * boot.clusterBytes / boot.recordBytes < v.dataRecords)
+        ++written;
+    ASSERT_GT(written, 0u);
+    const uint64_t writtenCut = v.runs[written].vcn * boot.clusterBytes;
+    const MftLie cutBeforeTheLastWrittenRun = [dropWritten = changed([&](Runs& r) { r.resize(written); }),
+                                               sizes = mftSizes({{kAllocatedSize, writtenCut}, {kDataSize, writtenCut},
+                                                                 {kInitializedSize, writtenCut}})](
+                                                  const std::string& image, uint64_t data, const MftFacts& facts) {
+        dropWritten(image, data, facts);
+        sizes(image, data, facts);
+    };
+    const uint64_t quarter = v.dataRecords / 4 * boot.recordBytes;
+    const MftLie sizesCutToAQuarter =
+        mftSizes({{kAllocatedSize, quarter}, {kDataSize, quarter}, {kInitializedSize, quarter}});
+    const MftLie lastWrittenRunHalved = changed([&](Runs& r) { r[written].first /= 2; });
     const auto bootMftCluster = [](uint64_t lcn) {
         return [lcn](const std::string& image, uint64_t, const MftFacts&) { patchLe64(image, 0x30, lcn); };
     };
@@ -680,6 +698,7 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         std::set<size_t> lyingRuns;  // whose records may be lost
         bool whole = false;          // every file, and the scan completed
         bool mirrorLies = true;      // the mirror's copy of record 0 tells the same lie
+        MftLie mirrorLie = {};       // else, when set, one of its own
     };
     const FragmentedRow rows[] = {
         {"sound, its last run past the data size", [](const std::string&, uint64_t, const MftFacts&) {}, {}, true},
@@ -726,6 +745,14 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
          changed([&](Runs& r) { r[mid].second = r[mid - 1].second; }), {}, true, false},
         {"a middle run shifted by one cluster in record 0 alone", changed([&](Runs& r) { *r[mid].second += 1; }), {},
          true, false},
+        // The two copies tell different stories, each consistent in itself: both are proven, and the map that
+        // finds more records is believed, whichever copy loses nothing by its own account.
+        {"record 0 cut consistently before the last run that holds records, the mirror's copy sound",
+         cutBeforeTheLastWrittenRun, {}, true, false},
+        {"record 0's sizes cut to a quarter, the mirror's copy cut consistently before the last run that holds records",
+         sizesCutToAQuarter, {}, true, false, cutBeforeTheLastWrittenRun},
+        {"record 0's sizes cut to a quarter, the mirror's last run that holds records half as long", sizesCutToAQuarter,
+         {}, true, false, lastWrittenRunHalved},
     };
     const uint64_t recordsPerCluster = std::max<uint64_t>(1, boot.clusterBytes / boot.recordBytes);
     for (const FragmentedRow& row : rows) {
@@ -733,8 +760,11 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
         const std::string image = dir.file("lying.img");
         ASSERT_EQ(test::runTool({"cp", "--sparse=always", v.image, image}), 0);
         row.lie(image, dataAttributeOffset(image, ntfs::kMftRecord), MftFacts{});
-        if (row.mirrorLies)
-            row.lie(image, dataAttributeAt(image, boot.mftMirrorLcn * boot.clusterBytes, boot.recordBytes), MftFacts{});
+        const uint64_t mirrorData = dataAttributeAt(image, boot.mftMirrorLcn * boot.clusterBytes, boot.recordBytes);
+        if (row.mirrorLie)
+            row.mirrorLie(image, mirrorData, MftFacts{});
+        else if (row.mirrorLies)
+            row.lie(image, mirrorData, MftFacts{});
         // The deleted files whose records lie in a run that lies.
         uint64_t mayLose = 0;
         for (const auto& [name, record] : v.recordOf)

@@ -180,6 +180,48 @@ TEST_F(NtfsDamageTest, AProvenMapIsTakenOnlyByTheSameVolume) {
     EXPECT_FALSE(changed.volume->AdoptProvenMap(*proven, "drive K"));
 }
 
+// An MFT grown in hundreds of runs, its run list going on in extension records: a later open that takes the
+// map a scan proved reads record 0 (with the boot sector, what names the volume) and nothing else of the MFT,
+// and a save then reads the file's own record; an open without it reads the extension records again.
+TEST(NtfsProvenMap, TakingItReadsNoneOfTheMftsOwnRunList) {
+    test::TempDir dir;
+    const std::string image = dir.file("runs.img");
+    ASSERT_TRUE(test::makeNtfs(image, 64u << 20));
+    ASSERT_EQ(test::ntfsTool(image, {"mkdir", "/S", "many", "/S", "4000", "fill", "/filler", "thin", "/S", "4000"}), 0);
+    ASSERT_EQ(test::ntfsTool(image, {"mkdir", "/M", "series", "/M", "6000", "0", "0", "mkdir", "/E", "series", "/E",
+                                     "6", "3000", "100", "sieve", "/E", "6", "2", "0"}),
+              0);
+    Opened scanned = open(image);
+    ASSERT_EQ(scanned.result, 0);
+    const ScanOutcome outcome = scanDeletedFiles(*scanned.volume, "E", {});
+    ASSERT_EQ(outcome.result, 0);
+    ASSERT_EQ(outcome.files.size(), 3u);
+    ASSERT_GT(scanned.volume->MftRuns().size(), 100u) << "the MFT did not grow in pieces";
+    const auto proven = scanned.volume->ProvenMap("drive K");
+    ASSERT_NE(proven, nullptr);
+
+    const auto readsOfLayout = [&](const ProvenMftMap* kept) {
+        ImageReader reader(image);
+        NtfsVolume volume(reader.reader());
+        EXPECT_EQ(volume.ReadBoot(), 0);
+        const int before = reader.reads;
+        EXPECT_EQ(volume.LoadLayout(kept, "drive K"), 0);
+        EXPECT_EQ(volume.MapProven(), kept != nullptr);
+        const int layout = reader.reads - before;
+        for (const FoundFile& f : outcome.files) {
+            const int beforeFile = reader.reads;
+            FileRecord rec;
+            EXPECT_TRUE(isSameDeletedFile(volume, makeReference(f.record, f.sequence), f.size, rec)) << f.nameUtf8;
+            if (kept != nullptr) {
+                EXPECT_EQ(reader.reads - beforeFile, 1) << f.nameUtf8;
+            }
+        }
+        return layout;
+    };
+    EXPECT_EQ(readsOfLayout(proven.get()), 1);
+    EXPECT_GT(readsOfLayout(nullptr), 2) << "the run list lies in record 0 alone";
+}
+
 TEST_F(NtfsDamageTest, TornRecordCostsOnlyItself) {
     const FoundFile& victim = found("root.bin");
     // The second sector of the record written, the first not: its tail no longer carries the sequence number.
