@@ -28,9 +28,9 @@ bool atOrBelow(std::string_view path, std::string_view folder, bool withBelow) {
 
 // The system's holding of a drive, with who uses the drive already known.
 FolderHolding holdsSystem(const std::string& drive, const DriveUse& use, const SystemRoots& roots) {
-    if (!use.known) return {Holds::Unknown, use.untold};
     for (const UsedMount& used : use.mounts)
         if (isSystemMountPoint(used.mount.mountPoint)) return {Holds::Yes, {}};
+    if (!use.known) return {Holds::Unknown, use.untold};
     FolderHolding answer{Holds::No, {}};
     for (const std::string& folder : systemFolders()) {
         const FolderHolding holds = folderHolding(drive, folder, roots);
@@ -63,22 +63,28 @@ Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots) {
 
 WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     const DriveUse use = driveUse(drive, roots);
-    const FolderHolding system = holdsSystem(drive, use, roots);
-    switch (system.holds) {
-        case Holds::Unknown: return {WipeWay::Untellable, {}, system.untold};
-        case Holds::Yes: return {WipeWay::HoldsSystem, {}, {}};
-        case Holds::No: break;
-    }
-    if (!use.inUse()) return {WipeWay::Overwrite, {}, {}};
     // The free space can be wiped only where the drive's own file system is mounted whole (a bind mount of a
     // folder inside it shows no root) and nothing else lies on the drive: a file system of a part of it, of
     // its image or behind a loop device, a device mapper or RAID over it is in the way. The claim its mount
-    // holds and its FUSE driver's open device are its own.
+    // holds and its FUSE driver's open device are its own; without a mount of its own, they are another's.
     struct stat info {};
     const bool imageFile = ::stat(drive.c_str(), &info) == 0 && S_ISREG(info.st_mode);
     const bool onlyItself = !imageFile && !use.heldOtherwise() &&
                             std::all_of(use.mounts.begin(), use.mounts.end(),
                                         [](const UsedMount& used) { return used.driveItself; });
+    const bool heldByOthers = !onlyItself || (use.mounts.empty() && (use.busy || !use.openedBy.empty()));
+    const FolderHolding system = holdsSystem(drive, use, roots);
+    switch (system.holds) {
+        case Holds::Unknown:
+            // What is known to use the drive is said, rather than what could not be followed besides.
+            if (use.inUse() && heldByOthers && (use.loopAttached || use.busy || !use.holders.empty() ||
+                                                !use.openedBy.empty() || !use.mounts.empty()))
+                return {WipeWay::InUse, {}, {}};
+            return {WipeWay::Untellable, {}, system.untold};
+        case Holds::Yes: return {WipeWay::HoldsSystem, {}, {}};
+        case Holds::No: break;
+    }
+    if (!use.inUse()) return {WipeWay::Overwrite, {}, {}};
     const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
                                     [](const UsedMount& used) { return used.mount.root == "/"; });
     if (!onlyItself || whole == use.mounts.end()) return {WipeWay::InUse, {}, {}};

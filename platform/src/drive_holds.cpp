@@ -244,6 +244,7 @@ bool isFuse(const MountEntry& mount) {
 bool relativeFuseSource(const MountEntry& mount) {
     const std::string& type = mount.fsType;
     if (!isFuse(mount) || mount.source.empty() || mount.source.front() == '/') return false;
+    if (type == "fuse.mergerfs") return true;  // its branches by their bare names ("a:b")
     if (mount.source == "fuse" || mount.source.find(':') != std::string::npos) return false;
     return type.rfind("fuse.", 0) != 0 || mount.source != type.substr(5);
 }

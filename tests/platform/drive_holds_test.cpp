@@ -526,6 +526,8 @@ TEST(DriveHoldsViews, AFuseViewOfFoldersAndAFileSystemOfSeveralDevicesLieOnEachO
     const std::string merged = sys.mount(0, 122, "/", sys.point("merged"), "fuse.mergerfs", sys.path("home/a") + ":" + card);
     const std::string moded = sys.mount(0, 123, "/", sys.point("moded"), "fuse.mergerfs", card + "=RW:" + sys.path("home/a") + "=RO");
     const std::string home = sys.mount(0, 124, "/", sys.point("home"), "fuse.bindfs", sys.path("home/a"));
+    // mergerfs names its branches by their bare names unless told otherwise: nothing to follow.
+    const std::string bare = sys.mount(0, 125, "/", sys.point("bare"), "fuse.mergerfs", "a:card");
     // A btrfs over two disks, mounted from the other one.
     const fs::path sdp = sys.add("sdp", 8, 240);
     const fs::path sdq = sys.add("sdq", 8, 224);
@@ -546,6 +548,8 @@ TEST(DriveHoldsViews, AFuseViewOfFoldersAndAFileSystemOfSeveralDevicesLieOnEachO
         {"mergerfs with the card as a branch", sys.dev("sdk1"), merged, Holds::Yes},
         {"mergerfs with branch modes", sys.dev("sdk1"), moded, Holds::Yes},
         {"bindfs of a folder elsewhere", sys.dev("sdk1"), home, Holds::No},
+        {"mergerfs of bare names, the card mounted", sys.dev("sdk1"), bare, Holds::Unknown},
+        {"mergerfs of bare names, a partition nobody uses", sys.dev("sdk2"), bare, Holds::No},
         {"bindfs of a card folder, the card's other partition", sys.dev("sdk2"), bind, Holds::No},
         {"btrfs, the device it names", sys.dev("sdp"), btrfs, Holds::Yes},
         {"btrfs, the device it does not name", sys.dev("sdq"), btrfs, Holds::Yes},
