@@ -23,7 +23,7 @@ namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeSystem;
+using kv::test::FakeSystem;
 
 const char* holdsName(Holds holds) {
     return holds == Holds::Yes ? "Yes" : holds == Holds::No ? "No" : "Unknown";
