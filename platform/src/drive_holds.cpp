@@ -622,7 +622,50 @@ struct ProcessLook {
     bool cut = false;
 };
 
-ProcessLook lookAtProcesses(const SystemTree& tree, Reaches& reaches) {
+// What an open file of a process is, by what /proc/PID/fd/N stat()s to, or by the name the kernel gives it
+// for a device node this process cannot see. A file on a FUSE mount of this table is known by its mount's
+// number and fdinfo's inode, without asking its driver, which may hang.
+std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, dev_t>& fuseMounts,
+                              const std::string& fdFolder, const char* fd) {
+    if (!fuseMounts.empty()) {
+        std::string info;
+        const std::string infoPath = fdFolder.substr(0, fdFolder.size() - 2) + "fdinfo/" + fd;
+        if (detail::readSmallFile(infoPath, info, 1 << 16)) {
+            const auto field = [&](std::string_view name, uint64_t& value) {
+                const size_t at = info.find(name);
+                if (at == std::string::npos || (at != 0 && info[at - 1] != '\n')) return false;
+                size_t from = at + name.size();
+                while (from < info.size() && (info[from] == ' ' || info[from] == '\t')) ++from;
+                const size_t to = std::min(info.find('\n', from), info.size());
+                return parseNumber(std::string_view(info).substr(from, to - from), value);
+            };
+            uint64_t mountId = 0;
+            uint64_t inode = 0;
+            if (field("mnt_id:", mountId)) {
+                const auto mount = fuseMounts.find(static_cast<unsigned>(mountId));
+                if (mount != fuseMounts.end() && field("ino:", inode))
+                    return Piece{true, mount->second, static_cast<ino_t>(inode), 0, kToTheEnd};
+            }
+        }
+    }
+    const std::string link = fdFolder + "/" + fd;
+    struct stat info {};
+    if (::stat(link.c_str(), &info) == 0) {
+        if (S_ISBLK(info.st_mode)) return Piece{false, info.st_rdev, 0, 0, kToTheEnd};
+        if (S_ISREG(info.st_mode)) return Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
+        return std::nullopt;
+    }
+    // A device node this process cannot see is known by the name the kernel gave it.
+    char target[4096];
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) return std::nullopt;
+    return resolvePath(tree, std::string(target, static_cast<size_t>(size)));
+}
+
+ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry>& mounts, Reaches& reaches) {
+    std::map<unsigned, dev_t> fuseMounts;
+    for (const MountEntry& mount : mounts)
+        if (isFuse(mount) && mount.id != 0) fuseMounts[mount.id] = makedev(mount.major, mount.minor);
     ProcessLook look;
     const std::string proc = tree.roots().proc;
     DIR* dir = ::opendir(proc.c_str());
@@ -653,18 +696,7 @@ ProcessLook lookAtProcesses(const SystemTree& tree, Reaches& reaches) {
                 look.cut = true;
                 break;
             }
-            const std::string link = fdFolder + "/" + fd->d_name;
-            std::optional<Piece> piece;
-            struct stat info {};
-            if (::stat(link.c_str(), &info) == 0) {
-                if (S_ISBLK(info.st_mode)) piece = Piece{false, info.st_rdev, 0, 0, kToTheEnd};
-                else if (S_ISREG(info.st_mode)) piece = Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
-            } else {
-                // A device node this process cannot see is known by the name the kernel gave it.
-                char target[4096];
-                const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
-                if (size > 0) piece = resolvePath(tree, std::string(target, static_cast<size_t>(size)));
-            }
+            const std::optional<Piece> piece = openFile(tree, fuseMounts, fdFolder, fd->d_name);
             if (piece && reaches(*piece)) {
                 look.openedBy.push_back(pid);
                 break;
@@ -753,7 +785,7 @@ DriveUse judgeUse(const SystemTree& tree, const std::vector<MountEntry>& mounts,
     use.busy = claim == Claim::Busy;
     use.holders = sysfsHolders(tree, writes);
     if (swapOn(tree, reaches)) use.holders.emplace_back("swap");
-    const ProcessLook look = lookAtProcesses(tree, reaches);
+    const ProcessLook look = lookAtProcesses(tree, mounts, reaches);
     use.openedBy = look.openedBy;
     if (lost && !use.loopAttached) {
         use.known = false;

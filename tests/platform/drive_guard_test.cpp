@@ -241,6 +241,18 @@ TEST(PlanWipe, ABindfsViewOfACardFolderLiesOnTheCard) {
     EXPECT_EQ(driveHoldsFolder(loop, view + "/saved"), Holds::Yes);
     EXPECT_EQ(driveHoldsFolder(image, view), Holds::Yes);
     EXPECT_EQ(planWipe(loop).way, WipeWay::InUse) << "a view of a folder of it is mounted";
+    // An image on the view, held open by a process: known by its FUSE mount and inode, without asking bindfs.
+    const std::string held = view + "/held.img";
+    { std::ofstream(held, std::ios::binary) << std::string(4096, 'h'); }
+    EXPECT_EQ(planWipe(held).way, WipeWay::Overwrite) << "an image nobody holds";
+    const std::string pid = commandOutput("sh -c 'exec sleep 60 3<\"" + held + "\"' >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(pid.empty());
+    undo.commands.push_back("kill " + pid);
+    for (int wait = 0; wait < 100 && commandOutput("ls -l /proc/" + pid + "/fd").find("held.img") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const DriveUse use = driveUse(held);
+    EXPECT_EQ(use.openedBy.size(), 1u);
+    EXPECT_EQ(planWipe(held).way, WipeWay::InUse) << "held open by a process";
 }
 
 }  // namespace
