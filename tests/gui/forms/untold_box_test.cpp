@@ -68,11 +68,11 @@ protected:
 };
 
 TEST_F(UntoldBox, TheBoxNamesWhatCouldNotBeFollowedAndWhy) {
-    constexpr const char* kCannotTell = "Kelvane cannot tell whether this drive is in use or holds the system or the save folder: ";
+    constexpr const char* kWipeCannotTell = "Kelvane cannot tell whether this drive is in use or holds the system or the save folder: ";
     struct Case {
         const char* label;
         std::function<void(kv::test::FakeSystem&)> make;
-        std::string says;  // after kCannotTell; empty: the wipe's question comes
+        std::string says;  // after kWipeCannotTell; empty: the wipe's question comes
     };
     std::string memory = fresh().point("memory");
     std::string loop = sys_->dev("loop7");
@@ -103,7 +103,7 @@ TEST_F(UntoldBox, TheBoxNamesWhatCouldNotBeFollowedAndWhy) {
             continue;
         }
         ASSERT_EQ(shown.size(), 2u) << c.label;
-        for (const std::string& text : shown) EXPECT_EQ(text, kCannotTell + c.says) << c.label;
+        for (const std::string& text : shown) EXPECT_EQ(text, kWipeCannotTell + c.says) << c.label;
     }
 }
 
