@@ -100,6 +100,15 @@ public:
         fs::create_directories(fds);
         fs::create_symlink(target, fds / std::to_string(fd));
     }
+    // The kernel's own words of a process's open descriptor (proc/PID/fdinfo/FD): the mount it lies on and
+    // its inode.
+    void fdInfo(int pid, int fd, int mountId, unsigned long inode) {
+        const fs::path infos = root_ / "proc" / std::to_string(pid) / "fdinfo";
+        fs::create_directories(infos);
+        std::ofstream(infos / std::to_string(fd)) << "pos:\t0\nflags:\t0100000\nmnt_id:\t" << mountId << "\nino:\t" << inode << "\n";
+    }
+    // The id of the last mount line written.
+    int lastMountId() const { return lineId_; }
     // A process whose open files this process may not read (another user's, without root).
     void hiddenProcess(int pid) {
         fs::create_directories(root_ / "proc" / std::to_string(pid));

@@ -619,15 +619,23 @@ bool swapOn(const SystemTree& tree, Reaches& reaches) {
 struct ProcessLook {
     std::vector<int> openedBy;
     std::set<uid_t> unseen;
+    // The users of FUSE drivers (processes holding the FUSE device open) that hold a file open on a file
+    // system mounted from the drive: a driver whose source cannot be followed may read the drive so.
+    std::set<uid_t> fuseDriversOnDrive;
     bool cut = false;
 };
 
+// The FUSE device every FUSE driver holds open while it serves its mount.
+constexpr unsigned kFuseMajor = 10;
+constexpr unsigned kFuseMinor = 229;
+
 // What an open file of a process is, by what /proc/PID/fd/N stat()s to, or by the name the kernel gives it
-// for a device node this process cannot see. A file on a FUSE mount of this table is known by its mount's
-// number and fdinfo's inode, without asking its driver, which may hang.
-std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, dev_t>& fuseMounts,
-                              const std::string& fdFolder, const char* fd) {
-    if (!fuseMounts.empty()) {
+// for a device node this process cannot see. A file on a mount of `byFdinfo` (the FUSE mounts of this table,
+// whose drivers may hang, and the file systems mounted from the drive) is known by its mount's number and
+// fdinfo's inode, without asking its driver.
+std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, dev_t>& byFdinfo,
+                              const std::string& fdFolder, const char* fd, bool& fuseDevice) {
+    if (!byFdinfo.empty()) {
         std::string info;
         const std::string infoPath = fdFolder.substr(0, fdFolder.size() - 2) + "fdinfo/" + fd;
         if (detail::readSmallFile(infoPath, info, 1 << 16)) {
@@ -642,8 +650,8 @@ std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, d
             uint64_t mountId = 0;
             uint64_t inode = 0;
             if (field("mnt_id:", mountId)) {
-                const auto mount = fuseMounts.find(static_cast<unsigned>(mountId));
-                if (mount != fuseMounts.end() && field("ino:", inode))
+                const auto mount = byFdinfo.find(static_cast<unsigned>(mountId));
+                if (mount != byFdinfo.end() && field("ino:", inode))
                     return Piece{true, mount->second, static_cast<ino_t>(inode), 0, kToTheEnd};
             }
         }
@@ -653,6 +661,7 @@ std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, d
     if (::stat(link.c_str(), &info) == 0) {
         if (S_ISBLK(info.st_mode)) return Piece{false, info.st_rdev, 0, 0, kToTheEnd};
         if (S_ISREG(info.st_mode)) return Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
+        if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(kFuseMajor, kFuseMinor)) fuseDevice = true;
         return std::nullopt;
     }
     // A device node this process cannot see is known by the name the kernel gave it.
@@ -662,10 +671,14 @@ std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, d
     return resolvePath(tree, std::string(target, static_cast<size_t>(size)));
 }
 
-ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry>& mounts, Reaches& reaches) {
-    std::map<unsigned, dev_t> fuseMounts;
-    for (const MountEntry& mount : mounts)
-        if (isFuse(mount) && mount.id != 0) fuseMounts[mount.id] = makedev(mount.major, mount.minor);
+// `fileSystems` are the numbers of the file systems mounted from the drive.
+ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry>& mounts, Reaches& reaches,
+                            const std::set<dev_t>& fileSystems) {
+    std::map<unsigned, dev_t> byFdinfo;
+    for (const MountEntry& mount : mounts) {
+        const dev_t number = makedev(mount.major, mount.minor);
+        if (mount.id != 0 && (isFuse(mount) || fileSystems.count(number) != 0)) byFdinfo[mount.id] = number;
+    }
     ProcessLook look;
     const std::string proc = tree.roots().proc;
     DIR* dir = ::opendir(proc.c_str());
@@ -690,19 +703,29 @@ ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry
             if (errno != ENOENT && ::stat((proc + "/" + entry->d_name).c_str(), &owner) == 0) look.unseen.insert(owner.st_uid);
             continue;  // gone since, or not ours to read
         }
+        bool opened = false;
+        bool fuseDriver = false;
+        bool onFileSystems = false;
         while (const dirent* fd = ::readdir(fds)) {
             if (fd->d_name[0] == '.') continue;
             if (++files > kMaxOpenFiles) {
                 look.cut = true;
                 break;
             }
-            const std::optional<Piece> piece = openFile(tree, fuseMounts, fdFolder, fd->d_name);
-            if (piece && reaches(*piece)) {
-                look.openedBy.push_back(pid);
-                break;
-            }
+            const std::optional<Piece> piece = openFile(tree, byFdinfo, fdFolder, fd->d_name, fuseDriver);
+            if (!piece) continue;
+            opened = opened || reaches(*piece);
+            onFileSystems = onFileSystems || (piece->isFile && fileSystems.count(piece->device) != 0);
+            // Once it holds the drive, only a FUSE driver's files on the drive's file systems are still asked.
+            if (opened && (fileSystems.empty() || (fuseDriver && onFileSystems))) break;
         }
         ::closedir(fds);
+        if (opened) look.openedBy.push_back(pid);
+        if (fuseDriver && onFileSystems) {
+            struct stat owner {};
+            if (::stat((proc + "/" + entry->d_name).c_str(), &owner) == 0) look.fuseDriversOnDrive.insert(owner.st_uid);
+            else look.cut = true;  // gone since: it counts as unseen
+        }
         if (look.cut) break;
     }
     ::closedir(dir);
@@ -717,8 +740,12 @@ ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry
 Unsettled unsettled(const Pending& pending, Claim claim, const ProcessLook& look) {
     if (pending.fuse) {
         if (look.cut) return Unsettled::OthersUnseen;
-        if (!pending.mountedBy) return look.unseen.empty() ? Unsettled::Nothing : Unsettled::OthersUnseen;
-        return look.unseen.count(*pending.mountedBy) != 0 ? Unsettled::OthersUnseen : Unsettled::Nothing;
+        if (!pending.mountedBy) {
+            if (!look.unseen.empty()) return Unsettled::OthersUnseen;
+            return look.fuseDriversOnDrive.empty() ? Unsettled::Nothing : Unsettled::DriveHeld;
+        }
+        if (look.unseen.count(*pending.mountedBy) != 0) return Unsettled::OthersUnseen;
+        return look.fuseDriversOnDrive.count(*pending.mountedBy) != 0 ? Unsettled::DriveHeld : Unsettled::Nothing;
     }
     switch (claim) {
         case Claim::NotBlock:
@@ -785,14 +812,20 @@ DriveUse judgeUse(const SystemTree& tree, const std::vector<MountEntry>& mounts,
     use.busy = claim == Claim::Busy;
     use.holders = sysfsHolders(tree, writes);
     if (swapOn(tree, reaches)) use.holders.emplace_back("swap");
-    const ProcessLook look = lookAtProcesses(tree, mounts, reaches);
+    std::set<dev_t> fileSystems;
+    for (const UsedMount& used : use.mounts) fileSystems.insert(makedev(used.mount.major, used.mount.minor));
+    const ProcessLook look = lookAtProcesses(tree, mounts, reaches, fileSystems);
     use.openedBy = look.openedBy;
     if (lost && !use.loopAttached) {
         use.known = false;
         use.untold = *lost;
     } else if (pending) {
         // A file system mounted from the drive may be read by what could not be followed, through its folders.
-        const Unsettled why = !use.mounts.empty() ? Unsettled::DriveHeld : unsettled(*pending, claim, look);
+        // A FUSE driver that cannot be followed reads them only through a file it holds open there; a folder
+        // about to be written into that such a driver shows is never settled so.
+        const bool settledByDrivers = pending->fuse && !folderPending;
+        const Unsettled why = !use.mounts.empty() && !settledByDrivers ? Unsettled::DriveHeld
+                                                                        : unsettled(*pending, claim, look);
         if (why != Unsettled::Nothing) {
             use.known = false;
             use.untold = pending->untold;

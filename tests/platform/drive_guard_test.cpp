@@ -139,10 +139,18 @@ TEST(PlanWipe, TheSystemsOwnAnswersDecideWhatTheMountTableCannot) {
          Unfollowed::Nothing},
         {"a FUSE tool that names itself",
          [](kv::test::FakeSystem& sys, const std::string&) { sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory"); },
-         WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
+         WipeWay::Overwrite, WipeWay::FreeSpace, Unfollowed::Nothing},
         {"squashfuse on a relative path",
          [](kv::test::FakeSystem& sys, const std::string&) {
              sys.mount(0, 95, "/", sys.point("squash"), "fuse.squashfuse", "rel/a.sqfs");
+         },
+         WipeWay::Overwrite, WipeWay::FreeSpace, Unfollowed::Nothing},
+        {"squashfuse on a relative path, its driver holding a file of the card",
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.mount(0, 95, "/", sys.point("squash"), "fuse.squashfuse", "rel/a.sqfs");
+             sys.holdOpen(4301, 3, "/dev/fuse");
+             sys.holdOpen(4301, 4, sys.point("card") + "/DCIM/100CARD/IMG_0001.JPG");
+             sys.fdInfo(4301, 4, 21, 12);  // the card's own mount, the first line after the root's
          },
          WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
         {"an overlay this user cannot read",

@@ -512,6 +512,50 @@ TEST(DriveHoldsSystem, TheSystemsOwnAnswersHoldTheDrive) {
     }
 }
 
+// A drive whose file system is mounted, beside a FUSE mount whose source names nothing: that driver reads
+// the drive only through a file it holds open on the drive's file systems, and a process holds the FUSE
+// device open while it drives a mount. Another process's files there tell nothing of it.
+TEST(DriveHoldsSystem, AFuseDriverThatNamesNothingReadsAMountedDriveOnlyThroughItsOpenFiles) {
+    if (::access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "this machine has no FUSE device";
+    struct Case {
+        const char* label;
+        bool fuseDevice;  // the process drives a FUSE mount
+        bool onDrive;     // it holds a file open on the file system mounted from the image
+        bool known;
+    };
+    const std::vector<Case> cases{
+        {"no process holds anything", false, false, true},
+        {"a FUSE driver holds nothing on the drive", true, false, true},
+        {"another process holds a file on the drive's file system", false, true, true},
+        {"a FUSE driver holds a file on the drive's file system", true, true, false},
+    };
+    for (const Case& c : cases) {
+        FakeSystem sys;
+        addCard(sys);
+        const std::string image = sys.image("card.img");
+        const std::string ntfs = sys.mount(0, 96, "/", sys.point("ntfs3g"), "fuseblk", image, "rw,user_id=0");
+        const int ntfsId = sys.lastMountId();
+        const std::string memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory",
+                                             "rw,user_id=" + std::to_string(::getuid()));
+        if (c.fuseDevice) sys.holdOpen(4300, 3, "/dev/fuse");
+        if (c.onDrive) {
+            sys.holdOpen(4300, 4, sys.path("mnt/ntfs3g/photo.jpg"));
+            sys.fdInfo(4300, 4, ntfsId, 77);
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(image, sys.roots());
+        EXPECT_EQ(use.known, c.known) << c.label;
+        ASSERT_EQ(use.mounts.size(), 1u) << c.label;
+        EXPECT_EQ(use.mounts.front().mount.mountPoint, ntfs) << c.label;
+        if (!c.known) {
+            EXPECT_EQ(use.untold.where, memory) << c.label;
+            EXPECT_EQ(use.untold.unsettled, Unsettled::DriveHeld) << c.label;
+        }
+        // A save into that mount is never settled by who holds what open.
+        EXPECT_EQ(driveHoldsFolder(image, memory, sys.roots()), Holds::Unknown) << c.label;
+    }
+}
+
 // A FUSE view of folders (bindfs, an encrypted vault's cipher folder, mergerfs's list) lies where those
 // folders lie; a btrfs of several devices lies on each of them.
 TEST(DriveHoldsViews, AFuseViewOfFoldersAndAFileSystemOfSeveralDevicesLieOnEachOfThem) {
