@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/drive_holds.h"
 
@@ -27,7 +28,7 @@ class FakeSystem {
 public:
     FakeSystem() : root_(fs::temp_directory_path() / ("kv_fake_system_" + std::to_string(::getpid()))) {
         fs::remove_all(root_);
-        for (const char* folder : {"sys/dev/block", "sys/class/block", "sys/block", "dev", "mnt"})
+        for (const char* folder : {"sys/dev/block", "sys/class/block", "sys/block", "dev", "mnt", "proc"})
             fs::create_directories(root_ / folder);
         struct stat own {};
         ::stat(root_.c_str(), &own);
@@ -40,7 +41,9 @@ public:
     FakeSystem(const FakeSystem&) = delete;
     FakeSystem& operator=(const FakeSystem&) = delete;
 
-    SystemRoots roots() const { return {(root_ / "mountinfo").string(), (root_ / "sys").string(), (root_ / "dev").string()}; }
+    SystemRoots roots() const {
+        return {(root_ / "mountinfo").string(), (root_ / "sys").string(), (root_ / "dev").string(), (root_ / "proc").string()};
+    }
     std::string dev(const std::string& name) const { return (root_ / "dev" / name).string(); }
     std::string path(const std::string& below) const { return (root_ / below).string(); }
 
@@ -90,6 +93,44 @@ public:
         return point;
     }
     std::string point(const std::string& name) const { return (root_ / "mnt" / name).string(); }
+    // A process of the made-up system that holds `target` open as its descriptor `fd` (a link below
+    // proc/PID/fd, as the kernel shows it: a real file, or a device named below dev/).
+    void holdOpen(int pid, int fd, const std::string& target) {
+        const fs::path fds = root_ / "proc" / std::to_string(pid) / "fd";
+        fs::create_directories(fds);
+        fs::create_symlink(target, fds / std::to_string(fd));
+    }
+    // The kernel's own words of a process's open descriptor (proc/PID/fdinfo/FD): the mount it lies on and
+    // its inode.
+    void fdInfo(int pid, int fd, int mountId, unsigned long inode) {
+        const fs::path infos = root_ / "proc" / std::to_string(pid) / "fdinfo";
+        fs::create_directories(infos);
+        std::ofstream(infos / std::to_string(fd)) << "pos:\t0\nflags:\t0100000\nmnt_id:\t" << mountId << "\nino:\t" << inode << "\n";
+    }
+    // The id of the last mount line written.
+    int lastMountId() const { return lineId_; }
+    // A process whose open files this process may not read (another user's, without root).
+    void hiddenProcess(int pid) {
+        fs::create_directories(root_ / "proc" / std::to_string(pid));
+        std::ofstream(root_ / "proc" / std::to_string(pid) / "fd") << "";
+    }
+    // What sysfs lists as holding a device (a device mapper's name).
+    void holder(const fs::path& device, const std::string& name) {
+        fs::create_directories(device / "holders");
+        fs::create_directory_symlink(root_ / "sys" / "block" / name, device / "holders" / name);
+    }
+    // An active swap area, as /proc/swaps lists it.
+    void swap(const std::string& name) {
+        if (!fs::exists(root_ / "proc" / "swaps"))
+            std::ofstream(root_ / "proc" / "swaps") << "Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n";
+        std::ofstream(root_ / "proc" / "swaps", std::ios::app) << name << "   partition\t1024\t0\t-2\n";
+    }
+    // A btrfs file system of several devices, as sysfs lists them below fs/btrfs/<uuid>/devices.
+    void btrfs(const std::string& uuid, const std::vector<fs::path>& devices) {
+        const fs::path folder = root_ / "sys" / "fs" / "btrfs" / uuid / "devices";
+        fs::create_directories(folder);
+        for (const fs::path& device : devices) fs::create_directory_symlink(device, folder / device.filename());
+    }
     // Whether the test's real folder lies on a number the made-up system also uses.
     bool clashes() const { return numbers_.count(realDevice_) != 0; }
 

@@ -34,7 +34,9 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
             return RawWipe(entry->path, send);  // the volume lock refuses a device opened by someone else
         case platform::WipeWay::FreeSpace: break;
         case platform::WipeWay::Untellable:
-            platform::debugOutput("wipe of " + entry->path + " refused: the mount table or /sys cannot be read\n");
+            platform::debugOutput("wipe of " + entry->path + " refused: whether it is in use cannot be told (" +
+                                  (plan.untold.where.empty() ? std::string("the mount table or /sys") : plan.untold.where) +
+                                  " cannot be followed)\n");
             return 0;
         case platform::WipeWay::HoldsSystem:
         case platform::WipeWay::InUse: return 0;

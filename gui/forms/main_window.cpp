@@ -478,8 +478,8 @@ QString TfrmMain::messageWith(const lang::LangTable& table, const QString& value
     return toQt(lang::LocalizedMessageText(tables_, table)).replace("%1", value);
 }
 
-void TfrmMain::promptWith(const lang::LangTable& table, const QString& value, unsigned flags) {
-    if (prompt_) prompt_(messageWith(table, value).toStdU16String(), flags);
+int TfrmMain::promptWith(const lang::LangTable& table, const QString& value, unsigned flags) {
+    return prompt_ ? prompt_(messageWith(table, value).toStdU16String(), flags) : 0;  // no service: no box, no answer
 }
 
 void TfrmMain::trace(const char* step) {

@@ -446,9 +446,12 @@ private:
     void rereadCleanDrives();
     char cleanDriveLetter() const;
     bool isRemovableDrive(char letter) const;
-    // The drive holds the running system, the program or the save folder: never formatted or wiped. Unknown
-    // when the mount table or sysfs cannot be read.
-    platform::Holds holdsProtectedFolder(char letter) const;
+    // The drive holds the running system, the program or the save folder: never formatted or wiped. Unknown,
+    // with what could not be followed, when that cannot be told.
+    platform::FolderHolding holdsProtectedFolder(char letter) const;
+    // Why the drive rule cannot tell, in the interface language: what could not be followed, where, and why
+    // the system's own answers did not settle it.
+    QString untoldText(const platform::Untold& untold) const;
     // Says why and answers true when the drive holds such a folder or that cannot be told.
     bool refuseProtectedDrive(char letter);
     // Both tests before a format or wipe; a refusal is shown (`notRemovable`, or the protected drive's).
@@ -475,7 +478,7 @@ private:
     void showOnDesktop(const std::string& path, const lang::LangTable& notShown);
     // The table's message text with "%1" standing for `value`, and a box that shows it.
     QString messageWith(const lang::LangTable& table, const QString& value) const;
-    void promptWith(const lang::LangTable& table, const QString& value, unsigned flags);
+    int promptWith(const lang::LangTable& table, const QString& value, unsigned flags);
     std::string chosenSaveFolder() const;  // the save folder as given, blanks around it left out
     std::u16string text(const lang::LangTable& table, bool convert = false) const;
     QString qtext(const lang::LangTable& table, bool convert = false) const;

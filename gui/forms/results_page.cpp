@@ -441,12 +441,15 @@ bool TfrmMain::mayWriteIntoFolder(const std::string& folder) {
     // Enter answers No. Where that cannot be told the user is asked too, in words that say so.
     const std::string device = scannedDevicePath();
     if (device.empty()) return true;
-    const platform::Holds onMedium = saveFolderOnMedium(folder, device, options_.systemRoots);
-    if (onMedium == platform::Holds::No) return true;
-    const lang::LangTable& question = onMedium == platform::Holds::Yes
-                                          ? tables_.g_Savefolderisonthescannedmedium
-                                          : tables_.g_Whetherthesavefolderliesonthemediumcannotbetold;
-    return prompt(question, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) == platform::kIdYes;
+    const platform::FolderHolding onMedium = platform::folderHolding(device, folder, options_.systemRoots);
+    const unsigned flags = platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2;
+    switch (onMedium.holds) {
+        case platform::Holds::No: return true;
+        case platform::Holds::Yes: return prompt(tables_.g_Savefolderisonthescannedmedium, flags) == platform::kIdYes;
+        case platform::Holds::Unknown: break;
+    }
+    return promptWith(tables_.g_Whetherthesavefolderliesonthemediumcannotbetold, untoldText(onMedium.untold), flags) ==
+           platform::kIdYes;
 }
 
 std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, const std::string& name) const {

@@ -210,28 +210,52 @@ bool TfrmMain::isRemovableDrive(char letter) const {
     return letter != '\0' && platform::driveKind(letter) == platform::DriveKind::Removable;
 }
 
-platform::Holds TfrmMain::holdsProtectedFolder(char letter) const {
+platform::FolderHolding TfrmMain::holdsProtectedFolder(char letter) const {
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
-    if (!drive) return platform::Holds::No;
-    platform::Holds answer = platform::driveHoldsSystem(drive->path, options_.systemRoots);
-    if (answer == platform::Holds::Yes) return answer;
+    if (!drive) return {platform::Holds::No, {}};
+    const platform::WipePlan plan = platform::planWipe(drive->path, options_.systemRoots);
+    if (plan.way == platform::WipeWay::HoldsSystem) return {platform::Holds::Yes, {}};
+    platform::FolderHolding answer{plan.way == platform::WipeWay::Untellable ? platform::Holds::Unknown : platform::Holds::No,
+                                   plan.untold};
     for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder}) {
         if (folder.empty()) continue;
-        const platform::Holds holds = platform::driveHoldsFolder(drive->path, folder, options_.systemRoots);
-        if (holds == platform::Holds::Yes) return holds;
-        if (holds == platform::Holds::Unknown) answer = holds;
+        const platform::FolderHolding holds = platform::folderHolding(drive->path, folder, options_.systemRoots);
+        if (holds.holds == platform::Holds::Yes) return holds;
+        if (holds.holds == platform::Holds::Unknown && answer.holds == platform::Holds::No) answer = holds;
     }
     return answer;
 }
 
+QString TfrmMain::untoldText(const platform::Untold& untold) const {
+    const lang::LangTable* what = &tables_.g_UntoldSystem;
+    switch (untold.what) {
+        case platform::Unfollowed::Nothing:
+        case platform::Unfollowed::System: break;
+        case platform::Unfollowed::DriveHidden: what = &tables_.g_UntoldDriveHidden; break;
+        case platform::Unfollowed::Source: what = &tables_.g_UntoldSource; break;
+        case platform::Unfollowed::Layer: what = &tables_.g_UntoldLayer; break;
+        case platform::Unfollowed::Loop: what = &tables_.g_UntoldLoop; break;
+        case platform::Unfollowed::Limit: what = &tables_.g_UntoldLimit; break;
+    }
+    QString text = messageWith(*what, QString::fromStdString(untold.where));
+    switch (untold.unsettled) {
+        case platform::Unsettled::Nothing: break;
+        case platform::Unsettled::ClaimUnasked: text += QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_UnsettledClaim)); break;
+        case platform::Unsettled::DriveHeld: text += QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_UnsettledHeld)); break;
+        case platform::Unsettled::OthersUnseen: text += QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_UnsettledUnseen)); break;
+    }
+    return text;
+}
+
 bool TfrmMain::refuseProtectedDrive(char letter) {
-    switch (holdsProtectedFolder(letter)) {
+    const platform::FolderHolding holds = holdsProtectedFolder(letter);
+    switch (holds.holds) {
         case platform::Holds::No: return false;
         case platform::Holds::Yes:
             prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
             return true;
         case platform::Holds::Unknown:
-            prompt(tables_.g_Whatthisdriveholdscannotbetold, platform::kMbOk | platform::kMbIconWarning);
+            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(holds.untold), platform::kMbOk | platform::kMbIconWarning);
             return true;
     }
     return true;
@@ -274,10 +298,18 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     if (!isRemovableDrive(request.driveLetter)) return false;
     if (refuseProtectedDrive(request.driveLetter)) return false;
     const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(request.driveLetter);
-    // The format refuses a drive that anything uses; the user learns it before choosing anything.
-    if (drive && platform::driveUse(drive->path, options_.systemRoots).inUse()) {
-        prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
-        return false;
+    // The format refuses a drive that anything uses, or whose use cannot be told; the user learns which, in
+    // the wipe's words, before choosing anything.
+    if (drive) {
+        const platform::DriveUse use = platform::driveUse(drive->path, options_.systemRoots);
+        if (!use.known) {
+            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
+            return false;
+        }
+        if (use.inUse()) {
+            prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+            return false;
+        }
     }
     TfrmFormatDrive dialog(tables_, request, drive ? QString::fromStdString(drive->path) : QString(), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;
@@ -303,11 +335,13 @@ void TfrmMain::btnWipeDriveClick() {
         const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
         // What the engine's wipe would refuse is refused before the question, with the reason.
         if (drive) {
-            switch (platform::planWipe(drive->path, options_.systemRoots).way) {
+            const platform::WipePlan plan = platform::planWipe(drive->path, options_.systemRoots);
+            switch (plan.way) {
                 case platform::WipeWay::Overwrite:
                 case platform::WipeWay::FreeSpace: break;
                 case platform::WipeWay::Untellable:
-                    prompt(tables_.g_Whatthisdriveholdscannotbetold, platform::kMbOk | platform::kMbIconWarning);
+                    promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(plan.untold),
+                               platform::kMbOk | platform::kMbIconWarning);
                     return;
                 case platform::WipeWay::HoldsSystem:
                     prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);

@@ -156,7 +156,7 @@ struct TLangTables {
     LangTable g_TreeView;
     LangTable g_ListView;
     LangTable g_Savefolderisonthescannedmedium;
-    LangTable g_Whetherthesavefolderliesonthemediumcannotbetold;
+    LangTable g_Whetherthesavefolderliesonthemediumcannotbetold;  // "%1" stands for why
     LangTable g_ScanResults;
     LangTable g_Nopreview;
     LangTable g_Preparingpreview;
@@ -178,7 +178,16 @@ struct TLangTables {
     LangTable g_Alldatawillbeoverwrittenandlost;
     LangTable g_Thewipeendedbeforethewholedrivewasoverwritten;
     LangTable g_Thisdriveholdsthesystemorthesavefolder;
-    LangTable g_Whatthisdriveholdscannotbetold;
+    LangTable g_Whatthisdriveholdscannotbetold;  // "%1" stands for why (the g_Untold and g_Unsettled texts)
+    LangTable g_UntoldSystem;
+    LangTable g_UntoldDriveHidden;
+    LangTable g_UntoldSource;
+    LangTable g_UntoldLayer;
+    LangTable g_UntoldLoop;
+    LangTable g_UntoldLimit;
+    LangTable g_UnsettledClaim;
+    LangTable g_UnsettledHeld;
+    LangTable g_UnsettledUnseen;
     LangTable g_Thisdriveisinuse;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;

@@ -112,22 +112,166 @@ const TextRow kDriveToolRows[] = {
         u"Esta unidad contiene el sistema o la carpeta de guardado. Kelvane nunca la formatea ni la borra.",  // es
         u"Bu sürücüde sistem veya kayıt klasörü var. Kelvane onu asla biçimlendirmez veya silmez.",  // tr
     }},
-    // The mount table or /sys could not be read: whether the drive is in use cannot be told, so nothing is
-    // written onto it.
+    // Whether the drive is in use cannot be told ("%1" says what could not be followed, and why nothing else
+    // answered for it), so nothing is written onto it.
     {"g_Whatthisdriveholdscannotbetold", &TLangTables::g_Whatthisdriveholdscannotbetold, {
-        u"Kelvane cannot tell whether this drive is in use or holds the system or the save folder: the mount table or /sys cannot be read. Nothing was written to the drive.",  // en
-        u"Kelvane kann nicht feststellen, ob dieses Laufwerk benutzt wird oder das System oder den Speicherordner enthält: Die Einhängetabelle oder /sys ist nicht lesbar. Auf das Laufwerk wurde nichts geschrieben.",  // de
-        u"Kelvane 无法判断此驱动器是否正在使用或包含系统或保存文件夹：无法读取挂载表或 /sys。未向该驱动器写入任何内容。",  // zh_CN
-        u"Kelvane 無法判斷此磁碟機是否正在使用或包含系統或儲存資料夾：無法讀取掛載表或 /sys。未向該磁碟機寫入任何內容。",  // zh_TW
-        u"Kelvane nemůže zjistit, zda se tato jednotka používá nebo obsahuje systém či složku pro ukládání: tabulku připojení nebo /sys nelze přečíst. Na jednotku nebylo nic zapsáno.",  // cs
-        u"Kelvane ne peut pas savoir si ce lecteur est utilisé ou contient le système ou le dossier d'enregistrement : la table des montages ou /sys est illisible. Rien n'a été écrit sur le lecteur.",  // fr
-        u"Kelvane non può stabilire se questa unità è in uso o contiene il sistema o la cartella di salvataggio: la tabella dei mount o /sys non è leggibile. Sull'unità non è stato scritto nulla.",  // it
-        u"マウント表または /sys を読み取れないため、このドライブが使用中か、システムまたは保存フォルダーを含むかを Kelvane は判断できません。ドライブには何も書き込まれていません。",  // ja
-        u"마운트 테이블 또는 /sys를 읽을 수 없어 이 드라이브가 사용 중인지, 시스템 또는 저장 폴더가 있는지 Kelvane이 알 수 없습니다. 드라이브에는 아무것도 쓰지 않았습니다.",  // ko
-        u"Kelvane nie może ustalić, czy ten dysk jest używany lub zawiera system albo folder zapisu: nie można odczytać tablicy montowań ani /sys. Na dysku nic nie zapisano.",  // pl
-        u"Kelvane не может определить, используется ли это устройство и есть ли на нём система или папка сохранения: таблица монтирования или /sys не читается. На устройство ничего не записано.",  // ru
-        u"Kelvane no puede saber si esta unidad está en uso o contiene el sistema o la carpeta de guardado: no se puede leer la tabla de montajes ni /sys. No se escribió nada en la unidad.",  // es
-        u"Kelvane bu sürücünün kullanımda olup olmadığını veya sistemi ya da kayıt klasörünü içerip içermediğini anlayamıyor: bağlama tablosu veya /sys okunamıyor. Sürücüye hiçbir şey yazılmadı.",  // tr
+        u"Kelvane cannot tell whether this drive is in use or holds the system or the save folder: %1. Nothing was written to the drive.",  // en
+        u"Kelvane kann nicht feststellen, ob dieses Laufwerk benutzt wird oder das System oder den Speicherordner enthält: %1. Auf das Laufwerk wurde nichts geschrieben.",  // de
+        u"Kelvane 无法判断此驱动器是否正在使用或包含系统或保存文件夹：%1。未向该驱动器写入任何内容。",  // zh_CN
+        u"Kelvane 無法判斷此磁碟機是否正在使用或包含系統或儲存資料夾：%1。未向該磁碟機寫入任何內容。",  // zh_TW
+        u"Kelvane nemůže zjistit, zda se tato jednotka používá nebo obsahuje systém či složku pro ukládání: %1. Na jednotku nebylo nic zapsáno.",  // cs
+        u"Kelvane ne peut pas savoir si ce lecteur est utilisé ou contient le système ou le dossier d'enregistrement : %1. Rien n'a été écrit sur le lecteur.",  // fr
+        u"Kelvane non può stabilire se questa unità è in uso o contiene il sistema o la cartella di salvataggio: %1. Sull'unità non è stato scritto nulla.",  // it
+        u"このドライブが使用中か、システムまたは保存フォルダーを含むかを Kelvane は判断できません: %1。ドライブには何も書き込まれていません。",  // ja
+        u"이 드라이브가 사용 중인지, 시스템 또는 저장 폴더가 있는지 Kelvane이 알 수 없습니다: %1. 드라이브에는 아무것도 쓰지 않았습니다.",  // ko
+        u"Kelvane nie może ustalić, czy ten dysk jest używany lub zawiera system albo folder zapisu: %1. Na dysku nic nie zapisano.",  // pl
+        u"Kelvane не может определить, используется ли это устройство и есть ли на нём система или папка сохранения: %1. На устройство ничего не записано.",  // ru
+        u"Kelvane no puede saber si esta unidad está en uso o contiene el sistema o la carpeta de guardado: %1. No se escribió nada en la unidad.",  // es
+        u"Kelvane bu sürücünün kullanımda olup olmadığını veya sistemi ya da kayıt klasörünü içerip içermediğini anlayamıyor: %1. Sürücüye hiçbir şey yazılmadı.",  // tr
+    }},
+    // Why the drive rule cannot tell: the mount table or sysfs cannot be read.
+    {"g_UntoldSystem", &TLangTables::g_UntoldSystem, {
+        u"the mount table or /sys cannot be read",  // en
+        u"die Einhängetabelle oder /sys ist nicht lesbar",  // de
+        u"无法读取挂载表或 /sys",  // zh_CN
+        u"無法讀取掛載表或 /sys",  // zh_TW
+        u"tabulku připojení nebo /sys nelze přečíst",  // cs
+        u"la table des montages ou /sys est illisible",  // fr
+        u"la tabella dei mount o /sys non è leggibile",  // it
+        u"マウント表または /sys を読み取れません",  // ja
+        u"마운트 테이블 또는 /sys를 읽을 수 없습니다",  // ko
+        u"nie można odczytać tablicy montowań ani /sys",  // pl
+        u"таблица монтирования или /sys не читается",  // ru
+        u"no se puede leer la tabla de montajes ni /sys",  // es
+        u"bağlama tablosu veya /sys okunamıyor",  // tr
+    }},
+    // Why the drive rule cannot tell: sysfs does not show the drive ("%1" its device).
+    {"g_UntoldDriveHidden", &TLangTables::g_UntoldDriveHidden, {
+        u"/sys does not show %1",  // en
+        u"/sys zeigt %1 nicht",  // de
+        u"/sys 中没有 %1",  // zh_CN
+        u"/sys 中沒有 %1",  // zh_TW
+        u"/sys nezobrazuje %1",  // cs
+        u"/sys n'affiche pas %1",  // fr
+        u"/sys non mostra %1",  // it
+        u"/sys に %1 がありません",  // ja
+        u"/sys에 %1이(가) 없습니다",  // ko
+        u"/sys nie pokazuje %1",  // pl
+        u"/sys не показывает %1",  // ru
+        u"/sys no muestra %1",  // es
+        u"/sys %1 aygıtını göstermiyor",  // tr
+    }},
+    // Why the drive rule cannot tell: a FUSE mount's source names nothing that can be found ("%1" its mount point).
+    {"g_UntoldSource", &TLangTables::g_UntoldSource, {
+        u"the mount at %1 names a source that is no folder, file or device Kelvane can find",  // en
+        u"die Einhängung unter %1 nennt als Quelle keinen Ordner, keine Datei und kein Gerät, das Kelvane finden kann",  // de
+        u"挂载于 %1 的文件系统所给的来源不是 Kelvane 能找到的文件夹、文件或设备",  // zh_CN
+        u"掛載於 %1 的檔案系統所給的來源不是 Kelvane 能找到的資料夾、檔案或裝置",  // zh_TW
+        u"připojení v %1 uvádí jako zdroj něco, co není složka, soubor ani zařízení, které by Kelvane našel",  // cs
+        u"le montage sur %1 indique une source qui n'est ni un dossier, ni un fichier, ni un périphérique que Kelvane peut trouver",  // fr
+        u"il mount su %1 indica una sorgente che non è una cartella, un file o un dispositivo che Kelvane riesca a trovare",  // it
+        u"%1 のマウントのソースは、Kelvane が見つけられるフォルダー、ファイル、デバイスのいずれでもありません",  // ja
+        u"%1의 마운트가 가리키는 원본은 Kelvane이 찾을 수 있는 폴더, 파일 또는 장치가 아닙니다",  // ko
+        u"montowanie w %1 podaje jako źródło coś, co nie jest folderem, plikiem ani urządzeniem, które Kelvane może znaleźć",  // pl
+        u"монтирование в %1 указывает источник, который не является папкой, файлом или устройством, доступным Kelvane",  // ru
+        u"el montaje en %1 indica un origen que no es una carpeta, un archivo ni un dispositivo que Kelvane pueda encontrar",  // es
+        u"%1 bağlamasının kaynağı Kelvane'in bulabileceği bir klasör, dosya veya aygıt değil",  // tr
+    }},
+    // Why the drive rule cannot tell: the folders a mount reads cannot be found or read ("%1" its mount point).
+    {"g_UntoldLayer", &TLangTables::g_UntoldLayer, {
+        u"the folders that the mount at %1 reads cannot be found or read",  // en
+        u"die Ordner, die die Einhängung unter %1 liest, sind nicht auffindbar oder nicht lesbar",  // de
+        u"无法找到或读取挂载于 %1 的文件系统所读取的文件夹",  // zh_CN
+        u"無法找到或讀取掛載於 %1 的檔案系統所讀取的資料夾",  // zh_TW
+        u"složky, které čte připojení v %1, nelze najít ani přečíst",  // cs
+        u"les dossiers que lit le montage sur %1 sont introuvables ou illisibles",  // fr
+        u"le cartelle lette dal mount su %1 non si trovano o non sono leggibili",  // it
+        u"%1 のマウントが読み取るフォルダーが見つからないか、読み取れません",  // ja
+        u"%1의 마운트가 읽는 폴더를 찾거나 읽을 수 없습니다",  // ko
+        u"folderów, które odczytuje montowanie w %1, nie można znaleźć ani odczytać",  // pl
+        u"папки, которые читает монтирование в %1, не найдены или не читаются",  // ru
+        u"no se pueden encontrar ni leer las carpetas que lee el montaje en %1",  // es
+        u"%1 bağlamasının okuduğu klasörler bulunamıyor veya okunamıyor",  // tr
+    }},
+    // Why the drive rule cannot tell: a loop device's file cannot be found ("%1" the loop device).
+    {"g_UntoldLoop", &TLangTables::g_UntoldLoop, {
+        u"the file that the loop device %1 reads cannot be found",  // en
+        u"die Datei, die das Loop-Gerät %1 liest, ist nicht auffindbar",  // de
+        u"找不到环回设备 %1 所读取的文件",  // zh_CN
+        u"找不到迴圈裝置 %1 所讀取的檔案",  // zh_TW
+        u"soubor, který čte zařízení loop %1, nelze najít",  // cs
+        u"le fichier que lit le périphérique loop %1 est introuvable",  // fr
+        u"il file letto dal dispositivo loop %1 non si trova",  // it
+        u"ループ デバイス %1 が読み取るファイルが見つかりません",  // ja
+        u"루프 장치 %1이(가) 읽는 파일을 찾을 수 없습니다",  // ko
+        u"nie można znaleźć pliku, który odczytuje urządzenie loop %1",  // pl
+        u"файл, который читает loop-устройство %1, не найден",  // ru
+        u"no se encuentra el archivo que lee el dispositivo loop %1",  // es
+        u"%1 loop aygıtının okuduğu dosya bulunamıyor",  // tr
+    }},
+    // Why the drive rule cannot tell: what lies under a mount or device goes deeper than the rule follows ("%1" the mount point or device).
+    {"g_UntoldLimit", &TLangTables::g_UntoldLimit, {
+        u"what lies under %1 goes deeper than Kelvane follows",  // en
+        u"was unter %1 liegt, reicht tiefer, als Kelvane es verfolgt",  // de
+        u"%1 之下的层次超出了 Kelvane 追踪的深度",  // zh_CN
+        u"%1 之下的層次超出了 Kelvane 追蹤的深度",  // zh_TW
+        u"to, co leží pod %1, sahá hlouběji, než Kelvane sleduje",  // cs
+        u"ce qui se trouve sous %1 va plus loin que Kelvane ne le suit",  // fr
+        u"ciò che sta sotto %1 va più in profondità di quanto Kelvane segua",  // it
+        u"%1 の下にあるものは Kelvane がたどる深さを超えています",  // ja
+        u"%1 아래에 있는 것이 Kelvane이 따라가는 깊이를 넘습니다",  // ko
+        u"to, co leży pod %1, sięga głębiej, niż Kelvane śledzi",  // pl
+        u"то, что лежит под %1, уходит глубже, чем прослеживает Kelvane",  // ru
+        u"lo que hay bajo %1 va más hondo de lo que Kelvane sigue",  // es
+        u"%1 altındakiler Kelvane'in izlediğinden daha derine iniyor",  // tr
+    }},
+    // Why the drive rule cannot tell: follows an Untold text: the drive cannot be opened to ask for its exclusive claim.
+    {"g_UnsettledClaim", &TLangTables::g_UnsettledClaim, {
+        u", and the drive cannot be opened to ask the system whether anything else holds it",  // en
+        u", und das Laufwerk lässt sich nicht öffnen, um das System zu fragen, ob etwas anderes es belegt",  // de
+        u"，且无法打开该驱动器来询问系统是否有其他程序占用它",  // zh_CN
+        u"，且無法開啟該磁碟機來詢問系統是否有其他程式佔用它",  // zh_TW
+        u", a jednotku nelze otevřít, aby se systém dotázal, zda ji něco jiného nedrží",  // cs
+        u", et le lecteur ne peut pas être ouvert pour demander au système si autre chose le tient",  // fr
+        u", e l'unità non può essere aperta per chiedere al sistema se qualcos'altro la occupa",  // it
+        u"。また、ドライブを開けないため、ほかに使用しているものがあるかをシステムに確認できません",  // ja
+        u". 또한 드라이브를 열 수 없어 다른 것이 드라이브를 사용 중인지 시스템에 확인할 수 없습니다",  // ko
+        u", a dysku nie można otworzyć, by zapytać system, czy coś innego go zajmuje",  // pl
+        u", и устройство нельзя открыть, чтобы спросить систему, не занято ли оно чем-то ещё",  // ru
+        u", y la unidad no se puede abrir para preguntar al sistema si otra cosa la ocupa",  // es
+        u" ve başka bir şeyin onu tutup tutmadığını sisteme sormak için sürücü açılamıyor",  // tr
+    }},
+    // Why the drive rule cannot tell: follows an Untold text: the drive is in use, so what could not be followed may read it.
+    {"g_UnsettledHeld", &TLangTables::g_UnsettledHeld, {
+        u", and the drive is in use, so that mount may read it",  // en
+        u", und das Laufwerk wird verwendet, diese Einhängung kann es also lesen",  // de
+        u"，且该驱动器正在使用中，因此该挂载可能读取它",  // zh_CN
+        u"，且該磁碟機正在使用中，因此該掛載可能讀取它",  // zh_TW
+        u", a jednotka se používá, takže ji toto připojení může číst",  // cs
+        u", et le lecteur est utilisé : ce montage peut donc le lire",  // fr
+        u", e l'unità è in uso, quindi quel mount può leggerla",  // it
+        u"。また、ドライブは使用中のため、そのマウントがドライブを読み取っている可能性があります",  // ja
+        u". 또한 드라이브가 사용 중이므로 그 마운트가 드라이브를 읽을 수 있습니다",  // ko
+        u", a dysk jest używany, więc to montowanie może go odczytywać",  // pl
+        u", а устройство используется, так что это монтирование может его читать",  // ru
+        u", y la unidad está en uso, así que ese montaje puede leerla",  // es
+        u" ve sürücü kullanımda, bu yüzden o bağlama onu okuyor olabilir",  // tr
+    }},
+    // Why the drive rule cannot tell: follows an Untold text: other users' processes cannot be seen without root.
+    {"g_UnsettledUnseen", &TLangTables::g_UnsettledUnseen, {
+        u", and the open files of other users' programs cannot be seen without root",  // en
+        u", und die geöffneten Dateien der Programme anderer Benutzer sind ohne Root-Rechte nicht einsehbar",  // de
+        u"，且没有 root 权限无法看到其他用户的程序打开的文件",  // zh_CN
+        u"，且沒有 root 權限無法看到其他使用者的程式開啟的檔案",  // zh_TW
+        u", a otevřené soubory programů jiných uživatelů nejsou bez oprávnění root vidět",  // cs
+        u", et les fichiers ouverts par les programmes d'autres utilisateurs ne sont pas visibles sans root",  // fr
+        u", e i file aperti dai programmi di altri utenti non sono visibili senza root",  // it
+        u"。また、root 権限がないと、ほかのユーザーのプログラムが開いているファイルを確認できません",  // ja
+        u". 또한 root 권한 없이는 다른 사용자의 프로그램이 연 파일을 볼 수 없습니다",  // ko
+        u", a otwartych plików programów innych użytkowników nie widać bez uprawnień root",  // pl
+        u", а открытые файлы программ других пользователей не видны без прав root",  // ru
+        u", y los archivos abiertos por programas de otros usuarios no se ven sin root",  // es
+        u" ve root olmadan diğer kullanıcıların programlarının açık dosyaları görülemiyor",  // tr
     }},
     // Something uses the drive (a file system on it mounted, a loop device reading it): nothing is written
     // until the user has unmounted or detached it.

@@ -607,21 +607,22 @@ const TextRow kResultRows[] = {
         u"La carpeta de destino está en el medio que se está recuperando. Guardar allí puede sobrescribir los mismos archivos que desea recuperar. Elija una carpeta en otra unidad. ¿Guardar allí de todos modos?",  // es
         u"Kayıt klasörü kurtarılan ortamın üzerinde. Oraya kaydetmek, geri almak istediğiniz dosyaların üzerine yazabilir. Başka bir sürücüde bir klasör seçin. Yine de oraya kaydedilsin mi?",  // tr
     }},
-    // The mount table or /sys could not be read: the save folder may or may not lie on the medium.
+    // Whether the save folder lies on the medium cannot be told ("%1" says what could not be followed, and
+    // why nothing else answered for it).
     {"g_Whetherthesavefolderliesonthemediumcannotbetold", &TLangTables::g_Whetherthesavefolderliesonthemediumcannotbetold, {
-        u"Kelvane cannot tell whether the save folder lies on the medium being recovered: the mount table or /sys cannot be read. If it does, saving there can overwrite the very files you want back. To be safe, choose a folder on another drive. Save there anyway?",  // en
-        u"Kelvane kann nicht feststellen, ob der Speicherordner auf dem Datenträger liegt, der wiederhergestellt wird: Die Einhängetabelle oder /sys ist nicht lesbar. Falls ja, kann Speichern genau die Dateien überschreiben, die Sie zurückhaben möchten. Wählen Sie sicherheitshalber einen Ordner auf einem anderen Laufwerk. Trotzdem dort speichern?",  // de
-        u"Kelvane 无法判断保存文件夹是否位于正在恢复的介质上：无法读取挂载表或 /sys。如果是，保存到该处可能会覆盖您要恢复的文件。为稳妥起见，请选择其他驱动器上的文件夹。仍要保存到该处吗？",  // zh_CN
-        u"Kelvane 無法判斷儲存資料夾是否位於正在復原的媒體上：無法讀取掛載表或 /sys。如果是，儲存到該處可能會覆寫您要復原的檔案。為求穩妥，請選擇其他磁碟機上的資料夾。仍要儲存到該處嗎？",  // zh_TW
-        u"Kelvane nemůže zjistit, zda složka pro uložení leží na médiu, které se obnovuje: tabulku připojení nebo /sys nelze přečíst. Pokud ano, uložením tam můžete přepsat právě ty soubory, které chcete zpět. Pro jistotu zvolte složku na jiné jednotce. Přesto tam uložit?",  // cs
-        u"Kelvane ne peut pas savoir si le dossier d'enregistrement se trouve sur le support en cours de récupération : la table des montages ou /sys est illisible. Si c'est le cas, y enregistrer peut écraser les fichiers mêmes que vous voulez récupérer. Par précaution, choisissez un dossier sur un autre lecteur. Enregistrer quand même ?",  // fr
-        u"Kelvane non può stabilire se la cartella di salvataggio si trova sul supporto in fase di recupero: la tabella dei mount o /sys non è leggibile. In tal caso, salvare lì può sovrascrivere proprio i file da recuperare. Per sicurezza, scegliere una cartella su un'altra unità. Salvare comunque?",  // it
-        u"マウント表または /sys を読み取れないため、保存先フォルダーが復元中のメディア上にあるかどうかを Kelvane は判断できません。メディア上にある場合、そこに保存すると、取り戻したいファイルそのものを上書きするおそれがあります。念のため、別のドライブのフォルダーを選んでください。それでも保存しますか？",  // ja
-        u"마운트 테이블 또는 /sys를 읽을 수 없어 저장 폴더가 복구 중인 미디어에 있는지 Kelvane이 알 수 없습니다. 미디어에 있다면 그곳에 저장할 때 되찾으려는 파일을 덮어쓸 수 있습니다. 안전하게 다른 드라이브의 폴더를 선택하십시오. 그래도 저장하시겠습니까?",  // ko
-        u"Kelvane nie może ustalić, czy folder zapisu znajduje się na odzyskiwanym nośniku: nie można odczytać tablicy montowań ani /sys. Jeśli tak, zapis w nim może nadpisać pliki, które chcesz odzyskać. Dla pewności wybierz folder na innym dysku. Czy mimo to zapisać?",  // pl
-        u"Kelvane не может определить, находится ли папка сохранения на восстанавливаемом носителе: таблица монтирования или /sys не читается. Если это так, сохранение туда может затереть те самые файлы, которые нужно вернуть. Для надёжности выберите папку на другом диске. Всё равно сохранить?",  // ru
-        u"Kelvane no puede saber si la carpeta de destino está en el medio que se está recuperando: no se puede leer la tabla de montajes ni /sys. Si lo está, guardar allí puede sobrescribir los mismos archivos que desea recuperar. Por seguridad, elija una carpeta en otra unidad. ¿Guardar allí de todos modos?",  // es
-        u"Kelvane, kayıt klasörünün kurtarılan ortamın üzerinde olup olmadığını anlayamıyor: bağlama tablosu veya /sys okunamıyor. Öyleyse, oraya kaydetmek geri almak istediğiniz dosyaların üzerine yazabilir. Güvende olmak için başka bir sürücüde bir klasör seçin. Yine de oraya kaydedilsin mi?",  // tr
+        u"Kelvane cannot tell whether the save folder lies on the medium being recovered: %1. If it does, saving there can overwrite the very files you want back. To be safe, choose a folder on another drive. Save there anyway?",  // en
+        u"Kelvane kann nicht feststellen, ob der Speicherordner auf dem Datenträger liegt, der wiederhergestellt wird: %1. Falls ja, kann Speichern genau die Dateien überschreiben, die Sie zurückhaben möchten. Wählen Sie sicherheitshalber einen Ordner auf einem anderen Laufwerk. Trotzdem dort speichern?",  // de
+        u"Kelvane 无法判断保存文件夹是否位于正在恢复的介质上：%1。如果是，保存到该处可能会覆盖您要恢复的文件。为稳妥起见，请选择其他驱动器上的文件夹。仍要保存到该处吗？",  // zh_CN
+        u"Kelvane 無法判斷儲存資料夾是否位於正在復原的媒體上：%1。如果是，儲存到該處可能會覆寫您要復原的檔案。為求穩妥，請選擇其他磁碟機上的資料夾。仍要儲存到該處嗎？",  // zh_TW
+        u"Kelvane nemůže zjistit, zda složka pro uložení leží na médiu, které se obnovuje: %1. Pokud ano, uložením tam můžete přepsat právě ty soubory, které chcete zpět. Pro jistotu zvolte složku na jiné jednotce. Přesto tam uložit?",  // cs
+        u"Kelvane ne peut pas savoir si le dossier d'enregistrement se trouve sur le support en cours de récupération : %1. Si c'est le cas, y enregistrer peut écraser les fichiers mêmes que vous voulez récupérer. Par précaution, choisissez un dossier sur un autre lecteur. Enregistrer quand même ?",  // fr
+        u"Kelvane non può stabilire se la cartella di salvataggio si trova sul supporto in fase di recupero: %1. In tal caso, salvare lì può sovrascrivere proprio i file da recuperare. Per sicurezza, scegliere una cartella su un'altra unità. Salvare comunque?",  // it
+        u"保存先フォルダーが復元中のメディア上にあるかどうかを Kelvane は判断できません: %1。メディア上にある場合、そこに保存すると、取り戻したいファイルそのものを上書きするおそれがあります。念のため、別のドライブのフォルダーを選んでください。それでも保存しますか？",  // ja
+        u"저장 폴더가 복구 중인 미디어에 있는지 Kelvane이 알 수 없습니다: %1. 미디어에 있다면 그곳에 저장할 때 되찾으려는 파일을 덮어쓸 수 있습니다. 안전하게 다른 드라이브의 폴더를 선택하십시오. 그래도 저장하시겠습니까?",  // ko
+        u"Kelvane nie może ustalić, czy folder zapisu znajduje się na odzyskiwanym nośniku: %1. Jeśli tak, zapis w nim może nadpisać pliki, które chcesz odzyskać. Dla pewności wybierz folder na innym dysku. Czy mimo to zapisać?",  // pl
+        u"Kelvane не может определить, находится ли папка сохранения на восстанавливаемом носителе: %1. Если это так, сохранение туда может затереть те самые файлы, которые нужно вернуть. Для надёжности выберите папку на другом диске. Всё равно сохранить?",  // ru
+        u"Kelvane no puede saber si la carpeta de destino está en el medio que se está recuperando: %1. Si lo está, guardar allí puede sobrescribir los mismos archivos que desea recuperar. Por seguridad, elija una carpeta en otra unidad. ¿Guardar allí de todos modos?",  // es
+        u"Kelvane, kayıt klasörünün kurtarılan ortamın üzerinde olup olmadığını anlayamıyor: %1. Öyleyse, oraya kaydetmek geri almak istediğiniz dosyaların üzerine yazabilir. Güvende olmak için başka bir sürücüde bir klasör seçin. Yine de oraya kaydedilsin mi?",  // tr
     }},
     // The results page's heading once a scan has ended.
     {"g_ScanResults", &TLangTables::g_ScanResults, {

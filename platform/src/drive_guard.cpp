@@ -27,15 +27,15 @@ bool atOrBelow(std::string_view path, std::string_view folder, bool withBelow) {
 }
 
 // The system's holding of a drive, with who uses the drive already known.
-Holds holdsSystem(const std::string& drive, const DriveUse& use, const SystemRoots& roots) {
-    if (!use.known) return Holds::Unknown;
+FolderHolding holdsSystem(const std::string& drive, const DriveUse& use, const SystemRoots& roots) {
     for (const UsedMount& used : use.mounts)
-        if (isSystemMountPoint(used.mount.mountPoint)) return Holds::Yes;
-    Holds answer = Holds::No;
+        if (isSystemMountPoint(used.mount.mountPoint)) return {Holds::Yes, {}};
+    if (!use.known) return {Holds::Unknown, use.untold};
+    FolderHolding answer{Holds::No, {}};
     for (const std::string& folder : systemFolders()) {
-        const Holds holds = driveHoldsFolder(drive, folder, roots);
-        if (holds == Holds::Yes) return holds;
-        if (holds == Holds::Unknown) answer = holds;
+        const FolderHolding holds = folderHolding(drive, folder, roots);
+        if (holds.holds == Holds::Yes) return holds;
+        if (holds.holds == Holds::Unknown && answer.holds == Holds::No) answer = holds;
     }
     return answer;
 }
@@ -58,29 +58,37 @@ bool isSystemMountPoint(std::string_view mountPoint) {
 }
 
 Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots) {
-    return holdsSystem(drive, driveUse(drive, roots), roots);
+    return holdsSystem(drive, driveUse(drive, roots), roots).holds;
 }
 
 WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     const DriveUse use = driveUse(drive, roots);
-    switch (holdsSystem(drive, use, roots)) {
-        case Holds::Unknown: return {WipeWay::Untellable, {}};
-        case Holds::Yes: return {WipeWay::HoldsSystem, {}};
-        case Holds::No: break;
-    }
-    if (!use.inUse()) return {WipeWay::Overwrite, {}};
     // The free space can be wiped only where the drive's own file system is mounted whole (a bind mount of a
     // folder inside it shows no root) and nothing else lies on the drive: a file system of a part of it, of
-    // its image or behind a loop device is in the way.
+    // its image or behind a loop device, a device mapper or RAID over it is in the way. The claim its mount
+    // holds and its FUSE driver's open device are its own; without a mount of its own, they are another's.
     struct stat info {};
     const bool imageFile = ::stat(drive.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    const bool onlyItself = !imageFile && !use.loopAttached &&
+    const bool onlyItself = !imageFile && !use.heldOtherwise() &&
                             std::all_of(use.mounts.begin(), use.mounts.end(),
                                         [](const UsedMount& used) { return used.driveItself; });
+    const bool heldByOthers = !onlyItself || (use.mounts.empty() && (use.busy || !use.openedBy.empty()));
+    const FolderHolding system = holdsSystem(drive, use, roots);
+    switch (system.holds) {
+        case Holds::Unknown:
+            // What is known to use the drive is said, rather than what could not be followed besides.
+            if (use.inUse() && heldByOthers && (use.loopAttached || use.busy || !use.holders.empty() ||
+                                                !use.openedBy.empty() || !use.mounts.empty()))
+                return {WipeWay::InUse, {}, {}};
+            return {WipeWay::Untellable, {}, system.untold};
+        case Holds::Yes: return {WipeWay::HoldsSystem, {}, {}};
+        case Holds::No: break;
+    }
+    if (!use.inUse()) return {WipeWay::Overwrite, {}, {}};
     const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
                                     [](const UsedMount& used) { return used.mount.root == "/"; });
-    if (!onlyItself || whole == use.mounts.end()) return {WipeWay::InUse, {}};
-    return {WipeWay::FreeSpace, whole->mount.mountPoint};
+    if (!onlyItself || whole == use.mounts.end()) return {WipeWay::InUse, {}, {}};
+    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}};
 }
 
 }  // namespace kv::platform

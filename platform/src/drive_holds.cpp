@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <map>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <system_error>
 
@@ -31,6 +34,10 @@ constexpr int kMaxDepth = 16;
 constexpr size_t kMaxPieces = 512;
 constexpr uint64_t kToTheEnd = UINT64_MAX;
 constexpr uint64_t kSectorBytes = 512;  // sysfs counts partition starts and sizes in 512-byte sectors
+// Bounds of the look at the processes' open files and at sysfs's lists.
+constexpr size_t kMaxProcesses = 1 << 16;
+constexpr size_t kMaxOpenFiles = 1 << 20;
+constexpr size_t kMaxListed = 256;
 
 // Bytes [begin, end) of a block device, or of a file known by its device and inode.
 struct Piece {
@@ -144,6 +151,24 @@ public:
         return readDevNumber(fs::path(roots_.sys) / "class" / "block" / name / "dev");
     }
 
+    // The devices of the btrfs file systems that `device` is one of, as sysfs lists them.
+    std::vector<dev_t> btrfsMembers(dev_t device) const {
+        std::vector<dev_t> members;
+        std::error_code error;
+        size_t filesystems = 0;
+        for (fs::directory_iterator it(fs::path(roots_.sys) / "fs" / "btrfs", error), stop;
+             !error && it != stop && ++filesystems <= kMaxListed; it.increment(error)) {
+            std::vector<dev_t> these;
+            std::error_code listError;
+            for (fs::directory_iterator dev(it->path() / "devices", listError), end;
+                 !listError && dev != end && these.size() < kMaxListed; dev.increment(listError))
+                if (const std::optional<dev_t> number = readDevNumber(dev->path() / "dev")) these.push_back(*number);
+            if (std::find(these.begin(), these.end(), device) != these.end())
+                members.insert(members.end(), these.begin(), these.end());
+        }
+        return members;
+    }
+
 private:
     SystemRoots roots_;
 };
@@ -211,10 +236,15 @@ bool loopBacking(const SystemTree& tree, dev_t device, const fs::path& folder, s
 // Whether a mount table's source names a place on a disk the way a FUSE driver records it: the path it was
 // given, as it was given. A driver that reads no file records its own name (the type's subtype, "fuse"),
 // and one that reads another machine's files a remote place ("host:/folder").
+bool isFuse(const MountEntry& mount) {
+    const std::string& type = mount.fsType;
+    return type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
+}
+
 bool relativeFuseSource(const MountEntry& mount) {
     const std::string& type = mount.fsType;
-    const bool fuse = type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0;
-    if (!fuse || mount.source.empty() || mount.source.front() == '/') return false;
+    if (!isFuse(mount) || mount.source.empty() || mount.source.front() == '/') return false;
+    if (type == "fuse.mergerfs") return true;  // its branches by their bare names ("a:b")
     if (mount.source == "fuse" || mount.source.find(':') != std::string::npos) return false;
     return type.rfind("fuse.", 0) != 0 || mount.source != type.substr(5);
 }
@@ -249,6 +279,25 @@ OverlayLayers overlayLayers(const MountEntry& mount) {
     return layers;
 }
 
+// The folders a FUSE mount's source names: one absolute folder (bindfs, an encrypted vault's cipher
+// folder) or a colon-joined list of them (mergerfs, each maybe with its "=RW" mode); nothing for a single
+// name, a remote place ("host:/folder") or a file or device the driver reads.
+std::vector<std::string> fuseFolders(const MountEntry& mount) {
+    std::vector<std::string> folders;
+    if (!isFuse(mount) || mount.source.empty() || mount.source.front() != '/') return folders;
+    size_t from = 0;
+    while (from <= mount.source.size() && folders.size() < kMaxListed) {
+        size_t to = mount.source.find(':', from);
+        if (to == std::string::npos) to = mount.source.size();
+        std::string part = mount.source.substr(from, to - from);
+        if (const size_t mode = part.rfind('='); mode != std::string::npos && part.find('/', mode) == std::string::npos)
+            part.resize(mode);
+        if (!part.empty()) folders.push_back(part);
+        from = to + 1;
+    }
+    return folders;
+}
+
 bool holdsPath(const std::string& point, const std::string& path) {
     return path == point || point == "/" ||
            (path.size() > point.size() && path.compare(0, point.size(), point) == 0 && path[point.size()] == '/');
@@ -279,8 +328,18 @@ public:
         : tree_(tree), mounts_(mounts), liesOn_(liesOn) {}
 
     const std::vector<Piece>& pieces() const { return pieces_; }
-    bool unsure() const { return unsure_; }
-    void cannotTell() { unsure_ = true; }
+    bool unsure() const { return why_ != Unfollowed::Nothing; }
+    // What could not be followed first, and where (empty: the walk's own start); the mount line it was
+    // met on, if any.
+    Unfollowed why() const { return why_; }
+    const std::string& where() const { return where_; }
+    const MountEntry* whyMount() const { return whyMount_; }
+    void cannotTell(Unfollowed why, const std::string& where = {}, const MountEntry* mount = nullptr) {
+        if (why_ != Unfollowed::Nothing) return;
+        why_ = why;
+        where_ = where;
+        whyMount_ = mount;
+    }
 
     void block(dev_t device, uint64_t begin, uint64_t end, int depth) {
         if (!add(Piece{false, device, 0, begin, end}, depth)) return;
@@ -319,7 +378,7 @@ public:
         std::optional<LoopBacking> loop;
         if (!loopBacking(tree_, device, folder, loop)) return;
         if (!loop) {
-            unsure_ = true;
+            cannotTell(Unfollowed::Loop, tree_.roots().dev + "/" + folder.filename().string());
             return;
         }
         const uint64_t limit = loop->sizeLimit == 0 ? kToTheEnd : loop->sizeLimit;
@@ -341,13 +400,23 @@ public:
         source(mount.source, depth);
         // A FUSE source given relative to the folder the driver was started in is found only where the
         // mount's own number is the block device it reads (fuseblk).
-        if (relativeFuseSource(mount) && tree_.folderOf(makedev(mount.major, mount.minor)).empty()) unsure_ = true;
+        if (relativeFuseSource(mount) && tree_.folderOf(makedev(mount.major, mount.minor)).empty())
+            cannotTell(Unfollowed::Source, mount.mountPoint, &mount);
+        // A FUSE view of folders (bindfs, an encrypted vault, mergerfs) reads and writes the file systems
+        // they lie on, as an overlay's layers do; a file or device it reads is its source above.
+        if (!resolvePath(tree_, mount.source))
+            for (const std::string& dir : fuseFolders(mount))
+                if (!layer(dir, depth)) cannotTell(Unfollowed::Layer, mount.mountPoint, &mount);
         const OverlayLayers layers = overlayLayers(mount);
         // Writes land in the upper layer; a lower one (Docker names them relative to its own folder) is
         // followed where it can be found.
         for (const std::string& dir : layers.upper)
-            if (!layer(dir, depth)) unsure_ = true;
+            if (!layer(dir, depth)) cannotTell(Unfollowed::Layer, mount.mountPoint, &mount);
         for (const std::string& dir : layers.lower) layer(dir, depth);
+        // A file system of several devices (btrfs) names one of them as its source; sysfs lists them all.
+        if (mount.fsType == "btrfs")
+            if (const std::optional<Piece> piece = resolvePath(tree_, mount.source); piece && !piece->isFile)
+                for (const dev_t member : tree_.btrfsMembers(piece->device)) block(member, 0, kToTheEnd, depth + 1);
     }
 
     void source(const std::string& name, int depth) {
@@ -371,7 +440,7 @@ private:
     bool add(const Piece& piece, int depth) {
         // A limit reached leaves the rest unknown.
         if (depth > kMaxDepth || pieces_.size() >= kMaxPieces) {
-            unsure_ = true;
+            cannotTell(Unfollowed::Limit);
             return false;
         }
         // A piece met before ends the walk there (cycles of slaves, a mount over its own source).
@@ -384,7 +453,9 @@ private:
     const SystemTree& tree_;
     const std::vector<MountEntry>& mounts_;
     bool liesOn_;
-    bool unsure_ = false;
+    Unfollowed why_ = Unfollowed::Nothing;
+    std::string where_;
+    const MountEntry* whyMount_ = nullptr;
     std::vector<Piece> pieces_;
 };
 
@@ -396,7 +467,7 @@ Walk driveWrites(const SystemTree& tree, const std::vector<MountEntry>& mounts, 
         if (piece->isFile) {
             walk.file(piece->device, piece->inode, 0, kToTheEnd, 0);
         } else {
-            if (!tree.shows(piece->device)) walk.cannotTell();
+            if (!tree.shows(piece->device)) walk.cannotTell(Unfollowed::DriveHidden, drive);
             walk.block(piece->device, 0, kToTheEnd, 0);
         }
     }
@@ -432,6 +503,355 @@ bool folderPlace(const std::string& folder, dev_t& device, std::string& path) {
     return false;
 }
 
+// What could not be followed on the way to a file system, and whether it is a FUSE mount (whose driver
+// reads the drive, if at all, through a file it holds open) and which user mounted it.
+struct Pending {
+    Untold untold;
+    bool fuse = false;
+    std::optional<uid_t> mountedBy;
+};
+
+Pending pendingOf(const Walk& walk, const std::string& where) {
+    Pending pending;
+    pending.untold = {walk.why(), walk.where().empty() ? where : walk.where(), Unsettled::Nothing};
+    if (const MountEntry* mount = walk.whyMount(); mount && isFuse(*mount)) {
+        pending.fuse = true;
+        uid_t uid = 0;
+        if (const std::optional<std::string> user = mountOption(*mount, "user_id"); user && parseNumber(std::string_view(*user), uid))
+            pending.mountedBy = uid;
+    }
+    return pending;
+}
+
+// What the kernel says of a block device's exclusive claim.
+enum class Claim { NotBlock, Granted, Busy, Unasked };
+
+// An open with O_EXCL fails with EBUSY while the device is mounted in any mount namespace, is active swap, a
+// member of a file system of several devices, a device mapper or RAID, or opened so by anyone else. Only the
+// device node itself is asked; without the right to open it the claim cannot be asked.
+Claim askClaim(const std::string& drive, const Piece& itself) {
+    if (itself.isFile) return Claim::NotBlock;
+    struct stat info {};
+    if (::stat(drive.c_str(), &info) != 0 || !S_ISBLK(info.st_mode) || info.st_rdev != itself.device) return Claim::Unasked;
+    int fd = -1;
+    do {
+        fd = ::open(drive.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+        ::close(fd);
+        return Claim::Granted;
+    }
+    return errno == EBUSY ? Claim::Busy : Claim::Unasked;
+}
+
+// The entries of a sysfs list folder ("holders"), bounded.
+void listFolder(const fs::path& folder, std::vector<std::string>& names) {
+    std::error_code error;
+    size_t listed = 0;
+    for (fs::directory_iterator it(folder, error), stop; !error && it != stop && ++listed <= kMaxListed; it.increment(error))
+        names.push_back(it->path().filename().string());
+}
+
+// What sysfs lists as holding the drive's block devices (a device mapper, a RAID), and those of its
+// partitions when the drive is a whole disk.
+std::vector<std::string> sysfsHolders(const SystemTree& tree, const std::vector<Piece>& writes) {
+    std::vector<std::string> holders;
+    for (const Piece& piece : writes) {
+        if (piece.isFile) continue;
+        const fs::path folder = tree.folderOf(piece.device);
+        if (folder.empty()) continue;
+        listFolder(folder / "holders", holders);
+        if (&piece != &writes.front()) continue;
+        std::error_code error;
+        size_t listed = 0;
+        for (fs::directory_iterator it(folder, error), stop; !error && it != stop && ++listed <= kMaxListed; it.increment(error)) {
+            std::error_code ignored;
+            if (fs::exists(it->path() / "partition", ignored)) listFolder(it->path() / "holders", holders);
+        }
+    }
+    return holders;
+}
+
+// Whether what a name or a number reaches overlaps the drive's writes; walks of block devices are kept.
+class Reaches {
+public:
+    Reaches(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::vector<Piece>& writes)
+        : tree_(tree), mounts_(mounts), writes_(writes) {}
+    bool operator()(const Piece& piece) {
+        if (piece.isFile) return anyOverlap(writes_, {piece});
+        const auto known = blocks_.find(piece.device);
+        if (known != blocks_.end()) return known->second;
+        Walk walk(tree_, mounts_, false);
+        walk.block(piece.device, 0, kToTheEnd, 0);
+        return blocks_[piece.device] = anyOverlap(writes_, walk.pieces());
+    }
+
+private:
+    const SystemTree& tree_;
+    const std::vector<MountEntry>& mounts_;
+    const std::vector<Piece>& writes_;
+    std::map<dev_t, bool> blocks_;
+};
+
+// Whether active swap lies on the drive (a swap area on it, or on a device or file in its bytes).
+bool swapOn(const SystemTree& tree, Reaches& reaches) {
+    std::string text;
+    if (!detail::readSmallFile(tree.roots().proc + "/swaps", text, 1 << 20)) return false;
+    size_t from = text.find('\n');  // the first line names the columns
+    while (from != std::string::npos && from + 1 < text.size()) {
+        const size_t end = std::min(text.find('\n', from + 1), text.size());
+        const std::string line = text.substr(from + 1, end - from - 1);
+        from = end < text.size() ? end : std::string::npos;
+        const size_t blank = line.find_first_of(" \t");
+        MountEntry unescaped;  // the kernel escapes blanks in the name as it does in the mount table
+        unescaped.superOptions = "n=" + line.substr(0, blank);
+        const std::optional<std::string> name = mountOption(unescaped, "n");
+        if (!name) continue;
+        if (const std::optional<Piece> piece = resolvePath(tree, *name); piece && reaches(*piece)) return true;
+    }
+    return false;
+}
+
+// The processes that hold the drive open (this process aside): each /proc/PID/fd/N compared by what it
+// stat()s to, the device number of a block device (or of one the drive lies on, or that lies on it) or the
+// device and inode of a file. The open files of a process this one may not read are not seen: their users
+// are kept, and a walk cut short by its bounds sees nobody.
+struct ProcessLook {
+    std::vector<int> openedBy;
+    std::set<uid_t> unseen;
+    // The users of FUSE drivers (processes holding the FUSE device open) that hold a file open on a file
+    // system mounted from the drive: a driver whose source cannot be followed may read the drive so.
+    std::set<uid_t> fuseDriversOnDrive;
+    bool cut = false;
+};
+
+// The FUSE device every FUSE driver holds open while it serves its mount.
+constexpr unsigned kFuseMajor = 10;
+constexpr unsigned kFuseMinor = 229;
+
+// What an open file of a process is, by what /proc/PID/fd/N stat()s to, or by the name the kernel gives it
+// for a device node this process cannot see. A file on a mount of `byFdinfo` (the FUSE mounts of this table,
+// whose drivers may hang, and the file systems mounted from the drive) is known by its mount's number and
+// fdinfo's inode, without asking its driver.
+std::optional<Piece> openFile(const SystemTree& tree, const std::map<unsigned, dev_t>& byFdinfo,
+                              const std::string& fdFolder, const char* fd, bool& fuseDevice) {
+    if (!byFdinfo.empty()) {
+        std::string info;
+        const std::string infoPath = fdFolder.substr(0, fdFolder.size() - 2) + "fdinfo/" + fd;
+        if (detail::readSmallFile(infoPath, info, 1 << 16)) {
+            const auto field = [&](std::string_view name, uint64_t& value) {
+                const size_t at = info.find(name);
+                if (at == std::string::npos || (at != 0 && info[at - 1] != '\n')) return false;
+                size_t from = at + name.size();
+                while (from < info.size() && (info[from] == ' ' || info[from] == '\t')) ++from;
+                const size_t to = std::min(info.find('\n', from), info.size());
+                return parseNumber(std::string_view(info).substr(from, to - from), value);
+            };
+            uint64_t mountId = 0;
+            uint64_t inode = 0;
+            if (field("mnt_id:", mountId)) {
+                const auto mount = byFdinfo.find(static_cast<unsigned>(mountId));
+                if (mount != byFdinfo.end() && field("ino:", inode))
+                    return Piece{true, mount->second, static_cast<ino_t>(inode), 0, kToTheEnd};
+            }
+        }
+    }
+    const std::string link = fdFolder + "/" + fd;
+    struct stat info {};
+    if (::stat(link.c_str(), &info) == 0) {
+        if (S_ISBLK(info.st_mode)) return Piece{false, info.st_rdev, 0, 0, kToTheEnd};
+        if (S_ISREG(info.st_mode)) return Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd};
+        if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(kFuseMajor, kFuseMinor)) fuseDevice = true;
+        return std::nullopt;
+    }
+    // A device node this process cannot see is known by the name the kernel gave it.
+    char target[4096];
+    const ssize_t size = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) return std::nullopt;
+    return resolvePath(tree, std::string(target, static_cast<size_t>(size)));
+}
+
+// `fileSystems` are the numbers of the file systems mounted from the drive.
+ProcessLook lookAtProcesses(const SystemTree& tree, const std::vector<MountEntry>& mounts, Reaches& reaches,
+                            const std::set<dev_t>& fileSystems) {
+    std::map<unsigned, dev_t> byFdinfo;
+    for (const MountEntry& mount : mounts) {
+        const dev_t number = makedev(mount.major, mount.minor);
+        if (mount.id != 0 && (isFuse(mount) || fileSystems.count(number) != 0)) byFdinfo[mount.id] = number;
+    }
+    ProcessLook look;
+    const std::string proc = tree.roots().proc;
+    DIR* dir = ::opendir(proc.c_str());
+    if (dir == nullptr) {
+        look.cut = true;
+        return look;
+    }
+    const int own = static_cast<int>(::getpid());
+    size_t processes = 0;
+    size_t files = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        int pid = 0;
+        if (!parseNumber(std::string_view(entry->d_name), pid) || pid <= 0 || pid == own) continue;
+        if (++processes > kMaxProcesses) {
+            look.cut = true;
+            break;
+        }
+        const std::string fdFolder = proc + "/" + entry->d_name + "/fd";
+        DIR* fds = ::opendir(fdFolder.c_str());
+        if (fds == nullptr) {
+            struct stat owner {};
+            if (errno != ENOENT && ::stat((proc + "/" + entry->d_name).c_str(), &owner) == 0) look.unseen.insert(owner.st_uid);
+            continue;  // gone since, or not ours to read
+        }
+        bool opened = false;
+        bool fuseDriver = false;
+        bool onFileSystems = false;
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] == '.') continue;
+            if (++files > kMaxOpenFiles) {
+                look.cut = true;
+                break;
+            }
+            const std::optional<Piece> piece = openFile(tree, byFdinfo, fdFolder, fd->d_name, fuseDriver);
+            if (!piece) continue;
+            opened = opened || reaches(*piece);
+            onFileSystems = onFileSystems || (piece->isFile && fileSystems.count(piece->device) != 0);
+            // Once it holds the drive, only a FUSE driver's files on the drive's file systems are still asked.
+            if (opened && (fileSystems.empty() || (fuseDriver && onFileSystems))) break;
+        }
+        ::closedir(fds);
+        if (opened) look.openedBy.push_back(pid);
+        if (fuseDriver && onFileSystems) {
+            struct stat owner {};
+            if (::stat((proc + "/" + entry->d_name).c_str(), &owner) == 0) look.fuseDriversOnDrive.insert(owner.st_uid);
+            else look.cut = true;  // gone since: it counts as unseen
+        }
+        if (look.cut) break;
+    }
+    ::closedir(dir);
+    return look;
+}
+
+// Why the system's own answers cannot rule out that what could not be followed reads the drive; Nothing
+// when they can. A FUSE driver reads the drive only through a file it holds open: seen, unless its user's
+// processes cannot be read. Any other file system reads a block device only under the kernel's exclusive
+// claim (or through a loop device, all of which were followed), and an image file only through a loop
+// device or a FUSE driver.
+Unsettled unsettled(const Pending& pending, Claim claim, const ProcessLook& look) {
+    if (pending.fuse) {
+        if (look.cut) return Unsettled::OthersUnseen;
+        if (!pending.mountedBy) {
+            if (!look.unseen.empty()) return Unsettled::OthersUnseen;
+            return look.fuseDriversOnDrive.empty() ? Unsettled::Nothing : Unsettled::DriveHeld;
+        }
+        if (look.unseen.count(*pending.mountedBy) != 0) return Unsettled::OthersUnseen;
+        return look.fuseDriversOnDrive.count(*pending.mountedBy) != 0 ? Unsettled::DriveHeld : Unsettled::Nothing;
+    }
+    switch (claim) {
+        case Claim::NotBlock:
+        case Claim::Granted: return Unsettled::Nothing;
+        case Claim::Busy: return Unsettled::DriveHeld;
+        case Claim::Unasked: break;
+    }
+    return Unsettled::ClaimUnasked;
+}
+
+// Who uses the drive whose writes are known; `folderPending` is what could not be followed of a folder's
+// file system, settled the same way as a mount elsewhere.
+DriveUse judgeUse(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::string& drive,
+                  const std::vector<Piece>& writes, const std::optional<Pending>& folderPending) {
+    DriveUse use;
+    use.known = true;
+    if (writes.empty()) return use;
+    const Piece& itself = writes.front();
+    std::optional<Pending> pending = folderPending;
+    for (const MountEntry& mount : mounts) {
+        const Walk liesOn = mountLiesOn(tree, mounts, mount);
+        if (!anyOverlap(writes, liesOn.pieces())) {
+            if (liesOn.unsure() && !pending) pending = pendingOf(liesOn, mount.mountPoint);  // it may lie on the drive
+            continue;
+        }
+        const std::optional<Piece> source = resolvePath(tree, mount.source);
+        const bool ownNumber = !itself.isFile && makedev(mount.major, mount.minor) == itself.device;
+        use.mounts.push_back({mount, ownNumber || (source && sameObject(*source, itself))});
+    }
+    // Loop devices reading from the drive, other than those the drive itself is built on. One whose own
+    // backing is lost may read the drive, and nothing else tells.
+    std::optional<Untold> lost;
+    DIR* dir = ::opendir((tree.roots().sys + "/block").c_str());
+    if (dir == nullptr) {
+        use.known = false;
+        use.untold = {Unfollowed::System, {}, Unsettled::Nothing};
+        return use;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.rfind("loop", 0) != 0) continue;
+        const std::optional<dev_t> number = readDevNumber(fs::path(tree.roots().sys) / "block" / name / "dev");
+        if (!number) continue;
+        const bool builtOn = std::any_of(writes.begin(), writes.end(),
+                                         [&](const Piece& piece) { return !piece.isFile && piece.device == *number; });
+        if (builtOn) continue;
+        Walk walk(tree, mounts, false);
+        walk.block(*number, 0, kToTheEnd, 0);
+        if (anyOverlap(writes, walk.pieces())) {
+            use.loopAttached = true;
+            break;
+        }
+        const std::string node = tree.roots().dev + "/" + name;
+        if (walk.why() == Unfollowed::Loop && walk.where() == node) {
+            if (!lost) lost = Untold{Unfollowed::Loop, node, Unsettled::Nothing};
+        } else if (walk.unsure() && !pending) {
+            pending = pendingOf(walk, node);
+        }
+    }
+    ::closedir(dir);
+    // What the system itself says.
+    Reaches reaches(tree, mounts, writes);
+    const Claim claim = askClaim(drive, itself);
+    use.busy = claim == Claim::Busy;
+    use.holders = sysfsHolders(tree, writes);
+    if (swapOn(tree, reaches)) use.holders.emplace_back("swap");
+    std::set<dev_t> fileSystems;
+    for (const UsedMount& used : use.mounts) fileSystems.insert(makedev(used.mount.major, used.mount.minor));
+    const ProcessLook look = lookAtProcesses(tree, mounts, reaches, fileSystems);
+    use.openedBy = look.openedBy;
+    if (lost && !use.loopAttached) {
+        use.known = false;
+        use.untold = *lost;
+    } else if (pending) {
+        // A file system mounted from the drive may be read by what could not be followed, through its folders.
+        // A FUSE driver that cannot be followed reads them only through a file it holds open there; a folder
+        // about to be written into that such a driver shows is never settled so.
+        const bool settledByDrivers = pending->fuse && !folderPending;
+        const Unsettled why = !use.mounts.empty() && !settledByDrivers ? Unsettled::DriveHeld
+                                                                        : unsettled(*pending, claim, look);
+        if (why != Unsettled::Nothing) {
+            use.known = false;
+            use.untold = pending->untold;
+            use.untold.unsettled = why;
+        }
+    }
+    return use;
+}
+
+// The system's state as far as it can be read, and what writing to the drive touches; false with the
+// reason when either cannot be told.
+bool readSystem(const SystemTree& tree, const std::string& drive, std::vector<MountEntry>& mounts,
+                std::vector<Piece>& writes, Untold& untold) {
+    if (!readMountTable(mounts, tree.roots().mountTable) || mounts.empty() || !tree.sysReadable()) {
+        untold = {Unfollowed::System, {}, Unsettled::Nothing};
+        return false;
+    }
+    const Walk walk = driveWrites(tree, mounts, drive);
+    if (walk.unsure()) {
+        untold = {walk.why(), walk.where().empty() ? drive : walk.where(), Unsettled::Nothing};
+        return false;
+    }
+    writes = walk.pieces();
+    return true;
+}
+
 std::mutex& rootsLock() {
     static std::mutex lock;
     return lock;
@@ -454,71 +874,54 @@ void setSystemRoots(const SystemRoots& roots) {
     processRoots() = roots;
 }
 
-Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots) {
+FolderHolding folderHolding(const std::string& drive, const std::string& folder, const SystemRoots& roots) {
+    FolderHolding answer;
     const SystemTree tree(roots);
     std::vector<MountEntry> mounts;
-    if (!readMountTable(mounts, roots.mountTable) || mounts.empty() || !tree.sysReadable()) return Holds::Unknown;
-    const Walk writes = driveWrites(tree, mounts, drive);
-    if (writes.unsure()) return Holds::Unknown;
-    if (writes.pieces().empty()) return Holds::No;
+    std::vector<Piece> writes;
+    if (!readSystem(tree, drive, mounts, writes, answer.untold)) return answer;
+    answer.holds = Holds::No;
+    if (writes.empty()) return answer;
     dev_t device = 0;
     std::string path;
-    if (!folderPlace(folder, device, path)) return Holds::No;  // nowhere to write into
+    if (!folderPlace(folder, device, path)) return answer;  // nowhere to write into
     const std::vector<const MountEntry*> lines = linesOver(mounts, path, device);
-    bool unsure = lines.empty();  // a table without a line that holds the folder says nothing of it
+    std::optional<Pending> pending;
+    if (lines.empty()) pending = Pending{{Unfollowed::System, path, Unsettled::Nothing}, false, {}};  // a table without a line that holds the folder says nothing of it
     for (const MountEntry* mount : lines) {
         const Walk liesOn = mountLiesOn(tree, mounts, *mount);
-        if (anyOverlap(writes.pieces(), liesOn.pieces())) return Holds::Yes;
-        unsure = unsure || liesOn.unsure();
+        if (anyOverlap(writes, liesOn.pieces())) {
+            answer.holds = Holds::Yes;
+            return answer;
+        }
+        if (liesOn.unsure() && !pending) pending = pendingOf(liesOn, mount->mountPoint);
     }
-    return unsure ? Holds::Unknown : Holds::No;
+    if (!pending) return answer;
+    // What the folder lies on could not be followed all the way: it lies on the drive only if something
+    // uses the drive.
+    if (pending->untold.what == Unfollowed::System) {
+        answer.holds = Holds::Unknown;
+        answer.untold = pending->untold;
+        return answer;
+    }
+    const DriveUse use = judgeUse(tree, mounts, drive, writes, pending);
+    if (use.known && !use.inUse()) return answer;
+    answer.holds = Holds::Unknown;
+    answer.untold = use.known ? Untold{pending->untold.what, pending->untold.where, Unsettled::DriveHeld} : use.untold;
+    return answer;
+}
+
+Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots) {
+    return folderHolding(drive, folder, roots).holds;
 }
 
 DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
-    DriveUse use;
     const SystemTree tree(roots);
     std::vector<MountEntry> mounts;
-    if (!readMountTable(mounts, roots.mountTable) || mounts.empty() || !tree.sysReadable()) return use;
-    const Walk writeWalk = driveWrites(tree, mounts, drive);
-    if (writeWalk.unsure()) return use;
-    const std::vector<Piece>& writes = writeWalk.pieces();
-    use.known = true;
-    if (writes.empty()) return use;
-    const Piece& itself = writes.front();
-    for (const MountEntry& mount : mounts) {
-        const Walk liesOn = mountLiesOn(tree, mounts, mount);
-        if (!anyOverlap(writes, liesOn.pieces())) {
-            if (liesOn.unsure()) use.known = false;  // it may lie on the drive
-            continue;
-        }
-        const std::optional<Piece> source = resolvePath(tree, mount.source);
-        const bool ownNumber = !itself.isFile && makedev(mount.major, mount.minor) == itself.device;
-        use.mounts.push_back({mount, ownNumber || (source && sameObject(*source, itself))});
-    }
-    // Loop devices reading from the drive, other than those the drive itself is built on.
-    DIR* dir = ::opendir((roots.sys + "/block").c_str());
-    if (dir == nullptr) {
-        use.known = false;
-        return use;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.rfind("loop", 0) != 0) continue;
-        const std::optional<dev_t> number = readDevNumber(fs::path(roots.sys) / "block" / name / "dev");
-        if (!number) continue;
-        const bool builtOn = std::any_of(writes.begin(), writes.end(),
-                                         [&](const Piece& piece) { return !piece.isFile && piece.device == *number; });
-        if (builtOn) continue;
-        Walk walk(tree, mounts, false);
-        walk.block(*number, 0, kToTheEnd, 0);
-        if (anyOverlap(writes, walk.pieces())) {
-            use.loopAttached = true;
-            break;
-        }
-        if (walk.unsure()) use.known = false;
-    }
-    ::closedir(dir);
-    return use;
+    std::vector<Piece> writes;
+    DriveUse use;
+    if (!readSystem(tree, drive, mounts, writes, use.untold)) return use;
+    return judgeUse(tree, mounts, drive, writes, std::nullopt);
 }
 
 }  // namespace kv::platform

@@ -60,6 +60,7 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         mount.fsType = std::string(separator[1]);
         mount.source = unescapeMountField(separator[2]);
         if (fields.end() - separator > 3) mount.superOptions = std::string(separator[3]);
+        mount.id = static_cast<unsigned>(std::strtoul(std::string(fields[0]).c_str(), nullptr, 10));
         mounts.push_back(std::move(mount));
     }
     return mounts;

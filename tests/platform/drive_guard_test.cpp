@@ -7,12 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "fake_system.h"
 #include "platform/drive_guard.h"
 #include "platform_test_util.h"
 
@@ -24,6 +28,21 @@ using test::commandOutput;
 using test::ScopedEnv;
 using test::TempDir;
 using test::UndoCommands;
+
+// A 16 MiB image file made by `mkfs` (the command before the file's name); empty when it cannot be made.
+std::string madeImage(const TempDir& dir, const std::string& name, const std::string& mkfs) {
+    const std::string image = dir / name;
+    { std::ofstream(image, std::ios::binary).close(); }
+    fs::resize_file(image, 16 << 20);
+    return std::system((mkfs + " '" + image + "' >/dev/null 2>&1").c_str()) == 0 ? image : std::string();
+}
+
+// A loop device reading `image`, detached by `undo`; empty when none could be set up.
+std::string attachedLoop(const std::string& image, UndoCommands& undo) {
+    const std::string loop = commandOutput("losetup --find --show '" + image + "'");
+    if (!loop.empty()) undo.commands.push_back("losetup --detach " + loop);
+    return loop;
+}
 
 TEST(SystemFolders, TheSystemsFoldersAndWhatIsMountedBelowThem) {
     const ScopedEnv program("KELVANE_PROGRAM_DIR", std::string("/opt/kelvane/bin"));
@@ -62,14 +81,11 @@ TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
 TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
     TempDir dir;
-    const std::string image = dir / "card.img";
-    { std::ofstream(image, std::ios::binary).close(); }
-    fs::resize_file(image, 16 << 20);
-    if (std::system(("mkfs.ext4 -F -q '" + image + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.ext4 is needed";
+    const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
+    if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
     UndoCommands undo;
-    const std::string loop = commandOutput("losetup --find --show '" + image + "'");
+    const std::string loop = attachedLoop(image, undo);
     ASSERT_FALSE(loop.empty());
-    undo.commands.push_back("losetup --detach " + loop);
     const std::string point = dir / "card";
     fs::create_directories(point);
     ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + point + "'").c_str()), 0);
@@ -89,9 +105,8 @@ TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
     expect({"its image file", image, WipeWay::InUse});
     // A second loop device of the image: it reads what the mount uses, and the first one is no longer
     // used by its own file system alone.
-    const std::string second = commandOutput("losetup --find --show '" + image + "'");
+    const std::string second = attachedLoop(image, undo);
     ASSERT_FALSE(second.empty());
-    undo.commands.push_back("losetup --detach " + second);
     const Row rows[] = {
         {"a second loop device of the image", second, WipeWay::InUse},
         {"the mounted loop device, read by a second one", loop, WipeWay::InUse},
@@ -105,6 +120,147 @@ TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
         EXPECT_EQ(planWipe(row.drive).way, WipeWay::HoldsSystem) << row.label << " holding the program";
         EXPECT_EQ(driveHoldsSystem(row.drive), Holds::Yes) << row.label << " holding the program";
     }
+}
+
+// The way a wipe goes, over a made-up system: a mount elsewhere that cannot be followed leaves a free image
+// to be overwritten, and says what could not be followed where a loop device may read the drive; a process
+// holding the drive open, and a device mapper over a card whose own file system is mounted whole, are in
+// the way.
+TEST(PlanWipe, TheSystemsOwnAnswersDecideWhatTheMountTableCannot) {
+    struct Case {
+        const char* label;
+        std::function<void(kv::test::FakeSystem&, const std::string& image)> make;
+        WipeWay imageWay;
+        WipeWay cardWay;  // the card's partition, its own file system mounted whole
+        Unfollowed what;
+    };
+    const std::vector<Case> cases{
+        {"nothing else", [](kv::test::FakeSystem&, const std::string&) {}, WipeWay::Overwrite, WipeWay::FreeSpace,
+         Unfollowed::Nothing},
+        {"a FUSE tool that names itself",
+         [](kv::test::FakeSystem& sys, const std::string&) { sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory"); },
+         WipeWay::Overwrite, WipeWay::FreeSpace, Unfollowed::Nothing},
+        {"squashfuse on a relative path",
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.mount(0, 95, "/", sys.point("squash"), "fuse.squashfuse", "rel/a.sqfs");
+         },
+         WipeWay::Overwrite, WipeWay::FreeSpace, Unfollowed::Nothing},
+        {"squashfuse on a relative path, its driver holding a file of the card",
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.mount(0, 95, "/", sys.point("squash"), "fuse.squashfuse", "rel/a.sqfs");
+             sys.holdOpen(4301, 3, "/dev/fuse");
+             sys.holdOpen(4301, 4, sys.point("card") + "/DCIM/100CARD/IMG_0001.JPG");
+             sys.fdInfo(4301, 4, 21, 12);  // the card's own mount, the first line after the root's
+         },
+         WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
+        {"an overlay this user cannot read",
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.mount(0, 96, "/", sys.point("ovl"), "overlay", "overlay", "rw,lowerdir=/,upperdir=" + sys.path("no/up"));
+         },
+         WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Layer},
+        {"a loop device whose file is gone",
+         [](kv::test::FakeSystem& sys, const std::string&) { sys.backing(sys.add("loop7", 7, 7), sys.path("gone.img")); },
+         WipeWay::Untellable, WipeWay::Untellable, Unfollowed::Loop},
+        {"a process holding the image open",
+         [](kv::test::FakeSystem& sys, const std::string& image) { sys.holdOpen(4300, 7, image); }, WipeWay::InUse,
+         WipeWay::FreeSpace, Unfollowed::Nothing},
+        {"a device mapper over the card",
+         [](kv::test::FakeSystem& sys, const std::string&) { sys.holder(sys.path("sys/block/sdk/sdk1"), "dm-4"); },
+         WipeWay::Overwrite, WipeWay::InUse, Unfollowed::Nothing},
+    };
+    for (const Case& c : cases) {
+        kv::test::FakeSystem sys;
+        const fs::path sdk = sys.add("sdk", 8, 160);
+        sys.add("sdk1", 8, 161, sdk, 2048, 8192);
+        sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+        const std::string image = sys.image("card.img");
+        c.make(sys, image);
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const WipePlan imagePlan = planWipe(image, sys.roots());
+        const WipePlan cardPlan = planWipe(sys.dev("sdk1"), sys.roots());
+        EXPECT_EQ(static_cast<int>(imagePlan.way), static_cast<int>(c.imageWay)) << c.label;
+        EXPECT_EQ(static_cast<int>(cardPlan.way), static_cast<int>(c.cardWay)) << c.label;
+        for (const WipePlan* plan : {&imagePlan, &cardPlan}) {
+            if (plan->way != WipeWay::Untellable) continue;
+            EXPECT_EQ(plan->untold.what, c.what) << c.label;
+            EXPECT_FALSE(plan->untold.where.empty()) << c.label;
+        }
+    }
+}
+
+// Real mounts that the mount table of this process does not show, or shows without naming the card: a
+// card mounted in another mount namespace, an image held by ntfs-3g in another namespace, a bindfs view of
+// a card folder.
+TEST(PlanWipe, WhatHoldsTheCardOutOfSightIsInUse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices, mounts and mount namespaces need root";
+    TempDir dir;
+    const std::string card = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
+    if (card.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
+    UndoCommands undo;
+    const std::string loop = attachedLoop(card, undo);
+    ASSERT_FALSE(loop.empty());
+    ASSERT_EQ(planWipe(loop).way, WipeWay::Overwrite) << "a card nobody uses";
+
+    // A mount namespace of its own that holds a mount until it is killed; the mount goes with it.
+    const auto inNamespace = [&](const std::string& mountCommand, const std::string& point) {
+        fs::create_directories(point);
+        const std::string ready = point + ".ready";
+        const std::string pid = commandOutput("unshare -m --propagation private sh -c '" + mountCommand + " && touch " +
+                                              ready + "; exec sleep 120' >/dev/null 2>&1 & echo $!");
+        if (pid.empty()) return false;
+        undo.commands.push_back("kill " + pid);
+        undo.commands.push_back("nsenter -t " + pid + " -m umount -l '" + point + "' 2>/dev/null");
+        for (int wait = 0; wait < 100 && !fs::exists(ready); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return fs::exists(ready);
+    };
+    ASSERT_TRUE(inNamespace("mount " + loop + " " + std::string(dir / "elsewhere"), dir / "elsewhere"));
+    const DriveUse use = driveUse(loop);
+    EXPECT_TRUE(use.mounts.empty()) << "this process's mount table does not show it";
+    EXPECT_TRUE(use.busy);
+    EXPECT_EQ(planWipe(loop).way, WipeWay::InUse) << "mounted in another namespace";
+
+    const std::string ntfs = madeImage(dir, "ntfs.img", "mkntfs -F -Q");
+    if (ntfs.empty() || commandOutput("command -v ntfs-3g").empty()) GTEST_SKIP() << "mkntfs and ntfs-3g are needed";
+    EXPECT_EQ(planWipe(ntfs).way, WipeWay::Overwrite) << "an image nobody holds";
+    ASSERT_TRUE(inNamespace("ntfs-3g " + ntfs + " " + std::string(dir / "ntfs"), dir / "ntfs"));
+    const DriveUse held = driveUse(ntfs);
+    EXPECT_FALSE(held.openedBy.empty()) << "ntfs-3g holds the image open";
+    EXPECT_EQ(planWipe(ntfs).way, WipeWay::InUse) << "held by ntfs-3g in another namespace";
+}
+
+TEST(PlanWipe, ABindfsViewOfACardFolderLiesOnTheCard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    if (commandOutput("command -v bindfs").empty()) GTEST_SKIP() << "bindfs is needed";
+    TempDir dir;
+    const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
+    if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
+    UndoCommands undo;
+    const std::string loop = attachedLoop(image, undo);
+    ASSERT_FALSE(loop.empty());
+    const std::string point = dir / "card";
+    const std::string view = dir / "view";
+    fs::create_directories(point);
+    fs::create_directories(view);
+    ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + point + "'").c_str()), 0);
+    undo.commands.push_back("umount '" + point + "' || umount -l '" + point + "'");
+    fs::create_directories(point + "/DCIM");
+    ASSERT_EQ(std::system(("bindfs '" + point + "/DCIM' '" + view + "'").c_str()), 0);
+    undo.commands.push_back("fusermount -u '" + view + "' || umount -l '" + view + "'");
+    EXPECT_EQ(driveHoldsFolder(loop, view + "/saved"), Holds::Yes);
+    EXPECT_EQ(driveHoldsFolder(image, view), Holds::Yes);
+    EXPECT_EQ(planWipe(loop).way, WipeWay::InUse) << "a view of a folder of it is mounted";
+    // An image on the view, held open by a process: known by its FUSE mount and inode, without asking bindfs.
+    const std::string held = view + "/held.img";
+    { std::ofstream(held, std::ios::binary) << std::string(4096, 'h'); }
+    EXPECT_EQ(planWipe(held).way, WipeWay::Overwrite) << "an image nobody holds";
+    const std::string pid = commandOutput("sh -c 'exec sleep 60 3<\"" + held + "\"' >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(pid.empty());
+    undo.commands.push_back("kill " + pid);
+    for (int wait = 0; wait < 100 && commandOutput("ls -l /proc/" + pid + "/fd").find("held.img") == std::string::npos; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const DriveUse use = driveUse(held);
+    EXPECT_EQ(use.openedBy.size(), 1u);
+    EXPECT_EQ(planWipe(held).way, WipeWay::InUse) << "held open by a process";
 }
 
 }  // namespace

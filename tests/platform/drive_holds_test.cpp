@@ -23,7 +23,7 @@ namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using test::FakeSystem;
+using kv::test::FakeSystem;
 
 const char* holdsName(Holds holds) {
     return holds == Holds::Yes ? "Yes" : holds == Holds::No ? "No" : "Unknown";
@@ -331,13 +331,18 @@ TEST(DriveHoldsOverlay, AnOverlayLiesOnItsLayers) {
         sys.roots());
 }
 
-// What the walk cannot follow leaves the answer open, for every drive and every folder on it; what it
-// follows to the end is answered as before.
-TEST(DriveHoldsUnsure, WhatTheWalkCannotFollowIsUnknown) {
+// What the walk cannot follow leaves a folder's drive unknown only where the system's own answers cannot rule
+// it out. An image file nobody holds open and no loop device reads is held by no file system, so a mount
+// elsewhere that cannot be followed does not lie on it; a block device of the made-up system has no node to
+// ask the kernel's claim of, so only a FUSE mount (whose driver reads through files it holds open, all of
+// them seen here) is ruled out for it; a loop device whose file is gone may read anything.
+TEST(DriveHoldsUnsure, WhatTheWalkCannotFollowCountsOnlyWhereTheSystemCannotRuleItOut) {
     struct Case {
         const char* label;
         std::function<std::string(FakeSystem&, const fs::path&)> make;  // makes the mount (sdn given), answers its point
-        bool known;
+        Unfollowed what;   // Nothing: followed to the end
+        bool imageKnown;   // whether the free image's use can still be told
+        bool blockKnown;   // whether the free block device's can
     };
     // A stack of `levels` device-mapper devices over a disk; the top one mounted.
     const auto stack = [](FakeSystem& sys, fs::path below, int levels) {
@@ -354,33 +359,43 @@ TEST(DriveHoldsUnsure, WhatTheWalkCannotFollowIsUnknown) {
              return sys.mount(0, 90, "/", sys.point("merged"), "overlay", "overlay",
                               "rw,lowerdir=/,upperdir=" + sys.path("gone/upper") + ",workdir=" + sys.path("gone/work"));
          },
-         false},
+         Unfollowed::Layer, true, false},
         {"a FUSE driver given a file relative to its folder",
-         [](FakeSystem& sys, const fs::path&) { return sys.mount(0, 91, "/", sys.point("exfat"), "fuse.exfat", "card.img"); }, false},
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(0, 91, "/", sys.point("exfat"), "fuse.exfat", "card.img"); },
+         Unfollowed::Source, true, true},
+        {"a FUSE driver that names itself by a bare word",
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory"); },
+         Unfollowed::Source, true, true},
+        {"a FUSE view of a folder that is not found",
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(0, 95, "/", sys.point("view"), "fuse.bindfs", sys.path("gone/dir")); },
+         Unfollowed::Layer, true, true},
         {"a loop device whose file is gone",
          [](FakeSystem& sys, const fs::path&) {
              sys.backing(sys.add("loop7", 7, 7), sys.path("gone.img") + " (deleted)");
              return sys.mount(7, 7, "/", sys.point("gone"), "ext4", sys.dev("loop7"));
          },
-         false},
-        {"a stack deeper than the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 20); }, false},
+         Unfollowed::Loop, false, false},
+        {"a stack deeper than the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 20); },
+         Unfollowed::Limit, true, false},
         {"a device built on more disks than the walk keeps",
          [](FakeSystem& sys, const fs::path&) {
              const fs::path dm = sys.add("dm-0", 253, 0);
              for (unsigned i = 0; i < 600; ++i) sys.slave(dm, sys.add("md" + std::to_string(i), 9, i));
              return sys.mount(253, 0, "/", sys.point("wide"), "ext4", sys.dev("dm-0"));
          },
-         false},
+         Unfollowed::Limit, true, false},
         // Followed to the end, these say what they are.
-        {"a stack the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 10); }, true},
+        {"a stack the walk follows", [&](FakeSystem& sys, const fs::path& sdn) { return stack(sys, sdn, 10); },
+         Unfollowed::Nothing, true, true},
         {"FUSE drivers that read no file",
          [](FakeSystem& sys, const fs::path&) {
              sys.mount(0, 92, "/", sys.point("gvfs"), "fuse.gvfsd-fuse", "gvfsd-fuse");
              return sys.mount(0, 93, "/", sys.point("ssh"), "fuse.sshfs", "user@host:/srv");
          },
-         true},
+         Unfollowed::Nothing, true, true},
         {"a FUSE driver given a block device relative to its folder",
-         [](FakeSystem& sys, const fs::path&) { return sys.mount(8, 208, "/", sys.point("blk"), "fuseblk", "sdn"); }, true},
+         [](FakeSystem& sys, const fs::path&) { return sys.mount(8, 208, "/", sys.point("blk"), "fuseblk", "sdn"); },
+         Unfollowed::Nothing, true, true},
     };
     for (const Case& c : cases) {
         FakeSystem sys;
@@ -390,16 +405,207 @@ TEST(DriveHoldsUnsure, WhatTheWalkCannotFollowIsUnknown) {
         const fs::path sdn = sys.add("sdn", 8, 208);
         const std::string point = c.make(sys, sdn);
         ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
-        const Holds open = c.known ? Holds::No : Holds::Unknown;
-        EXPECT_STREQ(holdsName(driveHoldsFolder(image, point, sys.roots())), holdsName(open)) << c.label;
-        EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk1"), point, sys.roots())), holdsName(open)) << c.label;
+        const auto expect = [&](bool known) { return known ? Holds::No : Holds::Unknown; };
+        EXPECT_STREQ(holdsName(driveHoldsFolder(image, point, sys.roots())), holdsName(expect(c.imageKnown))) << c.label;
+        EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk2"), point, sys.roots())), holdsName(expect(c.blockKnown)))
+            << c.label;
+        // The card's partition is mounted: what cannot be followed may be a view of it.
+        const FolderHolding mounted = folderHolding(sys.dev("sdk1"), point, sys.roots());
+        EXPECT_STREQ(holdsName(mounted.holds), holdsName(expect(c.what == Unfollowed::Nothing))) << c.label;
         // Where the rest answers, it still does.
         EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots()), Holds::Yes) << c.label;
         EXPECT_EQ(driveHoldsFolder(image, sys.path("save"), sys.roots()), Holds::No) << c.label;
-        EXPECT_EQ(driveUse(image, sys.roots()).known, c.known) << c.label;
+        const DriveUse imageUse = driveUse(image, sys.roots());
+        EXPECT_EQ(imageUse.known, c.imageKnown) << c.label;
+        EXPECT_EQ(imageUse.inUse(), !c.imageKnown) << c.label;
         EXPECT_TRUE(driveUse(sys.dev("sdk1"), sys.roots()).inUse()) << c.label;
-        EXPECT_EQ(driveUse(sys.dev("sdk2"), sys.roots()).inUse(), !c.known) << c.label;
+        const DriveUse blockUse = driveUse(sys.dev("sdk2"), sys.roots());
+        EXPECT_EQ(blockUse.inUse(), !c.blockKnown) << c.label;
+        // What stays unknown names what could not be followed, where, and why nothing else answered.
+        for (const DriveUse* use : {&imageUse, &blockUse}) {
+            if (use->known) continue;
+            EXPECT_EQ(use->untold.what, c.what) << c.label;
+            EXPECT_FALSE(use->untold.where.empty()) << c.label;
+            const Unsettled why = c.what == Unfollowed::Loop ? Unsettled::Nothing : Unsettled::ClaimUnasked;
+            EXPECT_EQ(use->untold.unsettled, why) << c.label;
+        }
+        if (c.what == Unfollowed::Source || c.what == Unfollowed::Layer) {
+            EXPECT_EQ(mounted.untold.where, point) << c.label;
+        }
     }
+}
+
+// The system's own answers: a process that holds the drive open (a FUSE driver or a virtual machine, in
+// any mount namespace), sysfs's holders, active swap. Whose open files cannot be read leaves a FUSE mount
+// that cannot be followed unknown, unless it was mounted by another user whose processes are seen.
+TEST(DriveHoldsSystem, TheSystemsOwnAnswersHoldTheDrive) {
+    struct Case {
+        const char* label;
+        std::function<void(FakeSystem&, const fs::path& sdm, const std::string& image)> make;
+        bool imageUsed;
+        bool blockUsed;  // sdm
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](FakeSystem&, const fs::path&, const std::string&) {}, false, false},
+        {"ntfs-3g in another mount namespace holds the image open",
+         [](FakeSystem& sys, const fs::path&, const std::string& image) { sys.holdOpen(4100, 5, image); }, true, false},
+        {"a virtual machine holds the disk open",
+         [](FakeSystem& sys, const fs::path&, const std::string&) { sys.holdOpen(4101, 9, sys.dev("sdm")); }, false, true},
+        {"a process holds a partition of the disk open",
+         [](FakeSystem& sys, const fs::path&, const std::string&) { sys.holdOpen(4102, 3, sys.dev("sdm1")); }, false, true},
+        {"a process holds another disk and another file open",
+         [](FakeSystem& sys, const fs::path&, const std::string&) {
+             sys.holdOpen(4103, 3, sys.dev("sdk"));
+             sys.holdOpen(4103, 4, sys.image("other.img"));
+         },
+         false, false},
+        {"a device mapper holds the disk",
+         [](FakeSystem& sys, const fs::path& sdm, const std::string&) { sys.holder(sdm, "dm-3"); }, false, true},
+        {"a device mapper holds its partition",
+         [](FakeSystem& sys, const fs::path& sdm, const std::string&) { sys.holder(sdm / "sdm1", "dm-3"); }, false, true},
+        {"active swap on its partition", [](FakeSystem& sys, const fs::path&, const std::string&) { sys.swap(sys.dev("sdm1")); },
+         false, true},
+        {"active swap elsewhere", [](FakeSystem& sys, const fs::path&, const std::string&) { sys.swap(sys.dev("sdk2")); }, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        FakeSystem sys;
+        addCard(sys);
+        const fs::path sdm = sys.add("sdm", 8, 192);
+        sys.add("sdm1", 8, 193, sdm, 2048, 4096);
+        const std::string image = sys.image("card.img");
+        c.make(sys, sdm, image);
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse imageUse = driveUse(image, sys.roots());
+        const DriveUse blockUse = driveUse(sys.dev("sdm"), sys.roots());
+        EXPECT_TRUE(imageUse.known && blockUse.known) << c.label;
+        EXPECT_EQ(imageUse.inUse(), c.imageUsed) << c.label;
+        EXPECT_EQ(blockUse.inUse(), c.blockUsed) << c.label;
+        EXPECT_TRUE(blockUse.mounts.empty() && !blockUse.loopAttached) << c.label;
+    }
+
+    // A FUSE mount whose source names nothing: its driver's open files tell, where they can be read.
+    struct Unseen {
+        const char* label;
+        std::string options;
+        bool known;
+    };
+    const std::vector<Unseen> unseen{
+        {"mounted by a user whose processes cannot be read", "rw,user_id=" + std::to_string(::getuid()), false},
+        {"mounted by a user whose processes are all read", "rw,user_id=" + std::to_string(::getuid() + 1), true},
+        {"mounted by a user it does not name", "rw", false},
+    };
+    for (const Unseen& u : unseen) {
+        FakeSystem sys;
+        addCard(sys);
+        const std::string image = sys.image("card.img");
+        const std::string point = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory", u.options);
+        sys.hiddenProcess(4200);
+        const DriveUse use = driveUse(image, sys.roots());
+        EXPECT_EQ(use.known, u.known) << u.label;
+        EXPECT_EQ(driveHoldsFolder(image, point, sys.roots()), u.known ? Holds::No : Holds::Unknown) << u.label;
+        if (!u.known) {
+            EXPECT_EQ(use.untold.what, Unfollowed::Source) << u.label;
+            EXPECT_EQ(use.untold.where, point) << u.label;
+            EXPECT_EQ(use.untold.unsettled, Unsettled::OthersUnseen) << u.label;
+        }
+    }
+}
+
+// A drive whose file system is mounted, beside a FUSE mount whose source names nothing: that driver reads
+// the drive only through a file it holds open on the drive's file systems, and a process holds the FUSE
+// device open while it drives a mount. Another process's files there tell nothing of it.
+TEST(DriveHoldsSystem, AFuseDriverThatNamesNothingReadsAMountedDriveOnlyThroughItsOpenFiles) {
+    if (::access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "this machine has no FUSE device";
+    struct Case {
+        const char* label;
+        bool fuseDevice;  // the process drives a FUSE mount
+        bool onDrive;     // it holds a file open on the file system mounted from the image
+        bool known;
+    };
+    const std::vector<Case> cases{
+        {"no process holds anything", false, false, true},
+        {"a FUSE driver holds nothing on the drive", true, false, true},
+        {"another process holds a file on the drive's file system", false, true, true},
+        {"a FUSE driver holds a file on the drive's file system", true, true, false},
+    };
+    for (const Case& c : cases) {
+        FakeSystem sys;
+        addCard(sys);
+        const std::string image = sys.image("card.img");
+        const std::string ntfs = sys.mount(0, 96, "/", sys.point("ntfs3g"), "fuseblk", image, "rw,user_id=0");
+        const int ntfsId = sys.lastMountId();
+        const std::string memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory",
+                                             "rw,user_id=" + std::to_string(::getuid()));
+        if (c.fuseDevice) sys.holdOpen(4300, 3, "/dev/fuse");
+        if (c.onDrive) {
+            sys.holdOpen(4300, 4, sys.path("mnt/ntfs3g/photo.jpg"));
+            sys.fdInfo(4300, 4, ntfsId, 77);
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(image, sys.roots());
+        EXPECT_EQ(use.known, c.known) << c.label;
+        ASSERT_EQ(use.mounts.size(), 1u) << c.label;
+        EXPECT_EQ(use.mounts.front().mount.mountPoint, ntfs) << c.label;
+        if (!c.known) {
+            EXPECT_EQ(use.untold.where, memory) << c.label;
+            EXPECT_EQ(use.untold.unsettled, Unsettled::DriveHeld) << c.label;
+        }
+        // A save into that mount is never settled by who holds what open.
+        EXPECT_EQ(driveHoldsFolder(image, memory, sys.roots()), Holds::Unknown) << c.label;
+    }
+}
+
+// A FUSE view of folders (bindfs, an encrypted vault's cipher folder, mergerfs's list) lies where those
+// folders lie; a btrfs of several devices lies on each of them.
+TEST(DriveHoldsViews, AFuseViewOfFoldersAndAFileSystemOfSeveralDevicesLieOnEachOfThem) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+    fs::create_directories(card + "/DCIM");
+    fs::create_directories(card + "/vault");
+    fs::create_directories(sys.path("home/a"));
+    const std::string bind = sys.mount(0, 120, "/", sys.point("bindfs"), "fuse.bindfs", card + "/DCIM", "rw,user_id=0");
+    const std::string vault = sys.mount(0, 121, "/", sys.point("plain"), "fuse.gocryptfs", card + "/vault");
+    const std::string merged = sys.mount(0, 122, "/", sys.point("merged"), "fuse.mergerfs", sys.path("home/a") + ":" + card);
+    const std::string moded = sys.mount(0, 123, "/", sys.point("moded"), "fuse.mergerfs", card + "=RW:" + sys.path("home/a") + "=RO");
+    const std::string home = sys.mount(0, 124, "/", sys.point("home"), "fuse.bindfs", sys.path("home/a"));
+    // mergerfs names its branches by their bare names unless told otherwise: nothing to follow.
+    const std::string bare = sys.mount(0, 125, "/", sys.point("bare"), "fuse.mergerfs", "a:card");
+    // A btrfs over two disks, mounted from the other one.
+    const fs::path sdp = sys.add("sdp", 8, 240);
+    const fs::path sdq = sys.add("sdq", 8, 224);
+    sys.btrfs("6f1c", {sdp, sdq});
+    const std::string btrfs = sys.mount(0, 60, "/", sys.point("btrfs"), "btrfs", sys.dev("sdp"));
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    struct Row {
+        const char* label;
+        std::string drive;
+        std::string folder;
+        Holds holds;
+    };
+    const std::vector<Row> rows{
+        {"bindfs of a card folder", sys.dev("sdk1"), bind + "/x", Holds::Yes},
+        {"bindfs of a card folder, the whole card", sys.dev("sdk"), bind, Holds::Yes},
+        {"an encrypted vault whose cipher folder is on the card", sys.dev("sdk1"), vault + "/new/file", Holds::Yes},
+        {"mergerfs with the card as a branch", sys.dev("sdk1"), merged, Holds::Yes},
+        {"mergerfs with branch modes", sys.dev("sdk1"), moded, Holds::Yes},
+        {"bindfs of a folder elsewhere", sys.dev("sdk1"), home, Holds::No},
+        {"mergerfs of bare names, the card mounted", sys.dev("sdk1"), bare, Holds::Unknown},
+        {"mergerfs of bare names, a partition nobody uses", sys.dev("sdk2"), bare, Holds::No},
+        {"bindfs of a card folder, the card's other partition", sys.dev("sdk2"), bind, Holds::No},
+        {"btrfs, the device it names", sys.dev("sdp"), btrfs, Holds::Yes},
+        {"btrfs, the device it does not name", sys.dev("sdq"), btrfs, Holds::Yes},
+        {"btrfs, another disk", sys.dev("sdk2"), btrfs, Holds::No},
+    };
+    for (const Row& row : rows)
+        EXPECT_STREQ(holdsName(driveHoldsFolder(row.drive, row.folder, sys.roots())), holdsName(row.holds)) << row.label;
+    const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
+    std::set<std::string> points;
+    for (const UsedMount& used : use.mounts) points.insert(used.mount.mountPoint);
+    EXPECT_EQ(points, (std::set<std::string>{card, bind, vault, merged, moded}));
+    EXPECT_TRUE(driveUse(sys.dev("sdq"), sys.roots()).inUse());
 }
 
 // A sysfs that shows no disk is hidden, not empty; a block device that it does not show cannot be

@@ -30,13 +30,16 @@ enum class WipeWay {
     Overwrite,   // nothing uses it: every byte of it is overwritten
     FreeSpace,   // its own file system is mounted whole and nothing else uses it: its files are deleted and
                  // its free space filled, so the volume stays usable
-    Untellable,  // the mount table or sysfs cannot be read: who uses it cannot be told
+    Untellable,  // who uses it cannot be told (untold says why: the mount table or sysfs cannot be read, or
+                 // what cannot be followed may read it)
     HoldsSystem, // it holds the running system
-    InUse,       // used otherwise: a part of it, its image or a folder of it mounted, a loop device reading it
+    InUse,       // used otherwise: a part of it, its image or a folder of it mounted, a loop device reading it,
+                 // the kernel refusing its exclusive claim, a process holding it open
 };
 struct WipePlan {
     WipeWay way = WipeWay::Untellable;
     std::string root;  // FreeSpace: where the drive's file system is mounted
+    Untold untold;     // Untellable: what could not be followed, and why that was not settled
 };
 KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = systemRoots());
 

@@ -10,12 +10,14 @@
 
 namespace kv::platform {
 
-// Where the rule reads the system's state: the mount table, the sysfs tree and the device folder. Tests
-// give a made-up tree; everything else takes the defaults.
+// Where the rule reads the system's state: the mount table, the sysfs tree, the device folder and the
+// processes' folder (their open files, the active swap areas). Tests give a made-up tree; everything else
+// takes the defaults.
 struct SystemRoots {
     std::string mountTable = "/proc/self/mountinfo";
     std::string sys = "/sys";
     std::string dev = "/dev";
+    std::string proc = "/proc";
 };
 
 // Where the rule reads the system's state when a caller names no other place: the defaults above, or what
@@ -25,11 +27,41 @@ KV_API SystemRoots systemRoots();
 KV_API void setSystemRoots(const SystemRoots& roots);
 
 // Unknown: nothing can be said - the mount table or the sysfs tree could not be read (a /sys/block that
-// lists nothing counts as hidden), sysfs does not show the drive's block device, or the walk met what it
-// cannot follow: a loop device or an overlay's upper layer whose place cannot be found, a FUSE source
-// recorded relative to the folder its driver was started in, or a limit of the walk's depth or size. A
-// caller about to write onto a drive takes it as Yes (refuses, or asks first).
+// lists nothing counts as hidden), sysfs does not show the drive's block device, a loop device's backing
+// cannot be found, or the walk met what it cannot follow (an overlay's layer or a FUSE mount's source whose
+// place cannot be found, a limit of the walk's depth or size) and the system's own answers cannot rule out
+// that it reads the drive. A caller about to write onto a drive takes it as Yes (refuses, or asks first).
 enum class Holds { No, Yes, Unknown };
+
+// What could not be followed.
+enum class Unfollowed {
+    Nothing,
+    System,       // the mount table or the sysfs tree cannot be read
+    DriveHidden,  // sysfs does not show the drive's block device (where: the drive)
+    Source,       // a FUSE mount's source names no folder, file or device that can be found (where: mount point)
+    Layer,        // an overlay's layer, or a folder a FUSE mount shows, cannot be found or read (where: mount point)
+    Loop,         // a loop device whose backing cannot be found (where: the loop device)
+    Limit,        // a chain of devices, files and mounts deeper or wider than the walk follows (where: mount point
+                  // or device)
+};
+// Why the system's own answers could not rule out that what could not be followed reads the drive.
+enum class Unsettled {
+    Nothing,       // nothing else can answer for it (a loop device reads what it reads; the drive itself)
+    ClaimUnasked,  // the drive cannot be opened to ask the kernel for its exclusive claim (no rights)
+    DriveHeld,     // the kernel refuses the exclusive claim: something holds the drive
+    OthersUnseen,  // the open files of other users' processes cannot be read without root
+};
+struct Untold {
+    Unfollowed what = Unfollowed::Nothing;
+    std::string where;
+    Unsettled unsettled = Unsettled::Nothing;
+};
+
+// driveHoldsFolder's answer, with what kept it from telling when it is Unknown.
+struct FolderHolding {
+    Holds holds = Holds::Unknown;
+    Untold untold;
+};
 
 // Whether writing to `drive` (a block device, or an image file) can touch the file system that `folder`
 // lies on, and so writing into `folder` can land on the drive. A folder that does not exist yet counts by
@@ -42,8 +74,14 @@ enum class Holds { No, Yes, Unknown };
 // and the lower layers that can be found), and from a file to the file system it is kept on. The drive is
 // followed the same way but stops at a file: an image file holds no folder beside it, and a loop device or
 // its partition holds what lies in the same bytes of whatever it reads, whichever loop device or FUSE
-// driver reaches them. Names are never compared: devices by number, files by device and inode.
+// driver reaches them. Names are never compared: devices by number, files by device and inode. A file
+// system that cannot be followed (a FUSE source that is a bare name, layers this user cannot read) does not
+// lie on the drive when nobody uses the drive at all (driveUse below: the kernel grants the exclusive claim
+// of a block device, no process holds the drive open, no loop device reads it) and, for a FUSE mount, the
+// processes of the user who mounted it can be seen.
 KV_API Holds driveHoldsFolder(const std::string& drive, const std::string& folder, const SystemRoots& roots = systemRoots());
+KV_API FolderHolding folderHolding(const std::string& drive, const std::string& folder,
+                                   const SystemRoots& roots = systemRoots());
 
 // A mount whose file system lies on a drive.
 struct UsedMount {
@@ -52,17 +90,27 @@ struct UsedMount {
 };
 
 // Who uses a drive: the mounts whose file systems lie on it (wholly or in part, however reached, as
-// driveHoldsFolder follows them) and the loop devices that read from it (a file system may be mounted from
-// one at any time). A drive that does not exist is used by nobody; an image file needs no sysfs entry, a
-// block device does.
+// driveHoldsFolder follows them), the loop devices that read from it (a file system may be mounted from
+// one at any time), and what the system itself says: the kernel's exclusive claim of a block device (refused
+// while it is mounted in any mount namespace, is active swap, or a member of a file system of several
+// devices, a device mapper or RAID), sysfs's holders, active swap, and the processes that hold it open (a
+// FUSE driver in any namespace, a virtual machine), compared by device number or by device and inode. A
+// drive that does not exist is used by nobody; an image file needs no sysfs entry, a block device does. A
+// mount or loop device elsewhere that cannot be followed leaves the use unknown only where those answers
+// cannot rule it out.
 struct DriveUse {
-    // false: the use cannot be told, for what driveHoldsFolder answers Unknown for, met for the drive or for
-    // any mount or loop device that might lie on it
+    // false: the use cannot be told (untold says why)
     bool known = false;
     std::vector<UsedMount> mounts;
     bool loopAttached = false;
+    bool busy = false;                 // the kernel refuses the exclusive claim of the block device
+    std::vector<std::string> holders;  // what sysfs lists as holding it (dm-0, md0), or "swap"
+    std::vector<int> openedBy;         // processes, other than this one, that hold it open
+    Untold untold;
+    // Whether anything besides its own mounts (the claim they hold, their FUSE drivers) holds the drive.
+    bool heldOtherwise() const { return loopAttached || !holders.empty(); }
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
-    bool inUse() const { return !known || loopAttached || !mounts.empty(); }
+    bool inUse() const { return !known || loopAttached || !mounts.empty() || busy || !holders.empty() || !openedBy.empty(); }
 };
 KV_API DriveUse driveUse(const std::string& drive, const SystemRoots& roots = systemRoots());
 

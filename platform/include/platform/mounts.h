@@ -19,6 +19,7 @@ struct MountEntry {
     std::string fsType;
     std::string source;
     std::string superOptions;  // the file system's own options, as the kernel writes them (values escaped)
+    unsigned id = 0;           // the mount's id, as /proc/PID/fdinfo's mnt_id names it
 };
 
 // Parses the text of /proc/self/mountinfo (the octal escapes of blanks and backslashes undone); lines
