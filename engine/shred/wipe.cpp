@@ -56,7 +56,8 @@ bool ClearReadOnly(int folderFd, const std::string& name) {
 
 bool deleteEntry(int folderFd, const std::string& name, dev_t volume, int depth);
 
-// Removes a folder with everything in it; false when something stayed.
+// Removes a folder with everything in it; false when something stayed. A read-only folder gets its owner's
+// write permission back first: nothing in it could be removed otherwise (but by root).
 bool DeleteTree(int parentFd, const std::string& name, dev_t volume, int depth) {
     if (depth >= kMaxTreeDepth)
         return false;
@@ -64,11 +65,12 @@ bool DeleteTree(int parentFd, const std::string& name, dev_t volume, int depth) 
     struct stat st {};
     if (!folder.valid() || ::fstat(folder.get(), &st) != 0 || st.st_dev != volume)
         return false;
+    if (!(st.st_mode & S_IWUSR))
+        ::fchmod(folder.get(), (st.st_mode & 07777) | S_IWUSR);
     bool all = true;
     for (const std::string& entry : listFolder(folder.get()))
         all = deleteEntry(folder.get(), entry, volume, depth + 1) && all;
     folder.reset();
-    ClearReadOnly(parentFd, name);
     return ::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) == 0 && all;
 }
 

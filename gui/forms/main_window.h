@@ -97,7 +97,8 @@ struct MainWindowOptions {
     bool useEnvironmentLocale = true;
     DriveReader::Read readDrive = gui::readDrive;  // what is read of a listed drive, on a thread of its own
     DriveReader::Read readDisk = gui::readDisk;    // what is read of a listed disk (by its name), likewise
-    platform::SystemRoots systemRoots;  // where the drive-holds-folder rule reads the mount table and sysfs
+    // where the drive-holds-folder rule reads the mount table and sysfs: the process's, unless given
+    platform::SystemRoots systemRoots = platform::systemRoots();
 };
 
 class TfrmMain : public QWidget, public lang::CaptionTarget {

@@ -59,15 +59,17 @@ TEST(SystemFolders, TheSystemsFoldersAndWhatIsMountedBelowThem) {
 }
 
 // Where the mount table or sysfs cannot be read, nothing can be told: the wipe is refused as untellable.
+// The image and the system are the test's own, so what the machine has mounted does not count.
 TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
+    const kv::test::IdleSystem sys;
     TempDir dir;
     const std::string image = dir / "card.img";
     std::ofstream(image) << "card";
-    EXPECT_EQ(planWipe(image).way, WipeWay::Overwrite) << "an image nobody uses";
-    EXPECT_EQ(driveHoldsSystem(image), Holds::No);
-    SystemRoots noTable;
+    EXPECT_EQ(planWipe(image, sys.roots()).way, WipeWay::Overwrite) << "an image nobody uses";
+    EXPECT_EQ(driveHoldsSystem(image, sys.roots()), Holds::No);
+    SystemRoots noTable = sys.roots();
     noTable.mountTable = dir / "no-mountinfo";
-    SystemRoots noSys;
+    SystemRoots noSys = sys.roots();
     noSys.sys = dir / "no-sys";
     for (const SystemRoots& roots : {noTable, noSys}) {
         EXPECT_EQ(planWipe(image, roots).way, WipeWay::Untellable) << roots.mountTable << " " << roots.sys;
@@ -77,7 +79,8 @@ TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
 
 // A card image with an ext4 file system, mounted by the kernel through a loop device: the loop device is
 // the card itself, mounted whole, so only its free space may be wiped; its image and a second loop device
-// of it are in use by that mount; and a card that holds the program's folder is the system's.
+// of it are in use by that mount; and a card that holds the program's folder is the system's. Real loop
+// devices and a real mount: the rule reads the machine's own system, and only root can make them.
 TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
     TempDir dir;

@@ -640,16 +640,18 @@ TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
     }
 }
 
-// On this machine: an image file holds no folder beside it, and nothing holds a folder of a drive that
-// is not there.
+// An image file in a folder of its own holds no folder beside it, and nothing holds a folder of a drive
+// that is not there; over the test's own system, so the machine's other mounts do not count.
 TEST(DriveHoldsHere, AnImageFileHoldsNoFolderBesideIt) {
+    const test::IdleSystem sys;
     const fs::path dir = fs::temp_directory_path() / ("kv_holds_" + std::to_string(::getpid()));
     fs::create_directories(dir / "save");
     std::ofstream(dir / "card.img") << "image";
-    EXPECT_EQ(driveHoldsFolder((dir / "card.img").string(), (dir / "save").string()), Holds::No);
-    EXPECT_EQ(driveHoldsFolder((dir / "card.img").string(), (dir / "save" / "not" / "yet").string()), Holds::No);
-    EXPECT_EQ(driveHoldsFolder((dir / "missing.img").string(), (dir / "save").string()), Holds::No);
-    const DriveUse use = driveUse((dir / "card.img").string());
+    const SystemRoots roots = sys.roots();
+    EXPECT_EQ(driveHoldsFolder((dir / "card.img").string(), (dir / "save").string(), roots), Holds::No);
+    EXPECT_EQ(driveHoldsFolder((dir / "card.img").string(), (dir / "save" / "not" / "yet").string(), roots), Holds::No);
+    EXPECT_EQ(driveHoldsFolder((dir / "missing.img").string(), (dir / "save").string(), roots), Holds::No);
+    const DriveUse use = driveUse((dir / "card.img").string(), roots);
     EXPECT_TRUE(use.known);
     EXPECT_FALSE(use.inUse());
     fs::remove_all(dir);

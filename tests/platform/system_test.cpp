@@ -11,6 +11,7 @@
 #include "platform/rawio.h"
 #include "platform/system.h"
 #include "platform_test_util.h"
+#include "fake_system.h"
 #include "single_instance_holder.h"
 
 namespace kv::platform {
@@ -141,8 +142,11 @@ TEST(SingleInstance, ProbeSeesAHolderWithoutCreatingTheLock) {
     }
 }
 
+// Image files mapped as drives, over a system of the test's own: the format asks the drive rule, and the
+// machine's own mounts must not decide.
 class FormatDrive : public ::testing::Test {
 protected:
+    kv::test::ProcessIdleSystem system;
     TempDir dir;
     std::string card = dir / "card.img";
     std::string fixed = dir / "fixed.img";

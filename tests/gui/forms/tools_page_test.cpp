@@ -25,6 +25,7 @@
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
+#include "fake_system.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 #include "test_host.h"
@@ -50,8 +51,9 @@ protected:
                  ("F=" + (dir_ / "fixed.img").string() + ";R=" + (dir_ / "card.img").string() + ",removable").c_str(), 1);
         open();
     }
-    // The window on its tools page; `roots` are where it reads the mount table and sysfs.
-    void open(const platform::SystemRoots& roots = {}) {
+    // The window on its tools page; `roots` are where it reads the mount table and sysfs (the test's own
+    // system, unless a test asks for another).
+    void open(const platform::SystemRoots& roots = platform::systemRoots()) {
         window_.reset();
         MainWindowOptions options;
         options.systemRoots = roots;
@@ -112,6 +114,8 @@ protected:
         for (int64_t step = 0; step <= last; ++step) sendMessage(w, WM_SCAN_PROGRESS, kRangeWipe, step);
     }
 
+    // The drives are image files nobody uses: the machine's own mounts must not decide over them.
+    kv::test::ProcessIdleSystem system_;
     fs::path dir_;
     FakeEngine engine_;
     std::unique_ptr<TfrmMain> window_;
@@ -288,9 +292,9 @@ TEST_F(ToolsPage, EveryBoxBeforeAWriteOntoADriveDefaultsToNo) {
 // Where the mount table or sysfs cannot be read, whether the drive holds the system or the save folder
 // cannot be told: neither the wipe nor the format starts, whoever asks, and the page says why.
 TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
-    platform::SystemRoots noTable;
+    platform::SystemRoots noTable = system_.roots();
     noTable.mountTable = (dir_ / "no-mountinfo").string();
-    platform::SystemRoots noSys;
+    platform::SystemRoots noSys = system_.roots();
     noSys.sys = (dir_ / "no-sys").string();
     for (const platform::SystemRoots& roots : {noTable, noSys}) {
         open(roots);
@@ -316,7 +320,8 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
 
 // What the engine's wipe would refuse for who uses the drive is refused before the wipe's question, with
 // words that say why and what to do; so is a format. A card whose own file system is mounted whole may
-// still be wiped (its free space): the question comes.
+// still be wiped (its free space): the question comes. Real loop devices and a real mount: the window reads
+// the machine's own system, and only root can make them.
 TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
     test::CardMounts card("kv_tools_in_use");
@@ -342,7 +347,7 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     for (const Row& row : rows) {
         ::setenv("KELVANE_DRIVES", ("R=" + row.drive + ",removable").c_str(), 1);
         answer_ = platform::kIdNo;
-        open();
+        open(platform::SystemRoots{});
         prompts_.clear();
         dialogs_.clear();
         engine_.clearCalls();
