@@ -62,8 +62,11 @@ endif()
 
 # The sanitizers' way of reporting (in the sanitizer build), for every test process. Leaks inside libraries
 # that are not ours (named in tests/lsan.supp, one file for every test) are not reported; ours always are.
+# The runtime does not intercept __tls_get_addr: in a process that loads libraries at run time (the plug-ins)
+# that interception makes LeakSanitizer's tracer crash at exit on some machines, every time (GCC 12's
+# runtime); without it the leak check still runs, and a leak is still reported.
 set(KV_SANITIZER_ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 
