@@ -46,11 +46,13 @@ configure_build() { # dir, cmake args... [-- build targets...]
 # Says which step starts, and when (seconds since build.sh started), so a slow CI run shows where its time went.
 step() { echo "build.sh: $* (at ${SECONDS}s)"; }
 
-# The sanitizer build's tests. LeakSanitizer's own tracer now and then crashes as a loaded machine's process
-# exits ("Tracer caught signal 11", "LeakSanitizer has encountered a fatal error"), after the test itself
-# passed: a fault of the runtime, not of our code. Only a test that failed that way and no other runs once
-# more, and that run decides for it; any other test that did not pass (failed, timed out, or not run at all:
-# its program or a required file missing, its fixture's setup failed) fails the step at once.
+# The sanitizer build's tests. Their options (KV_SANITIZER_ENVIRONMENT) keep the runtime from intercepting
+# __tls_get_addr, which made LeakSanitizer's tracer crash in every process that loads a plug-in; should the
+# tracer still crash as a loaded machine's process exits ("Tracer caught signal 11", "LeakSanitizer has
+# encountered a fatal error"), after the test itself passed, that is a fault of the runtime, not of our code.
+# Only a test that failed that way and no other runs once more, and that run decides for it; any other test
+# that did not pass (failed, timed out, or not run at all: its program or a required file missing, its
+# fixture's setup failed) fails the step at once.
 run_sanitizer_tests() { # build dir, jobs, seconds a test may take
   local dir=$1 jobs=$2 timeout=$3 log junit failed again rc=0
   log=$(mktemp) junit=$(mktemp)
@@ -75,8 +77,12 @@ run_sanitizer_tests() { # build dir, jobs, seconds a test may take
 # JUnit file must name the same ones (a skip that ctest counts as a pass, by SKIP_RETURN_CODE or GoogleTest's
 # "[  SKIPPED ]", and a disabled test are not among them): where the three disagree, or a summary is missing,
 # the step fails. A test failed by the tracer alone ended "Failed" (not a time-out, a signal or "Not Run"),
-# its output holds the crash, no sanitizer report, no failed assertion (GoogleTest's, QtTest's or a script's
-# "FAIL:"), and a GoogleTest run in it reached its end.
+# its output holds no sanitizer report and no failed assertion (GoogleTest's, QtTest's or a script's "FAIL:"),
+# and it is a GoogleTest run that reached its end with every test passed, the crash printed after that end
+# (as the leak check at the process's exit prints it). A script's failure is always its own: a script answers
+# non-zero only where a check of its own failed (a "FAIL:" line, or a command such as cmp that said
+# "differ"), and a check that failed because a program it ran crashed at exit is a failed check all the same,
+# which running it again would hide.
 tracer_crash_only() { # console log, JUnit file, ctest's list of failed tests
   python3 - "$1" "$2" "$3" <<'PY'
 import re, sys, xml.etree.ElementTree as ET
@@ -144,9 +150,11 @@ for name in sorted(summary):
     crash = "Tracer caught signal" in out and "LeakSanitizer has encountered a fatal error" in out
     report = re.search(r"(ERROR|WARNING|SUMMARY): \w*Sanitizer|runtime error:", out)
     assertion = re.search(r"^\[  FAILED  \]|^FAIL!|^FAIL:", out, re.M)
-    gtest_cut = "[==========] Running" in out and "[  PASSED  ]" not in out
+    # A GoogleTest run that started, ended with every test passed, and only then met the crash.
+    start, end = out.find("[==========] Running"), out.find("\n[  PASSED  ]")
+    crashed_after_end = 0 <= start < end < out.find("Tracer caught signal")
     if (case.get("status") == "fail" and summary[name] == "Failed" and ended.get(name) == "Failed" and crash
-            and not (report or assertion or gtest_cut)):
+            and crashed_after_end and not (report or assertion)):
         again.append(name)
     else:
         other.append(f"{name} ({summary[name]})")

@@ -18,10 +18,11 @@
 // Where the kernel does not tell the count (no /proc/self/io) or the image's size is unknown, that line is
 // left out and kvbench answers 3: a ratio it cannot measure is never shown as 0.
 //
-// Exit status: 0 the scan ran and handed over its results, 1 it ended without results (the volume was not
-// recognised, the plug-in cannot do that scan, the drive went away), 2 wrong arguments or no such image,
-// 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told. A scan that handed over its
-// results but could not read part of the drive answers 0 and says so, with its answer, on stderr.
+// Exit status (kvbench_status.h): 0 the scan ran, handed over its results and every found file was saved, 1 it
+// ended without results (the volume was not recognised, the plug-in cannot do that scan), 2 wrong arguments
+// or no such image, 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told, 4 the scan
+// handed over its results but could not read part of the drive, 5 a found file could not be saved, 6 the
+// drive went away during the scan. Each but 0 and 2 says why on stderr.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "kelvane/codes.h"
+#include "kvbench_status.h"
 #include "platform/devices.h"
 #include "platform/rawio.h"
 #include "platform/safepath.h"
@@ -249,15 +251,19 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(outcome.found), static_cast<unsigned long long>(saved.saved),
                 static_cast<unsigned long long>(saved.failed), static_cast<unsigned long long>(saved.bytes),
                 scanSeconds, saveSeconds);
-    int status = outcome.results ? 0 : 1;
+    kv::bench::Ending ending;
+    ending.results = outcome.results;
+    ending.driveGone = outcome.disconnected;
+    ending.incomplete = outcome.result != 0 && outcome.result != kv::kCancelled;
+    ending.saveFailed = saved.failed;
     if (countReads) {
         const uint64_t imageBytes = imageSize(image, info);
         if (!readBefore || !readAfter || *readAfter < *readBefore) {
             std::fprintf(stderr, "kvbench: KVBENCH_READS is set, but /proc/self/io tells no count of bytes read\n");
-            status = 3;
+            ending.readCountUnknown = true;
         } else if (imageBytes == 0) {
             std::fprintf(stderr, "kvbench: KVBENCH_READS is set, but the size of %s is unknown\n", image.c_str());
-            status = 3;
+            ending.readCountUnknown = true;
         } else {
             const uint64_t scanReadBytes = *readAfter - *readBefore;
             std::printf("read_bytes %llu image_bytes %llu read_ratio %.3f\n",
@@ -275,10 +281,11 @@ int main(int argc, char** argv) {
     else if (!outcome.results && outcome.result != 0)
         std::fprintf(stderr, "kvbench: the scan could not run (answer %d)\n", outcome.result);
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
-    else if (outcome.result != 0 && outcome.result != kv::kCancelled) {
+    else if (ending.incomplete)
         std::fprintf(stderr, "kvbench: the scan did not complete: part of the drive could not be read (answer %d)\n",
                      outcome.result);
-        if (status == 0) status = 4;  // results, but not all of the drive's: a script must tell
-    }
-    return status;
+    if (saved.failed != 0)
+        std::fprintf(stderr, "kvbench: %llu found file(s) could not be saved\n",
+                     static_cast<unsigned long long>(saved.failed));
+    return kv::bench::exitStatus(ending);
 }

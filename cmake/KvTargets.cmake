@@ -62,10 +62,18 @@ endif()
 
 # The sanitizers' way of reporting (in the sanitizer build), for every test process. Leaks inside libraries
 # that are not ours (named in tests/lsan.supp, one file for every test) are not reported; ours always are.
+# The runtime does not intercept __tls_get_addr: in a process that loads libraries at run time (the plug-ins)
+# that interception makes LeakSanitizer's tracer crash at exit on some machines, every time (GCC 12's
+# runtime); without it the leak check still runs, and a leak is still reported.
 set(KV_SANITIZER_ENVIRONMENT
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+
+# The tools that make file systems on image files (mkfs.fat, mkntfs, sfdisk) live in the system folders,
+# which a normal user's PATH leaves out: every test looks for them there too, after the user's own PATH, so a
+# normal user's run makes its fixtures as root's does.
+set(KV_TEST_PATH "PATH=path_list_append:/usr/sbin;PATH=path_list_append:/sbin")
 
 # What every test process gets: the program folder, the source and sample folders, and the sanitizers' options.
 set(KV_TEST_ENVIRONMENT
@@ -98,7 +106,8 @@ function(kv_test name)
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(CONFIGURE OUTPUT ${script} CONTENT [=[
 if(@name@_TESTS)
-  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@KV_TEST_ENVIRONMENT@")
+  set_tests_properties(${@name@_TESTS} PROPERTIES ENVIRONMENT "@KV_TEST_ENVIRONMENT@"
+                       ENVIRONMENT_MODIFICATION "@KV_TEST_PATH@")
 endif()
 ]=] @ONLY)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})

@@ -1,10 +1,12 @@
 #!/bin/sh
-# kvbench deep over ZIP64 archives made the four usual ways, each written with dd at an odd sector of a
-# FAT32 card and followed right away by a photo: zip -fz (64-bit records throughout, the end record's
-# fields all ones), zip of its standard input to a file (sizes that fit the end record, with the 64-bit end
-# record and its locator before it), Python's zipfile with 64-bit entries, and Python's zipfile writing
-# stored 64-bit entries of 1 MB and 30 MB to a pipe (each entry's sizes in a 24-byte descriptor after its
-# data, the end record farther on than a search past the first entry reaches). Every archive and every photo
+# kvbench deep over ZIP64 archives made the usual ways, each written with dd at an odd sector of a FAT32
+# card and followed right away by a photo: zip -fz (64-bit records throughout, the end record's fields all
+# ones), zip of its standard input to a file (sizes that fit the end record, with the 64-bit end record and
+# its locator before it), Python's zipfile with 64-bit entries as Python before 3.11.4 writes them (each
+# entry says it needs version 2.0 beside its 64-bit extra field) and as later ones do (version 4.5), and
+# Python's zipfile writing stored 64-bit entries of 1 MB and 30 MB to a pipe (each entry's sizes in a
+# 24-byte descriptor after its data, the end record farther on than a search past the first entry reaches).
+# Both versions of the zipfile archive are made whichever Python runs the test. Every archive and every photo
 # comes back byte for byte, named by its kind, each once.
 set -u
 kvbench=$1
@@ -29,20 +31,47 @@ with zipfile.ZipFile(out, "w", getattr(zipfile, sys.argv[2])) as z:
 EOF
 }
 
-# way archive photo
-ways="fz fz.zip Canon.jpg
-stdin stdin.zip Nikon.jpg
-python python.zip Olympus.jpg
-pipe pipe.zip Pentax.jpg"
-echo "$ways" | while read -r way archive photo; do
+# ARCHIVE VERSION: every entry of ARCHIVE says, in its local and its central header, that it needs VERSION
+# (20 or 45) to be extracted, as the Pythons before and after 3.11.4 write it; each keeps its 64-bit extra
+# field, and nothing else changes.
+needs_version() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+name, version = sys.argv[1], int(sys.argv[2])
+data = bytearray(open(name, "rb").read())
+end = data.rfind(b"PK\x05\x06")
+count, central = struct.unpack_from("<H", data, end + 10)[0], struct.unpack_from("<I", data, end + 16)[0]
+assert count > 0 and central != 0xFFFFFFFF
+for _ in range(count):
+    assert data[central:central + 4] == b"PK\x01\x02"
+    local = struct.unpack_from("<I", data, central + 42)[0]
+    assert local != 0xFFFFFFFF and data[local:local + 4] == b"PK\x03\x04"
+    extra = local + 30 + struct.unpack_from("<H", data, local + 26)[0]
+    assert struct.unpack_from("<H", data, extra)[0] == 1
+    struct.pack_into("<H", data, central + 6, version)
+    struct.pack_into("<H", data, local + 4, version)
+    central += 46 + sum(struct.unpack_from("<3H", data, central + 28))
+open(name, "wb").write(data)
+EOF
+}
+
+# way archive photo version: the version the first entry says it needs, in hex (any: as this Python writes it)
+ways="fz fz.zip Canon.jpg 2d
+stdin stdin.zip Nikon.jpg 2d
+python20 python20.zip Olympus.jpg 14
+python45 python45.zip Sony.jpg 2d
+pipe pipe.zip Pentax.jpg any"
+echo "$ways" | while read -r way archive photo version; do
   case $way in
     fz) zip -q -j -fz "src/$archive" made/numbers.txt made/noise.bin ;;
     stdin) cat made/numbers.txt made/noise.bin | zip -q - - > "src/$archive" ;;
-    python) pyzip "src/$archive" ZIP_DEFLATED made/numbers.txt made/noise.bin ;;
+    python20) pyzip "src/$archive" ZIP_DEFLATED made/numbers.txt made/noise.bin && needs_version "src/$archive" 20 ;;
+    python45) pyzip "src/$archive" ZIP_DEFLATED made/numbers.txt made/noise.bin && needs_version "src/$archive" 45 ;;
     pipe) pyzip - ZIP_STORED made/one.bin made/thirty.bin | cat > "src/$archive" ;;
   esac || fail "$way: making $archive"
   unzip -tq "src/$archive" >/dev/null || fail "$way: unzip -t rejects $archive"
-  [ "$(od -An -tx1 -j4 -N1 "src/$archive" | tr -d ' ')" = 2d ] || fail "$way: $archive's entry is not of version 4.5"
+  said=$(od -An -tx1 -j4 -N1 "src/$archive" | tr -d ' ')
+  [ "$version" = any ] || [ "$said" = "$version" ] || fail "$way: $archive's entry says version $said, not $version"
   cp "$samples/$photo" src/ || fail "copy $photo"
   place "src/$archive"
   place "src/$photo"
@@ -67,10 +96,10 @@ EOF
 
 out=$("$kvbench" deep card.img "$work/out") || fail "kvbench deep answered $? ($out)"
 echo "$out"
-echo "$ways" | while read -r way archive photo; do
+echo "$ways" | while read -r way archive photo version; do
   came_back "src/$archive" ZIP
   came_back "src/$photo" JPEG
 done || exit 1
 found=$(echo "$out" | sed -n 's/^found \([0-9]*\) .*/\1/p')
-[ "$found" -eq 8 ] || fail "$found files found for 8 written ($(find out -type f -printf '%f %s, '))"
+[ "$found" -eq 10 ] || fail "$found files found for 10 written ($(find out -type f -printf '%f %s, '))"
 echo "PASS"

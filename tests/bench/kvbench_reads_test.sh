@@ -15,10 +15,16 @@ mcopy -i card.img photo.jpg ::/photo.jpg && mdel -i card.img ::/photo.jpg || fai
 out=$(KVBENCH_READS=1 "$kvbench" scan card.img) || fail "kvbench scan answered $? ($out)"
 echo "$out" | grep -q '^read_bytes [1-9][0-9]* image_bytes 41943040 read_ratio ' || fail "no read count: $out"
 
-unshare -m -p -f --mount-proc sh -c 'mount --bind /dev/null /proc/1/io' 2>/dev/null ||
-  { echo "skipped: no namespace to hide /proc/self/io in"; exit 77; }
+# Root makes the namespaces as they are; a normal user makes them inside a user namespace of its own.
+ns=
+for flags in "-m -p -f --mount-proc" "-r -m -p -f --mount-proc"; do
+  # shellcheck disable=SC2086
+  unshare $flags sh -c 'mount --bind /dev/null /proc/1/io' 2>/dev/null && { ns=$flags; break; }
+done
+[ -n "$ns" ] || { echo "skipped: no namespace to hide /proc/self/io in"; exit 77; }
 # kvbench is process 1 of the new namespace: the shell that hides the file execs it.
-out=$(KVBENCH_READS=1 unshare -m -p -f --mount-proc sh -c 'mount --bind /dev/null /proc/1/io && exec "$0" scan card.img' \
+# shellcheck disable=SC2086
+out=$(KVBENCH_READS=1 unshare $ns sh -c 'mount --bind /dev/null /proc/1/io && exec "$0" scan card.img' \
       "$kvbench" 2>err.txt)
 status=$?
 [ "$status" -eq 3 ] || fail "kvbench answered $status without a read count ($out; $(cat err.txt))"

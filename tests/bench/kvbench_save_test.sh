@@ -1,6 +1,7 @@
 #!/bin/sh
 # kvbench OUTDIR end to end: the deleted files of an mtools-made FAT32 card are saved through the recovery
-# exports byte for byte, below OUTDIR only, and the card itself is not changed by the scan or the save.
+# exports byte for byte, below OUTDIR only, and the card itself is not changed by the scan or the save; a
+# save that fails answers 5.
 set -u
 kvbench=$1
 tools="mkfs.fat mcopy mdel mmd mdeltree sha256sum cmp"
@@ -51,4 +52,13 @@ echo "$out" | grep -Eq '^found 6 saved 5 failed 0 ' || fail "second output line:
 [ "$(find out -type f | wc -l)" -eq 10 ] || fail "second save: $(find out -type f)"
 cmp -s "out/K/long file name.doc" "out/K/long file name (2).doc" || fail "second save: no second long-name copy"
 [ "$(sha256sum card.img | cut -d' ' -f1)" = "$before" ] || fail "the card changed during the second save"
+
+# A save where some files cannot be written whole (the process may write no file past 20 KiB, a limit that
+# binds root too, and the write past it fails rather than ending the process): kvbench answers 5, counts
+# those two files as failed, saves the other three, and says so.
+out=$(sh -c 'ulimit -f 40 && trap "" XFSZ && exec "$0" scan card.img "$1"' "$kvbench" "$work/cut" 2>err.txt)
+status=$?
+[ "$status" -eq 5 ] || fail "a save with failed files answered $status ($out; $(cat err.txt))"
+echo "$out" | grep -Eq '^found 6 saved 3 failed 2 ' || fail "failed save's output line: $out"
+grep -q '2 found file(s) could not be saved' err.txt || fail "no word of the failed save: $(cat err.txt)"
 echo "PASS"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # build.sh's sanitizer step over small ctest projects whose tests fail once, the way the sanitizer build's
-# tests fail, and pass when run again: only a test that failed by LeakSanitizer's tracer crash and nothing
-# else runs a second time, and every other test that did not pass (a failure, or a test ctest could not run)
-# fails the step at once; a skip ctest counts as a pass stays one.
+# tests fail, and pass when run again: only a GoogleTest run that passed and then failed by LeakSanitizer's
+# tracer crash and nothing else runs a second time, and every other test that did not pass (a failure, a
+# script's non-zero answer with or without "FAIL:", or a test ctest could not run) fails the step at once; a
+# skip ctest counts as a pass stays one.
 # Usage: sanitizer_step_test.sh BUILD_SH
 set -uo pipefail
 build_sh=$1
@@ -42,6 +43,10 @@ case $how in
   timeout+tracer) gtest_start; gtest_pass; tracer; sleep 20 ;;
   cut+tracer) gtest_start; tracer; exit 1 ;;
   script+tracer) tracer; echo "FAIL: kvbench deep answered 1"; exit 1 ;;
+  differ+tracer) echo "found 8 saved 8 failed 0"; tracer; echo "src/a.zip out/K/1.zip differ: byte 9, line 1"; exit 1 ;;
+  script-exit+tracer) echo "found 8 saved 8 failed 0"; tracer; echo "PASS"; exit 1 ;;
+  tracer-alone) tracer; exit 1 ;;
+  child-tracer+exit) gtest_start; tracer; gtest_pass; exit 1 ;;
   signal+tracer) gtest_start; gtest_pass; tracer; kill -SEGV $$ ;;
   fail) echo "FAIL: not what was saved"; exit 1 ;;
 esac
@@ -64,6 +69,10 @@ rows=(
   "killed by a signal beside the tracer crash|a=signal+tracer,pass|1|"
   "GoogleTest never reached its end|a=cut+tracer,pass|1|"
   "a script's own failure beside the tracer crash|a=script+tracer,pass|1|"
+  "a script's cmp said differ, no FAIL:, beside the tracer crash|a=differ+tracer,pass|1|"
+  "a script whose checks passed answered its crashed program's status|a=script-exit+tracer,pass|1|"
+  "the tracer crash and no GoogleTest run at all|a=tracer-alone,pass|1|"
+  "a child's tracer crash during GoogleTest's run, then a failing exit|a=child-tracer+exit,pass|1|"
   "tracer crash in one test, assertion in another|a=tracer,pass b=assert+tracer,pass|1|"
   "a failure with no tracer crash anywhere|a=fail,pass b=pass|1|"
   "a failure beside another test's tracer crash|a=fail,pass b=tracer,pass|1|"

@@ -130,7 +130,9 @@ TEST_F(MadeVolume, LabelsAsTheDesktopShowsThem) {
         const std::string path = image(("label" + std::to_string(n++) + ".img").c_str());
         std::string command = c.make;
         for (size_t at = command.find("IMG"); at != std::string::npos; at = command.find("IMG", at)) command.replace(at, 3, path);
-        ASSERT_EQ(std::system(("bash -c \"" + command + "\" >/dev/null 2>&1").c_str()), 0) << c.name;
+        // The labels are UTF-8 whatever the runner's locale (a normal user's login may have none: mkfs.exfat
+        // then refuses a label that is not ASCII).
+        ASSERT_EQ(std::system(("LC_ALL=C.UTF-8 bash -c \"" + command + "\" >/dev/null 2>&1").c_str()), 0) << c.name;
         if (c.change) {
             ASSERT_TRUE(c.change(path)) << c.name;
         }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "plugin/ntfs/ntfs_image.h"
 
@@ -50,6 +51,22 @@ fs::path onlyFolder(const std::string& out) {
     return folders.size() == 1 ? folders[0] : fs::path();
 }
 
+// One kvbench run saving below `out`: its exit status and the line it printed ("found N saved N failed N ...").
+struct KvbenchSave {
+    int status = -1;
+    std::string line;
+};
+
+KvbenchSave runKvbench(const char* mode, const std::string& image, const std::string& out, const test::TempDir& dir) {
+    const std::string printed = dir.file("kvbench.txt");
+    unsetenv("KELVANE_DRIVES");
+    KvbenchSave run;
+    run.status = test::runToolTo({KV_KVBENCH, mode, image, out}, printed);
+    std::ifstream in(printed);
+    std::getline(in, run.line);
+    return run;
+}
+
 class KvbenchNtfs : public testing::TestWithParam<std::pair<uint32_t, uint32_t>> {};
 
 TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
@@ -61,8 +78,12 @@ TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
     ASSERT_EQ(test::runTool({"cp", "--sparse=always", corpus->image, before}), 0);
 
     const std::string out = dir.file("out");
-    unsetenv("KELVANE_DRIVES");
-    ASSERT_EQ(test::runTool({KV_KVBENCH, "scan", corpus->image, out}), 0);
+    // Compressed data is listed but not saved (NTFS compresses only on clusters of 4 KiB and less): a found
+    // file that could not be saved, which kvbench answers 5 for.
+    const bool compressedSaved = clusterBytes > 4096;
+    const KvbenchSave run = runKvbench("scan", corpus->image, out, dir);
+    ASSERT_EQ(run.status, compressedSaved ? 0 : 5) << run.line;
+    EXPECT_NE(run.line.find(compressedSaved ? " failed 0 " : " failed 1 "), std::string::npos) << run.line;
     const fs::path drive = onlyFolder(out);
     ASSERT_FALSE(drive.empty()) << "one folder below OUTDIR: the drive the image was scanned as";
     for (const test::ExpectedFile& e : corpus->saved) {
@@ -76,13 +97,13 @@ TEST_P(KvbenchNtfs, SavesEveryDeletedFileInItsFolderByteForByte) {
         saved /= fs::u8path(e.name);
         EXPECT_TRUE(savedAs(saved, e)) << saved;
     }
-    // Compressed data is listed but not saved; NTFS compresses only on clusters of 4 KiB and less.
-    EXPECT_EQ(fs::exists(drive / "Comp" / corpus->compressedName), clusterBytes > 4096);
+    EXPECT_EQ(fs::exists(drive / "Comp" / corpus->compressedName), compressedSaved);
     EXPECT_EQ(test::runTool({"cmp", "-s", before, corpus->image}), 0) << "the scan or a save wrote to the image";
 }
 
 // A volume lost to a quick format: kvbench quick finds the old records by themselves and saves each file
-// in the folder named after its parent, byte for byte, the fragmented one whole.
+// in the folder named after its parent, byte for byte, the fragmented one whole; the compressed one it
+// cannot save, and says so by its answer.
 class KvbenchNtfsQuick : public testing::TestWithParam<uint32_t> {};
 
 TEST_P(KvbenchNtfsQuick, SavesTheFilesOfAQuickFormattedVolume) {
@@ -95,8 +116,10 @@ TEST_P(KvbenchNtfsQuick, SavesTheFilesOfAQuickFormattedVolume) {
     ASSERT_EQ(test::runTool({"cp", "--sparse=always", corpus->image, before}), 0);
 
     const std::string out = dir.file("out");
-    unsetenv("KELVANE_DRIVES");
-    ASSERT_EQ(test::runTool({KV_KVBENCH, "quick", corpus->image, out}), 0);
+    // The compressed file is found and cannot be saved: kvbench answers 5.
+    const KvbenchSave run = runKvbench("quick", corpus->image, out, dir);
+    ASSERT_EQ(run.status, 5) << run.line;
+    EXPECT_NE(run.line.find(" failed 1 "), std::string::npos) << run.line;
     const fs::path drive = onlyFolder(out);
     ASSERT_FALSE(drive.empty()) << "one folder below OUTDIR: the drive the image was scanned as";
     for (const test::ExpectedFile& e : corpus->saved) {
