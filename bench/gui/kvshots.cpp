@@ -59,6 +59,7 @@
 #include <unistd.h>
 
 #include "bridge/engine_api.h"
+#include "fake_system.h"
 #include "gui/forms/fake_engine.h"
 #include "platform/platform_test_util.h"
 #include "forms/main_window.h"
@@ -560,6 +561,31 @@ void untoldPages(const Shots& shots, const fs::path& card) {
     shots.shoot(*window, "untold-2-after-no");
 }
 
+// The tools page's Wipe and Format of a free card while a FUSE mount whose source names nothing is up and
+// the open files of its user's programs cannot be seen (a made-up system): both refused before any question,
+// the box naming the mount and why nothing else could answer (LOCALE-untold-3-*.png, LOCALE-untold-4-*.png).
+void untoldWipePages(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    kv::test::FakeSystem sys;
+    sys.add("sdm", 8, 192);
+    sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory", "rw,user_id=" + std::to_string(::getuid()));
+    sys.hiddenProcess(4200);
+    test::FakeEngine fake;
+    BoxShots boxes{shots, nullptr, "untold-3-wipe-refused"};
+    MainWindowOptions options = shots.options("untold-wipe");
+    options.systemRoots = sys.roots();
+    auto window = std::make_unique<TfrmMain>(fake, boxes.prompt(), options);
+    boxes.window = window.get();
+    window->runDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    window->btnToolsClick();
+    window->show();
+    window->cmbCleanDrive->setCurrentIndex(window->cmbCleanDrive->findData(QString('E')));
+    window->btnWipeDriveClick();
+    boxes.name = "untold-4-format-refused";
+    window->btnFormatDriveClick();
+    if (fake.count("wipeDrive E") != 0) std::fprintf(stderr, "kvshots: a wipe that could not be told was started\n");
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -609,6 +635,7 @@ int main(int argc, char** argv) {
         kv::gui::inUsePages(shots, mountedCard);
     }
     kv::gui::untoldPages(shots, card);
+    kv::gui::untoldWipePages(shots, card);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }
