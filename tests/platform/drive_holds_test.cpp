@@ -643,7 +643,7 @@ TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
 // An image file in a folder of its own holds no folder beside it, and nothing holds a folder of a drive
 // that is not there; over the test's own system, so the machine's other mounts do not count.
 TEST(DriveHoldsHere, AnImageFileHoldsNoFolderBesideIt) {
-    const test::IdleSystem sys;
+    const kv::test::IdleSystem sys;
     const fs::path dir = fs::temp_directory_path() / ("kv_holds_" + std::to_string(::getpid()));
     fs::create_directories(dir / "save");
     std::ofstream(dir / "card.img") << "image";

@@ -190,7 +190,7 @@ protected:
 };
 
 TEST_F(WipeExport, ARemovableImageIsZeroedWhole) {
-    const test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
+    const kv::test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
     runWipe("W=" + image_ + ",removable");
     EXPECT_EQ(test::readAll(image_), std::string(3 * (1 << 20) + 100, '\0'));
     const std::vector<Sent> expected = {{WM_SCAN_RANGE, 4, 4},    {WM_SCAN_PROGRESS, 4, 0}, {WM_SCAN_PROGRESS, 4, 1},
@@ -264,7 +264,7 @@ struct FormatConfirmations {
 // The format keeps the medium's FAT and runs quickly unless the options ask for a full format, and only
 // after the window said yes to the request.
 TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
-    const test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
+    const kv::test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
     test::ScratchEnvironment env;
     const std::string image = env.work("card.img");
     {
