@@ -461,9 +461,11 @@ private:
 
 // What writing to the drive touches; no piece when there is no such drive. A block device that sysfs does not
 // show cannot be followed: unsure.
-Walk driveWrites(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::string& drive) {
+Walk driveWrites(const SystemTree& tree, const std::vector<MountEntry>& mounts, const std::string& drive,
+                 std::optional<DriveObject>* object = nullptr) {
     Walk walk(tree, mounts, false);
     if (const std::optional<Piece> piece = resolvePath(tree, drive)) {
+        if (object) *object = DriveObject{piece->isFile, piece->device, piece->isFile ? piece->inode : 0};
         if (piece->isFile) {
             walk.file(piece->device, piece->inode, 0, kToTheEnd, 0);
         } else {
@@ -838,12 +840,12 @@ DriveUse judgeUse(const SystemTree& tree, const std::vector<MountEntry>& mounts,
 // The system's state as far as it can be read, and what writing to the drive touches; false with the
 // reason when either cannot be told.
 bool readSystem(const SystemTree& tree, const std::string& drive, std::vector<MountEntry>& mounts,
-                std::vector<Piece>& writes, Untold& untold) {
+                std::vector<Piece>& writes, Untold& untold, std::optional<DriveObject>* object = nullptr) {
     if (!readMountTable(mounts, tree.roots().mountTable) || mounts.empty() || !tree.sysReadable()) {
         untold = {Unfollowed::System, {}, Unsettled::Nothing};
         return false;
     }
-    const Walk walk = driveWrites(tree, mounts, drive);
+    const Walk walk = driveWrites(tree, mounts, drive, object);
     if (walk.unsure()) {
         untold = {walk.why(), walk.where().empty() ? drive : walk.where(), Unsettled::Nothing};
         return false;
@@ -920,8 +922,11 @@ DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
     std::vector<MountEntry> mounts;
     std::vector<Piece> writes;
     DriveUse use;
-    if (!readSystem(tree, drive, mounts, writes, use.untold)) return use;
-    return judgeUse(tree, mounts, drive, writes, std::nullopt);
+    std::optional<DriveObject> object;
+    if (!readSystem(tree, drive, mounts, writes, use.untold, &object)) return use;
+    use = judgeUse(tree, mounts, drive, writes, std::nullopt);
+    use.object = object;
+    return use;
 }
 
 }  // namespace kv::platform

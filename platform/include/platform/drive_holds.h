@@ -2,7 +2,9 @@
 // and every save next to the medium being recovered asks.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "kelvane/export.h"
@@ -83,6 +85,16 @@ KV_API Holds driveHoldsFolder(const std::string& drive, const std::string& folde
 KV_API FolderHolding folderHolding(const std::string& drive, const std::string& folder,
                                    const SystemRoots& roots = systemRoots());
 
+// What a drive's name named when the rule judged it: a block device by its number, an image file by its device
+// and inode. A caller that writes after asking writes only to this object (it opens the name once and
+// compares), so a name swapped for another device or file between the verdict and the write changes nothing.
+struct DriveObject {
+    bool isFile = false;
+    dev_t device = 0;  // the block device's number, or the device the file lies on
+    ino_t inode = 0;   // the file's inode (0 for a block device)
+    bool operator==(const DriveObject&) const = default;
+};
+
 // A mount whose file system lies on a drive.
 struct UsedMount {
     MountEntry mount;
@@ -107,6 +119,8 @@ struct DriveUse {
     std::vector<std::string> holders;  // what sysfs lists as holding it (dm-0, md0), or "swap"
     std::vector<int> openedBy;         // processes, other than this one, that hold it open
     Untold untold;
+    // What the drive's name named when this was judged; empty where it named nothing the rule can write to.
+    std::optional<DriveObject> object;
     // Whether anything besides its own mounts (the claim they hold, their FUSE drivers) holds the drive.
     bool heldOtherwise() const { return loopAttached || !holders.empty(); }
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
