@@ -40,6 +40,9 @@ FolderHolding holdsSystem(const std::string& drive, const DriveUse& use, const S
     return answer;
 }
 
+// A plan that writes nothing.
+WipePlan refusal(WipeWay way, const Untold& untold = {}) { return WipePlan{way, {}, untold, std::nullopt, {}}; }
+
 }  // namespace
 
 std::vector<std::string> systemFolders() {
@@ -79,16 +82,17 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
             // What is known to use the drive is said, rather than what could not be followed besides.
             if (use.inUse() && heldByOthers && (use.loopAttached || use.busy || !use.holders.empty() ||
                                                 !use.openedBy.empty() || !use.mounts.empty()))
-                return {WipeWay::InUse, {}, {}};
-            return {WipeWay::Untellable, {}, system.untold};
-        case Holds::Yes: return {WipeWay::HoldsSystem, {}, {}};
+                return refusal(WipeWay::InUse);
+            return refusal(WipeWay::Untellable, system.untold);
+        case Holds::Yes: return refusal(WipeWay::HoldsSystem);
         case Holds::No: break;
     }
-    if (!use.inUse()) return {WipeWay::Overwrite, {}, {}};
+    if (!use.inUse())  // nothing to overwrite where the name named no device or file
+        return use.object ? WipePlan{WipeWay::Overwrite, {}, {}, use.object, {}} : refusal(WipeWay::InUse);
     const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
                                     [](const UsedMount& used) { return used.mount.root == "/"; });
-    if (!onlyItself || whole == use.mounts.end()) return {WipeWay::InUse, {}, {}};
-    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}};
+    if (!onlyItself || whole == use.mounts.end()) return refusal(WipeWay::InUse);
+    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}, use.object, whole->mount};
 }
 
 }  // namespace kv::platform

@@ -3,6 +3,7 @@
 // refuses before it asks the user exactly what the engine would refuse after.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,11 @@ struct WipePlan {
     WipeWay way = WipeWay::Untellable;
     std::string root;  // FreeSpace: where the drive's file system is mounted
     Untold untold;     // Untellable: what could not be followed, and why that was not settled
+    // What the plan was made of. Overwrite: the drive's object, the only one the overwrite may write to.
+    // FreeSpace: the mount judged (its id, and the device number of its file system, `mount.major` and
+    // `mount.minor`), which the wipe's root folder must still be when it is opened.
+    std::optional<DriveObject> object;
+    MountEntry mount;
 };
 KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = systemRoots());
 
