@@ -1,6 +1,8 @@
 // Drive images: a logical drive copied sector by sector into an image file through blockrw, unreadable
 // sectors stored as zeros, so that a failing medium can be scanned from the copy.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,16 +34,32 @@ std::string imageFolder(const std::string& imagePath) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
-// True when writing imagePath could write onto the medium being copied: the same image file, or a folder
-// that the drive holds however it is reached (a partition, its disk, a loop device, a FUSE driver on its
-// image). Where that cannot be told, it counts as held.
-bool writesOntoSource(const std::string& sourcePath, const std::string& imagePath) {
+// The path the kernel gives a folder held open: its place now, reached through no link.
+std::string heldFolderPath(int folderFd) {
+    std::error_code error;
+    const std::filesystem::path place = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(folderFd), error);
+    return !error && place.is_absolute() ? place.string() : std::string();
+}
+
+// True when writing the image `name` into the folder held open (folderFd, as the user named it
+// `folderName`) could write onto the medium being copied: the same image file, or a folder that the drive
+// holds however it is reached (a partition, its disk, a loop device, a FUSE driver on its image). The rule is
+// asked about that very folder, by its place now, and that place must still be the folder held (its device
+// and inode) once it has answered. Where that cannot be told, it counts as held.
+bool writesOntoSource(const std::string& sourcePath, int folderFd, const std::string& folderName, const std::string& name) {
     struct stat source {};
     struct stat target {};
-    if (::stat(sourcePath.c_str(), &source) == 0 && S_ISREG(source.st_mode) && ::stat(imagePath.c_str(), &target) == 0 &&
-        target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+    struct stat folder {};
+    if (::stat(sourcePath.c_str(), &source) == 0 && S_ISREG(source.st_mode) &&
+        ::fstatat(folderFd, name.c_str(), &target, 0) == 0 && target.st_dev == source.st_dev &&
+        target.st_ino == source.st_ino)
         return true;
-    return platform::driveHoldsFolder(sourcePath, imageFolder(imagePath)) != platform::Holds::No;
+    if (::fstat(folderFd, &folder) != 0) return true;
+    const std::string held = heldFolderPath(folderFd);
+    const std::string judged = held.empty() ? folderName : held;
+    if (platform::driveHoldsFolder(sourcePath, judged) != platform::Holds::No) return true;
+    struct stat now {};
+    return ::stat(judged.c_str(), &now) != 0 || now.st_dev != folder.st_dev || now.st_ino != folder.st_ino;
 }
 
 bool writeAll(int fd, const uint8_t* data, size_t size) {
@@ -93,24 +111,29 @@ int createImage(char driveLetter, const std::string& imagePath) {
     const uint64_t mediumSectors = blockrw.mediumSectors(handle.get(), bytesPerSector);
     if (mediumSectors != 0 && (total == 0 || total > mediumSectors)) total = mediumSectors;
 
-    if (const auto source = platform::resolveDrive(driveLetter); source && writesOntoSource(source->path, imagePath)) {
+    // The user chose the image's folder (its own links count): it is opened once, and the rule's verdict,
+    // the free space and the file's creation all go through that descriptor.
+    const std::string folderName = imageFolder(imagePath);
+    const std::string fileName = std::filesystem::path(imagePath).filename().string();
+    const platform::UniqueFd folder(::open(folderName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return kTargetNotOpened;
+    if (const auto source = platform::resolveDrive(driveLetter);
+        source && writesOntoSource(source->path, folder.get(), folderName, fileName)) {
         platform::debugOutput("salvor: an image is never written onto the volume it copies\n");
         return kTargetNotOpened;
     }
 
     // The user chose the image's folder and name, so an image of that name is replaced; but only a plain
     // file with one link is: a link, a FIFO or a second name of another file in its place is refused.
-    const platform::SafeCreateResult created = platform::createFile(
-        imageFolder(imagePath), {std::filesystem::path(imagePath).filename().string()}, platform::WhenTaken::Replace);
+    const platform::SafeCreateResult created = platform::createFileIn(folder.get(), fileName, platform::WhenTaken::Replace);
     if (created.error != 0) return kTargetNotOpened;
     platform::UniqueFd image(created.fd);
 
     const uint64_t imageBytes = total * bytesPerSector;
-    uint64_t freeBytes = 0;
-    uint64_t totalBytes = 0;
     // The image needs strictly more room than its own size; when the free space cannot be learnt the copy
     // goes ahead and a write that fails ends it.
-    if (platform::diskFreeSpace(imageFolder(imagePath), freeBytes, totalBytes) && freeBytes <= imageBytes)
+    struct statvfs space {};
+    if (::fstatvfs(folder.get(), &space) == 0 && uint64_t{space.f_bavail} * space.f_frsize <= imageBytes)
         return kTargetNotOpened;
     if (total == 0) return kTargetNotOpened;  // nothing to copy
 

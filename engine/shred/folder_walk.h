@@ -23,6 +23,9 @@ inline bool listFolderNames(int folderFd, std::vector<std::string>& names) {
             ::close(listFd);
         return false;
     }
+    // The copy shares the folder's read position with the caller's descriptor: a folder listed before
+    // through it would list nothing more.
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")

@@ -44,14 +44,20 @@ std::vector<std::string> listFolder(int folderFd) {
     return names;
 }
 
-// Gives the entry its owner's write permission back (the read-only attribute on FAT); links are left.
-bool ClearReadOnly(int folderFd, const std::string& name) {
+// Gives a plain file of the volume its owner's write permission back (the read-only attribute on FAT). The
+// entry is opened as it is (O_PATH, a link not followed), looked at and changed through that descriptor
+// alone: a link, a special file or a file of another volume (a bind mount over the name) swapped in for it
+// is left as it is, and nothing it points to is ever changed.
+bool ClearReadOnly(int folderFd, const std::string& name, dev_t volume) {
+    const Fd entry(::openat(folderFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
+    if (!entry.valid() || ::fstat(entry.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != volume)
         return false;
     if (st.st_mode & S_IWUSR)
         return true;
-    return ::fchmodat(folderFd, name.c_str(), (st.st_mode & 07777) | S_IWUSR, 0) == 0;
+    // A descriptor opened with O_PATH takes no fchmod; its /proc/self/fd link names that very file.
+    const std::string held = "/proc/self/fd/" + std::to_string(entry.get());
+    return ::chmod(held.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
 }
 
 bool deleteEntry(int folderFd, const std::string& name, dev_t volume, int depth);
@@ -80,7 +86,7 @@ bool deleteEntry(int folderFd, const std::string& name, dev_t volume, int depth)
         return false;
     if (S_ISDIR(st.st_mode))
         return st.st_dev == volume && DeleteTree(folderFd, name, volume, depth);  // never into another volume
-    ClearReadOnly(folderFd, name);
+    ClearReadOnly(folderFd, name, volume);
     return ::unlinkat(folderFd, name.c_str(), 0) == 0;
 }
 
@@ -119,14 +125,30 @@ void deleteFillFiles(int rootFd, uint64_t lastIndex) {
 
 }  // namespace
 
-bool readFreeSpace(const std::string& folder, FreeSpace& space) {
+bool readFreeSpace(int rootFd, FreeSpace& space) {
     struct statvfs info {};
-    if (::statvfs(folder.c_str(), &info) != 0)
+    if (::fstatvfs(rootFd, &info) != 0)
         return false;
     space.clusterBytes = info.f_frsize ? info.f_frsize : info.f_bsize;
     space.totalClusters = info.f_blocks;
     space.freeClusters = info.f_bavail;
     return space.clusterBytes > 0;
+}
+
+platform::UniqueFd openVolumeRoot(const std::string& folder, const platform::MountEntry& mount) {
+    Fd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct statx info {};
+    if (!root.valid() || ::statx(root.get(), "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_MNT_ID, &info) != 0)
+        return {};
+    // Without the mount's id, or without the kernel telling a mount's root, a folder in the mount point's
+    // place cannot be told from the mount: nothing is wiped.
+    const bool told = (info.stx_mask & STATX_MNT_ID) != 0 && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0;
+    if (!told || (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) == 0 || info.stx_mnt_id != mount.id ||
+        makedev(info.stx_dev_major, info.stx_dev_minor) != makedev(mount.major, mount.minor)) {
+        platform::debugOutput("wipe: " + folder + " is no longer the root of the file system planned\n");
+        return {};
+    }
+    return root;
 }
 
 uint64_t clustersPerFillFile(int fsType, uint64_t clusterBytes) {
@@ -147,21 +169,20 @@ std::string fillFileName(uint64_t index) {
     return index == 0 ? std::string("&_TEMP.DB") : "&_TEMP" + std::to_string(index) + ".DB";
 }
 
-int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
+int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
                   const WipeSend& send) {
-    Fd root(::open(rootFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat rootStat {};
     FreeSpace space;
-    if (!root.valid() || ::fstat(root.get(), &rootStat) != 0 || clustersPerFile == 0 || !freeSpace(space))
+    if (rootFd < 0 || ::fstat(rootFd, &rootStat) != 0 || clustersPerFile == 0 || !freeSpace(space))
         return 0;
     const uint64_t total = space.totalClusters;
     const uint64_t free0 = std::min(space.freeClusters, total);
     send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * total - free0));
 
     // Delete phase: everything in the root, each entry followed by the clusters freed so far.
-    for (const std::string& name : listFolder(root.get())) {
-        if (!deleteEntry(root.get(), name, rootStat.st_dev, 0))
-            platform::debugOutput("wipe: could not remove " + rootFolder + "/" + name + "\n");
+    for (const std::string& name : listFolder(rootFd)) {
+        if (!deleteEntry(rootFd, name, rootStat.st_dev, 0))
+            platform::debugOutput("wipe: could not remove " + rootName + "/" + name + "\n");
         FreeSpace now;
         const uint64_t freed = freeSpace(now) && now.freeClusters > free0 ? now.freeClusters - free0 : 0;
         send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(freed));
@@ -169,13 +190,13 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
     send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0));
 
     // Fill phase.
-    Fd fill(createFillFile(root.get(), 0));
+    Fd fill(createFillFile(rootFd, 0));
     if (!fill.valid())
         return 0;
     FreeSpace before;
     if (!freeSpace(before) || before.clusterBytes == 0) {
         fill.reset();
-        deleteFillFiles(root.get(), 0);
+        deleteFillFiles(rootFd, 0);
         return 0;
     }
     const uint64_t free1 = before.freeClusters;
@@ -190,7 +211,7 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
         const int err = writeZeros(fill.get(), zeros.data(), static_cast<size_t>(count * clusterBytes));
         if (err != 0) {
             // A full volume ends the filling as planned; a medium that went away is told to the window.
-            if (err != ENOSPC && platform::deviceGone(platform::winErrorFromErrno(err, rootFolder)))
+            if (err != ENOSPC && platform::deviceGone(platform::winErrorFromErrno(err)))
                 send(WM_DRIVE_DISCONNECTED, 0, 0);
             break;
         }
@@ -199,9 +220,9 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
         send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0 + cluster - 1));
         if (inFile == clustersPerFile) {
             ::fdatasync(fill.get());
-            fill.reset(createFillFile(root.get(), index + 1));
+            fill.reset(createFillFile(rootFd, index + 1));
             if (!fill.valid()) {
-                deleteFillFiles(root.get(), index);
+                deleteFillFiles(rootFd, index);
                 return 0;
             }
             ++index;
@@ -211,14 +232,29 @@ int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const
     if (::fdatasync(fill.get()) != 0)
         platform::debugOutput("wipe: the last fill file could not be flushed\n");
     fill.reset();
-    deleteFillFiles(root.get(), index);
+    deleteFillFiles(rootFd, index);
     send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * free1 - index));
     return 1;
 }
 
-int RawWipe(const std::string& devicePath, const WipeSend& send) {
+int WipeMountedVolume(const platform::WipePlan& plan, const std::function<int()>& fileSystemType, const WipeSend& send) {
+    const Fd root = openVolumeRoot(plan.root, plan.mount);
+    if (!root.valid())
+        return 0;
+    FreeSpace space;
+    if (!readFreeSpace(root.get(), space))
+        return 100;
+    const uint64_t perFile = clustersPerFillFile(fileSystemType(), space.clusterBytes);
+    if (perFile == 0)
+        return 0;
+    const int rootFd = root.get();
+    WipeFreeSpace(rootFd, plan.root, perFile, [rootFd](FreeSpace& now) { return readFreeSpace(rootFd, now); }, send);
+    return 1;
+}
+
+int RawWipe(const std::string& devicePath, const platform::DriveObject& object, const WipeSend& send) {
     platform::RawDevice device;
-    if (device.open(devicePath, platform::RawDevice::Access::ReadWrite) != 0)
+    if (device.open(devicePath, platform::RawDevice::Access::ReadWrite, object) != 0)
         return 0;
     const uint64_t sizeBytes = device.sizeBytes();
     if (sizeBytes == 0)

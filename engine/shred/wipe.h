@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/drive_guard.h"
+#include "platform/unique_fd.h"
 #include "platform/window_registry.h"
 
 namespace kv::engine {
@@ -22,8 +24,8 @@ struct FreeSpace {
     uint64_t freeClusters = 0;
 };
 using FreeSpaceReader = std::function<bool(FreeSpace& space)>;
-// statvfs of a folder on the volume.
-bool readFreeSpace(const std::string& folder, FreeSpace& space);
+// fstatvfs of the volume through its root folder's descriptor.
+bool readFreeSpace(int rootFd, FreeSpace& space);
 
 // Clusters per fill file for a file-system type; 0 when the type is not wiped. On FAT a file stays below
 // 4 GiB, so a new fill file starts before that limit.
@@ -32,17 +34,33 @@ uint64_t clustersPerFillFile(int fsType, uint64_t clusterBytes);
 // The names of the fill files: "&_TEMP.DB", then "&_TEMP1.DB", "&_TEMP2.DB", ...
 std::string fillFileName(uint64_t index);
 
-// Deletes everything in the volume's root folder (links are removed, never followed; file systems mounted
-// below are not entered), then fills the free space with zero-filled files of at most clustersPerFile
-// clusters each, flushed to the medium, and deletes them. Answers 1, or 0 when the root cannot be opened,
-// its free space cannot be read or a fill file cannot be created.
-int WipeFreeSpace(const std::string& rootFolder, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
+// The root folder of the mounted volume a free-space wipe was planned for, opened once as a folder (a link
+// in the mount point's place is not followed), and only while it is still the root of the very mount the
+// plan judged: the mount's id and its file system's device number, asked of the descriptor. Invalid when the
+// card was unmounted and the folder below it shows, another file system is mounted there, a plain folder
+// stands in its place, or the system cannot tell a folder's mount.
+platform::UniqueFd openVolumeRoot(const std::string& folder, const platform::MountEntry& mount);
+
+// Deletes everything in the volume's root folder (rootFd, as openVolumeRoot opened it; every entry is
+// reached through descriptors on that volume, links are removed, never followed, file systems mounted below
+// are not entered, and nothing outside the volume is changed whatever is swapped in meanwhile), then fills
+// the free space with zero-filled files of at most clustersPerFile clusters each, flushed to the medium, and
+// deletes them. Answers 1, or 0 when its free space cannot be read or a fill file cannot be created.
+// `rootName` names the volume in messages only.
+int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
                   const WipeSend& send);
 
+// The free-space wipe of the mount a plan judged: its root opened and checked (openVolumeRoot), then its
+// geometry read and its file-system type asked (fileSystemType) through that descriptor's volume, then
+// WipeFreeSpace. Answers 0 when the root is no longer that mount's or the type is not wiped, 100 when the
+// geometry cannot be read, else 1.
+int WipeMountedVolume(const platform::WipePlan& plan, const std::function<int()>& fileSystemType, const WipeSend& send);
+
 // Writes zeros over the whole of an unmounted device or image, taking the volume lock for the whole
-// write. Answers 1 (also when a write ended it early), 0 when it cannot be opened for writing, 100 when
-// its size is unknown.
-int RawWipe(const std::string& devicePath, const WipeSend& send);
+// write; only the object the plan judged is opened (the block device of that number, the image of that
+// device and inode) and written. Answers 1 (also when a write ended it early), 0 when it cannot be opened for
+// writing or the path leads elsewhere now, 100 when its size is unknown.
+int RawWipe(const std::string& devicePath, const platform::DriveObject& object, const WipeSend& send);
 
 // The wipe job's body: refuses a drive that is not removable, one that holds the running system and one in
 // use otherwise than by its own file system mounted whole (platform::planWipe decides); a mounted volume

@@ -31,8 +31,13 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
     const platform::WipePlan plan = platform::planWipe(entry->path);
     switch (plan.way) {
         case platform::WipeWay::Overwrite:
-            return RawWipe(entry->path, send);  // the volume lock refuses a device opened by someone else
-        case platform::WipeWay::FreeSpace: break;
+            // Only what the plan judged is written, under the volume lock, which refuses a device opened by
+            // someone else.
+            return plan.object ? RawWipe(entry->path, *plan.object, send) : 0;
+        case platform::WipeWay::FreeSpace:
+            // The mount the plan judged, its root held from now on.
+            return WipeMountedVolume(plan, [driveLetter] { return CSalvorApp::instance().GetFileSystem(driveLetter, {}); },
+                                     send);
         case platform::WipeWay::Untellable:
             platform::debugOutput("wipe of " + entry->path + " refused: whether it is in use cannot be told (" +
                                   (plan.untold.where.empty() ? std::string("the mount table or /sys") : plan.untold.where) +
@@ -41,16 +46,7 @@ int WipeDrive(platform::Hwnd window, char driveLetter) {
         case platform::WipeWay::HoldsSystem:
         case platform::WipeWay::InUse: return 0;
     }
-    const std::string& root = plan.root;
-    FreeSpace space;
-    if (!readFreeSpace(root, space))
-        return 100;
-    const uint64_t perFile = clustersPerFillFile(CSalvorApp::instance().GetFileSystem(driveLetter, {}),
-                                                 space.clusterBytes);
-    if (perFile == 0)
-        return 0;
-    WipeFreeSpace(root, perFile, [root](FreeSpace& now) { return readFreeSpace(root, now); }, send);
-    return 1;
+    return 0;
 }
 
 }  // namespace kv::engine
@@ -95,17 +91,22 @@ KV_EXPORT int KV_WipeDrive(KvHwnd window, char driveLetter) {
                                 kv::engine::JobOptions{kv::kJobScan, false});
 }
 
-// Formats the drive (0 = A:) through the platform, which accepts only an unmounted removable drive. The
-// options' full-format bit asks for a full format, else a quick one. The request (drive, file system, label,
-// quick) is first put to the confirmation handler the window registered: only a yes formats. Answers
-// SHFMT_ID_DEFAULT when the format was done, SHFMT_CANCEL on no (and with no handler), SHFMT_NOFORMAT when
-// the drive cannot be formatted, SHFMT_ERROR when the format failed.
+// Formats the drive (0 = A:) through the platform, which accepts only an unmounted removable drive that
+// nothing uses. The options' full-format bit asks for a full format, else a quick one. A drive the platform
+// would refuse is refused before anyone is asked; otherwise the request (drive, file system, label, quick)
+// is put to the confirmation handler the window registered: only a yes formats. Answers SHFMT_ID_DEFAULT
+// when the format was done, SHFMT_CANCEL on no (and with no handler), SHFMT_NOFORMAT when the drive cannot
+// be formatted, SHFMT_ERROR when the format failed.
 KV_EXPORT int KV_CallFormatDrive(KvHwnd, unsigned drive, unsigned, unsigned options) {
     if (drive > 25)
         return kShFmtNoFormat;
     const char letter = static_cast<char>('A' + drive);
     if (kv::platform::driveKind(letter) != kv::platform::DriveKind::Removable)
         return kShFmtNoFormat;
+    if (const int refused = kv::platform::formatRefusal(letter); refused != 0) {
+        kv::platform::debugOutput("format of " + std::string(1, letter) + ": refused with " + std::to_string(refused) + "\n");
+        return kShFmtNoFormat;
+    }
     kv::platform::FormatRequest request;
     request.driveLetter = letter;
     request.fileSystem = formatFileSystemFor(letter);

@@ -1,5 +1,6 @@
 // Raw access to block devices and image files by byte offset, and the one errno-to-Windows-code table.
 #include "platform/rawio.h"
+#include "platform/drive_holds.h"
 #include "platform/udisks.h"
 
 #include <fcntl.h>
@@ -27,6 +28,12 @@ uint64_t sizeOf(int fd, const struct stat& st) {
         return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
     }
     return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+// Whether a look at a node saw the object a decision was made on.
+bool isObject(const struct stat& st, const DriveObject& object) {
+    if (object.isFile) return S_ISREG(st.st_mode) && st.st_dev == object.device && st.st_ino == object.inode;
+    return S_ISBLK(st.st_mode) && st.st_rdev == object.device;
 }
 
 }  // namespace
@@ -95,12 +102,20 @@ RawDevice& RawDevice::operator=(RawDevice&& other) noexcept {
     return *this;
 }
 
-int RawDevice::open(const std::string& path, Access access) {
+int RawDevice::open(const std::string& path, Access access) { return openChecked(path, access, nullptr); }
+
+int RawDevice::open(const std::string& path, Access access, const DriveObject& expected) {
+    return openChecked(path, access, &expected);
+}
+
+int RawDevice::openChecked(const std::string& path, Access access, const DriveObject* expected) {
     close();
     if (path.empty()) return kErrorInvalidParameter;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return winErrorFromErrno(errno, path);
     if (!S_ISBLK(st.st_mode) && !S_ISREG(st.st_mode)) return kErrorAccessDenied;
+    // Another device or file is not even opened: an exclusive open of it would take its claim.
+    if (expected && !isObject(st, *expected)) return kErrorFileInvalid;
     int flags = O_CLOEXEC | (access == Access::ReadWrite ? O_RDWR : O_RDONLY);
     // O_EXCL on a block device fails while the device is mounted or held open exclusively: that is the
     // volume lock, held for as long as this handle stays open.
@@ -121,6 +136,9 @@ int RawDevice::open(const std::string& path, Access access) {
     // What the path named a moment ago may have been swapped since: only a plain file or a block device
     // is kept open.
     if (!S_ISBLK(held.st_mode) && !S_ISREG(held.st_mode)) return kErrorAccessDenied;
+    if (expected && !isObject(held, *expected)) return kErrorFileInvalid;
+    // A block device swapped in for a file after the look is not written without the volume lock.
+    if (access == Access::ReadWrite && S_ISBLK(held.st_mode) && (flags & O_EXCL) == 0) return kErrorAccessDenied;
     fd_ = std::move(opened);
     writable_ = access == Access::ReadWrite;
     path_ = path;

@@ -390,6 +390,19 @@ SafeCreateResult createFile(const std::string& folder, const std::vector<std::st
     return result;
 }
 
+SafeCreateResult createFileIn(int folderFd, const std::string& name, WhenTaken when) {
+    SafeCreateResult result;
+    if (folderFd < 0 || !allSingleNames({name})) {
+        result.error = kErrorInvalidParameter;
+        return result;
+    }
+    std::string made = name;
+    UniqueFd file = createTarget(folderFd, made, when, result.error);
+    if (file.valid()) result.path = made;
+    result.fd = file.release();
+    return result;
+}
+
 SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, WhenTaken when) {
     return createFile(folder, safeComponents(mediumPath), when);
 }

@@ -125,6 +125,33 @@ int runTool(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kErrorGenFailure;
 }
 
+// The drive a format writes: its device or image by its full name, and what the rule judged that name to be.
+struct FormatTarget {
+    std::string device;
+    DriveObject object;
+};
+
+// formatRefusal's checks, which also tell formatDrive what to format.
+int checkFormatTarget(char letter, FormatTarget& target) {
+    const std::optional<DeviceEntry> drive = resolveDrive(letter);
+    if (!drive) return kErrorFileInvalid;
+    if (!drive->removable) return kErrorAccessDenied;
+    char absolute[PATH_MAX] = {};
+    if (::realpath(drive->path.c_str(), absolute) == nullptr) return winErrorFromErrno(errno, drive->path);
+    const std::string device = absolute;
+    // Nothing may use the drive while it is formatted: no mount of it, of a part of it or of what lies in
+    // its bytes, and no loop device reading it; where that cannot be told, nothing is formatted.
+    const DriveUse use = driveUse(device);
+    if (use.inUse()) return kErrorSharingViolation;
+    if (!use.object) return kErrorFileInvalid;
+    // Nobody may hold the device while it is formatted (the same lock the writers take), and the name
+    // must still lead to what was judged.
+    RawDevice probe;
+    if (const int error = probe.open(device, RawDevice::Access::ReadWrite, *use.object); error != 0) return error;
+    target = {device, *use.object};
+    return 0;
+}
+
 bool labelAcceptable(const std::string& label) {
     if (!label.empty() && label[0] == '-') return false;  // it would read as an option
     for (const char c : label)
@@ -218,22 +245,16 @@ bool singleInstanceHeld(const std::string& name) {
     return result != 0 && errno == EWOULDBLOCK;
 }
 
+int formatRefusal(char letter) {
+    FormatTarget target;
+    return checkFormatTarget(letter, target);
+}
+
 int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick) {
-    const std::optional<DeviceEntry> drive = resolveDrive(letter);
-    if (!drive) return kErrorFileInvalid;
-    if (!drive->removable) return kErrorAccessDenied;
     if (!labelAcceptable(label)) return kErrorInvalidParameter;
-    char absolute[PATH_MAX] = {};
-    if (::realpath(drive->path.c_str(), absolute) == nullptr) return winErrorFromErrno(errno, drive->path);
-    const std::string device = absolute;
-    // Nothing may use the drive while it is formatted: no mount of it, of a part of it or of what lies in
-    // its bytes, and no loop device reading it; where that cannot be told, nothing is formatted.
-    if (driveUse(device).inUse()) return kErrorSharingViolation;
-    {
-        // Nobody may hold the device while it is formatted (the same lock the writers take).
-        RawDevice probe;
-        if (const int error = probe.open(device, RawDevice::Access::ReadWrite); error != 0) return error;
-    }
+    FormatTarget target;
+    if (const int refused = checkFormatTarget(letter, target); refused != 0) return refused;
+    const std::string& device = target.device;
 
     std::vector<std::string> args;
     if (fileSystem == "FAT" || fileSystem == "FAT32") {

@@ -5,9 +5,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "platform/devices.h"
+#include "platform/drive_holds.h"
 #include "platform/rawio.h"
 #include "platform_test_util.h"
 
@@ -172,6 +175,73 @@ TEST(RawDeviceOpen, Errors) {
     std::vector<uint8_t> sector(512);
     EXPECT_EQ(device.readAt(0, sector), 87);
     EXPECT_EQ(device.close(), 0);
+}
+
+std::vector<uint8_t> readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Opened for the object a decision was made on, a name opens only that object: an image by its device and
+// inode (reached directly or through a link), a block device by its number. Whatever else the name leads
+// to is refused before it is opened, and nothing of it is written.
+TEST(RawDeviceOpen, OnlyTheObjectJudged) {
+    TempDir dir;
+    const std::string judged = dir / "card.img";
+    const std::string other = dir / "other.img";
+    const std::string path = dir / "drive";
+    test::writeFile(judged, {1, 2, 3, 4});
+    test::writeFile(other, {5, 6, 7, 8});
+    struct stat st {};
+    ASSERT_EQ(::stat(judged.c_str(), &st), 0);
+    const DriveObject image{true, st.st_dev, st.st_ino};
+    struct Row {
+        const char* label;
+        std::string leadsTo;
+        DriveObject expected;
+        int code;
+    };
+    const Row rows[] = {
+        {"a link to the image judged", judged, image, 0},
+        {"a link swapped in to another file", other, image, 1006},
+        {"a file where a block device was judged", judged, DriveObject{false, st.st_dev, 0}, 1006},
+    };
+    for (const Row& row : rows) {
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(row.leadsTo, path);
+        RawDevice device;
+        EXPECT_EQ(device.open(path, RawDevice::Access::ReadWrite, row.expected), row.code) << row.label;
+        EXPECT_EQ(device.isOpen(), row.code == 0) << row.label;
+        if (device.isOpen()) {
+            EXPECT_EQ(device.writeAt(0, std::vector<uint8_t>{9}), 0) << row.label;
+        }
+    }
+    EXPECT_EQ(readBytes(other), (std::vector<uint8_t>{5, 6, 7, 8}));
+    EXPECT_EQ(readBytes(judged), (std::vector<uint8_t>{9, 2, 3, 4}));
+}
+
+TEST(RawDeviceOpen, OnlyTheBlockDeviceJudged) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    TempDir dir;
+    test::writeFile(dir / "a.img", std::vector<uint8_t>(1 << 20, 0xAA));
+    test::writeFile(dir / "b.img", std::vector<uint8_t>(1 << 20, 0xBB));
+    test::UndoCommands undo;
+    const std::string a = test::commandOutput("losetup --find --show '" + (dir / "a.img") + "'");
+    if (a.empty()) GTEST_SKIP() << "no loop device";
+    undo.commands.push_back("losetup --detach " + a);
+    const std::string b = test::commandOutput("losetup --find --show '" + (dir / "b.img") + "'");
+    ASSERT_FALSE(b.empty());
+    undo.commands.push_back("losetup --detach " + b);
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0);
+    const DriveObject judged{false, st.st_rdev, 0};
+    RawDevice device;
+    EXPECT_EQ(device.open(b, RawDevice::Access::ReadWrite, judged), 1006);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(device.open(a, RawDevice::Access::ReadWrite, judged), 0);
+    // The image judged as a file is not its loop device.
+    ASSERT_EQ(::stat((dir / "a.img").c_str(), &st), 0);
+    EXPECT_EQ(device.open(a, RawDevice::Access::ReadWrite, DriveObject{true, st.st_dev, st.st_ino}), 1006);
 }
 
 }  // namespace

@@ -170,6 +170,20 @@ TEST_F(FormatDrive, RefusesWhatItMustNotTouch) {
     EXPECT_EQ(formatDrive('F', "ZFS", "DATA", true), 87);
 }
 
+// What keeps a drive from a format is told before anyone is asked: the same answers formatDrive gives.
+TEST_F(FormatDrive, TellsARefusalBeforeAnyoneIsAsked) {
+    EXPECT_EQ(formatRefusal('F'), 0);
+    EXPECT_EQ(formatRefusal('G'), 5);     // not removable
+    EXPECT_EQ(formatRefusal('Q'), 1006);  // not there
+    // A program of the made-up system holds the card open.
+    struct stat st {};
+    ASSERT_EQ(::stat(card.c_str(), &st), 0);
+    system.holdOpen(4242, 7, card);
+    system.fdInfo(4242, 7, 20, st.st_ino);
+    EXPECT_EQ(formatRefusal('F'), 32);
+    EXPECT_EQ(formatDrive('F', "FAT", "DATA", true), 32);
+}
+
 TEST_F(FormatDrive, FormatsARemovableImage) {
     if (!haveTool("mkfs.fat")) GTEST_SKIP() << "no mkfs.fat";
     ASSERT_EQ(formatDrive('F', "FAT", "C $(ID) &", true), 0);  // one argument, never a shell

@@ -13,6 +13,8 @@
 
 namespace kv::platform {
 
+struct DriveObject;
+
 // errno to the Windows error code the system speaks: ENOENT 2, EACCES/EPERM/EROFS 5, EBUSY 32,
 // ENOSPC/EDQUOT 112, EIO 23 on a present device, ENODEV/ENXIO/ENOMEDIUM (or EIO with the node gone)
 // 1006, EINVAL 87; others pass through as 31 (ERROR_GEN_FAILURE). `path` decides "node gone".
@@ -41,6 +43,11 @@ public:
     // Opens path. ReadWrite on a block device takes the volume lock (O_EXCL), which fails with 32
     // while the device is mounted or held; a write never goes ahead without it. Returns 0 or a code.
     int open(const std::string& path, Access access);
+    // open, and only the object a decision was made on: the block device of that number, or the image
+    // file of that device and inode. A name that now leads elsewhere (a link swapped in, another device
+    // in the node's place) is refused with 1006 before it is opened, and what was opened is compared
+    // again on the descriptor before it is kept, so nothing else is ever read or written.
+    int open(const std::string& path, Access access, const DriveObject& expected);
     int close();  // 0, also when nothing was open
     bool isOpen() const { return fd_.valid(); }
     int fd() const { return fd_.get(); }
@@ -59,6 +66,7 @@ public:
     Geometry geometry() const;   // BLKSSZGET, HDIO_GETGEO; 255/63 made up for images
 
 private:
+    int openChecked(const std::string& path, Access access, const DriveObject* expected);
     // 0 with the medium's size when the path still names the medium opened, else the code of a medium gone.
     int checkMedium(uint64_t& size) const;
 

@@ -82,6 +82,10 @@ public:
 KV_API SafeCreateResult createFile(const std::string& folder, const std::vector<std::string>& below, WhenTaken when,
                                    Folders folders = Folders::Make);
 
+// createFile of one name in a folder the caller holds open (a folder it has checked and must not reach by
+// name again).
+KV_API SafeCreateResult createFileIn(int folderFd, const std::string& name, WhenTaken when);
+
 // createFile below `folder` with the components of a medium path (safeComponents).
 KV_API SafeCreateResult createFileBelow(const std::string& folder, std::string_view mediumPath, WhenTaken when);
 

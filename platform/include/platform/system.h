@@ -66,8 +66,16 @@ KV_API void setFormatConfirmHandler(FormatConfirmHandler handler);
 // True only when a registered handler answered yes: with none, nothing is formatted.
 KV_API bool confirmFormat(FormatRequest& request);
 
+// What keeps a drive from being formatted now, asked before anyone is asked whether to format it: 0 when
+// nothing does, else the code formatDrive would answer for it (1006 no such drive, 5 not removable, 32 in
+// use: it, a part of it or what lies in its bytes mounted, a loop device reading it, someone holding it, or
+// its use that cannot be told).
+KV_API int formatRefusal(char letter);
+
 // Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
-// (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". Returns 0 or a Windows code.
+// (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". The drive is checked again as
+// formatRefusal checks it, and its name must still lead to the very device or image that check judged.
+// Returns 0 or a Windows code.
 KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);
 
 }  // namespace kv::platform

@@ -2,12 +2,20 @@
 // the export, and the refusals.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <grp.h>
+#include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <cstdio>
 #include <vector>
@@ -15,10 +23,12 @@
 #include "app.h"
 #include "kelvane/codes.h"
 #include "platform/platform_test_util.h"
+#include "platform/mounts.h"
 #include "platform/window_registry.h"
 #include "platform/system.h"
 #include "salvor/salvor.h"
 #include "fake_system.h"
+#include "scratch_volume.h"
 #include "shred_env.h"
 #include "wipe.h"
 
@@ -36,6 +46,78 @@ struct Sent {
 
 std::ostream& operator<<(std::ostream& out, const Sent& s) {
     return out << "{" << s.message - kWmUser << ", " << s.wParam << ", " << s.lParam << "}";
+}
+
+const WipeSend kQuiet = [](unsigned, platform::WParam, platform::LParam) {};
+
+// A volume that reports no free space: a wipe of it empties its root and fills nothing.
+bool noFreeSpace(FreeSpace& space) {
+    space = {512, 100, 0};
+    return true;
+}
+
+// The mount a folder lies on, as this process's mount table has it.
+std::optional<platform::MountEntry> mountOf(const std::string& folder) {
+    struct statx info {};
+    std::vector<platform::MountEntry> mounts;
+    if (::statx(AT_FDCWD, folder.c_str(), 0, STATX_MNT_ID, &info) != 0 || !(info.stx_mask & STATX_MNT_ID) ||
+        !platform::readMountTable(mounts))
+        return std::nullopt;
+    for (const platform::MountEntry& mount : mounts)
+        if (mount.id == info.stx_mnt_id)
+            return mount;
+    return std::nullopt;
+}
+
+// The number of failed checks of the running test so far.
+int failedChecks() {
+    const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+    int failed = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failed;
+}
+
+// Runs `body` in a folder of its own (its path ends in '/') as this process's user and, when that is root,
+// once more as a normal user (nobody) in a child process: root changes what it likes whatever the
+// permissions say, so what holds for root shows nothing of a user's wipe, and the other way round. The
+// child's failed checks are printed by its own GoogleTest and fail the test here.
+void asRootAndAsAUser(const std::function<void(const std::string& folder)>& body) {
+    const auto inOwnFolder = [&body](const std::string& base) {
+        std::string folder = base + "/kv-wipeuser-XXXXXX";
+        if (::mkdtemp(folder.data()) == nullptr) {
+            ADD_FAILURE() << "no folder of its own in " << base;
+            return;
+        }
+        body(folder + "/");
+        std::error_code ignored;
+        for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+            if (!entry.is_symlink())
+                fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(folder, ignored);
+    };
+    inOwnFolder(fs::temp_directory_path().string());
+    if (::geteuid() != 0)
+        return;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        const int before = failedChecks();
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        ::prctl(PR_SET_DUMPABLE, 1);  // as a user's own program is
+        inOwnFolder("/tmp");          // where every user may make a folder
+        std::fflush(stdout);
+        ::_exit(failedChecks() == before ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the normal user's run ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "as a normal user (2: that user could not be taken)";
 }
 
 TEST(WipeTables, ClustersPerFillFileStayBelowTheFatFileLimit) {
@@ -83,6 +165,10 @@ protected:
             return true;
         };
     }
+    int wipe(uint64_t clustersPerFile, const FreeSpaceReader& freeSpace, const WipeSend& send) {
+        const platform::UniqueFd root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return WipeFreeSpace(root.get(), root_, clustersPerFile, freeSpace, send);
+    }
     void fillRoot() {
         env_.write("volume/DCIM/100CANON/IMG_0001.JPG", std::string(3000, 'j'));
         env_.write("volume/readonly.txt", "r");
@@ -115,7 +201,7 @@ TEST_F(FillWipe, DeletesTheRootThenFillsWithFilesOfAtMostNClusters) {
             EXPECT_EQ(test::readAll(root_ + "/&_TEMP.DB"), std::string(4 * 512, '\0'));
         }
     };
-    ASSERT_EQ(WipeFreeSpace(root_, 4, reader(100, 20, 1, 10), send), 1);
+    ASSERT_EQ(wipe(4, reader(100, 20, 1, 10), send), 1);
 
     EXPECT_TRUE(fs::is_empty(root_));
     EXPECT_EQ(test::readAll(env_.work("outside.txt")), "outside");  // the link went, not its target
@@ -139,7 +225,7 @@ TEST_F(FillWipe, AFreeSpaceOfWholeFilesMakesOneMoreEmptyFile) {
         if (message == WM_SCAN_RANGE)
             sent_.push_back({message, 4, l});
     };
-    ASSERT_EQ(WipeFreeSpace(root_, 4, reader(100, 20, 0, 8), send), 1);
+    ASSERT_EQ(wipe(4, reader(100, 20, 0, 8), send), 1);
     EXPECT_EQ(sent_.back(), (Sent{WM_SCAN_RANGE, 4, 2 * 8 - 2}));  // "&_TEMP2.DB" was made, empty
     EXPECT_TRUE(fs::is_empty(root_));
 }
@@ -152,9 +238,19 @@ TEST_F(FillWipe, AFillFileThatCannotBeMadeEndsTheWipeAndRemovesTheOthers) {
             fs::create_directories(root_ + "/&_TEMP1.DB");
         return base(space);
     };
-    EXPECT_EQ(WipeFreeSpace(root_, 4, blocking, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_EQ(wipe(4, blocking, [](unsigned, platform::WParam, platform::LParam) {}), 0);
     EXPECT_FALSE(fs::exists(root_ + "/&_TEMP.DB"));
-    EXPECT_EQ(WipeFreeSpace(env_.work("missing"), 4, base, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_EQ(WipeFreeSpace(-1, env_.work("missing"), 4, base, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+}
+
+// A root held open and wiped again lists what came since: its listing starts at its beginning every time.
+TEST_F(FillWipe, ARootHeldOpenIsEmptiedByEachWipe) {
+    const platform::UniqueFd root(::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (const char* name : {"first.jpg", "second.jpg"}) {
+        env_.write(std::string("volume/") + name, "photo");
+        EXPECT_EQ(WipeFreeSpace(root.get(), root_, 1, noFreeSpace, kQuiet), 1) << name;
+        EXPECT_TRUE(fs::is_empty(root_)) << name;
+    }
 }
 
 // The export on an image mapped as a drive: the worker sends to a window on this thread.
@@ -261,18 +357,26 @@ struct FormatConfirmations {
     ~FormatConfirmations() { platform::setFormatConfirmHandler({}); }
 };
 
-// The format keeps the medium's FAT and runs quickly unless the options ask for a full format, and only
-// after the window said yes to the request.
-TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
-    const kv::test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
-    test::ScratchEnvironment env;
+// A 16 MiB FAT16 card image of serial 12345678 in the scratch folder; empty when it could not be made.
+std::string fatCardImage(const test::ScratchEnvironment& env) {
     const std::string image = env.work("card.img");
     {
         std::ofstream out(image, std::ios::binary);
         out.seekp((16 << 20) - 1);
         out.put('\0');
     }
-    ASSERT_EQ(std::system(("/usr/sbin/mkfs.fat -F 16 -i 12345678 '" + image + "' >/dev/null 2>&1").c_str()), 0);
+    return std::system(("/usr/sbin/mkfs.fat -F 16 -i 12345678 '" + image + "' >/dev/null 2>&1").c_str()) == 0
+               ? image
+               : std::string();
+}
+
+// The format keeps the medium's FAT and runs quickly unless the options ask for a full format, and only
+// after the window said yes to the request.
+TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
+    const kv::test::ProcessIdleSystem system;  // the machine's own mounts do not decide over an image nobody uses
+    test::ScratchEnvironment env;
+    const std::string image = fatCardImage(env);
+    ASSERT_FALSE(image.empty()) << "mkfs.fat could not make the card";
     const auto serial = [&] { return test::readAll(image).substr(39, 4); };
     ASSERT_EQ(serial(), "\x78\x56\x34\x12");
 
@@ -345,7 +449,8 @@ TEST_F(WipeExport, ACardReadByALoopDeviceOverItIsNeitherWipedNorFormatted) {
     EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << "the wipe ran";
     {
         FormatConfirmations yes(true);
-        EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -1) << "the format ran";
+        EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -3) << "the format ran";
+        EXPECT_TRUE(yes.asked.empty()) << "the user was asked about a card in use";
     }
     EXPECT_EQ(platform::formatDrive('W', "FAT32", "", true), 32) << "the format ran";
     EXPECT_TRUE(test::readAll(card) == before) << "the card's image changed";
@@ -357,7 +462,203 @@ TEST_F(WipeExport, ACardReadByALoopDeviceOverItIsNeitherWipedNorFormatted) {
 }
 
 TEST(RawWipeTest, AMissingDeviceIsNotOpened) {
-    EXPECT_EQ(RawWipe("/nonexistent/card.img", [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_EQ(RawWipe("/nonexistent/card.img", platform::DriveObject{true, 1, 1}, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+}
+
+// Files and folders without write permission in the root are removed by root and by a normal user alike (a
+// user removes nothing from a read-only folder until its write permission is given back), and nothing a
+// link of the volume points to changes.
+TEST(WipeEntries, ReadOnlyFilesAndFoldersGoForRootAndForANormalUser) {
+    asRootAndAsAUser([](const std::string& folder) {
+        const std::string volume = folder + "volume";
+        const std::string outside = folder + "outside.txt";
+        fs::create_directories(volume + "/locked/inner");
+        std::ofstream(volume + "/locked/inner/f") << "f";
+        std::ofstream(volume + "/readonly.txt") << "r";
+        std::ofstream(outside) << "outside";
+        fs::create_symlink(outside, volume + "/link");
+        for (const auto& [path, mode] : {std::pair{outside, 0400}, {volume + "/readonly.txt", 0444},
+                                         {volume + "/locked/inner", 0555}, {volume + "/locked", 0555}})
+            ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
+
+        const platform::UniqueFd root(::open(volume.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        EXPECT_EQ(WipeFreeSpace(root.get(), volume, 1, noFreeSpace, kQuiet), 1);
+        EXPECT_TRUE(fs::is_empty(volume)) << "uid " << ::geteuid();
+        struct stat st {};
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u);
+        EXPECT_EQ(test::readAll(outside), "outside");
+    });
+}
+
+// Someone who can write to the card swaps a read-only file in its root for a link to a read-only file of
+// theirs outside the card, over and over, while wipes run: the write permission the wipe gives back goes to
+// the card's own file, never to what a link points to.
+TEST(WipeEntries, ALinkSwappedInForAReadOnlyFileLeavesWhatItPointsToAlone) {
+    constexpr int kWipes = 2000;
+    constexpr int kNames = 16;
+    asRootAndAsAUser([](const std::string& folder) {
+        const std::string volume = folder + "volume";
+        const std::string stage = folder + "stage";
+        const std::string outside = folder + "outside.txt";
+        fs::create_directories(volume);
+        fs::create_directories(stage);
+        std::ofstream(outside) << "outside";
+        ASSERT_EQ(::chmod(outside.c_str(), 0400), 0);
+
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            const std::string file = stage + "/file";
+            const std::string link = stage + "/link";
+            for (uint64_t step = 0; !stop; ++step) {
+                const std::string name = volume + "/ro" + std::to_string(step % kNames);
+                const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0444);
+                if (fd >= 0)
+                    ::close(fd);
+                ::rename(file.c_str(), name.c_str());
+                ::symlink(outside.c_str(), link.c_str());
+                ::rename(link.c_str(), name.c_str());
+            }
+        });
+        const platform::UniqueFd root(::open(volume.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat st {};
+        int wipes = 0;
+        while (wipes < kWipes && ::stat(outside.c_str(), &st) == 0 && (st.st_mode & 07777) == 0400) {
+            WipeFreeSpace(root.get(), volume, 1, noFreeSpace, kQuiet);
+            ++wipes;
+        }
+        stop = true;
+        swapper.join();
+        ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0400u) << "uid " << ::geteuid() << ", after " << wipes << " wipes";
+        EXPECT_EQ(test::readAll(outside), "outside");
+    });
+}
+
+// Only the root of the very mount a free-space wipe was planned for is opened: a folder in its place (the
+// card unmounted, its mount point showing), another mount, or a link there is not the volume planned.
+TEST(WipeRoot, OnlyTheRootOfTheMountPlannedIsOpened) {
+    test::ScratchEnvironment env;
+    const std::string folder = env.work("card");
+    fs::create_directories(folder);
+    std::ofstream(folder + "/photo.jpg") << "photo";
+    const std::optional<platform::MountEntry> mount = mountOf(folder);
+    ASSERT_TRUE(mount) << "the scratch folder's mount cannot be found";
+
+    EXPECT_TRUE(openVolumeRoot(mount->mountPoint, *mount).valid()) << mount->mountPoint;
+    EXPECT_FALSE(openVolumeRoot(folder, *mount).valid());
+    platform::MountEntry another = *mount;
+    ++another.id;
+    EXPECT_FALSE(openVolumeRoot(mount->mountPoint, another).valid());
+    another = *mount;
+    ++another.minor;
+    EXPECT_FALSE(openVolumeRoot(mount->mountPoint, another).valid());
+    fs::create_directory_symlink(mount->mountPoint, env.work("link"));
+    EXPECT_FALSE(openVolumeRoot(env.work("link"), *mount).valid());
+
+    // A plan of that mount whose mount point is now a plain folder: nothing in it goes, nothing is sent.
+    platform::WipePlan plan;
+    plan.way = platform::WipeWay::FreeSpace;
+    plan.root = folder;
+    plan.mount = *mount;
+    bool sent = false;
+    EXPECT_EQ(WipeMountedVolume(plan, [] { return kFsFat32; },
+                                [&sent](unsigned, platform::WParam, platform::LParam) { sent = true; }),
+              0);
+    EXPECT_FALSE(sent);
+    EXPECT_EQ(test::readAll(folder + "/photo.jpg"), "photo");
+}
+
+// A card mounted from its image (FAT32 by the kernel; where this kernel has no FAT, exFAT): the wipe planned
+// for its mount empties it; unmounted between the plan and the wipe, or with another file system mounted in
+// its place, the folder that shows there is left alone.
+TEST(WipeRoot, ACardUnmountedAfterThePlanLeavesTheFolderBelowAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts need root";
+    std::optional<test::ScratchVolume> fat(std::in_place, test::VolumeKind::Fat32);
+    std::optional<test::ScratchVolume> exfat;
+    if (!fat->mounted()) {
+        const std::string whyNot = fat->whyNot();
+        fat.reset();
+        exfat.emplace(test::VolumeKind::Exfat);
+        if (!exfat->mounted())
+            GTEST_SKIP() << whyNot << "; " << exfat->whyNot();
+    }
+    test::ScratchVolume& card = fat ? *fat : *exfat;
+    std::ofstream(card.root() + "/PHOTO.JPG") << "photo";
+    const std::optional<platform::MountEntry> mount = mountOf(card.root());
+    ASSERT_TRUE(mount);
+    platform::WipePlan plan;
+    plan.way = platform::WipeWay::FreeSpace;
+    plan.root = card.root();
+    plan.mount = *mount;
+    const auto fat32 = [] { return kFsFat32; };
+
+    EXPECT_EQ(WipeMountedVolume(plan, fat32, kQuiet), 1);
+    EXPECT_TRUE(fs::is_empty(card.root()));
+
+    ASSERT_TRUE(card.unmount());
+    std::ofstream(card.root() + "/system.txt") << "on the system disk";
+    bool sent = false;
+    const WipeSend record = [&sent](unsigned, platform::WParam, platform::LParam) { sent = true; };
+    EXPECT_EQ(WipeMountedVolume(plan, fat32, record), 0);
+    EXPECT_EQ(test::readAll(card.root() + "/system.txt"), "on the system disk");
+
+    test::NestedTmpfs other(card.root());
+    ASSERT_TRUE(other.mounted());
+    std::ofstream(card.root() + "/other.txt") << "another volume";
+    EXPECT_EQ(WipeMountedVolume(plan, fat32, record), 0);
+    EXPECT_EQ(test::readAll(card.root() + "/other.txt"), "another volume");
+    EXPECT_FALSE(sent);
+}
+
+// The overwrite writes only to what the plan judged: an image whose path became a link to another file
+// between the plan and the job is not written, and neither file changes; a path that still leads to the
+// judged image (through a link) is that image.
+TEST(RawWipeTest, WritesOnlyTheObjectThePlanJudged) {
+    const kv::test::ProcessIdleSystem system;
+    test::ScratchEnvironment env;
+    const std::string image = env.work("card.img");
+    const std::string moved = env.work("card.moved");
+    const std::string other = env.work("other.img");
+    const std::string content(1 << 20, '\xAB');
+    std::ofstream(image, std::ios::binary) << content;
+    std::ofstream(other, std::ios::binary) << content;
+    const platform::WipePlan plan = platform::planWipe(image);
+    ASSERT_EQ(plan.way, platform::WipeWay::Overwrite);
+    ASSERT_TRUE(plan.object);
+
+    fs::rename(image, moved);
+    fs::create_symlink(other, image);
+    EXPECT_EQ(RawWipe(image, *plan.object, kQuiet), 0);
+    EXPECT_TRUE(test::readAll(other) == content);
+    EXPECT_TRUE(test::readAll(moved) == content);
+
+    fs::remove(image);
+    fs::create_symlink(moved, image);
+    EXPECT_EQ(RawWipe(image, *plan.object, kQuiet), 1);
+    EXPECT_TRUE(test::readAll(moved) == std::string(1 << 20, '\0'));
+    EXPECT_TRUE(test::readAll(other) == content);
+}
+
+// A drive the format must refuse is refused before anyone is asked: the window's question never comes.
+TEST(FormatExport, ADriveInUseIsRefusedWithoutAQuestion) {
+    kv::test::ProcessIdleSystem system;
+    test::ScratchEnvironment env;
+    const std::string image = fatCardImage(env);
+    ASSERT_FALSE(image.empty()) << "mkfs.fat could not make the card";
+    const std::string before = test::readAll(image);
+    env.keep("KELVANE_DRIVES", "W=" + image + ",removable");
+    // A program of the made-up system holds the card open.
+    struct stat st {};
+    ASSERT_EQ(::stat(image.c_str(), &st), 0);
+    system.holdOpen(4242, 7, image);
+    system.fdInfo(4242, 7, 20, st.st_ino);
+
+    FormatConfirmations yes(true);
+    EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -3);
+    EXPECT_TRUE(yes.asked.empty()) << "the user was asked";
+    EXPECT_TRUE(test::readAll(image) == before);
 }
 
 }  // namespace
