@@ -51,7 +51,7 @@ fuse_attr attributes(uint64_t node, uint64_t imageBytes) {
 }  // namespace
 
 std::string FuseCard::unavailable() {
-    if (::geteuid() != 0) return "a FUSE card is mounted by root";
+    if (::geteuid() != 0) return "needs root: the test mounts its FUSE card itself";
     if (::access("/dev/fuse", R_OK | W_OK) != 0) return "no /dev/fuse";
     return {};
 }

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+
+#include "plugin/fat/fat_image.h"
 
 extern char** environ;
 
@@ -72,6 +75,30 @@ KvbenchRun runKvbench(const std::vector<std::string>& argv, const std::string& w
     run.err = contents(errPath);
     if (!run.ended) run.err += "\n(did not end within " + std::to_string(seconds) + " s: killed)";
     return run;
+}
+
+std::optional<uint64_t> makeFolderCard(const std::string& image) {
+    const std::optional<FatImage> card = FatImage::make(image, 32, kFolderCardBytes >> 10);
+    if (!card) return {};
+    const std::string root[] = {"::/SMALL1.JPG", "::/BIG1.JPG", "::/SMALL2.JPG", "::/BIG2.JPG"};
+    for (size_t i = 0; i < std::size(root); ++i)
+        if (!card->put(root[i], std::string((i % 2 == 0 ? 10000 : 70000) + i, static_cast<char>('A' + i)))) return {};
+    if (!card->put("::/KEPT.JPG", std::string(24u << 20, '\x5A')) || !card->mkdir("::/DCIM") ||
+        !card->mkdir("::/DCIM/100CANON") || !card->mkdir("::/MISC"))
+        return {};
+    for (const char* folder : {"::/DCIM/", "::/DCIM/100CANON/", "::/MISC/"})
+        for (int i = 0; i < 3; ++i)
+            if (!card->put(folder + std::string("IMG_000") + std::to_string(i) + ".JPG",
+                           std::string(7000 + i, static_cast<char>('a' + i))))
+                return {};
+    // Deleted last, so that no file took the clusters of another.
+    for (const std::string& photo : root)
+        if (!card->del(photo)) return {};
+    for (const char* folder : {"::/DCIM/", "::/DCIM/100CANON/", "::/MISC/"})
+        if (!card->del(folder + std::string("IMG_0001.JPG"))) return {};
+    const std::optional<uint64_t> entry = card->findEntry(card->layout().rootCluster, "DCIM       ");
+    if (!entry) return {};
+    return card->clusterOffset(card->entryCluster(*entry));
 }
 
 }  // namespace kv::test
