@@ -27,13 +27,19 @@ public:
     DriveTable& operator=(const DriveTable&) = delete;
 };
 
-// For the life of the test process: no drives, and $XDG_CONFIG_HOME a fresh temporary folder, removed at
-// the end. Without that folder no test can be trusted, so the process stops. A test binary that a test
-// process runs again (a death test's child, which ends by exit() and never returns from main) keeps the
-// folder of the process that started it, and leaves its removal to that process.
+// What CTest gives every test process, for a binary run by hand without it: KELVANE_PROGRAM_DIR (so the
+// engine loads the build's plug-ins), KV_SOURCE_DIR and KV_SAMPLES_DIR, each where it is not set. Without the
+// build's program folder the process stops and says so (test_host.cpp).
+void useTheBuildsFolders();
+
+// For the life of the test process: the build's folders, no drives, and $XDG_CONFIG_HOME a fresh temporary
+// folder, removed at the end. Without that folder no test can be trusted, so the process stops. A test binary
+// that a test process runs again (a death test's child, which ends by exit() and never returns from main)
+// keeps the folder of the process that started it, and leaves its removal to that process.
 class HostIsolation {
 public:
     HostIsolation() {
+        useTheBuildsFolders();
         noDrives();
         const char* made = ::getenv(kMadeBy);
         const char* config = ::getenv("XDG_CONFIG_HOME");
