@@ -28,7 +28,11 @@ bool errnoMeansDeviceGone(int err, const std::string& path) {
     switch (err) {
     case ENODEV:
     case ENXIO:
-    case ENOMEDIUM: return true;
+    case ENOMEDIUM:
+    // A card served by a FUSE driver that died or whose mount was torn down: the file behind our descriptor
+    // can no longer be reached by anyone.
+    case ENOTCONN:
+    case ECONNABORTED: return true;
     case EIO: return nodeGone(path);
     default: return false;
     }

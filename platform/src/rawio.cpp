@@ -70,7 +70,9 @@ int winErrorFromErrno(int err, const std::string& path) {
     case EIO: return errnoMeansDeviceGone(err, path) ? kErrorFileInvalid : kErrorCrc;
     case ENODEV:
     case ENXIO:
-    case ENOMEDIUM: return kErrorFileInvalid;
+    case ENOMEDIUM:
+    case ENOTCONN:
+    case ECONNABORTED: return kErrorFileInvalid;
     case EINVAL: return kErrorInvalidParameter;
     // The path-making errors the safe file creation meets.
     case EEXIST: return kErrorFileExists;

@@ -29,6 +29,7 @@ TEST(DeviceGone, ErrnoDecision) {
     struct Case { int err; std::string path; bool gone; };
     const Case cases[] = {
         {ENODEV, "", true}, {ENXIO, "", true}, {ENOMEDIUM, "", true},
+        {ENOTCONN, "", true}, {ECONNABORTED, "", true},  // a FUSE card whose driver is gone
         {EIO, dir / "card.img", false},    // a bad sector on a present medium
         {EIO, dir / "pulled.img", true},   // the node went with the card
         {EIO, "", false},                  // nothing to look at: a read error

@@ -24,7 +24,7 @@ TEST(ErrnoTable, MapsToWindowsCodes) {
     struct Case { int err; int expected; };
     const Case cases[] = {
         {0, 0}, {ENOENT, 2}, {EACCES, 5}, {EPERM, 5}, {EROFS, 5}, {EBUSY, 32}, {ENOSPC, 112}, {EDQUOT, 112},
-        {ENODEV, 1006}, {ENXIO, 1006}, {ENOMEDIUM, 1006}, {EINVAL, 87}, {EEXIST, 80}, {EPIPE, 31},
+        {ENODEV, 1006}, {ENXIO, 1006}, {ENOMEDIUM, 1006}, {ENOTCONN, 1006}, {ECONNABORTED, 1006}, {EINVAL, 87}, {EEXIST, 80}, {EPIPE, 31},
     };
     for (const Case& c : cases) EXPECT_EQ(winErrorFromErrno(c.err), c.expected) << "errno " << c.err;
 }

@@ -12,7 +12,7 @@ namespace kv::platform {
 constexpr bool deviceGone(int code) { return code == 2 || code == 1006; }
 
 // Whether an errno from a transfer means the device went away (1006): ENODEV, ENXIO and ENOMEDIUM
-// always; EIO only when `path` no longer exists (a card pulled mid-read leaves EIO and no node, a bad
+// always, and ENOTCONN and ECONNABORTED (an image on a FUSE mount whose driver died or was cut off); EIO only when `path` no longer exists (a card pulled mid-read leaves EIO and no node, a bad
 // sector leaves EIO and the node).
 KV_API bool errnoMeansDeviceGone(int err, const std::string& path);
 

@@ -16,8 +16,9 @@ namespace kv::platform {
 struct DriveObject;
 
 // errno to the Windows error code the system speaks: ENOENT 2, EACCES/EPERM/EROFS 5, EBUSY 32,
-// ENOSPC/EDQUOT 112, EIO 23 on a present device, ENODEV/ENXIO/ENOMEDIUM (or EIO with the node gone)
-// 1006, EINVAL 87; others pass through as 31 (ERROR_GEN_FAILURE). `path` decides "node gone".
+// ENOSPC/EDQUOT 112, EIO 23 on a present device, ENODEV/ENXIO/ENOMEDIUM, ENOTCONN/ECONNABORTED (a FUSE
+// driver gone) or EIO with the node gone 1006, EINVAL 87; others pass through as 31 (ERROR_GEN_FAILURE).
+// `path` decides "node gone".
 KV_API int winErrorFromErrno(int err, const std::string& path = {});
 
 struct Geometry {
