@@ -399,8 +399,9 @@ int NtfsVolume::FillFromMirror(const MftDescription& mirror, MapProof& proof) {
         proof.map = std::move(map);
         proof.recordCount = std::max(proof.recordCount, timesSaturated(endVcn, clusterBytes) / recordBytes);
     }
-    // What either copy says was written and no map reaches is unread.
-    const uint64_t named = std::max(proof.namedRecords, std::min(mirror.namedRecords, written));
+    // Where the two copies tell different sizes, what either says was written (below its initialised size
+    // too) and no map reaches is unread: records one copy names past what it says was written prove nothing.
+    const uint64_t named = std::max(std::min(proof.namedRecords, proof.writtenRecords), std::min(mirror.namedRecords, written));
     proof.missingRecords = named > proof.recordCount ? named - proof.recordCount : 0;
     proof.usable = RecordsCovered(proof.map) > kBitmapRecord;
     return 0;
@@ -527,6 +528,7 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
     }
     proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
     proof.namedRecords = described.namedRecords;
+    proof.writtenRecords = described.writtenRecords;
     proof.missingRecords = described.namedRecords > proof.recordCount ? described.namedRecords - proof.recordCount : 0;
     // The walk needs the system records up to the $Bitmap's at their places.
     proof.usable = RecordsCovered(map) > kBitmapRecord;

@@ -83,8 +83,8 @@ public:
     // their records state their own numbers there, and only below the mirror's initialised size (records
     // never written are not read). Where the mirror's copy puts records the map placed somewhere else and
     // records stating those numbers stand there too, the map's place is kept and the records are counted
-    // as in conflict (MftRecordsInConflict). What the mirror's sizes say was written and no map reaches
-    // counts as unread too. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's
+    // as in conflict (MftRecordsInConflict). Where the copies tell different sizes, what either says was
+    // written (below its initialised size too) and no map reaches counts as unread. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's
     // code.
     int ProveMftMap();
     // The proven map under the name `medium` gives the volume (null before ProveMftMap succeeded), and
@@ -149,6 +149,7 @@ private:
         std::vector<DataRun> map;
         uint64_t recordCount = 0;
         uint64_t namedRecords = 0;     // what the description's sizes name
+        uint64_t writtenRecords = UINT64_MAX;  // and say were written (UINT64_MAX: unknown)
         uint64_t missingRecords = 0;   // named past the map and found nowhere
         uint64_t conflictRecords = 0;  // records a second place claims too (kept where the first map put them)
         uint64_t placeLcn = 0;         // where records the map does not hold are looked for
