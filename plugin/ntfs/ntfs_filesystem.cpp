@@ -15,6 +15,7 @@
 #include "platform/device_gone.h"
 #include "platform/registry.h"
 #include "platform/safepath.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -250,7 +251,11 @@ const std::string* CNTFSFileSystem::ListedAs(uint64_t reference) {
 }
 
 SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file) {
-    return checkDeletedFile(*m_pVolume, reference, sizeBytes, ListedAs(reference), file);
+    const SameFile answer = checkDeletedFile(*m_pVolume, reference, sizeBytes, ListedAs(reference), file);
+    if (answer != SameFile::Same)
+        platform::debugOutput("fsntfs: record " + std::to_string(recordOf(reference)) + " not saved: " +
+                              sameFileReason(answer) + "\n");
+    return answer;
 }
 
 void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {

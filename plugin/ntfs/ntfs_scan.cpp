@@ -6,6 +6,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/device_gone.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -146,6 +147,9 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
     }
     // Records not read, and records a second place claims (that place not read), leave the scan incomplete.
     if (outcome.result == 0 && (outcome.unreadable != 0 || outcome.conflicting != 0)) outcome.result = kReadError;
+    if (outcome.conflicting != 0)
+        platform::debugOutput("fsntfs: " + std::to_string(outcome.conflicting) +
+                              " MFT records stand in two places the copies of record 0 name; record 0's places were read\n");
 
     outcome.files.reserve(candidates.size());
     for (Candidate& c : candidates) {
