@@ -15,6 +15,15 @@ mirror copy, or in record 0 alone. Where record 0 holds the whole run list, the 
 tell different stories: cut consistently (runs and sizes ending before the last run that holds records),
 sizes cut to a quarter, the last run that holds records half as long.
 With --reads, the reads (pread64 calls, under strace) of the saves on the sound volumes, per saved file.
+
+    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] --told-apart
+    lying_mft_runs.py lie IMAGE LIE [VICTIM]
+
+--told-apart: on the 12-run volume, the lies of TOLD_APART (the two copies of record 0 lying in different
+runs, the mirror naming a stale copy of a run or every cluster, a record rewritten between the scan and the
+save, under gdb): found, saved, byte-identical, saved with another file's bytes, what kvbench said, its answer
+and the scan's bytes read, beside the other build and TSK. `lie` makes one of those lies on an image of that
+volume (the tests use it) and prints the victim and the other file.
 """
 import os
 import re
@@ -222,6 +231,181 @@ def patch_runs(image, offset, size, runs):
     return True
 
 
+def write_attribute_runs(image, offset, size, runs, attribute=None):
+    """Rewrites the run list of a record's unnamed $DATA (record 0's, or the non-resident one at `attribute`),
+    moving the attributes after it, so a run list of any length fits while the record has room."""
+    r = read_record(image, offset, size)
+    a, length = attribute if attribute else data_attribute(r)
+    at = a + struct.unpack_from("<H", r, a + 32)[0]
+    body = bytes(r[a:at]) + bytes(encode_runs(runs))
+    body += bytes(-len(body) % 8)
+    used = struct.unpack_from("<I", r, 24)[0]
+    rest = bytes(r[a + length:used])
+    if a + len(body) + len(rest) > size:
+        return False
+    body = bytearray(body)
+    struct.pack_into("<I", body, 4, len(body))
+    r[a:] = body + rest + bytes(size - a - len(body) - len(rest))
+    struct.pack_into("<I", r, 24, a + len(body) + len(rest))
+    write_record(image, offset, r)
+    return True
+
+
+def named_data(r):
+    """The name of a record's first $FILE_NAME and the (attribute, length) of its non-resident unnamed $DATA."""
+    a = struct.unpack_from("<H", r, 20)[0]
+    name, data = None, None
+    while a + 16 <= len(r):
+        t, length = struct.unpack_from("<II", r, a)
+        if t == 0xFFFFFFFF or length == 0:
+            break
+        if t == 0x30 and not r[a + 8] and name is None:
+            v = a + struct.unpack_from("<H", r, a + 20)[0]
+            name = r[v + 66:v + 66 + 2 * r[v + 64]].decode("utf-16-le", "replace")
+        if t == 0x80 and r[a + 8] and r[a + 9] == 0:
+            data = (a, length)
+        a += length
+    return name, data
+
+
+def mft_files(image, boot, runs):
+    """Every base record the runs hold that names a file: name -> (record, byte offset, in use, data runs)."""
+    files, vcn = {}, 0
+    for count, lcn in runs:
+        per = count * boot["cluster"] // boot["record"]
+        first = vcn * boot["cluster"] // boot["record"]
+        vcn += count
+        if lcn is None:
+            continue
+        for i in range(per):
+            at = lcn * boot["cluster"] + i * boot["record"]
+            r = read_record(image, at, boot["record"])
+            if r[:4] != b"FILE" or struct.unpack_from("<Q", r, 32)[0] != 0:
+                continue
+            name, data = named_data(r)
+            if name is None or data is None:
+                continue
+            a, _ = data
+            files[name] = (first + i, at, bool(r[22] & 1), decode_runs(r, a + struct.unpack_from("<H", r, a + 32)[0]),
+                           data)
+    return files
+
+
+def free_clusters(image, boot, runs, want, avoid=()):
+    """The first stretch of `want` clusters the $Bitmap shows free, outside the stretches in `avoid`."""
+    r = read_record(image, runs[0][1] * boot["cluster"] + 6 * boot["record"], boot["record"])
+    a, _ = data_attribute(r)
+    bitmap = bytearray()
+    with open(image, "rb") as f:
+        for count, lcn in decode_runs(r, a + struct.unpack_from("<H", r, a + 32)[0]):
+            f.seek(lcn * boot["cluster"])
+            bitmap += f.read(count * boot["cluster"])
+    run = 0
+    for c in range(1, len(bitmap) * 8):
+        used = bitmap[c // 8] >> (c % 8) & 1 or any(s <= c < s + n for s, n in avoid)
+        run = 0 if used else run + 1
+        if run == want:
+            return c - want + 1
+    return None
+
+
+def run_of(runs, boot, record):
+    vcn = 0
+    for i, (count, _) in enumerate(runs):
+        if vcn <= record * boot["record"] // boot["cluster"] < vcn + count:
+            return i
+        vcn += count
+    return None
+
+
+# The lies of the two copies of record 0 that tell runs apart, on the 12-run volume, and a record rewritten
+# between the scan and the save: (name, what it is).
+TOLD_APART = [
+    ("stale-run", "the mirror moves the victim's run to a stale copy (its record naming another deleted file's "
+                  "clusters) and adds an empty 64-cluster run, its data and allocated sizes grown"),
+    ("stale-run-last-sparse", "the same mirror, record 0's last run that holds records sparse"),
+    ("each-copy-one-run", "record 0's middle run sparse, the mirror's last run that holds records sparse"),
+    ("mirror-every-cluster", "the mirror naming every cluster as MFT, data and allocated sizes grown, the "
+                             "initialised size kept"),
+    ("rewritten", "the victim's record rewritten in place between the scan and the save: its run names another "
+                  "deleted file's clusters, its sequence number and flags kept"),
+]
+
+
+def tell_apart(image, row, victim_name=None):
+    """Makes the lie `row` of TOLD_APART on an image of the 12-run volume; answers (victim, other): the deleted
+    file whose bytes a believed lie gives as another's, and that other file."""
+    boot = boot_of(image)
+    mft = boot["mft"] * boot["cluster"]
+    mirror = boot["mirror"] * boot["cluster"]
+    runs = runs_of(image, mft, boot["record"])
+    sizes = sizes_of(image, mft, boot["record"])
+    files = mft_files(image, boot, runs)
+    deleted = {n: f for n, f in files.items() if not f[2] and re.fullmatch(r"f\d+", n) and f[3]}
+    last = last_run_with_records(runs, boot, sizes[1])
+    # The victim: a deleted file whose record lies in a middle run, neither the first nor the last with records.
+    middle = [n for n, f in sorted(deleted.items(), key=lambda x: int(x[0][1:]))
+              if 0 < run_of(runs, boot, f[0]) < last]
+    victim = victim_name or middle[len(middle) // 2]
+    other = next(n for n in sorted(deleted, key=lambda x: int(x[1:]))
+                 if n != victim and deleted[n][3][0][1] != deleted[victim][3][0][1])
+    v = deleted[victim]
+    if row == "rewritten":
+        write_attribute_runs(image, v[1], boot["record"], deleted[other][3], v[4])
+        return victim, other
+    if row in ("stale-run", "stale-run-last-sparse"):
+        j = run_of(runs, boot, v[0])
+        count, lcn = runs[j]
+        copy = free_clusters(image, boot, runs, count)
+        empty = free_clusters(image, boot, runs, 64, avoid=[(copy, count)])
+        with open(image, "r+b") as f:
+            f.seek(lcn * boot["cluster"])
+            held = f.read(count * boot["cluster"])
+            f.seek(copy * boot["cluster"])
+            f.write(held)
+            f.seek(empty * boot["cluster"])
+            f.write(bytes(64 * boot["cluster"]))
+        vcn = sum(c for c, _ in runs[:j])
+        stale = copy * boot["cluster"] + v[0] * boot["record"] - vcn * boot["cluster"]
+        write_attribute_runs(image, stale, boot["record"], deleted[other][3], v[4])
+        lying = [list(x) for x in runs]
+        lying[j][1] = copy
+        lying.append([64, empty])
+        grown = 64 * boot["cluster"]
+        write_attribute_runs(image, mirror, boot["record"], lying)
+        patch_sizes(image, mirror, boot["record"], [sizes[0] + grown, sizes[1] + grown, sizes[2]])
+        if row == "stale-run-last-sparse":
+            own = [list(x) for x in runs]
+            own[last][1] = None
+            write_attribute_runs(image, mft, boot["record"], own)
+        return victim, other
+    if row == "each-copy-one-run":
+        own = [list(x) for x in runs]
+        own[len(runs) // 2][1] = None
+        theirs = [list(x) for x in runs]
+        theirs[last][1] = None
+        write_attribute_runs(image, mft, boot["record"], own)
+        write_attribute_runs(image, mirror, boot["record"], theirs)
+        return victim, other
+    if row == "mirror-every-cluster":
+        with open(image, "rb") as f:
+            b = f.read(512)
+        clusters = struct.unpack_from("<Q", b, 40)[0] * struct.unpack_from("<H", b, 11)[0] // boot["cluster"]
+        # The MFT's own runs, then every other cluster of the volume after them.
+        every, at = [list(x) for x in runs], 0
+        for lcn, count in sorted((l, c) for c, l in runs if l is not None):
+            if lcn > at:
+                every.append([lcn - at, at])
+            at = max(at, lcn + count)
+        if at < clusters:
+            every.append([clusters - at, at])
+        grown = sum(c for c, _ in every) * boot["cluster"]
+        write_attribute_runs(image, mirror, boot["record"], every)
+        patch_sizes(image, mirror, boot["record"], [grown, grown, sizes[2]])
+        return victim, other
+    raise SystemExit("no such lie: " + row)
+
+
 def kvbench(binary, image, out):
     shutil.rmtree(out, ignore_errors=True)
     env = dict(os.environ)
@@ -230,6 +414,87 @@ def kvbench(binary, image, out):
     m = re.search(r"found (\d+) saved (\d+) failed (\d+)", p.stdout)
     found, saved = (int(m.group(1)), int(m.group(2))) if m else (0, 0)
     return found, saved, "did not complete" in p.stderr, p.returncode
+
+
+def kvbench_told_apart(binary, image, out, rewrite=None):
+    """kvbench scan with its saves and the scan's bytes read: (found, saved, failed, said, answer, read). With
+    `rewrite` (a shell command), it runs under gdb and the command changes the image when the first save begins."""
+    shutil.rmtree(out, ignore_errors=True)
+    env = dict(os.environ)
+    env.pop("KELVANE_DRIVES", None)
+    env["KVBENCH_READS"] = "1"
+    command = [binary, "scan", image, out]
+    if rewrite:
+        command = ["gdb", "-q", "-batch", "-ex", "set breakpoint pending on",
+                   "-ex", "break kv::engine::SaveDeletedFileTo", "-ex", "run", "-ex", "shell " + rewrite,
+                   "-ex", "delete", "-ex", "continue", "--args"] + command
+    p = subprocess.run(command, capture_output=True, text=True, env=env)
+    m = re.search(r"found (\d+) saved (\d+) failed (\d+)", p.stdout)
+    found, saved, failed = (int(m.group(1)), int(m.group(2)), int(m.group(3))) if m else (0, 0, 0)
+    r = re.search(r"read_bytes (\d+)", p.stdout)
+    answer = re.search(r"exited with code (\d+)", p.stdout) if rewrite else None
+    code = int(answer.group(1)) if answer else (0 if rewrite else p.returncode)
+    said = [w for w in ("did not complete", "could not be saved") if w in p.stderr + p.stdout]
+    return found, saved, failed, ", ".join(said) or "-", code, int(r.group(1)) if r else 0
+
+
+def other_bytes(out, expected):
+    """Saved files of the volume whose bytes are not their own: (count, "name = whose bytes" for each)."""
+    names = []
+    for root, _, files in os.walk(out):
+        for name in files:
+            key = os.path.basename(root) + "/" + name
+            with open(os.path.join(root, name), "rb") as f:
+                data = f.read()
+            if key in expected and data != expected[key]:
+                whose = [k for k, v in expected.items() if k != key and v == data]
+                names.append(key + " = " + (whose[0] if whose else "?"))
+    return len(names), names
+
+
+def told_apart_rows(build, other, tool, work):
+    """The lies of TOLD_APART on the 12-run volume: each build's and TSK's answers."""
+    sound = os.path.join(work, "sound-told-apart.img")
+    expected = make_volume(tool, "12", sound)
+    this = os.path.join(build, "bin", "kvbench")
+    script = os.path.abspath(__file__)
+    have_tsk = shutil.which("fls") and shutil.which("icat")
+    print("| lie | build | found | saved | byte-identical | other bytes | said | answer | scan read (MB) |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for row, what in TOLD_APART:
+        image = os.path.join(work, "told-apart.img")
+        for label, binary in [("this", this)] + ([("last round", other)] if other else []):
+            shutil.copyfile(sound, image)
+            rewrite = None
+            if row == "rewritten":
+                rewrite = "python3 %s lie %s rewritten > /dev/null" % (script, image)
+            else:
+                tell_apart(image, row)
+            out = os.path.join(work, "out")
+            found, saved, failed, said, code, read = kvbench_told_apart(binary, image, out, rewrite)
+            n, names = other_bytes(out, expected)
+            print("| %s | %s | %d | %d (failed %d) | %d | %d %s | %s | %d | %.1f |" % (
+                row, label, found, saved, failed, identical(out, expected), n, " ".join(names), said, code,
+                read / 1e6), flush=True)
+        if have_tsk:
+            shutil.copyfile(sound, image)
+            if row != "rewritten":
+                tell_apart(image, row)
+            p = subprocess.run(["fls", "-r", "-d", "-p", "-F", image], capture_output=True, text=True)
+            if row == "rewritten":
+                tell_apart(image, row)
+            found = same = wrong = 0
+            for line in p.stdout.splitlines():
+                m = re.match(r"[-r]/[-r] \* (\d+)(?:-\d+-\d+)?:\t(.*)$", line)
+                key = "/".join(m.group(2).split("/")[-2:]) if m else None
+                if key not in expected:
+                    continue
+                found += 1
+                data = subprocess.run(["icat", image, m.group(1)], capture_output=True).stdout
+                same += data == expected[key]
+                wrong += data != expected[key] and len(data) > 0
+            print("| %s | TSK | %d | - | %d | %d | %s | %d | - |" % (row, found, same, wrong,
+                  "error" if p.returncode else "-", p.returncode), flush=True)
 
 
 def identical(out, expected):
@@ -296,6 +561,18 @@ def main():
     if not args:
         print(__doc__)
         return 2
+    if args[0] == "lie" and len(args) >= 3:
+        victim, other = tell_apart(args[1], args[2], args[3] if len(args) > 3 else None)
+        print(victim, other)
+        return 0
+    if "--told-apart" in sys.argv:
+        work = tempfile.mkdtemp(prefix="lying_mft_runs.")
+        try:
+            told_apart_rows(args[0], args[1] if len(args) > 1 else None,
+                            os.path.join(args[0], "tests", "ntfs_fixture_tool"), work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        return 0
     build = args[0]
     other = args[1] if len(args) > 1 else None
     names = ["12", "1000"]

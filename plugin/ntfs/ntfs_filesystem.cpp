@@ -15,6 +15,7 @@
 #include "platform/device_gone.h"
 #include "platform/registry.h"
 #include "platform/safepath.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -234,8 +235,27 @@ int CNTFSFileSystem::ScanDrive() {
         }
         return outcome.result;
     }
+    // What each listed record said, for the saves that follow.
+    auto listing = std::make_shared<ScanListing>();
+    listing->medium = MediumName();
+    for (const FoundFile& f : outcome.files) listing->byReference.emplace(makeReference(f.record, f.sequence), f.listing);
+    m_pListing = std::move(listing);
     PostResults(outcome);
     return outcome.result;
+}
+
+const std::string* CNTFSFileSystem::ListedAs(uint64_t reference) {
+    if (!m_pListing || m_pListing->medium != MediumName()) return nullptr;
+    const auto it = m_pListing->byReference.find(reference);
+    return it == m_pListing->byReference.end() ? nullptr : &it->second;
+}
+
+SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file) {
+    const SameFile answer = checkDeletedFile(*m_pVolume, reference, sizeBytes, ListedAs(reference), file);
+    if (answer != SameFile::Same)
+        platform::debugOutput("fsntfs: record " + std::to_string(recordOf(reference)) + " not saved: " +
+                              sameFileReason(answer) + "\n");
+    return answer;
 }
 
 void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
@@ -375,8 +395,9 @@ int CNTFSFileSystem::RecoverForPreview(uint64_t reference, const std::string& ta
     // The record must still be the deleted file the scan listed before anything is created, read where the
     // scan found it: through the map the scan proved, or one proven now.
     if (const int rc = ProveMftMap(); platform::deviceGone(rc)) return rc;
+    // A record rewritten since the scan listed it fails with that reason: never another file's bytes.
     FileRecord file;
-    if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) return kTargetNotOpened;
+    if (CheckListedFile(reference, sizeBytes, file) != SameFile::Same) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;
 
     return SaveToTarget(targetPath, imagePath.empty() ? static_cast<char>(driveLetter) : 0, FailedTarget::Keep,

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/copyout.h"
@@ -48,7 +49,8 @@ public:
                                 uint64_t sizeBytes);
     // Copies the deleted file with MFT reference `reference` to `targetPath`: exactly `sizeBytes` bytes.
     // Size 0 answers 0 at once and makes no target. A source that cannot be opened answers 101, or its
-    // 2 or 1006 when it went away; a record that no longer holds the file, 101 before a target is made;
+    // 2 or 1006 when it went away; a record that no longer holds the file, or that changed since the scan
+    // listed it (its runs, sizes or flags rewritten in place), 101 before a target is made;
     // compressed or encrypted data, 50; a copy that fails keeps what it wrote (SaveToTarget's codes).
     int RecoverForPreview(uint64_t reference, const std::string& targetPath, int driveLetter,
                           const std::string& imagePath, uint64_t sizeBytes);
@@ -119,6 +121,17 @@ private:
     // of the same medium whose boot sector and record 0 read the same.
     std::shared_ptr<const ProvenMftMap> m_pProvenMap;
     bool m_bMapAdopted = false;  // the attached volume took m_pProvenMap
+    // The deleted files the last scan listed, with the medium it scanned: each record as it was listed
+    // (recordListing) by its MFT reference. A save takes a record only while it is still the one listed.
+    struct ScanListing {
+        std::string medium;
+        std::unordered_map<uint64_t, std::string> byReference;
+    };
+    std::shared_ptr<const ScanListing> m_pListing;
+    // How the last scan listed the record `reference` names on the attached medium; null when it did not.
+    const std::string* ListedAs(uint64_t reference);
+    // The record the save of `reference` (`sizeBytes`) takes, checked against what the scan listed.
+    SameFile CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file);
     uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
 };
 

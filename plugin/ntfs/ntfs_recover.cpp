@@ -17,8 +17,9 @@ int CNTFSFileSystem::CheckCrossLinks(uint64_t reference, uint64_t sizeBytes, uin
     // proof that fails leaves it unfound).
     ProveMftMap();
     FileRecord file;
-    if (!isSameDeletedFile(*m_pVolume, reference, sizeBytes, file)) {
-        // The record holds another file now, or none: nothing of this one can be counted on.
+    if (CheckListedFile(reference, sizeBytes, file) != SameFile::Same) {
+        // The record holds another file now, or none, or was rewritten since the scan: nothing of this one
+        // can be counted on.
         *percentOut = 0;
     } else if (file.data.resident) {
         *percentOut = 100;  // the data lies in the record itself
@@ -56,7 +57,7 @@ int CNTFSFileSystem::RecoverFilePhysical(const std::string& targetPath, const Pa
     // The record must still be the deleted file the partition scan listed before anything is created.
     if (const int rc = ProveMftMap(); platform::deviceGone(rc)) return kTargetNotOpened;
     FileRecord file;
-    if (!isSameDeletedFile(*m_pVolume, found.ulStartClustNo, found.ulFileSize, file)) return kTargetNotOpened;
+    if (CheckListedFile(found.ulStartClustNo, found.ulFileSize, file) != SameFile::Same) return kTargetNotOpened;
     if (file.data.compressed || file.data.encrypted) return kNotDone;
     return SaveToTarget(targetPath, 0, FailedTarget::Remove,
                         [&](int fd) { return CopyFileToTarget(file.data, found.ulFileSize, fd); });

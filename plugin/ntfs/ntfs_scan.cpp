@@ -6,6 +6,7 @@
 
 #include "kelvane/codes.h"
 #include "platform/device_gone.h"
+#include "platform/system.h"
 #include "platform/text.h"
 
 namespace kv::ntfs {
@@ -69,6 +70,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         return outcome;
     }
     outcome.unreadable = volume.MftRecordsMissing();  // records the MFT names where no sound map leads
+    outcome.conflicting = volume.MftRecordsInConflict();
     const uint32_t recordBytes = volume.Boot().recordBytes;
     const uint64_t count = volume.MftRecordCount();
     const uint64_t perRead = std::max<uint64_t>(1, kScanReadBytes / recordBytes);
@@ -105,6 +107,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         if (volume.GatherFile(number, bytes, header, rec) != 0) return;
         Candidate c;
         if (!describe(rec, c)) return;
+        c.file.listing = recordListing(rec);
         candidates.push_back(std::move(c));
         if (hooks.fileCount) hooks.fileCount(candidates.size());
     };
@@ -142,7 +145,11 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         }
         if (hooks.progress) hooks.progress(n);
     }
-    if (outcome.result == 0 && outcome.unreadable != 0) outcome.result = kReadError;
+    // Records not read, and records a second place claims (that place not read), leave the scan incomplete.
+    if (outcome.result == 0 && (outcome.unreadable != 0 || outcome.conflicting != 0)) outcome.result = kReadError;
+    if (outcome.conflicting != 0)
+        platform::debugOutput("fsntfs: " + std::to_string(outcome.conflicting) +
+                              " MFT records stand in two places the copies of record 0 name; record 0's places were read\n");
 
     outcome.files.reserve(candidates.size());
     for (Candidate& c : candidates) {
@@ -152,17 +159,54 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
     return outcome;
 }
 
-bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file) {
+std::string recordListing(const FileRecord& record) {
+    std::string out;
+    const auto put = [&out](uint64_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    const FileData& d = record.data;
+    put(record.header.sequence);
+    put(record.header.flags);
+    put(uint64_t{d.present} | uint64_t{d.resident} << 1 | uint64_t{d.compressed} << 2 | uint64_t{d.encrypted} << 3);
+    put(d.dataSize);
+    put(d.initializedSize);
+    put(d.runs.size());
+    for (const DataRun& r : d.runs) {
+        put(r.vcn);
+        put(r.sparse ? 0 : r.lcn);
+        put(r.clusterCount);
+        put(r.sparse);
+    }
+    out.append(d.value.begin(), d.value.end());
+    return out;
+}
+
+const char* sameFileReason(SameFile answer) {
+    switch (answer) {
+        case SameFile::Same: return "";
+        case SameFile::NotTheFile: return "no longer the deleted file the scan listed";
+        case SameFile::ChangedSinceScan: return "changed since the scan";
+    }
+    return "";
+}
+
+SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const std::string* listed,
+                          FileRecord& file) {
     const uint64_t number = recordOf(reference);
-    if (number < kFirstUserRecord) return false;
+    if (number < kFirstUserRecord) return SameFile::NotTheFile;
     std::vector<uint8_t> bytes;
     RecordHeader header;
     RecordState state = RecordState::NotRecord;
-    if (volume.FindMftRecord(number, bytes, header, state) != 0 || state != RecordState::Good) return false;
-    if (header.inUse() || header.isDirectory() || header.baseReference != 0) return false;
-    if (sequenceOf(reference) != 0 && header.sequence != sequenceOf(reference)) return false;
-    if (volume.GatherFile(number, bytes, header, file) != 0) return false;
-    return file.data.present && file.data.dataSize == size;
+    if (volume.FindMftRecord(number, bytes, header, state) != 0 || state != RecordState::Good) return SameFile::NotTheFile;
+    if (header.inUse() || header.isDirectory() || header.baseReference != 0) return SameFile::NotTheFile;
+    if (sequenceOf(reference) != 0 && header.sequence != sequenceOf(reference)) return SameFile::NotTheFile;
+    if (volume.GatherFile(number, bytes, header, file) != 0) return SameFile::NotTheFile;
+    // Rewritten in place since the scan (its runs naming other clusters, its sizes, its flags): the bytes
+    // it leads to now are not the file the user chose.
+    if (listed != nullptr && recordListing(file) != *listed) return SameFile::ChangedSinceScan;
+    return file.data.present && file.data.dataSize == size ? SameFile::Same : SameFile::NotTheFile;
+}
+
+bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file) {
+    return checkDeletedFile(volume, reference, size, nullptr, file) == SameFile::Same;
 }
 
 }  // namespace kv::ntfs

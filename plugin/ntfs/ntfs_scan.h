@@ -24,6 +24,7 @@ struct FoundFile {
     bool resident = false;
     bool compressed = false;
     bool encrypted = false;
+    std::string listing;  // the record as the scan listed it (recordListing)
 };
 
 struct ScanHooks {
@@ -35,9 +36,11 @@ struct ScanHooks {
 };
 
 struct ScanOutcome {
-    int result = 0;            // 0; 102 cancelled; 3 some records could not be read; 2 or 1006 the medium went away
+    int result = 0;            // 0; 102 cancelled; 3 some records could not be read, or a second place claims some;
+                               // 2 or 1006 the medium went away
     uint64_t unreadable = 0;   // records whose read failed
     uint64_t damaged = 0;      // records whose fix-ups or header did not check out
+    uint64_t conflicting = 0;  // records the two copies of record 0 place apart, both standing (not read twice)
     std::vector<FoundFile> files;
 };
 
@@ -45,8 +48,24 @@ struct ScanOutcome {
 // nothing walked) and walks the whole MFT. The files found are returned whatever the result.
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks);
 
+// What a save checks of a deleted file's record against what the scan listed: its sequence number, its
+// flags, and its data (where it lies: runs or resident bytes; its sizes; compressed or encrypted).
+std::string recordListing(const FileRecord& record);
+
+// Why a save does not take a record.
+enum class SameFile {
+    Same,
+    NotTheFile,         // in use again, a folder or an extension record, another sequence number or size
+    ChangedSinceScan,   // still deleted with its sequence number, but rewritten since the scan listed it
+};
+// The reason a save gives for the refusal ("changed since the scan"); empty for Same.
+const char* sameFileReason(SameFile answer);
+
 // Whether a record still holds the deleted file a scan found (same sequence number, not in use, no folder,
-// a base record) and its data of `size` bytes; fills `file` when it does.
+// a base record) and its data of `size` bytes; fills `file` when it does. With `listed` (the scan's
+// recordListing of it), the record must also be the one the scan listed, else ChangedSinceScan.
+SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const std::string* listed,
+                          FileRecord& file);
 bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file);
 
 }  // namespace kv::ntfs

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
@@ -100,6 +101,7 @@ int NtfsVolume::ReadBoot() {
     boot_ = {};
     recordCount_ = 0;
     missingRecords_ = 0;
+    conflictRecords_ = 0;
     mftRuns_.clear();
     bitmapRuns_.clear();
     bitmapBytes_ = 0;
@@ -184,6 +186,7 @@ int NtfsVolume::LoadLayout(const ProvenMftMap* kept, const std::string& medium) 
     mftRuns_.clear();
     recordCount_ = 0;
     missingRecords_ = 0;
+    conflictRecords_ = 0;
     described_ = {};
     placeLcn_ = boot_.mftLcn;
     mapProven_ = false;
@@ -272,37 +275,135 @@ int NtfsVolume::ProveMftMap() {
     if (boot_.clusterBytes == 0 || boot_.recordBytes == 0) return kWrongFileSystem;
     MapProof proof;
     if (const int rc = ProveDescription(described_, proof); rc != 0) return rc;
-    // Either copy of record 0 may lie, and a copy cut consistently (its runs and its sizes ending early)
-    // loses nothing by its own account: whenever the mirror's copy says anything else of the MFT, its map
-    // is proven too, and the map that finds more records on the volume is believed (on a tie, the one that
-    // loses fewer by its own account; then the boot sector's copy).
+    // Either copy of record 0 may lie. The boot sector's copy is believed run by run wherever its records
+    // prove it; the mirror's copy, when it says anything else of the MFT, only fills what that map does not
+    // prove, under the same proof, and never takes a record's place from it.
     if (!described_.fromMirror && boot_.mftMirrorLcn != boot_.mftLcn) {
         MftDescription mirror;
         const int described = DescribeMirrorCopy(mirror);
         if (platform::deviceGone(described)) return described;
-        MapProof mirrorProof;
-        if (described == 0 && !mirror.SaysTheSame(described_)) {
-            if (const int rc = ProveDescription(mirror, mirrorProof); rc != 0) return rc;
-            const bool findsMore = mirrorProof.foundRecords > proof.foundRecords ||
-                                   (mirrorProof.foundRecords == proof.foundRecords &&
-                                    mirrorProof.lostRecords < proof.lostRecords);
-            if (mirrorProof.usable && (!proof.usable || findsMore)) {
-                proof = std::move(mirrorProof);
-                described_ = std::move(mirror);
-            }
-        }
+        if (described == 0 && !mirror.SaysTheSame(described_))
+            if (const int rc = FillFromMirror(mirror, proof); rc != 0) return rc;
     }
     if (!proof.usable) {
         mftRuns_.clear();
         recordCount_ = 0;
         missingRecords_ = 0;
+        conflictRecords_ = 0;
         return kWrongFileSystem;
     }
     mftRuns_ = std::move(proof.map);
     recordCount_ = proof.recordCount;
     missingRecords_ = proof.missingRecords;
+    conflictRecords_ = proof.conflictRecords;
     placeLcn_ = proof.placeLcn;
     mapProven_ = true;
+    return 0;
+}
+
+int NtfsVolume::FillFromMirror(const MftDescription& mirror, MapProof& proof) {
+    const uint64_t clusterBytes = boot_.clusterBytes;
+    const uint64_t recordBytes = boot_.recordBytes;
+    const uint64_t volumeClusters = boot_.clusterCount;
+    // Records past the mirror's initialised size were never written: they prove nothing and are not read,
+    // so a copy that names every cluster as MFT costs no more than the MFT's own records.
+    const uint64_t written = mirror.writtenRecords;
+    const uint64_t writtenVcn =
+        written == UINT64_MAX ? UINT64_MAX : ceilDiv(timesSaturated(written, recordBytes), clusterBytes);
+    // What the boot sector's copy proves (its runs that are not sparse) and what the mirror's has filled
+    // so far, by first VCN: disjoint, the first place met keeps a record.
+    std::map<uint64_t, DataRun> placed;
+    for (const DataRun& r : proof.map)
+        if (!r.sparse) placed.emplace(r.vcn, r);
+    const auto placedAt = [&placed](uint64_t vcn) -> const DataRun* {
+        auto it = placed.upper_bound(vcn);
+        if (it == placed.begin()) return nullptr;
+        --it;
+        return vcn - it->second.vcn < it->second.clusterCount ? &it->second : nullptr;
+    };
+    std::vector<uint8_t> bytes(recordBytes);
+    // Whether the record `n` the mirror's run puts at `lcnFirst` (for VCN `vcnFirst`) stands there: states
+    // its own number, or (`blankToo`) is a format's blank.
+    const auto stands = [&](uint64_t lcnFirst, uint64_t vcnFirst, uint64_t n, bool blankToo, bool& standing) {
+        standing = false;
+        const uint64_t at = timesSaturated(lcnFirst, clusterBytes) + (n * recordBytes - vcnFirst * clusterBytes);
+        const int rc = ReadBytes(at, bytes);
+        if (platform::deviceGone(rc)) return rc;
+        standing = rc == 0 && (blankToo ? isRecordAtItsPlace(bytes, n) : witnessOfPlace(bytes, n) == PlaceWitness::Stands);
+        return 0;
+    };
+    std::set<uint64_t> fromMirror;  // the first VCNs of what the mirror's copy filled
+    std::vector<DataRun> filled;
+    for (const DataRun& run : mirror.runs) {
+        if (run.sparse || run.vcn >= volumeClusters || run.lcn >= volumeClusters) continue;
+        const uint64_t end = std::min({run.vcn + std::min(run.clusterCount, volumeClusters - run.vcn),
+                                       run.vcn + (volumeClusters - run.lcn), writtenVcn});
+        for (uint64_t vcn = run.vcn; vcn < end;) {
+            const DataRun* there = placedAt(vcn);
+            uint64_t stop = end;
+            if (there != nullptr) {
+                stop = std::min(end, there->vcn + there->clusterCount);
+            } else if (const auto next = placed.upper_bound(vcn); next != placed.end()) {
+                stop = std::min(end, next->first);
+            }
+            const uint64_t lcn = run.lcn + (vcn - run.vcn);
+            const uint64_t first = ceilDiv(timesSaturated(vcn, clusterBytes), recordBytes);
+            const uint64_t last = std::min(timesSaturated(stop, clusterBytes) / recordBytes,
+                                           written == UINT64_MAX ? UINT64_MAX : written);
+            if (first < last && there == nullptr) {
+                // Records the first map cannot place: taken from the mirror's run as far as they stand there
+                // (the first one read alone, so a run naming no records costs one record).
+                bool standing = false;
+                if (const int rc = stands(lcn, vcn, first, true, standing); rc != 0) return rc;
+                uint64_t foundEnd = vcn;
+                if (standing)
+                    if (const int rc = MapWhereRecordsStand(lcn, vcn, stop, filled, foundEnd); rc != 0) return rc;
+                if (foundEnd > vcn) {
+                    placed.emplace(vcn, DataRun{vcn, lcn, foundEnd - vcn, false});
+                    fromMirror.insert(vcn);
+                }
+            } else if (first < last && fromMirror.count(there->vcn) == 0 && there->lcn + (vcn - there->vcn) != lcn) {
+                // A second place for records the first map placed: its place is kept; where the mirror's
+                // place holds records stating the same numbers, the two claim them both and that is said.
+                bool standing = false;
+                for (const uint64_t n : {first, last - 1}) {
+                    if (const int rc = stands(lcn, vcn, n, false, standing); rc != 0) return rc;
+                    if (standing) break;
+                }
+                if (standing) proof.conflictRecords += last - first;
+            }
+            vcn = stop;
+        }
+    }
+    if (!filled.empty()) {
+        // The map again: the places proven by either copy, and the first map's never-written stretches where
+        // the mirror's copy placed nothing.
+        std::vector<DataRun> map;
+        for (const auto& [vcn, r] : placed) map.push_back(r);
+        for (const DataRun& r : proof.map) {
+            if (!r.sparse) continue;
+            for (uint64_t vcn = r.vcn, end = r.vcn + r.clusterCount; vcn < end;) {
+                if (const DataRun* there = placedAt(vcn)) {
+                    vcn = there->vcn + there->clusterCount;
+                    continue;
+                }
+                const auto next = placed.upper_bound(vcn);
+                const uint64_t stop = next == placed.end() ? end : std::min(end, next->first);
+                map.push_back(DataRun{vcn, 0, stop - vcn, true});
+                vcn = stop;
+            }
+        }
+        std::sort(map.begin(), map.end(), [](const DataRun& a, const DataRun& b) { return a.vcn < b.vcn; });
+        uint64_t endVcn = 0;
+        for (const DataRun& r : map) endVcn = std::max(endVcn, r.vcn + r.clusterCount);
+        proof.map = std::move(map);
+        proof.recordCount = std::max(proof.recordCount, timesSaturated(endVcn, clusterBytes) / recordBytes);
+    }
+    // Where the two copies tell different sizes, what either says was written (below its initialised size
+    // too) and no map reaches is unread: records one copy names past what it says was written prove nothing.
+    const uint64_t named = std::max(std::min(proof.namedRecords, proof.writtenRecords), std::min(mirror.namedRecords, written));
+    proof.missingRecords = named > proof.recordCount ? named - proof.recordCount : 0;
+    proof.usable = RecordsCovered(proof.map) > kBitmapRecord;
     return 0;
 }
 
@@ -314,6 +415,7 @@ std::shared_ptr<const ProvenMftMap> NtfsVolume::ProvenMap(const std::string& med
     proven->map = mftRuns_;
     proven->recordCount = recordCount_;
     proven->missingRecords = missingRecords_;
+    proven->conflictRecords = conflictRecords_;
     proven->placeLcn = placeLcn_;
     return proven;
 }
@@ -326,6 +428,7 @@ bool NtfsVolume::AdoptProvenMap(const ProvenMftMap& proven, const std::string& m
     mftRuns_ = proven.map;
     recordCount_ = proven.recordCount;
     missingRecords_ = proven.missingRecords;
+    conflictRecords_ = proven.conflictRecords;
     placeLcn_ = proven.placeLcn;
     mapProven_ = true;
     return true;
@@ -402,7 +505,6 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
         if (const int rc = MapWhereRecordsStand(proof.placeLcn + from, from, to, map, foundEnd); rc != 0) return rc;
         const uint64_t sparseFrom = std::max(foundEnd, std::min(writtenVcn, to));
         if (sparseFrom < to) map.push_back(DataRun{sparseFrom, 0, to - sparseFrom, true});
-        proof.lostRecords += (timesSaturated(sparseFrom, clusterBytes) - timesSaturated(foundEnd, clusterBytes)) / recordBytes;
         return 0;
     };
     uint64_t vcn = 0;
@@ -425,10 +527,9 @@ int NtfsVolume::ProveDescription(const MftDescription& described, MapProof& proo
         vcn = foundEnd;
     }
     proof.recordCount = timesSaturated(vcn, clusterBytes) / recordBytes;
+    proof.namedRecords = described.namedRecords;
+    proof.writtenRecords = described.writtenRecords;
     proof.missingRecords = described.namedRecords > proof.recordCount ? described.namedRecords - proof.recordCount : 0;
-    proof.lostRecords += proof.missingRecords;
-    for (const DataRun& run : map)
-        if (!run.sparse) proof.foundRecords += timesSaturated(run.clusterCount, clusterBytes) / recordBytes;
     // The walk needs the system records up to the $Bitmap's at their places.
     proof.usable = RecordsCovered(map) > kBitmapRecord;
     return 0;

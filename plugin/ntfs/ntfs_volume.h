@@ -42,6 +42,7 @@ struct ProvenMftMap {
     std::vector<DataRun> map;
     uint64_t recordCount = 0;
     uint64_t missingRecords = 0;
+    uint64_t conflictRecords = 0;
     uint64_t placeLcn = 0;
 };
 
@@ -78,9 +79,13 @@ public:
     // initialised sizes) prove nothing either way. What is found nowhere stays a gap whose records the
     // walk counts as unreadable, and what the sizes name past the map counts as unread
     // (MftRecordsMissing). Whenever the mirror's copy of record 0 says anything else of the MFT (runs or
-    // sizes) than the copy in use, its map is proven too and the map that finds more records on the volume
-    // is believed; on a tie the one that loses fewer by its own account, then the boot sector's copy. 0;
-    // 4 when the records up to the $Bitmap's cannot be found; a vanished source's code.
+    // sizes) than the copy in use, its runs fill only the records that map does not place, as far as
+    // their records state their own numbers there, and only below the mirror's initialised size (records
+    // never written are not read). Where the mirror's copy puts records the map placed somewhere else and
+    // records stating those numbers stand there too, the map's place is kept and the records are counted
+    // as in conflict (MftRecordsInConflict). Where the copies tell different sizes, what either says was
+    // written (below its initialised size too) and no map reaches counts as unread. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's
+    // code.
     int ProveMftMap();
     // The proven map under the name `medium` gives the volume (null before ProveMftMap succeeded), and
     // the adoption of one proven before: taken, and true, only when it names this volume as it reads now.
@@ -94,6 +99,9 @@ public:
     const std::vector<DataRun>& MftRuns() const { return mftRuns_; }
     // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
     uint64_t MftRecordsMissing() const { return missingRecords_; }
+    // Records the mirror's copy of record 0 places elsewhere than the map in use, where records stating
+    // those numbers stand too: the map's place is read, the other place is not, and the scan says so.
+    uint64_t MftRecordsInConflict() const { return conflictRecords_; }
 
     // The records from `first` (at least 1, at most `most`) that the map holds alike: all on the volume, or
     // all in a gap that no run holds, so that one read of them is not failed by a gap it crosses.
@@ -140,9 +148,10 @@ private:
     struct MapProof {
         std::vector<DataRun> map;
         uint64_t recordCount = 0;
+        uint64_t namedRecords = 0;     // what the description's sizes name
+        uint64_t writtenRecords = UINT64_MAX;  // and say were written (UINT64_MAX: unknown)
         uint64_t missingRecords = 0;   // named past the map and found nowhere
-        uint64_t lostRecords = 0;      // those, and the written records of gaps in the map
-        uint64_t foundRecords = 0;     // the records the map places on the volume (its runs that are not sparse)
+        uint64_t conflictRecords = 0;  // records a second place claims too (kept where the first map put them)
         uint64_t placeLcn = 0;         // where records the map does not hold are looked for
         bool usable = false;           // the map holds the system records up to the $Bitmap's
     };
@@ -157,6 +166,11 @@ private:
     int DescribeMirrorCopy(MftDescription& out);
     void LoadBitmap();
     int ProveDescription(const MftDescription& described, MapProof& proof);
+    // Fills what `proof` (the boot sector's copy's map) does not place from the mirror's copy's runs, as far
+    // as their records stand there, and counts the records the mirror's copy places elsewhere where records
+    // stating those numbers stand too. Only the records below the mirror's initialised size are read.
+    // 0, or a vanished source's code.
+    int FillFromMirror(const MftDescription& mirror, MapProof& proof);
     // Whether the records sampled in `run` (the first one in it and the last one written; for the first
     // run the system records the mirror holds too) stand at their numbers: 0 with `sound` set, or a
     // vanished source's code.
@@ -185,6 +199,7 @@ private:
     BootSector boot_;
     uint64_t recordCount_ = 0;
     uint64_t missingRecords_ = 0;
+    uint64_t conflictRecords_ = 0;
     MftDescription described_;   // what the record 0 in use says
     uint64_t placeLcn_ = 0;       // where the MFT's records are looked for when the map fails
     std::vector<uint8_t> identity_;  // the boot sector and record 0 as LoadLayout read them

@@ -800,6 +800,62 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
     }
 }
 
+// The two copies of record 0 telling different stories of single runs, made by the bench's fixture script
+// (lying_mft_runs.py lie): record 0's map is believed run by run where its records state their own numbers,
+// and the mirror's copy only fills what that map cannot place. A second place for records record 0 places,
+// whose records state the same numbers (a stale copy of a run, one record in it naming another deleted
+// file's clusters), is never read for them: record 0's place is kept and the scan says it did not complete.
+// A mirror's copy naming every cluster costs no read of the records it says were never written.
+TEST_F(KvbenchFragmentedMft, EachCopyOfRecordZeroIsBelievedOnlyWhereItsRecordsStand) {
+    ASSERT_TRUE(volume_) << "the volume could not be made";
+    const FragmentedVolume& v = *volume_;
+    struct TellApartRow {
+        const char* lie;
+        bool said;  // the scan says it did not complete
+    };
+    const TellApartRow rows[] = {
+        // The mirror names a stale copy of the victim's run and an empty 64-cluster run, its sizes grown.
+        {"stale-run", true},
+        // The same, with record 0's last run that holds records sparse: the mirror's copy places that run.
+        {"stale-run-last-sparse", true},
+        // Record 0's middle run sparse, the mirror's last run that holds records sparse: each fills the other.
+        {"each-copy-one-run", false},
+        // The mirror names every cluster of the volume as MFT, its initialised size kept.
+        {"mirror-every-cluster", false},
+    };
+    for (const TellApartRow& row : rows) {
+        SCOPED_TRACE(row.lie);
+        test::TempDir dir;
+        const std::string image = dir.file("lying.img");
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", v.image, image}), 0);
+        ASSERT_EQ(test::runToolTo({"python3", KV_LYING_MFT_SCRIPT, "lie", image, row.lie}, dir.file("lie.txt")), 0);
+        std::string victim, other;
+        std::ifstream(dir.file("lie.txt")) >> victim >> other;
+        ASSERT_EQ(v.deleted.count(victim), 1u) << victim;
+        ASSERT_EQ(v.deleted.count(other), 1u) << other;
+        setenv("KVBENCH_READS", "1", 1);
+        const std::string out = dir.file("out");
+        const auto listing = runKvbench("scan", image, out, dir);
+        unsetenv("KVBENCH_READS");
+        ASSERT_TRUE(listing) << "kvbench did not run";
+        const bool notComplete = listing->said.find("did not complete") != std::string::npos;
+        EXPECT_EQ(notComplete, row.said) << listing->said;
+        EXPECT_EQ(listing->status, row.said ? 4 : 0) << listing->said;
+        EXPECT_EQ(listing->found, v.deleted.size());
+        EXPECT_EQ(listing->saved, listing->found);
+        EXPECT_EQ(listing->failed, 0u);
+        const std::map<std::string, bool> same = savedBytesMatch(out, v.deleted);
+        EXPECT_EQ(same.size(), v.deleted.size());
+        for (const auto& [name, bytes] : same) EXPECT_TRUE(bytes) << name;
+        // The scan reads the MFT's records, never the clusters a lying copy names past them.
+        uint64_t readBytes = 0, imageBytes = 0;
+        const size_t at = listing->said.find("read_bytes ");
+        ASSERT_NE(at, std::string::npos) << listing->said;
+        std::string word;
+        std::istringstream(listing->said.substr(at)) >> word >> readBytes >> word >> imageBytes;
+        EXPECT_LT(readBytes, imageBytes / 8);
+    }
+}
 
 }  // namespace
 }  // namespace kv

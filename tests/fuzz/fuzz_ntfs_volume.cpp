@@ -5,7 +5,8 @@
 // The input's first bytes choose how far the MFT tells the truth about itself: record 0's runs (sound, in
 // two runs, sparse, into file data, looping back onto clusters another run named, away from the records,
 // or bytes of the input), its sizes, records that state numbers other than their own, a copy of record 0
-// among the others, and record 0 given only by the mirror. With none of these the volume is sound and must
+// among the others, record 0 given only by the mirror, and a mirror's copy of record 0 that tells runs and
+// sizes of its own beside a record 0 that stands. With none of these the volume is sound and must
 // load; with any, the volume is read from what it shows (the records where the boot sector puts the MFT
 // included) or refused, and whatever it lists must be saved within its size.
 #include <algorithm>
@@ -60,8 +61,12 @@ struct Header {
     uint8_t numberSkew = 0;
     uint8_t copySlot = 0;
     std::array<uint8_t, 16> runs{};
+    bool mirrorTells = false;          // the mirror holds records 0-3, its record 0 with the runs below
+    uint16_t mirrorNamedRecords = 0;   // its data and allocated sizes; its initialised size the same or less
+    uint16_t mirrorWrittenRecords = 0;
+    std::array<uint8_t, 16> mirrorRuns{};
 };
-constexpr size_t kHeaderBytes = 22;
+constexpr size_t kHeaderBytes = 43;
 
 Header readHeader(const uint8_t* data, size_t size) {
     std::array<uint8_t, kHeaderBytes> b{};
@@ -73,6 +78,10 @@ Header readHeader(const uint8_t* data, size_t size) {
     h.numberSkew = b[4];
     h.copySlot = b[5];
     std::memcpy(h.runs.data(), b.data() + 6, h.runs.size());
+    h.mirrorTells = (b[22] & 1) != 0 && (h.mode & kOnlyMirror) == 0;
+    h.mirrorNamedRecords = static_cast<uint16_t>(b[23] | b[24] << 8);
+    h.mirrorWrittenRecords = std::min(h.mirrorNamedRecords, static_cast<uint16_t>(b[25] | b[26] << 8));
+    std::memcpy(h.mirrorRuns.data(), b.data() + 27, h.mirrorRuns.size());
     return h;
 }
 
@@ -128,6 +137,26 @@ const std::vector<uint8_t>& makeVolume(const Header& h, const uint8_t* data, siz
     std::memcpy(volume.data() + dataStart, data + used, std::min(size - used, volume.size() - dataStart));
     for (uint64_t r = 0; r < kRecords; ++r)
         std::memcpy(volume.data() + recordOffset(h, r), records[r].data(), kRecordBytes);
+    if (h.mirrorTells) {
+        std::vector<std::vector<uint8_t>> mirrored(records.begin(), records.begin() + kRecordsPerCluster);
+        const std::vector<uint8_t> mirrorRuns(h.mirrorRuns.begin(), h.mirrorRuns.end());
+        const uint64_t named = uint64_t{h.mirrorNamedRecords} * kRecordBytes;
+        mirrored[0] = test::RecordBuilder()
+                          .fileName(makeReference(5, 5), u"$MFT")
+                          .nonResident(kAttrData, mirrorRuns, named, named)
+                          .build();
+        // Its initialised size: the attributes follow one another from the header's offset to $DATA's, which
+        // lies in the first sector, before the bytes its fix-up covers.
+        std::vector<uint8_t>& zero = mirrored[0];
+        size_t at = le16(zero, 0x14);
+        while (at + 64 <= 510 && le32(zero, at) != kAttrData && le32(zero, at + 4) != 0) at += le32(zero, at + 4);
+        if (at + 64 <= 510 && le32(zero, at) == kAttrData) {
+            const uint64_t written = uint64_t{h.mirrorWrittenRecords} * kRecordBytes;
+            for (int b = 0; b < 8; ++b) zero[at + 56 + b] = static_cast<uint8_t>(written >> (8 * b));
+        }
+        for (uint64_t r = 0; r < kRecordsPerCluster; ++r)
+            std::memcpy(volume.data() + kMirrorLcn * kClusterBytes + r * kRecordBytes, mirrored[r].data(), kRecordBytes);
+    }
     if ((h.mode & kOnlyMirror) != 0) {
         for (uint64_t r = 0; r < kRecordsPerCluster; ++r)
             std::memcpy(volume.data() + kMirrorLcn * kClusterBytes + r * kRecordBytes, records[r].data(), kRecordBytes);

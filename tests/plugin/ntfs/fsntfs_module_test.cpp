@@ -18,6 +18,7 @@
 
 #include "kelvane/codes.h"
 #include "kelvane/plugin_api.h"
+#include "ntfs/ntfs_format.h"
 #include "platform/events.h"
 #include "platform/library.h"
 #include "platform/registry.h"
@@ -195,6 +196,35 @@ TEST_F(FsntfsModule, SavesRefuseWhatTheyCannotCopyWhole) {
     const std::string target = dir_->file("root.bin");
     ASSERT_EQ(save(*root, target, root->size), 0);
     EXPECT_EQ(test::readFile(target), test::readFile((*corpus_)->saved.at(0).content));
+}
+
+// A deleted file's record rewritten in place between the scan and its save (its run naming another deleted
+// file's clusters, its sequence number, flags and sizes kept): the save refuses it as the record the scan
+// listed no longer, before a target exists, and never writes the other file's bytes; the others save.
+TEST_F(FsntfsModule, ASaveRefusesARecordRewrittenSinceTheScan) {
+    test::TempDir places;
+    const std::string image = places.file("rewritten.img");
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", (*corpus_)->image, image}), 0);
+    setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image + ";R=" + image).c_str(), 1);
+    ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('R', &Recorder::ntfs), 0);
+    ASSERT_EQ(bind<plugin::ScanDrive>("ScanDrive")(), 0);
+    EXPECT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+    const NtfsScanEntry* root = entry("root.bin");
+    const NtfsScanEntry* nested = entry("a.jpg");
+    ASSERT_TRUE(root && nested);
+    const auto boot = ntfs::parseBootSector(test::readImage(image, 0, 512));
+    ASSERT_TRUE(boot);
+    const uint64_t clusters = (root->size + boot->clusterBytes - 1) / boot->clusterBytes;
+    ASSERT_TRUE(test::pointDataAt(image, u"root.bin", nested->firstDataSector / boot->sectorsPerCluster, clusters));
+
+    const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
+    const std::string refused = places.file("root.bin");
+    EXPECT_EQ(recover(root->mftReference, refused.c_str(), 0, 'R', "", root->size), kTargetNotOpened);
+    struct stat st {};
+    EXPECT_NE(::stat(refused.c_str(), &st), 0) << "a target was created";
+    const std::string saved = places.file("a.jpg");
+    ASSERT_EQ(recover(nested->mftReference, saved.c_str(), 0, 'R', "", nested->size), 0);
+    EXPECT_EQ(test::readFile(saved), test::readFile((*corpus_)->saved.at(1).content));
 }
 
 // A small tmpfs mounted over a folder for the life of the object, where mounts can be made (as root);

@@ -64,6 +64,12 @@ std::optional<uint64_t> findRecord(const std::string& image, const std::u16strin
 // leaves a deleted file; false when no record has that name.
 bool deleteInPlace(const std::string& image, const std::u16string& name);
 
+// Rewrites, in place, the run list of the non-resident unnamed $DATA of the base record that holds the name
+// `name` (on a volume whose MFT is one run) to one run of `clusters` at `lcn`; its sizes, sequence number and
+// flags stay. False when there is no such record or the new list does not fit before its first sector's
+// last two bytes (no fix-up is touched).
+bool pointDataAt(const std::string& image, const std::u16string& name, uint64_t lcn, uint64_t clusters);
+
 // Patching an image.
 void patchImage(const std::string& image, uint64_t offset, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> readImage(const std::string& image, uint64_t offset, size_t length);

@@ -222,6 +222,39 @@ TEST(NtfsProvenMap, TakingItReadsNoneOfTheMftsOwnRunList) {
     EXPECT_GT(readsOfLayout(nullptr), 2) << "the run list lies in record 0 alone";
 }
 
+// A deleted file's record rewritten in place after the scan listed it: its run names another deleted file's
+// clusters, its sequence number, flags and sizes kept. Checked against the scan's listing it is refused as
+// changed since the scan (its number, sequence and size alone would let it give the other file's bytes);
+// every other file the scan listed is still taken.
+TEST_F(NtfsDamageTest, ARecordRewrittenSinceTheScanIsRefusedAsChanged) {
+    const FoundFile& victim = found("root.bin");
+    const FoundFile& other = found("a.jpg");
+    ASSERT_FALSE(victim.resident || other.resident);
+    ASSERT_NE(victim.firstLcn, other.firstLcn);
+    const uint64_t clusters = (victim.size + boot_.clusterBytes - 1) / boot_.clusterBytes;
+    ASSERT_TRUE(test::pointDataAt(image_, u"root.bin", other.firstLcn, clusters));
+    Opened o = open(image_);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.volume->ProveMftMap(), 0);
+    FileRecord rec;
+    const uint64_t reference = makeReference(victim.record, victim.sequence);
+    EXPECT_EQ(checkDeletedFile(*o.volume, reference, victim.size, nullptr, rec), SameFile::Same)
+        << "the record's number, sequence number and size no longer tell the change";
+    const SameFile changed = checkDeletedFile(*o.volume, reference, victim.size, &victim.listing, rec);
+    EXPECT_EQ(changed, SameFile::ChangedSinceScan);
+    EXPECT_STREQ(sameFileReason(changed), "changed since the scan");
+    for (const FoundFile& f : baseline_.files) {
+        if (f.record == victim.record) continue;
+        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, &f.listing, rec),
+                  SameFile::Same)
+            << f.nameUtf8;
+    }
+    // A record taken in use again, or another sequence number, is still no longer the file, listed or not.
+    EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(other.record, other.sequence + 1), other.size, &other.listing,
+                               rec),
+              SameFile::NotTheFile);
+}
+
 TEST_F(NtfsDamageTest, TornRecordCostsOnlyItself) {
     const FoundFile& victim = found("root.bin");
     // The second sector of the record written, the first not: its tail no longer carries the sequence number.
