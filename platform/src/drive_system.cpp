@@ -156,52 +156,50 @@ private:
     // process cannot see is known by the name the kernel gave it.
     void openFile(const std::string& fds, const char* fd, const NamespaceMounts* mounts, ProcessFiles& files) {
         const std::string link = fds + "/" + fd;
-        const std::optional<std::string> target = linkText(link);
-        // Sockets, pipes and the kernel's anonymous files have no path.
-        if (!target || target->front() != '/') return;
-        std::optional<Piece> byInfo;
-        bool unsure = mounts == nullptr;
+        // Where the namespace has no FUSE mount, what the link stat()s to is asked first: no driver to hang.
+        if (mounts != nullptr && !mounts->anyFuse && statLink(link, files)) return;
         if (mounts != nullptr && mounts->anyFuse) {
             std::string info;
             uint64_t mountId = 0;
-            uint64_t inode = 0;
             if (detail::readSmallFile(fds.substr(0, fds.size() - 2) + "fdinfo/" + fd, info, 1 << 16) &&
                 fdinfoField(info, "mnt_id:", mountId)) {
                 const auto mount = mounts->byId.find(static_cast<unsigned>(mountId));
-                if (mount == mounts->byId.end()) {
-                    unsure = true;  // a mount of no table (detached, or the kernel's own): nothing to ask it
-                } else {
+                // A mount of no table (a pipe's, a socket's, a detached one) is not asked; a device node there is
+                // known by its kernel name below.
+                if (mount != mounts->byId.end()) {
+                    uint64_t inode = 0;
                     const bool hasInode = fdinfoField(info, "ino:", inode);
-                    byInfo = Piece{true, numberOf(*mount->second), static_cast<ino_t>(inode), 0, kToTheEnd, !hasInode};
-                    if (isFuse(*mount->second)) {
-                        files.pieces.push_back(*byInfo);
-                        return;
-                    }
+                    const Piece byInfo{true, numberOf(*mount->second), static_cast<ino_t>(inode), 0, kToTheEnd, !hasInode};
+                    if (!isFuse(*mount->second) && statLink(link, files)) return;
+                    files.pieces.push_back(byInfo);
+                    return;
                 }
-            } else {
+            } else if (const std::optional<std::string> target = linkText(link); target && target->front() == '/') {
                 // Gone since, or no fdinfo to read: its name in the process's table decides.
                 const MountEntry* over = nullptr;
                 for (const auto& [id, mount] : mounts->byId)
                     if (holdsPath(mount->mountPoint, *target) && (!over || mount->mountPoint.size() >= over->mountPoint.size()))
                         over = mount;
-                unsure = over != nullptr && isFuse(*over);
+                if ((over == nullptr || !isFuse(*over)) && statLink(link, files)) return;
             }
         }
-        if (!unsure) {
-            struct stat info {};
-            if (::stat(link.c_str(), &info) == 0) {
-                if (S_ISBLK(info.st_mode)) files.pieces.push_back(Piece{false, info.st_rdev, 0, 0, kToTheEnd});
-                else if (S_ISREG(info.st_mode)) files.pieces.push_back(Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd});
-                else if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(kFuseMajor, kFuseMinor)) files.fuseDriver = true;
-                return;
-            }
-            if (byInfo) {
-                files.pieces.push_back(*byInfo);
-                return;
-            }
-        }
+        // Sockets, pipes and the kernel's anonymous files have no path; a device node this process cannot see
+        // is known by the name the kernel gave it.
+        const std::optional<std::string> target = linkText(link);
+        if (!target || target->front() != '/') return;
         if (const std::optional<dev_t> number = survey_.blockByName(*target))
             files.pieces.push_back(Piece{false, *number, 0, 0, kToTheEnd});
+    }
+
+    // What an open file's link stat()s to; false when it cannot be asked (gone since, or a node this process
+    // cannot see).
+    static bool statLink(const std::string& link, ProcessFiles& files) {
+        struct stat info {};
+        if (::stat(link.c_str(), &info) != 0) return false;
+        if (S_ISBLK(info.st_mode)) files.pieces.push_back(Piece{false, info.st_rdev, 0, 0, kToTheEnd});
+        else if (S_ISREG(info.st_mode)) files.pieces.push_back(Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd});
+        else if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(kFuseMajor, kFuseMinor)) files.fuseDriver = true;
+        return true;
     }
 
     // The process's open files; false when they cannot be read (gone since, or not ours to read).
