@@ -4,7 +4,9 @@
 // system whose mount table or sysfs cannot be read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,7 +284,6 @@ TEST(PlanWipe, ABindfsViewOfACardFolderLiesOnTheCard) {
 // loop device, or an image, is not wiped while the map lives.
 TEST(PlanWipe, ACardHeldThroughAMemoryMapIsInUse) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
-    if (commandOutput("command -v python3").empty()) GTEST_SKIP() << "python3 is needed";
     TempDir dir;
     const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
     if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
@@ -293,16 +294,26 @@ TEST(PlanWipe, ACardHeldThroughAMemoryMapIsInUse) {
     const std::string other = madeImage(dir, "other.img", "mkfs.ext4 -F -q");
     ASSERT_FALSE(other.empty());
     ASSERT_EQ(planWipe(other).way, WipeWay::Overwrite) << "an image nobody uses";
-    const auto mapping = [&](const std::string& target) {
-        const std::string ready = dir / "mapped";
-        fs::remove(ready);
-        const std::string pid = commandOutput(
-            "python3 -c 'import mmap, os, sys, time\nfd = os.open(sys.argv[1], os.O_RDWR)\nm = mmap.mmap(fd, 4096)\n"
-            "os.close(fd)\nopen(sys.argv[2], \"w\").close()\ntime.sleep(120)' '" + target + "' '" + ready +
-            "' >/dev/null 2>&1 & echo $!");
-        if (!pid.empty()) undo.commands.push_back("kill " + pid);
-        for (int wait = 0; wait < 100 && !fs::exists(ready); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        return fs::exists(ready) ? std::stoi(pid) : 0;
+    // A child that maps the target shared, closes its descriptor and waits to be killed.
+    const auto mapping = [&](const std::string& target) -> pid_t {
+        int ready[2];
+        if (::pipe(ready) != 0) return 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+            void* map = fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+            if (fd >= 0) ::close(fd);
+            const char done = map != MAP_FAILED ? 1 : 0;
+            (void)!::write(ready[1], &done, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char done = 0;
+        const bool mapped = child > 0 && ::read(ready[0], &done, 1) == 1 && done == 1;
+        ::close(ready[0]);
+        if (child > 0) undo.commands.push_back("kill " + std::to_string(child));
+        return mapped ? child : 0;
     };
     const int mapsLoop = mapping(loop);
     ASSERT_NE(mapsLoop, 0);
