@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,6 +42,10 @@ bool anyOverlap(const std::vector<Piece>& first, const std::vector<Piece>& secon
 
 // A whole decimal number, nothing before or after it.
 bool parseDecimal(std::string_view text, uint64_t& value);
+// A mount's device number; the bound of every sysfs list read.
+inline dev_t numberOf(const MountEntry& mount) { return makedev(mount.major, mount.minor); }
+constexpr size_t kMaxListed = 256;
+
 // Whether a mount point holds a path, by their names alone.
 bool holdsPath(const std::string& point, const std::string& path);
 

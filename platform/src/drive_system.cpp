@@ -26,13 +26,10 @@ constexpr size_t kMaxOpenFiles = 1 << 20;
 constexpr size_t kMaxMapped = 1 << 22;             // lines of all processes' maps
 constexpr size_t kMaxMapsBytes = 16 << 20;         // of one process's maps
 constexpr size_t kMaxNamespaces = 1024;
-constexpr size_t kMaxListed = 256;
 
 // The FUSE device every FUSE driver holds open while it serves its mount.
 constexpr unsigned kFuseMajor = 10;
 constexpr unsigned kFuseMinor = 229;
-
-dev_t numberOf(const MountEntry& mount) { return makedev(mount.major, mount.minor); }
 
 // The entries of a sysfs list folder ("holders"), bounded.
 void listFolder(const fs::path& folder, std::vector<std::string>& names) {

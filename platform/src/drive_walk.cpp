@@ -29,7 +29,6 @@ namespace fs = std::filesystem;
 constexpr int kMaxDepth = 16;
 constexpr size_t kMaxPieces = 512;
 constexpr uint64_t kSectorBytes = 512;  // sysfs counts partition starts and sizes in 512-byte sectors
-constexpr size_t kMaxListed = 256;
 constexpr int kMaxLinks = 40;  // as the kernel's own path walk
 constexpr size_t kMaxParts = 4096;
 
@@ -64,8 +63,6 @@ std::optional<dev_t> readDevNumber(const fs::path& path) {
         return std::nullopt;
     return makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min));
 }
-
-dev_t numberOf(const MountEntry& mount) { return makedev(mount.major, mount.minor); }
 
 // The parts of a path, in order ("" and "." left out).
 void splitInto(std::string_view path, std::deque<std::string>& parts, bool front) {
