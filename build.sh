@@ -10,7 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config libgtest-dev libgmock-dev
           qt6-base-dev qt6-image-formats-plugins libgl-dev libraw-dev
           dosfstools mtools ntfs-3g ntfs-3g-dev fdisk exfatprogs xauth xvfb libglib2.0-dev sleuthkit bc python3
-          exfat-fuse
+          exfat-fuse bindfs python3-fusepy
           libjpeg-turbo-progs tzdata
           libsystemd-dev dbus-daemon fonts-noto-cjk imagemagick
           qpdf gcab zip zlib1g-dev gzip ffmpeg shim-signed

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -106,6 +107,23 @@ public:
         const fs::path infos = root_ / "proc" / std::to_string(pid) / "fdinfo";
         fs::create_directories(infos);
         std::ofstream(infos / std::to_string(fd)) << "pos:\t0\nflags:\t0100000\nmnt_id:\t" << mountId << "\nino:\t" << inode << "\n";
+    }
+    // A file a process of the made-up system has mapped, as a line of proc/PID/maps names it: the device and
+    // inode of the mapped file (the descriptor it was mapped through may be closed long since), and its path.
+    void mapped(int pid, dev_t device, ino_t inode, const std::string& path) {
+        const fs::path folder = root_ / "proc" / std::to_string(pid);
+        fs::create_directories(folder / "fd");
+        char line[256];
+        std::snprintf(line, sizeof line, "7f0000000000-7f0000001000 rw-s 00000000 %02x:%02x %lu ", major(device),
+                      minor(device), static_cast<unsigned long>(inode));
+        std::ofstream(folder / "maps", std::ios::app) << line << path << "\n";
+    }
+    // A process of another mount namespace: its namespace's link and its mount table, one line a mount.
+    void otherNamespace(int pid, const std::string& mountInfo) {
+        const fs::path folder = root_ / "proc" / std::to_string(pid);
+        fs::create_directories(folder / "ns");
+        fs::create_symlink("mnt:[4026599999]", folder / "ns" / "mnt");
+        std::ofstream(folder / "mountinfo") << mountInfo;
     }
     // The id of the last mount line written.
     int lastMountId() const { return lineId_; }

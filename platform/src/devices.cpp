@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -77,7 +78,28 @@ bool parseEntry(std::string_view text, DeviceEntry& entry) {
     return true;
 }
 
-void parseEntries(std::string_view text, std::string_view separators, std::vector<DeviceEntry>& out) {
+// The working folder when the table was first read: a relative entry of the variable means the same file
+// for the whole run, wherever the process moves since.
+const std::string& startFolder() {
+    static const std::string folder = [] {
+        char path[PATH_MAX] = {};
+        return ::getcwd(path, sizeof path) != nullptr && path[0] == '/' ? std::string(path) : std::string();
+    }();
+    return folder;
+}
+
+// An entry's path made absolute against `base` (the folder its relative names are relative to); false when
+// it is relative and there is no such folder.
+bool anchorPath(DeviceEntry& entry, const std::string& base) {
+    if (entry.path.front() == '/') return true;
+    if (base.empty()) return false;
+    entry.path = (base.back() == '/' ? base : base + "/") + entry.path;
+    return true;
+}
+
+// `base`: the folder relative paths are resolved against.
+void parseEntries(std::string_view text, std::string_view separators, const std::string& base,
+                  std::vector<DeviceEntry>& out) {
     size_t pos = 0;
     while (pos <= text.size() && out.size() < kMaxEntries) {
         size_t end = text.find_first_of(separators, pos);
@@ -88,6 +110,10 @@ void parseEntries(std::string_view text, std::string_view separators, std::vecto
         DeviceEntry entry;
         if (!parseEntry(item, entry)) {
             debugOutput("device table: ignored entry \"" + item + "\"");
+            continue;
+        }
+        if (!anchorPath(entry, base)) {
+            debugOutput("device table: ignored entry \"" + item + "\": its path is relative to no known folder");
             continue;
         }
         // The first entry for a name wins.
@@ -256,9 +282,9 @@ Table readTable() {
     const char* drives = detail::envOrNull("KELVANE_DRIVES");
     std::string file;
     if (drives != nullptr)
-        parseEntries(drives, ";", table);
-    else if (detail::readSmallFile(detail::configHome() + "/kelvane/drives", file))
-        parseEntries(file, "\n", table);
+        parseEntries(drives, ";", startFolder(), table);
+    else if (const std::string folder = detail::configHome() + "/kelvane"; detail::readSmallFile(folder + "/drives", file))
+        parseEntries(file, "\n", folder.front() == '/' ? folder : std::string(), table);
     result.named = table.size();
     if (drives != nullptr) return result;  // the variable is the whole table
 

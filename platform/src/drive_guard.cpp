@@ -1,10 +1,9 @@
 // The running system's folders and the way a whole drive may be wiped, from the drive rule's answers.
 #include "platform/drive_guard.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 
+#include "drive_rule.h"
 #include "platform/library.h"
 
 namespace kv::platform {
@@ -26,14 +25,14 @@ bool atOrBelow(std::string_view path, std::string_view folder, bool withBelow) {
            path[folder.size()] == '/';
 }
 
-// The system's holding of a drive, with who uses the drive already known.
-FolderHolding holdsSystem(const std::string& drive, const DriveUse& use, const SystemRoots& roots) {
+// The system's holding of a drive, with who uses the drive already known from the same survey.
+FolderHolding holdsSystem(rule::Survey& survey, const rule::JudgedDrive& drive, const DriveUse& use) {
     for (const UsedMount& used : use.mounts)
         if (isSystemMountPoint(used.mount.mountPoint)) return {Holds::Yes, {}};
     if (!use.known) return {Holds::Unknown, use.untold};
     FolderHolding answer{Holds::No, {}};
     for (const std::string& folder : systemFolders()) {
-        const FolderHolding holds = folderHolding(drive, folder, roots);
+        const FolderHolding holds = rule::folderHolding(survey, drive, folder);
         if (holds.holds == Holds::Yes) return holds;
         if (holds.holds == Holds::Unknown && answer.holds == Holds::No) answer = holds;
     }
@@ -61,22 +60,27 @@ bool isSystemMountPoint(std::string_view mountPoint) {
 }
 
 Holds driveHoldsSystem(const std::string& drive, const SystemRoots& roots) {
-    return holdsSystem(drive, driveUse(drive, roots), roots).holds;
+    rule::Survey survey(roots);
+    const rule::JudgedDrive judged = rule::judgedDrive(survey, drive);
+    return holdsSystem(survey, judged, rule::driveUse(survey, judged)).holds;
 }
 
 WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
-    const DriveUse use = driveUse(drive, roots);
+    // One look at the system for the whole plan: the drive's name resolved once, and every verdict below
+    // made of the same mount table, sysfs and processes.
+    rule::Survey survey(roots);
+    const rule::JudgedDrive judged = rule::judgedDrive(survey, drive);
+    const DriveUse use = rule::driveUse(survey, judged);
     // The free space can be wiped only where the drive's own file system is mounted whole (a bind mount of a
     // folder inside it shows no root) and nothing else lies on the drive: a file system of a part of it, of
     // its image or behind a loop device, a device mapper or RAID over it is in the way. The claim its mount
     // holds and its FUSE driver's open device are its own; without a mount of its own, they are another's.
-    struct stat info {};
-    const bool imageFile = ::stat(drive.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    const bool imageFile = judged.writes.object && judged.writes.object->isFile;
     const bool onlyItself = !imageFile && !use.heldOtherwise() &&
                             std::all_of(use.mounts.begin(), use.mounts.end(),
                                         [](const UsedMount& used) { return used.driveItself; });
     const bool heldByOthers = !onlyItself || (use.mounts.empty() && (use.busy || !use.openedBy.empty()));
-    const FolderHolding system = holdsSystem(drive, use, roots);
+    const FolderHolding system = holdsSystem(survey, judged, use);
     switch (system.holds) {
         case Holds::Unknown:
             // What is known to use the drive is said, rather than what could not be followed besides.

@@ -108,6 +108,41 @@ TEST_F(DeviceTable, DrivesFileWhenTheVariableIsUnset) {
     }
 }
 
+// A relative entry names a file of the folder it is relative to: the drives file's own folder, or for the
+// variable the working folder the table was first read in. The rule that guards writes is given the same
+// absolute path the engine opens, wherever the process moves since.
+TEST_F(DeviceTable, RelativeEntriesAreAnchoredWhereTheyWereWritten) {
+    ScopedEnv config("XDG_CONFIG_HOME", dir.path());
+    const std::string folder = dir / "kelvane";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/x").c_str(), 0700), 0);
+    test::writeFile(folder + "/x/card.img", test::patternBytes(4096));
+    std::ofstream(folder + "/drives") << "W=x/card.img,removable\nPhysicalDrive7=./x/card.img\n";
+    {
+        ScopedEnv drives("KELVANE_DRIVES", std::nullopt);
+        const auto w = resolveDrive('W');
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->path, folder + "/x/card.img");
+        EXPECT_TRUE(w->removable);
+        const auto seven = resolveDisk(7);
+        ASSERT_TRUE(seven);
+        EXPECT_EQ(seven->path, folder + "/./x/card.img");
+    }
+    // The variable's relative entries: the working folder at the first read, kept when the process moves.
+    char start[4096] = {};
+    ASSERT_NE(::getcwd(start, sizeof start), nullptr);
+    ScopedEnv drives("KELVANE_DRIVES", "V=kv-relative-card.img;E=" + card);
+    const std::string expected = std::string(start) + "/kv-relative-card.img";
+    ASSERT_EQ(listDrives().size(), 1u);  // the relative one is not there yet
+    test::writeFile(expected, test::patternBytes(512));
+    ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+    const auto v = resolveDrive('V');
+    EXPECT_EQ(::chdir(start), 0);
+    std::remove(expected.c_str());
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->path, expected);
+}
+
 // A sysfs block folder as the kernel lays it out: every disk and partition at the top, partitions also
 // inside their disk's folder with a "partition" file.
 class FakeSysfs : public ::testing::Test {

@@ -4,6 +4,10 @@
 // system whose mount table or sysfs cannot be read.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -71,6 +75,11 @@ TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
     noTable.mountTable = dir / "no-mountinfo";
     SystemRoots noSys = sys.roots();
     noSys.sys = dir / "no-sys";
+    // A relative name names a file of no known folder: it may be any drive.
+    const WipePlan relative = planWipe("card.img", sys.roots());
+    EXPECT_EQ(relative.way, WipeWay::Untellable);
+    EXPECT_EQ(relative.untold.what, Unfollowed::DriveHidden);
+    EXPECT_FALSE(relative.object);
     for (const SystemRoots& roots : {noTable, noSys}) {
         EXPECT_EQ(planWipe(image, roots).way, WipeWay::Untellable) << roots.mountTable << " " << roots.sys;
         EXPECT_EQ(driveHoldsSystem(image, roots), Holds::Unknown) << roots.mountTable << " " << roots.sys;
@@ -154,6 +163,11 @@ TEST(PlanWipe, TheSystemsOwnAnswersDecideWhatTheMountTableCannot) {
              sys.holdOpen(4301, 3, "/dev/fuse");
              sys.holdOpen(4301, 4, sys.point("card") + "/DCIM/100CARD/IMG_0001.JPG");
              sys.fdInfo(4301, 4, 21, 12);  // the card's own mount, the first line after the root's
+         },
+         WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
+        {"a mergerfs pool of bare branch names, which may show the card's folders",
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.mount(0, 97, "/", sys.point("pool"), "fuse.mergerfs", "DCIM:photos");
          },
          WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
         {"an overlay this user cannot read",
@@ -264,6 +278,113 @@ TEST(PlanWipe, ABindfsViewOfACardFolderLiesOnTheCard) {
     const DriveUse use = driveUse(held);
     EXPECT_EQ(use.openedBy.size(), 1u);
     EXPECT_EQ(planWipe(held).way, WipeWay::InUse) << "held open by a process";
+}
+
+// A process that holds a card through a shared memory map alone, its descriptor closed, uses it: the card's
+// loop device, or an image, is not wiped while the map lives.
+TEST(PlanWipe, ACardHeldThroughAMemoryMapIsInUse) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    TempDir dir;
+    const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
+    if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
+    UndoCommands undo;
+    const std::string loop = attachedLoop(image, undo);
+    ASSERT_FALSE(loop.empty());
+    ASSERT_EQ(planWipe(loop).way, WipeWay::Overwrite) << "a card nobody uses";
+    const std::string other = madeImage(dir, "other.img", "mkfs.ext4 -F -q");
+    ASSERT_FALSE(other.empty());
+    ASSERT_EQ(planWipe(other).way, WipeWay::Overwrite) << "an image nobody uses";
+    // A child that maps the target shared, closes its descriptor and waits to be killed.
+    const auto mapping = [&](const std::string& target) -> pid_t {
+        int ready[2];
+        if (::pipe(ready) != 0) return 0;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC);
+            void* map = fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+            if (fd >= 0) ::close(fd);
+            const char done = map != MAP_FAILED ? 1 : 0;
+            (void)!::write(ready[1], &done, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char done = 0;
+        const bool mapped = child > 0 && ::read(ready[0], &done, 1) == 1 && done == 1;
+        ::close(ready[0]);
+        if (child > 0) undo.commands.push_back("kill " + std::to_string(child));
+        return mapped ? child : 0;
+    };
+    const int mapsLoop = mapping(loop);
+    ASSERT_NE(mapsLoop, 0);
+    const DriveUse use = driveUse(loop);
+    EXPECT_NE(std::find(use.openedBy.begin(), use.openedBy.end(), mapsLoop), use.openedBy.end());
+    EXPECT_EQ(planWipe(loop).way, WipeWay::InUse) << "the loop device mapped";
+    const int mapsImage = mapping(other);
+    ASSERT_NE(mapsImage, 0);
+    const DriveUse imageUse = driveUse(other);
+    EXPECT_NE(std::find(imageUse.openedBy.begin(), imageUse.openedBy.end(), mapsImage), imageUse.openedBy.end());
+    EXPECT_EQ(planWipe(other).way, WipeWay::InUse) << "the image mapped";
+}
+
+// A FUSE driver that stopped, under a bindfs view of one of its folders, cannot hang the rule: a free image
+// elsewhere is judged (in a child, so a hang fails the test instead of stopping it) and wiped.
+TEST(PlanWipe, AStoppedFuseDriverUnderAViewDoesNotHangTheRule) {
+    if (::geteuid() != 0) GTEST_SKIP() << "FUSE mounts need root";
+    if (::access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "this machine has no FUSE device";
+    if (commandOutput("command -v bindfs").empty()) GTEST_SKIP() << "bindfs is needed";
+    const std::string python = "/usr/bin/python3";
+    if (std::system((python + " -c 'import fusepy' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "Debian's python3-fusepy is needed";
+    TempDir dir;
+    const std::string point = dir / "memory";
+    const std::string view = dir / "view";
+    fs::create_directories(point);
+    fs::create_directories(view);
+    const std::string image = dir / "free.img";
+    std::ofstream(image) << "free";
+    // A file system of one folder "d", served by a Python driver that names itself.
+    std::ofstream(dir / "memory.py") << R"(import errno, stat, sys, time
+from fusepy import FUSE, Operations
+class Memory(Operations):
+    def getattr(self, path, fh=None):
+        if path in ('/', '/d'):
+            now = time.time()
+            return dict(st_mode=stat.S_IFDIR | 0o755, st_nlink=2, st_ctime=now, st_mtime=now, st_atime=now)
+        raise OSError(errno.ENOENT, '')
+    def readdir(self, path, fh):
+        return ['.', '..'] + (['d'] if path == '/' else [])
+FUSE(Memory(), sys.argv[1], foreground=True, allow_other=True, attr_timeout=0, entry_timeout=0)
+)";
+    UndoCommands undo;
+    const std::string pid = commandOutput(python + " '" + std::string(dir / "memory.py") + "' '" + point +
+                                          "' >/dev/null 2>&1 & echo $!");
+    ASSERT_FALSE(pid.empty());
+    undo.commands.push_back("kill " + pid);
+    undo.commands.push_back("umount -l '" + point + "' 2>/dev/null");
+    for (int wait = 0; wait < 100 && !fs::exists(point + "/d"); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(point + "/d")) << "the Python driver did not mount";
+    ASSERT_EQ(std::system(("bindfs '" + point + "/d' '" + view + "'").c_str()), 0);
+    undo.commands.push_back("umount -l '" + view + "' 2>/dev/null");
+    undo.commands.push_back("kill -CONT " + pid);  // first, so the mounts can go
+    ASSERT_EQ(std::system(("kill -STOP " + pid).c_str()), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const DriveUse use = driveUse(image);
+        const WipePlan plan = planWipe(image);
+        ::_exit(use.known && !use.inUse() && plan.way == WipeWay::Overwrite ? 0 : 1);
+    }
+    int status = -1;
+    for (int wait = 0; wait < 400 && ::waitpid(child, &status, WNOHANG) == 0; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (::waitpid(child, &status, WNOHANG) == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the rule waited on the stopped driver";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a free image beside the stopped driver's view";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Unknown, and a drive whose use cannot be told is in use.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "fake_system.h"
+#include "platform/drive_guard.h"
 #include "platform/drive_holds.h"
 
 namespace kv::platform {
@@ -655,6 +657,143 @@ TEST(DriveHoldsHere, AnImageFileHoldsNoFolderBesideIt) {
     EXPECT_TRUE(use.known);
     EXPECT_FALSE(use.inUse());
     fs::remove_all(dir);
+}
+
+// A name the rule cannot resolve (a relative one: relative to which folder?) may name any drive, so who
+// uses it cannot be told; an absolute name of nothing still names no drive.
+TEST(DriveHoldsNames, ANameThatCannotBeResolvedIsUntoldNeverFree) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string image = sys.image("card.img");
+    sys.backing(sys.add("loop3", 7, 3), image);
+    const std::string point = sys.mount(7, 3, "/", sys.point("img"), "ext4", sys.dev("loop3"));
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    for (const std::string& name : {std::string("x/card.img"), std::string("card.img"), std::string("./card.img")}) {
+        const DriveUse use = driveUse(name, sys.roots());
+        EXPECT_FALSE(use.known) << name;
+        EXPECT_TRUE(use.inUse()) << name;
+        EXPECT_FALSE(use.object) << name;
+        EXPECT_EQ(use.untold.what, Unfollowed::DriveHidden) << name;
+        EXPECT_EQ(use.untold.where, name) << name;
+        EXPECT_STREQ(holdsName(driveHoldsFolder(name, point + "/new", sys.roots())), "Unknown") << name;
+    }
+    const DriveUse named = driveUse(image, sys.roots());
+    EXPECT_TRUE(named.known && named.loopAttached);
+    EXPECT_EQ(driveHoldsFolder(image, point + "/new", sys.roots()), Holds::Yes);
+    const DriveUse missing = driveUse(sys.path("missing.img"), sys.roots());
+    EXPECT_TRUE(missing.known);
+    EXPECT_FALSE(missing.inUse());
+    EXPECT_FALSE(missing.object);
+}
+
+// A process that holds the drive through a memory map alone (its descriptor closed) uses it: the walk of
+// the processes reads each one's maps, a file by device and inode, a mapped device node by its kernel name.
+TEST(DriveHoldsSystem, AProcessHoldingTheDriveThroughAMapUsesIt) {
+    FakeSystem sys;
+    addCard(sys);
+    const fs::path sdm = sys.add("sdm", 8, 192);
+    sys.add("sdm1", 8, 193, sdm, 2048, 4096);
+    const std::string image = sys.image("card.img");
+    const std::string other = sys.image("other.img");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    struct stat imageInfo {};
+    struct stat otherInfo {};
+    ASSERT_EQ(::stat(image.c_str(), &imageInfo), 0);
+    ASSERT_EQ(::stat(other.c_str(), &otherInfo), 0);
+    sys.mapped(4500, imageInfo.st_dev, imageInfo.st_ino, image + " (deleted)");
+    sys.mapped(4501, makedev(0, 5), 311, sys.dev("sdm1"));  // the node lies on the device folder's file system
+    sys.mapped(4502, otherInfo.st_dev, otherInfo.st_ino, other);
+    const DriveUse imageUse = driveUse(image, sys.roots());
+    EXPECT_TRUE(imageUse.known);
+    EXPECT_EQ(imageUse.openedBy, std::vector<int>{4500});
+    const DriveUse diskUse = driveUse(sys.dev("sdm"), sys.roots());
+    EXPECT_EQ(diskUse.openedBy, std::vector<int>{4501});
+    EXPECT_TRUE(driveUse(sys.dev("sdk"), sys.roots()).openedBy.empty());
+}
+
+// Nothing below a FUSE mount is looked at: what lies there is known from the mount table, so a stopped
+// driver cannot hang the rule. Here the folder below a FUSE mount point is a link to another card's folder,
+// which only a look below the mount point could follow; and a process of another mount namespace holds a
+// file of a FUSE mount there, known by fdinfo's mount and inode, its link never followed.
+TEST(DriveHoldsFuse, NothingBelowAFuseMountIsLookedAt) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string card2 = sys.mount(8, 162, "/", sys.point("card2"), "ext4", sys.dev("sdk2"));
+    fs::create_directories(card2 + "/DCIM");
+    const std::string memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
+    fs::create_directory_symlink(card2 + "/DCIM", memory + "/DCIM");
+    const std::string view = sys.mount(0, 130, "/", sys.point("view"), "fuse.bindfs", memory + "/DCIM");
+    const std::string image = sys.image("card.img");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    const DriveUse use = driveUse(sys.dev("sdk2"), sys.roots());
+    std::set<std::string> points;
+    for (const UsedMount& used : use.mounts) points.insert(used.mount.mountPoint);
+    EXPECT_EQ(points, std::set<std::string>{card2}) << "the view lies on the FUSE mount, as the table says";
+    EXPECT_NE(driveHoldsFolder(sys.dev("sdk2"), view, sys.roots()), Holds::Yes);
+    EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), memory + "/DCIM/new", sys.roots()), Holds::No);
+
+    sys.otherNamespace(4600, "500 1 0:99 / /srv/share rw - fuse.sshfs host:/srv rw\n");
+    sys.holdOpen(4600, 3, image);
+    sys.fdInfo(4600, 3, 500, 77);
+    EXPECT_TRUE(driveUse(image, sys.roots()).openedBy.empty()) << "the sshfs file of the other namespace";
+    sys.holdOpen(4601, 3, image);
+    EXPECT_EQ(driveUse(image, sys.roots()).openedBy, std::vector<int>{4601});
+}
+
+// A mergerfs pool that names its branches by their bare names may show folders of any mounted file system:
+// its driver holds nothing open while it does, so a mounted card cannot be told free. A card nobody mounted
+// is shown by no view.
+TEST(DriveHoldsViews, APoolOfBareBranchNamesLeavesAMountedCardUntold) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+    const std::string pool = sys.mount(0, 125, "/", sys.point("pool"), "fuse.mergerfs", "DCIM:home");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    const DriveUse mounted = driveUse(sys.dev("sdk1"), sys.roots());
+    EXPECT_FALSE(mounted.known);
+    EXPECT_EQ(mounted.untold.what, Unfollowed::Source);
+    EXPECT_EQ(mounted.untold.where, pool);
+    EXPECT_EQ(mounted.untold.unsettled, Unsettled::DriveHeld);
+    EXPECT_TRUE(driveUse(sys.dev("sdk2"), sys.roots()).known);
+    EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), pool, sys.roots()), Holds::Unknown);
+}
+
+// One decision reads the processes once: a wipe plan that asks about the drive and about every system folder
+// (one of them on a FUSE mount that cannot be followed, so its verdict asks the processes too) opens each
+// process's maps one time.
+TEST(DriveHoldsSurvey, ADecisionReadsTheProcessesOnce) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string image = sys.image("card.img");
+    sys.mount(0, 97, "/", "/usr", "fuse", "Memory");
+    const std::string other = sys.image("other.img");
+    sys.holdOpen(4700, 3, other);
+    struct stat info {};
+    ASSERT_EQ(::stat(other.c_str(), &info), 0);
+    sys.mapped(4700, info.st_dev, info.st_ino, other);
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, sys.path("proc/4700").c_str(), IN_OPEN), 0);
+    const auto mapsOpened = [&] {
+        int opened = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string(event->name) == "maps") ++opened;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        return opened;
+    };
+    EXPECT_EQ(planWipe(image, sys.roots()).way, WipeWay::Overwrite);
+    EXPECT_EQ(mapsOpened(), 1) << "a wipe plan";
+    EXPECT_EQ(folderHolding(image, "/usr/share", sys.roots()).holds, Holds::No);
+    EXPECT_EQ(mapsOpened(), 1) << "a folder check";
+    ::close(watch);
 }
 
 }  // namespace
