@@ -106,6 +106,7 @@ protected:
         engine_.script = std::move(script);
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         ASSERT_TRUE(waitFor([&] { return engine_.workerDone() && !window_->wipeRunning; }));
         QApplication::processEvents();
     }
@@ -144,7 +145,9 @@ TEST_F(ToolsPage, TheDriveListShowsEveryLetter) {
 TEST_F(ToolsPage, AFixedDriveIsNeitherFormattedNorWiped) {
     pick('F');
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     EXPECT_EQ(prompts_, (std::vector<std::u16string>{u"You can format only removable drive type.",
                                                      u"You can wipe only removable drive type."}));
     EXPECT_EQ(engine_.count("callFormatDrive 5 0 0"), 0);
@@ -162,6 +165,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
     pick('R');
     acceptFormat_ = false;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);
     EXPECT_EQ(dialogs_, std::vector<std::string>{"frmFormatDrive"});
     EXPECT_TRUE(engine_.formatsConfirmed.empty());  // Cancel: the engine answered -2 and formatted nothing
@@ -169,6 +173,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
 
     acceptFormat_ = true;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
     const platform::FormatRequest& request = engine_.formatsConfirmed[0];
     EXPECT_EQ(request.driveLetter, 'R');
@@ -180,6 +185,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
     prompts_.clear();
     engine_.formatAnswer = -1;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_NE(prompts_[0].find(u"could not be formatted"), std::u16string::npos);
 }
@@ -200,6 +206,7 @@ TEST_F(ToolsPage, AFormattedDriveIsReadAgainAndNamedByItsNewLabel) {
 
     formatWrites_ = [&] { ASSERT_TRUE(makeFat("32", "FMTTEST")); };
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
     ASSERT_TRUE(waitFor([&] { return window_->cmbCleanDrive->itemText(index).startsWith("FMTTEST (R:)"); }));
     EXPECT_EQ(window_->cmbCleanDrive->currentData().toString(), "R");  // the formatted drive stays the one chosen
@@ -229,6 +236,7 @@ TEST_F(ToolsPage, NoToTheWipeQuestionLeavesEverythingAsItWas) {
     answer_ = platform::kIdNo;
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_EQ(prompts_[0], u"Are you sure you want to completely wipe drive : R: ?\r\nAll data will be overwritten and lost!");
     EXPECT_EQ(engine_.count("wipeDrive R"), 0);
@@ -246,6 +254,7 @@ TEST_F(ToolsPage, AFinishedWipeSuggestsAFormatThatStartsAMomentLater) {
     };
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     EXPECT_FALSE(pageEnabled());
     ASSERT_TRUE(waitFor([&] { return !dialogs_.empty(); }));
     sinceSuggestion.start();
@@ -302,7 +311,9 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
         dialogs_.clear();
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         window_->btnFormatDriveClick();
+        test::settle(*window_);
         platform::FormatRequest request;
         request.driveLetter = 'R';
         request.fileSystem = "FAT32";
@@ -353,6 +364,7 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
         engine_.clearCalls();
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(row.wipeSays, 0), 0u)
             << row.label << ": " << QString::fromStdU16String(prompts_[0]).toStdString();
@@ -449,6 +461,7 @@ TEST_F(ToolsPage, TheWindowStaysOpenWhileAWipeRuns) {
     };
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     ASSERT_TRUE(waitFor([&] { return window_->pWipe.position == 1; }));
     window_->show();
     EXPECT_FALSE(window_->close());

@@ -165,11 +165,13 @@ TEST_F(WindowSearch, DeepScanResultsOfferNoDates) {
 TEST_F(WindowSearch, CheckedHitsAreSavedThroughTheSaveJob) {
     byName("img");
     search_->btnSaveRecoveredClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 2u);  // none checked yet
     search_->chkSelectAll->click();
     search_->chkSearchResult->item(0)->setCheckState(Qt::Unchecked);
     prompts_.clear();
     search_->btnSaveRecoveredClick();
+    test::settle(*window_);
     EXPECT_TRUE(search_->saving());
     EXPECT_FALSE(search_->btnCloseRecovered->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !search_->saving(); }));
