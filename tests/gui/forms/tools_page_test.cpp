@@ -11,8 +11,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +43,49 @@ namespace fs = std::filesystem;
 using platform::sendMessage;
 using test::FakeEngine;
 using test::waitFor;
+
+// A made-up system whose mount table is a FIFO: every read of it waits until the test lets the system
+// answer, as the rule waits on a FUSE driver that stopped. Once let go, each read gets the system's table.
+class HeldSystem {
+public:
+    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()) {
+        std::ifstream in(roots_.mountTable);
+        table_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        fifo_ = roots_.mountTable + ".held";
+        ::unlink(fifo_.c_str());
+        ::mkfifo(fifo_.c_str(), 0600);
+        roots_.mountTable = fifo_;
+    }
+    ~HeldSystem() {
+        stop_ = true;
+        if (writer_.joinable()) {
+            // The writer may wait for a reader: one comes, reads nothing and goes.
+            const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
+            writer_.join();
+            if (fd >= 0) ::close(fd);
+        }
+        ::unlink(fifo_.c_str());
+    }
+    const platform::SystemRoots& roots() const { return roots_; }
+    void letGo() {
+        writer_ = std::thread([this] {
+            while (!stop_) {
+                const int fd = ::open(fifo_.c_str(), O_WRONLY);
+                if (fd < 0) return;
+                if (!stop_ && ::write(fd, table_.data(), table_.size()) < 0) {}
+                ::close(fd);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+    }
+
+private:
+    platform::SystemRoots roots_;
+    std::string table_;
+    std::string fifo_;
+    std::atomic<bool> stop_{false};
+    std::thread writer_;
+};
 
 class ToolsPage : public ::testing::Test {
 protected:
@@ -469,6 +518,106 @@ TEST_F(ToolsPage, TheWindowStaysOpenWhileAWipeRuns) {
     release = true;
     ASSERT_TRUE(waitFor([&] { return !window_->wipeRunning; }));
     EXPECT_TRUE(window_->close());
+}
+
+// While the rule is asked about the drive, and does not answer, the window keeps answering: its timers fire,
+// the page says what it checks, and a second click asks nothing more. Once the rule answers, the wipe and the
+// format decide as over a system that answers at once: the same boxes, in the same order.
+TEST_F(ToolsPage, WhileTheDriveRuleDoesNotAnswerTheWindowDoes) {
+    answer_ = platform::kIdNo;
+    acceptFormat_ = false;
+    struct Row {
+        const char* label;
+        void (TfrmMain::*click)();
+    };
+    const Row rows[] = {{"wipe", &TfrmMain::btnWipeDriveClick}, {"format", &TfrmMain::btnFormatDriveClick}};
+    for (const Row& row : rows) {
+        // What the page decides over a system that answers at once.
+        open(system_.roots());
+        prompts_.clear();
+        dialogs_.clear();
+        engine_.clearCalls();
+        pick('R');
+        (window_.get()->*row.click)();
+        test::settle(*window_);
+        const std::vector<std::u16string> promptsAtOnce = prompts_;
+        const std::vector<std::string> dialogsAtOnce = dialogs_;
+        const std::vector<std::string> callsAtOnce = engine_.calls();
+        ASSERT_FALSE(promptsAtOnce.empty() && dialogsAtOnce.empty()) << row.label;
+
+        HeldSystem held(system_);
+        open(held.roots());
+        prompts_.clear();
+        dialogs_.clear();
+        engine_.clearCalls();
+        pick('R');
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        const uint64_t before = window_->driveChecksStarted();
+        (window_.get()->*row.click)();
+        EXPECT_TRUE(window_->driveChecking()) << row.label;
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        QTest::qWait(400);
+        EXPECT_GE(ticks, 4) << row.label << ": the window's loop came round while the rule was asked";
+        EXPECT_TRUE(window_->driveChecking()) << row.label;
+        EXPECT_TRUE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
+        EXPECT_EQ(window_->lbDriveCheck->text(), QString::fromUtf8("Checking whether the drive is in use\u2026")) << row.label;
+        EXPECT_EQ(window_->tabTools->cursor().shape(), Qt::WaitCursor) << row.label;
+        for (QWidget* w : std::initializer_list<QWidget*>{window_->btnWipeDrive, window_->btnFormatDrive,
+                                                          window_->btnRefreshCleanDrive, window_->cmbCleanDrive})
+            EXPECT_FALSE(w->isEnabled()) << row.label << ": " << w->objectName().toStdString();
+        EXPECT_TRUE(window_->btnHomeFromTool->isEnabled()) << row.label << ": the page may be left";
+        // Clicks while it is asked start nothing more.
+        window_->btnWipeDriveClick();
+        window_->btnFormatDriveClick();
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        EXPECT_TRUE(prompts_.empty() && dialogs_.empty()) << row.label;
+
+        held.letGo();
+        test::settle(*window_);
+        EXPECT_EQ(prompts_, promptsAtOnce) << row.label;
+        EXPECT_EQ(dialogs_, dialogsAtOnce) << row.label;
+        EXPECT_EQ(engine_.calls(), callsAtOnce) << row.label;
+        // The format dialog took the button's answer: the rule was asked once.
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        EXPECT_FALSE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
+        EXPECT_NE(window_->tabTools->cursor().shape(), Qt::WaitCursor) << row.label;
+        EXPECT_TRUE(pageEnabled()) << row.label;
+        open(system_.roots());  // the window lets the held system go before it is gone
+    }
+}
+
+// Leaving the page or closing the window while the rule is asked drops its answer: no question comes, nothing
+// is wiped, and an answer that comes after the window is gone finds nothing to act on.
+TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
+    HeldSystem held(system_);
+    open(held.roots());
+    pick('R');
+    window_->btnWipeDriveClick();
+    ASSERT_TRUE(window_->driveChecking());
+    window_->btnHomeFromToolClick();
+    EXPECT_FALSE(window_->driveChecking());
+    EXPECT_FALSE(window_->lbDriveCheck->isVisibleTo(window_.get()));
+    EXPECT_NE(window_->tabTools->cursor().shape(), Qt::WaitCursor);
+
+    // Back on the page a new check may start, and the window may close while it runs.
+    window_->btnToolsClick();
+    EXPECT_TRUE(pageEnabled());
+    window_->btnFormatDriveClick();
+    ASSERT_TRUE(window_->driveChecking());
+    window_->show();
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->driveChecking());
+    window_.reset();
+    held.letGo();
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts_.empty());
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 0);
+    open();
 }
 
 TEST_F(ToolsPage, SecureDeleteSwitchAndPassCountGoToTheEngineAtOnce) {
