@@ -44,47 +44,42 @@ using platform::sendMessage;
 using test::FakeEngine;
 using test::waitFor;
 
-// A made-up system whose mount table is a FIFO: every read of it waits until the test lets the system
-// answer, as the rule waits on a FUSE driver that stopped. Once let go, each read gets the system's table.
+// A made-up system whose mount table is a FIFO: a read of it waits until the test lets the system answer, as
+// the rule waits on a FUSE driver that stopped. Let go, the reads waiting get the table, and later reads
+// find the table itself in the FIFO's place.
 class HeldSystem {
 public:
-    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()) {
-        std::ifstream in(roots_.mountTable);
-        table_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        fifo_ = roots_.mountTable + ".held";
+    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()), table_(roots_.mountTable) {
+        fifo_ = table_ + ".held";
         ::unlink(fifo_.c_str());
         ::mkfifo(fifo_.c_str(), 0600);
         roots_.mountTable = fifo_;
     }
     ~HeldSystem() {
-        stop_ = true;
-        if (writer_.joinable()) {
-            // The writer may wait for a reader: one comes, reads nothing and goes.
-            const int fd = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK);
-            writer_.join();
-            if (fd >= 0) ::close(fd);
-        }
+        if (!let_) letGo();  // a reader still waiting is let go, so its thread ends
         ::unlink(fifo_.c_str());
     }
     const platform::SystemRoots& roots() const { return roots_; }
     void letGo() {
-        writer_ = std::thread([this] {
-            while (!stop_) {
-                const int fd = ::open(fifo_.c_str(), O_WRONLY);
-                if (fd < 0) return;
-                if (!stop_ && ::write(fd, table_.data(), table_.size()) < 0) {}
-                ::close(fd);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
+        let_ = true;
+        std::ifstream in(table_);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Opened for reading and writing, the FIFO opens at once and lets every reader waiting in open() go on.
+        const int fd = ::open(fifo_.c_str(), O_RDWR);
+        const std::string copy = fifo_ + ".table";
+        fs::copy_file(table_, copy, fs::copy_options::overwrite_existing);
+        ::rename(copy.c_str(), fifo_.c_str());
+        if (fd >= 0) {
+            if (::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "the held mount table was not written";
+            ::close(fd);
+        }
     }
 
 private:
     platform::SystemRoots roots_;
     std::string table_;
     std::string fifo_;
-    std::atomic<bool> stop_{false};
-    std::thread writer_;
+    bool let_ = false;
 };
 
 class ToolsPage : public ::testing::Test {

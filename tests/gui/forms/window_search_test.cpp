@@ -171,8 +171,7 @@ TEST_F(WindowSearch, CheckedHitsAreSavedThroughTheSaveJob) {
     search_->chkSearchResult->item(0)->setCheckState(Qt::Unchecked);
     prompts_.clear();
     search_->btnSaveRecoveredClick();
-    test::settle(*window_);
-    EXPECT_TRUE(search_->saving());
+    EXPECT_TRUE(search_->saving());  // the save folder's check, then the save
     EXPECT_FALSE(search_->btnCloseRecovered->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !search_->saving(); }));
     EXPECT_EQ(search_->arrSelItem, std::vector<size_t>{1});
