@@ -90,6 +90,7 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
                                                  [this](const std::string& path) { driveReadArrived(path); });
     diskReader_ = std::make_unique<DriveReader>(options_.readDisk, post,
                                                 [this](const std::string& name) { diskReadArrived(name); });
+    driveCheck_ = std::make_unique<DriveCheck>(post);
     setWindowTitle(QApplication::applicationName());
     setMinimumSize(820, 580);
 
@@ -140,6 +141,11 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     buildMenuPage();
     buildRecoveryPage();
     buildToolsPage();
+    // A check of the drive rule belongs to the page that shows it: leaving the page drops its answer.
+    for (QStackedWidget* pages : {pgMain, pgRecovery})
+        connect(pages, &QStackedWidget::currentChanged, this, [this] {
+            if (driveCheck_->running() && driveCheckPage_ && !driveCheckPage_->isVisibleTo(this)) abandonDriveCheck();
+        });
 
     TimeScanningProgress.setInterval(100);
     timeProgress.setInterval(1000);
@@ -156,6 +162,7 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
 TfrmMain::~TfrmMain() {
     driveReader_.reset();  // a read that ends from now on delivers nothing
     diskReader_.reset();
+    driveCheck_.reset();   // so does a check of the drive rule
     // The workers copy from the window's results: they end before the window does.
     if (saveJob_) saveJob_->cancel();
     if (previewJob_) previewJob_->cancel();
@@ -233,6 +240,9 @@ void TfrmMain::buildRecoveryPage() {
     layout->addWidget(pgRecovery, 1);
 
     auto* bar = new QHBoxLayout;
+    lblDriveCheck = named<QLabel>(tabRecovery, "lblDriveCheck");
+    lblDriveCheck->setVisible(false);
+    bar->addWidget(lblDriveCheck);
     bar->addStretch(1);
     btnBack = named<QPushButton>(tabRecovery, "btnBack");
     btnBack->setText("Home");
@@ -636,6 +646,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     }
     if (!closing_) {
         closing_ = true;
+        abandonDriveCheck();  // what it would answer is no longer asked for
         TimeScanningProgress.stop();
         timeProgress.stop();
         if (jobActive) {
@@ -647,6 +658,34 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
         writeSecureDeleteState();
     }
     event->accept();
+}
+
+void TfrmMain::showDriveCheck(QWidget* page, const lang::LangTable* status, std::vector<QWidget*> disable) {
+    driveCheckPage_ = page;
+    page->setCursor(Qt::WaitCursor);
+    QLabel* line = page == tabTools ? lbDriveCheck : lblDriveCheck;
+    line->setText(qtext(*status, true));
+    line->setVisible(true);
+    driveCheckGreyed_.clear();
+    for (QWidget* w : disable)
+        if (w->isEnabled()) {
+            w->setEnabled(false);
+            driveCheckGreyed_.push_back(w);
+        }
+}
+
+void TfrmMain::endDriveCheck() {
+    if (!driveCheckPage_) return;
+    driveCheckPage_->unsetCursor();
+    (driveCheckPage_ == tabTools ? lbDriveCheck : lblDriveCheck)->setVisible(false);
+    for (QWidget* w : driveCheckGreyed_) w->setEnabled(true);
+    driveCheckGreyed_.clear();
+    driveCheckPage_ = nullptr;
+}
+
+void TfrmMain::abandonDriveCheck() {
+    driveCheck_->abandon();
+    endDriveCheck();
 }
 
 void TfrmMain::waitForJobEnd(int milliseconds) {

@@ -22,6 +22,7 @@
 #include "bridge/engine_api.h"
 #include "bridge/engine_bridge.h"
 #include "forms/dialog_runner.h"
+#include "forms/drive_check.h"
 #include "forms/drive_names.h"
 #include "forms/drive_reader.h"
 #include "forms/scan_math.h"
@@ -30,6 +31,7 @@
 #include "lang/captions.h"
 #include "lang/language.h"
 #include "models/result_set.h"
+#include "platform/drive_guard.h"
 #include "platform/drive_holds.h"
 #include "platform/system.h"
 
@@ -88,6 +90,16 @@ struct LogicalDrive {
     char letter = 0;
     platform::DeviceEntry entry;  // the device or image behind the letter, its size and kind
     DriveNaming naming;           // the caption, device and rights as the lists show them
+};
+
+// What the drive rule answered of a drive of the tools page, asked off the window's thread: what the wipe and
+// the format decide on, in the order they decide.
+struct CleanVerdict {
+    std::string path;                 // the drive's device or image; empty: the letter names no drive
+    platform::FolderHolding holds{platform::Holds::No, {}};  // the system, the program or the save folder on it
+    platform::WipePlan plan;          // how it may be wiped
+    platform::DriveUse use;           // who uses it (asked for the format only)
+    bool readable = false;            // its medium opens and has a size (asked for the wipe only)
 };
 
 // Where the window's settings and language come from; tests give their own.
@@ -221,12 +233,22 @@ public:
     void WipeProgress(int64_t step);  // a wipe step (WM_SCAN_PROGRESS while IsProcess is 4)
     void WipeEnded();                 // the wipe job's done message
     void WipeDisconnected();          // the wiped drive went away
+    // While the drive rule is asked off the window's thread (a wipe's or format's check, the save's), the page
+    // shows it: a wait cursor, its buttons that would start another check disabled, and a line that says so.
+    // Leaving the page or closing the window drops the check's answer.
+    bool driveChecking() const { return driveCheck_->running(); }
+    uint64_t driveChecksStarted() const { return driveCheck_->started(); }
+    QLabel* lbDriveCheck = nullptr;   // the tools page's line
+    QLabel* lblDriveCheck = nullptr;  // the wizard's line, beside Back and Next
 
     // ---- search (search_dialog.cpp, search_page.cpp) ----
     void RzBitBtn3Click();  // opens the search dialog
     // Saves the given items as the Save button saves the checked ones; false when nothing was started
     // (nothing to save, no room, or the user declined).
-    bool saveItems(const std::vector<size_t>& items);
+    // The save folder's check against the drive being recovered runs off the window's thread: true means the
+    // save is under way (checking or saving); when it is then not started after all (the user declined),
+    // `notStarted` is called.
+    bool saveItems(const std::vector<size_t>& items, std::function<void()> notStarted = {});
     const lang::PromptService& promptService() const { return prompt_; }
     class TfrmSearch* frmSearch = nullptr;
 
@@ -439,24 +461,42 @@ private:
     size_t resultCount() const;
     std::string scannedDevicePath() const;  // the device or image being recovered
     // Asks before anything is written into a folder that may lie on the drive being recovered (the save's
-    // warning; Enter answers No); true when the folder lies elsewhere or the user said Yes.
-    bool mayWriteIntoFolder(const std::string& folder);
+    // warning; Enter answers No). The rule is asked off the window's thread; `then` gets true when the folder
+    // lies elsewhere or the user said Yes. False, and `then` never called, while another check runs.
+    bool askWriteIntoFolder(const std::string& folder, std::function<void(bool)> then);
+    // The rest of the save once the save folder passed its check.
+    void saveIntoFolder(const std::vector<size_t>& items, const std::string& chosen, const std::function<void()>& notStarted);
+    // The rest of Next on the save-folder page once the folder passed its check.
+    void nextFromSaveFolder(const std::string& folder);
+    // Starts a check of the drive rule shown on `page` (`disable` greyed meanwhile); false while one runs.
+    template <typename Work, typename Done>
+    bool startDriveCheck(QWidget* page, const lang::LangTable& status, std::vector<QWidget*> disable, Work work, Done done);
+    void showDriveCheck(QWidget* page, const lang::LangTable* status, std::vector<QWidget*> disable);
+    void endDriveCheck();       // the page as before the check
+    void abandonDriveCheck();   // the check's answer is no longer wanted
 
     void setToolsCaptions();
     void FillCleanDrives();
     void rereadCleanDrives();
     char cleanDriveLetter() const;
     bool isRemovableDrive(char letter) const;
-    // The drive holds the running system, the program or the save folder: never formatted or wiped. Unknown,
-    // with what could not be followed, when that cannot be told.
-    platform::FolderHolding holdsProtectedFolder(char letter) const;
+    // What the rule says of the tools page's drive, asked on a thread of its own (`forFormat`: who uses it;
+    // else whether its medium opens); on the window's thread `done` with the answer. False while one runs.
+    bool checkCleanDrive(char letter, bool forFormat, std::function<void(CleanVerdict)> done);
+    // The same, waited for while the window's loop runs (the format dialog asked by the engine).
+    std::optional<CleanVerdict> waitForCleanVerdict(char letter);
+    void wipeChecked(char letter, const CleanVerdict& verdict);
+    void formatChecked(char letter, const CleanVerdict& verdict);
     // Why the drive rule cannot tell, in the interface language: what could not be followed, where, and why
     // the system's own answers did not settle it.
     QString untoldText(const platform::Untold& untold) const;
-    // Says why and answers true when the drive holds such a folder or that cannot be told.
-    bool refuseProtectedDrive(char letter);
-    // Both tests before a format or wipe; a refusal is shown (`notRemovable`, or the protected drive's).
-    bool mayClean(char letter, const lang::LangTable& notRemovable);
+    // Says why and answers true when the drive holds the running system, the program or the save folder (never
+    // formatted or wiped), or that cannot be told.
+    bool refuseProtectedDrive(const platform::FolderHolding& holds);
+    // Both tests before a format or wipe of the page's drive: removable (else `notRemovable` is shown), and,
+    // asked off the window's thread, holding nothing protected (else why is shown); then `then` with the
+    // drive and what the rule said. Nothing while a check runs.
+    void mayClean(const lang::LangTable& notRemovable, bool forFormat, std::function<void(char, const CleanVerdict&)> then);
     void setWipeControlsEnabled(bool enabled);
     void buildPreviewPage();
     void buildSearch();
@@ -525,6 +565,11 @@ private:
     bool closing_ = false;
     std::unique_ptr<DriveReader> driveReader_;
     std::unique_ptr<DriveReader> diskReader_;  // the disks' geometry and partition tables, by disk name
+    std::unique_ptr<DriveCheck> driveCheck_;   // the one question to the drive rule running
+    QWidget* driveCheckPage_ = nullptr;        // the page that shows it
+    std::vector<QWidget*> driveCheckGreyed_;   // what it greyed, to be enabled again
+    // The format's check made by the Format button, which the format dialog the engine then asks takes.
+    std::optional<std::pair<char, CleanVerdict>> checkedFormat_;
     std::vector<LogicalDrive> cleanDrives_;  // the tools page's drop-down, in its order
     char shownDrive_ = 0;                    // the logical drive the media details show (0: none)
     std::unique_ptr<SaveJob> saveJob_;
@@ -536,5 +581,16 @@ private:
     uint64_t previewSerial_ = 0;
     size_t previewItem_ = 0;
 };
+
+template <typename Work, typename Done>
+bool TfrmMain::startDriveCheck(QWidget* page, const lang::LangTable& status, std::vector<QWidget*> disable, Work work,
+                               Done done) {
+    const bool started = driveCheck_->start(std::move(work), [this, done = std::move(done)](auto answer) mutable {
+        endDriveCheck();
+        done(std::move(answer));
+    });
+    if (started) showDriveCheck(page, &status, std::move(disable));
+    return started;
+}
 
 }  // namespace kv::gui

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
@@ -436,20 +437,34 @@ std::string TfrmMain::scannedDevicePath() const {
     return device ? device->path : std::string();
 }
 
-bool TfrmMain::mayWriteIntoFolder(const std::string& folder) {
+bool TfrmMain::askWriteIntoFolder(const std::string& folder, std::function<void(bool)> then) {
     // Writing onto the medium being recovered can overwrite what is to come back: the user is warned, and
-    // Enter answers No. Where that cannot be told the user is asked too, in words that say so.
+    // Enter answers No. Where that cannot be told the user is asked too, in words that say so. The rule is
+    // asked on a thread of its own, while the page says so.
+    if (driveCheck_->running()) return false;
     const std::string device = scannedDevicePath();
-    if (device.empty()) return true;
-    const platform::FolderHolding onMedium = platform::folderHolding(device, folder, options_.systemRoots);
-    const unsigned flags = platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2;
-    switch (onMedium.holds) {
-        case platform::Holds::No: return true;
-        case platform::Holds::Yes: return prompt(tables_.g_Savefolderisonthescannedmedium, flags) == platform::kIdYes;
-        case platform::Holds::Unknown: break;
+    if (device.empty()) {
+        then(true);
+        return true;
     }
-    return promptWith(tables_.g_Whetherthesavefolderliesonthemediumcannotbetold, untoldText(onMedium.untold), flags) ==
-           platform::kIdYes;
+    const std::vector<QWidget*> greyed = pgRecovery->currentWidget() == tabRecoverProgress
+                                             ? std::vector<QWidget*>{btnSave, RzBitBtn3, btnNext, btnOpenRecoveredFolder}
+                                             : std::vector<QWidget*>{btnNext};
+    return startDriveCheck(
+        pgRecovery->currentWidget(), tables_.g_Checkingwhetherthesavefolderliesonthemedium, greyed,
+        [device, folder, roots = options_.systemRoots] { return platform::folderHolding(device, folder, roots); },
+        [this, then = std::move(then)](const platform::FolderHolding& onMedium) {
+            const unsigned flags = platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2;
+            switch (onMedium.holds) {
+                case platform::Holds::No: then(true); return;
+                case platform::Holds::Yes:
+                    then(prompt(tables_.g_Savefolderisonthescannedmedium, flags) == platform::kIdYes);
+                    return;
+                case platform::Holds::Unknown: break;
+            }
+            then(promptWith(tables_.g_Whetherthesavefolderliesonthemediumcannotbetold, untoldText(onMedium.untold), flags) ==
+                 platform::kIdYes);
+        });
 }
 
 std::string TfrmMain::targetFor(size_t item, const std::string& saveFolder, const std::string& name) const {
@@ -479,8 +494,8 @@ void TfrmMain::btnOpenRecoveredFolderClick() {
     showOnDesktop(engine::SaveFolderPath(chosenSaveFolder()), tables_.g_Nofilemanagercouldbestarted);
 }
 
-bool TfrmMain::saveItems(const std::vector<size_t>& items) {
-    if (m_iSaveProgress == 1) return false;
+bool TfrmMain::saveItems(const std::vector<size_t>& items, std::function<void()> notStarted) {
+    if (m_iSaveProgress == 1 || driveCheck_->running()) return false;
     lblCompletedSave->setText("0");
     lblFailedSave->setText("0");
     // A save never ends without a word: when there is nothing to save, the user is told why; after a scan
@@ -505,8 +520,17 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
         prompt(tables_.g_Cannotsavethefiles, platform::kMbOk);
         return false;
     }
-    if (!mayWriteIntoFolder(chosen)) return false;
+    const auto declined = [notStarted] {
+        if (notStarted) notStarted();
+    };
+    return askWriteIntoFolder(chosen, [this, items, chosen, declined](bool mayWrite) {
+        if (mayWrite) saveIntoFolder(items, chosen, declined);
+        else declined();
+    });
+}
 
+void TfrmMain::saveIntoFolder(const std::vector<size_t>& items, const std::string& chosen,
+                              const std::function<void()>& notStarted) {
     // Every target is settled before anything is written. Targets already in the save folder bring one
     // question for all of them; a name that two items of this save share goes to the second under the
     // next free name, so no item of the save replaces another.
@@ -535,13 +559,16 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
                 tasks = std::move(kept);
                 break;
             }
-            case TakenAnswer::Cancel: return false;
+            case TakenAnswer::Cancel:
+                notStarted();
+                return;
         }
     }
     if (tasks.empty()) {  // Skip All skipped every item
         promptWith(tables_.g_Nothingwassavedeveryfilewasskipped, QString::fromStdString(groupedNumber(static_cast<uint64_t>(items.size()))),
                    platform::kMbOk | platform::kMbIconInformation);
-        return false;
+        notStarted();
+        return;
     }
 
     m_iSaveProgress = 1;
@@ -555,7 +582,6 @@ bool TfrmMain::saveItems(const std::vector<size_t>& items) {
     pgDetail->setCurrentWidget(tabStatus);
     trace(":SAVE_SAVE");
     saveJob_->start(saveSource(), std::move(tasks));
-    return true;
 }
 
 void TfrmMain::saveItemDone(int position, int result) {

@@ -46,20 +46,27 @@ bool makeFolders(const std::string& path) {
 
 }  // namespace
 
-SaveFolderCheck checkSaveFolder(const std::string& folder, const std::function<bool()>& mayWriteThere) {
+SaveFolderCheck checkSaveFolderPath(const std::string& folder) {
     if (folder.empty()) return SaveFolderCheck::Empty;
     if (folder.front() != '/' || folder.find("//") != std::string::npos) return SaveFolderCheck::Invalid;
     if (!reportsSize(nearestExisting(folder))) return SaveFolderCheck::Invalid;
-    const bool exists = pathExists(folder);
-    if (exists && !isFolder(folder)) return SaveFolderCheck::Invalid;
-    if (mayWriteThere && !mayWriteThere()) return SaveFolderCheck::Declined;
-    if (exists) return SaveFolderCheck::Ok;
+    if (pathExists(folder) && !isFolder(folder)) return SaveFolderCheck::Invalid;
+    return SaveFolderCheck::Ok;
+}
 
+SaveFolderCheck prepareSaveFolder(const std::string& folder) {
+    if (pathExists(folder)) return isFolder(folder) ? SaveFolderCheck::Ok : SaveFolderCheck::Invalid;
     std::string trimmed = folder;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     if (!makeFolders(trimmed)) return SaveFolderCheck::Invalid;
     ::rmdir(trimmed.c_str());
     return SaveFolderCheck::Ok;
+}
+
+SaveFolderCheck checkSaveFolder(const std::string& folder, const std::function<bool()>& mayWriteThere) {
+    if (const SaveFolderCheck path = checkSaveFolderPath(folder); path != SaveFolderCheck::Ok) return path;
+    if (mayWriteThere && !mayWriteThere()) return SaveFolderCheck::Declined;
+    return prepareSaveFolder(folder);
 }
 
 }  // namespace kv::gui

@@ -20,5 +20,9 @@ enum class SaveFolderCheck {
 // is made, whether or not the folder exists yet; its false leaves everything as it was (Declined). The
 // window asks there whether the folder may lie on the drive being recovered.
 SaveFolderCheck checkSaveFolder(const std::string& folder, const std::function<bool()>& mayWriteThere = {});
+// The two halves of checkSaveFolder, for a caller that asks `mayWriteThere` later, once an answer has come:
+// the path's checks (nothing is made), and the making of a missing folder's parents.
+SaveFolderCheck checkSaveFolderPath(const std::string& folder);
+SaveFolderCheck prepareSaveFolder(const std::string& folder);
 
 }  // namespace kv::gui

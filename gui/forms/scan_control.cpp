@@ -77,24 +77,20 @@ void TfrmMain::btnNextClick() {
         // Nothing is made on the drive being recovered before the user has said Yes to writing there: a folder
         // made there now would take the place of the very files the scan is to find.
         const std::string folder = txtSaveFolder->text().toStdString();
-        switch (checkSaveFolder(folder, [&] { return mayWriteIntoFolder(folder); })) {
+        switch (checkSaveFolderPath(folder)) {
             case SaveFolderCheck::Declined:
-                return;
+            case SaveFolderCheck::Ok:
+                break;
             case SaveFolderCheck::Empty:
                 prompt(tables_.g_Pleaseselect, platform::kMbOk | platform::kMbIconWarning);
                 return;
             case SaveFolderCheck::Invalid:
                 prompt(tables_.g_Pleaseentervalidpath, platform::kMbOk);
                 return;
-            case SaveFolderCheck::Ok:
-                break;
         }
-        pgRecovery->setCurrentWidget(tabRecoverProgress);
-        btnNext->setText(qtext(tables_.g_Home, true));
-        btnNext->setEnabled(false);
-        btnNext->setToolTip(qtext(tables_.g_Home, true));
-        btnStartClick();
-        pgDetail->setCurrentWidget(tabStatus);
+        askWriteIntoFolder(folder, [this, folder](bool mayWrite) {
+            if (mayWrite) nextFromSaveFolder(folder);
+        });
         return;
     }
     // The progress page: Next reads "Home".
@@ -114,6 +110,21 @@ void TfrmMain::btnNextClick() {
     btnBack->setText(qtext(tables_.g_Home, true));
     btnBack->setToolTip(qtext(tables_.g_Home, true));
     btnExitProgram->setButtonEnabled(true);
+}
+
+// Next on the save-folder page, once the folder may be written to: a missing folder's parents are made and
+// the scan starts.
+void TfrmMain::nextFromSaveFolder(const std::string& folder) {
+    if (prepareSaveFolder(folder) == SaveFolderCheck::Invalid) {
+        prompt(tables_.g_Pleaseentervalidpath, platform::kMbOk);
+        return;
+    }
+    pgRecovery->setCurrentWidget(tabRecoverProgress);
+    btnNext->setText(qtext(tables_.g_Home, true));
+    btnNext->setEnabled(false);
+    btnNext->setToolTip(qtext(tables_.g_Home, true));
+    btnStartClick();
+    pgDetail->setCurrentWidget(tabStatus);
 }
 
 void TfrmMain::btnBackClick() {

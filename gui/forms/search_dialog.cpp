@@ -386,7 +386,9 @@ void TfrmSearch::btnSaveRecoveredClick() {
     RzProgressBar1->setRange(0, m_SelCount);
     RzProgressBar1->setValue(0);
     RzProgressBar1->setVisible(true);
-    saving_ = main_.saveItems(arrSelItem);
+    // The save may yet not start once the save folder has been checked (the user declined): the dialog is
+    // given back then as when it did not start at once.
+    saving_ = main_.saveItems(arrSelItem, [this] { saveEnded(-1, 0, 0); });
     if (!saving_) saveEnded(-1, 0, 0);
 }
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <utility>
 
 #include "forms/form_helpers.h"
 #include "forms/main_window.h"
@@ -98,9 +101,15 @@ void TfrmMain::buildToolsPage() {
     secure->addLayout(passes);
     layout->addWidget(gbxSecureDelete);
 
+    auto* bottom = new QHBoxLayout;
+    lbDriveCheck = named<QLabel>(tabTools, "lbDriveCheck");
+    lbDriveCheck->setVisible(false);
+    bottom->addWidget(lbDriveCheck);
+    bottom->addStretch(1);
     btnHomeFromTool = named<QPushButton>(tabTools, "btnHomeFromTool");
     btnHomeFromTool->setMinimumWidth(110);
-    layout->addWidget(btnHomeFromTool, 0, Qt::AlignRight);
+    bottom->addWidget(btnHomeFromTool);
+    layout->addLayout(bottom);
     btnPassValue = named<QPushButton>(tabTools, "btnPassValue");
     btnPassValue->setText("Pass");
     btnPassValue->setVisible(false);
@@ -210,19 +219,74 @@ bool TfrmMain::isRemovableDrive(char letter) const {
     return letter != '\0' && platform::driveKind(letter) == platform::DriveKind::Removable;
 }
 
-platform::FolderHolding TfrmMain::holdsProtectedFolder(char letter) const {
-    const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
-    if (!drive) return {platform::Holds::No, {}};
-    const platform::WipePlan plan = platform::planWipe(drive->path, options_.systemRoots);
+namespace {
+
+// The drive holds the running system, the program or the save folder: never formatted or wiped. Unknown,
+// with what could not be followed, when that cannot be told.
+platform::FolderHolding protectedHolding(const std::string& drive, const platform::WipePlan& plan,
+                                         const std::vector<std::string>& folders, const platform::SystemRoots& roots) {
     if (plan.way == platform::WipeWay::HoldsSystem) return {platform::Holds::Yes, {}};
     platform::FolderHolding answer{plan.way == platform::WipeWay::Untellable ? platform::Holds::Unknown : platform::Holds::No,
                                    plan.untold};
-    for (const std::string& folder : {txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder}) {
+    for (const std::string& folder : folders) {
         if (folder.empty()) continue;
-        const platform::FolderHolding holds = platform::folderHolding(drive->path, folder, options_.systemRoots);
+        const platform::FolderHolding holds = platform::folderHolding(drive, folder, roots);
         if (holds.holds == platform::Holds::Yes) return holds;
         if (holds.holds == platform::Holds::Unknown && answer.holds == platform::Holds::No) answer = holds;
     }
+    return answer;
+}
+
+// Everything the wipe (or the format) decides on, asked in one go on a thread of its own: the rule's walks
+// and the opening of the drive may take long, or hang on a FUSE driver that stopped.
+CleanVerdict askCleanVerdict(char letter, bool forFormat, const std::vector<std::string>& folders,
+                             const platform::SystemRoots& roots) {
+    CleanVerdict verdict;
+    const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
+    if (!drive) return verdict;
+    verdict.path = drive->path;
+    verdict.plan = platform::planWipe(drive->path, roots);
+    verdict.holds = protectedHolding(drive->path, verdict.plan, folders, roots);
+    if (verdict.holds.holds != platform::Holds::No) return verdict;  // refused before anything else is asked
+    if (forFormat) {
+        verdict.use = platform::driveUse(drive->path, roots);
+    } else if (verdict.plan.way == platform::WipeWay::Overwrite || verdict.plan.way == platform::WipeWay::FreeSpace) {
+        platform::RawDevice device;
+        verdict.readable = device.open(drive->path, platform::RawDevice::Access::Read) == 0 && device.sizeBytes() != 0;
+    }
+    return verdict;
+}
+
+}  // namespace
+
+bool TfrmMain::checkCleanDrive(char letter, bool forFormat, std::function<void(CleanVerdict)> done) {
+    // The work holds copies of all it reads: the window may be gone when it ends.
+    const std::vector<std::string> folders{txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder};
+    return startDriveCheck(
+        tabTools, tables_.g_Checkingwhetherthedriveisinuse, {btnRefreshCleanDrive, btnFormatDrive, btnWipeDrive, cmbCleanDrive},
+        [letter, forFormat, folders, roots = options_.systemRoots] { return askCleanVerdict(letter, forFormat, folders, roots); },
+        std::move(done));
+}
+
+std::optional<CleanVerdict> TfrmMain::waitForCleanVerdict(char letter) {
+    // A check of its own, beside any the page runs: the engine's question must be answered.
+    QPointer<TfrmMain> self(this);
+    const std::vector<std::string> folders{txtSaveFolder->text().trimmed().toStdString(), settings.saveFolder};
+    std::optional<CleanVerdict> answer;
+    QEventLoop loop;
+    DriveCheck check([&loop](std::function<void()> call) { QMetaObject::invokeMethod(&loop, std::move(call), Qt::QueuedConnection); });
+    check.start([letter, folders, roots = options_.systemRoots] { return askCleanVerdict(letter, true, folders, roots); },
+                [&](CleanVerdict verdict) {
+                    answer = std::move(verdict);
+                    loop.quit();
+                });
+    const bool showing = !driveCheck_->running();
+    if (showing) showDriveCheck(tabTools, &tables_.g_Checkingwhetherthedriveisinuse, {btnRefreshCleanDrive, btnFormatDrive, btnWipeDrive, cmbCleanDrive});
+    // The window keeps answering; closing it ends the wait, and formats nothing.
+    connect(qApp, &QCoreApplication::aboutToQuit, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (self && showing) endDriveCheck();
     return answer;
 }
 
@@ -247,8 +311,7 @@ QString TfrmMain::untoldText(const platform::Untold& untold) const {
     return text;
 }
 
-bool TfrmMain::refuseProtectedDrive(char letter) {
-    const platform::FolderHolding holds = holdsProtectedFolder(letter);
+bool TfrmMain::refuseProtectedDrive(const platform::FolderHolding& holds) {
     switch (holds.holds) {
         case platform::Holds::No: return false;
         case platform::Holds::Yes:
@@ -261,22 +324,33 @@ bool TfrmMain::refuseProtectedDrive(char letter) {
     return true;
 }
 
-bool TfrmMain::mayClean(char letter, const lang::LangTable& notRemovable) {
-    if (!isRemovableDrive(letter)) {
-        prompt(notRemovable, platform::kMbOk | platform::kMbIconWarning);
-        return false;
-    }
-    return !refuseProtectedDrive(letter);
-}
-
 // ---- format ----
 
-void TfrmMain::btnFormatDriveClick() {
+void TfrmMain::mayClean(const lang::LangTable& notRemovable, bool forFormat,
+                        std::function<void(char, const CleanVerdict&)> then) {
+    if (driveCheck_->running()) return;  // the check of a click before: asked once
     const char letter = cleanDriveLetter();
-    if (!mayClean(letter, tables_.g_Youcanformatonlyremovabledrivetype)) return;
+    if (!isRemovableDrive(letter)) {
+        prompt(notRemovable, platform::kMbOk | platform::kMbIconWarning);
+        return;
+    }
+    checkCleanDrive(letter, forFormat, [this, letter, then = std::move(then)](const CleanVerdict& verdict) {
+        if (!refuseProtectedDrive(verdict.holds)) then(letter, verdict);
+    });
+}
+
+void TfrmMain::btnFormatDriveClick() {
+    mayClean(tables_.g_Youcanformatonlyremovabledrivetype, true,
+             [this](char letter, const CleanVerdict& verdict) { formatChecked(letter, verdict); });
+}
+
+void TfrmMain::formatChecked(char letter, const CleanVerdict& verdict) {
+    // The format dialog the engine asks now decides on this answer: the rule is not asked twice.
+    checkedFormat_.emplace(letter, verdict);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
     const int result = engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+    checkedFormat_.reset();
     QApplication::restoreOverrideCursor();
     rereadCleanDrives();
     QApplication::processEvents();
@@ -287,21 +361,27 @@ void TfrmMain::btnFormatDriveClick() {
 }
 
 void TfrmMain::FormatDriveAfterWipe() {
-    const char letter = cleanDriveLetter();
-    if (!mayClean(letter, tables_.g_Youcanformatonlyremovabledrivetype)) return;
-    engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
-    rereadCleanDrives();
+    mayClean(tables_.g_Youcanformatonlyremovabledrivetype, true, [this](char letter, const CleanVerdict& verdict) {
+        checkedFormat_.emplace(letter, verdict);
+        engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+        checkedFormat_.reset();
+        rereadCleanDrives();
+    });
 }
 
 bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     // Whoever asks, a drive that is not removable or holds the system or the save folder is never formatted.
     if (!isRemovableDrive(request.driveLetter)) return false;
-    if (refuseProtectedDrive(request.driveLetter)) return false;
-    const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(request.driveLetter);
+    // The Format button's check answers for its own format; any other asker waits for one of its own.
+    std::optional<CleanVerdict> verdict;
+    if (checkedFormat_ && checkedFormat_->first == request.driveLetter) verdict = std::exchange(checkedFormat_, std::nullopt)->second;
+    else verdict = waitForCleanVerdict(request.driveLetter);
+    if (!verdict) return false;  // the window closed while it was asked
+    if (refuseProtectedDrive(verdict->holds)) return false;
     // The format refuses a drive that anything uses, or whose use cannot be told; the user learns which, in
     // the wipe's words, before choosing anything.
-    if (drive) {
-        const platform::DriveUse use = platform::driveUse(drive->path, options_.systemRoots);
+    if (!verdict->path.empty()) {
+        const platform::DriveUse& use = verdict->use;
         if (!use.known) {
             promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
             return false;
@@ -311,7 +391,7 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
             return false;
         }
     }
-    TfrmFormatDrive dialog(tables_, request, drive ? QString::fromStdString(drive->path) : QString(), this);
+    TfrmFormatDrive dialog(tables_, request, QString::fromStdString(verdict->path), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;
     request = dialog.request();
     return true;
@@ -327,36 +407,35 @@ void TfrmMain::setWipeControlsEnabled(bool enabled) {
 }
 
 void TfrmMain::btnWipeDriveClick() {
+    if (driveCheck_->running()) return;
     pWipe.position = 0;
     pWipeBar->setValue(0);
-    const char letter = cleanDriveLetter();
-    if (!mayClean(letter, tables_.g_Youcanwipeonlyremovabledrivetype)) return;
-    {
-        const std::optional<platform::DeviceEntry> drive = platform::resolveDrive(letter);
-        // What the engine's wipe would refuse is refused before the question, with the reason.
-        if (drive) {
-            const platform::WipePlan plan = platform::planWipe(drive->path, options_.systemRoots);
-            switch (plan.way) {
-                case platform::WipeWay::Overwrite:
-                case platform::WipeWay::FreeSpace: break;
-                case platform::WipeWay::Untellable:
-                    promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(plan.untold),
-                               platform::kMbOk | platform::kMbIconWarning);
-                    return;
-                case platform::WipeWay::HoldsSystem:
-                    prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
-                    return;
-                case platform::WipeWay::InUse:
-                    prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
-                    return;
-            }
+    mayClean(tables_.g_Youcanwipeonlyremovabledrivetype, false,
+             [this](char letter, const CleanVerdict& verdict) { wipeChecked(letter, verdict); });
+}
+
+void TfrmMain::wipeChecked(char letter, const CleanVerdict& verdict) {
+    // What the engine's wipe would refuse is refused before the question, with the reason.
+    if (!verdict.path.empty()) {
+        switch (verdict.plan.way) {
+            case platform::WipeWay::Overwrite:
+            case platform::WipeWay::FreeSpace: break;
+            case platform::WipeWay::Untellable:
+                promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(verdict.plan.untold),
+                           platform::kMbOk | platform::kMbIconWarning);
+                return;
+            case platform::WipeWay::HoldsSystem:
+                prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
+                return;
+            case platform::WipeWay::InUse:
+                prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+                return;
         }
-        // A drive without a readable medium has nothing to wipe.
-        platform::RawDevice device;
-        if (!drive || device.open(drive->path, platform::RawDevice::Access::Read) != 0 || device.sizeBytes() == 0) {
-            prompt(tables_.g_PleaseFormatorInsertthedisktocontinuewiping, platform::kMbOk | platform::kMbIconWarning);
-            return;
-        }
+    }
+    // A drive without a readable medium has nothing to wipe.
+    if (verdict.path.empty() || !verdict.readable) {
+        prompt(tables_.g_PleaseFormatorInsertthedisktocontinuewiping, platform::kMbOk | platform::kMbIconWarning);
+        return;
     }
     setWipeControlsEnabled(false);
     ScanType = ScanKindWipe;

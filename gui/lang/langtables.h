@@ -157,6 +157,7 @@ struct TLangTables {
     LangTable g_ListView;
     LangTable g_Savefolderisonthescannedmedium;
     LangTable g_Whetherthesavefolderliesonthemediumcannotbetold;  // "%1" stands for why
+    LangTable g_Checkingwhetherthesavefolderliesonthemedium;
     LangTable g_ScanResults;
     LangTable g_Nopreview;
     LangTable g_Preparingpreview;
@@ -189,6 +190,7 @@ struct TLangTables {
     LangTable g_UnsettledHeld;
     LangTable g_UnsettledUnseen;
     LangTable g_Thisdriveisinuse;
+    LangTable g_Checkingwhetherthedriveisinuse;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;
     LangTable g_Kelvanesuggeststhatafterthewipeprocess;

@@ -290,6 +290,22 @@ const TextRow kDriveToolRows[] = {
         u"Esta unidad está en uso: un sistema de archivos que contiene está montado o un dispositivo loop la está leyendo. Desmóntela o desconecte primero el dispositivo loop (en el gestor de archivos, o con umount o losetup -d) y vuelva a intentarlo. No se escribió nada en la unidad.",  // es
         u"Bu sürücü kullanımda: üzerindeki bir dosya sistemi bağlı ya da bir loop aygıtı onu okuyor. Önce bağlantısını kesin veya loop aygıtını ayırın (dosya yöneticisinde ya da umount veya losetup -d ile), ardından yeniden deneyin. Sürücüye hiçbir şey yazılmadı.",  // tr
     }},
+    // The tools page's line while the drive rule is asked whether the drive may be wiped or formatted.
+    {"g_Checkingwhetherthedriveisinuse", &TLangTables::g_Checkingwhetherthedriveisinuse, {
+        u"Checking whether the drive is in use…",  // en
+        u"Es wird geprüft, ob das Laufwerk verwendet wird…",  // de
+        u"正在检查该驱动器是否正在使用…",  // zh_CN
+        u"正在檢查該磁碟機是否正在使用…",  // zh_TW
+        u"Zjišťuje se, zda se jednotka používá…",  // cs
+        u"Vérification de l'utilisation du lecteur…",  // fr
+        u"Verifica dell'uso dell'unità in corso…",  // it
+        u"ドライブが使用中かどうかを確認しています…",  // ja
+        u"드라이브가 사용 중인지 확인하는 중…",  // ko
+        u"Sprawdzanie, czy dysk jest używany…",  // pl
+        u"Проверка, используется ли устройство…",  // ru
+        u"Comprobando si la unidad está en uso…",  // es
+        u"Sürücünün kullanımda olup olmadığı denetleniyor…",  // tr
+    }},
     {"g_Informations", &TLangTables::g_Informations, {
         u"Informations",  // en
         u"Informationen",  // de

@@ -609,6 +609,22 @@ const TextRow kResultRows[] = {
     }},
     // Whether the save folder lies on the medium cannot be told ("%1" says what could not be followed, and
     // why nothing else answered for it).
+    // The wizard's line while the drive rule is asked whether the save folder lies on the drive being recovered.
+    {"g_Checkingwhetherthesavefolderliesonthemedium", &TLangTables::g_Checkingwhetherthesavefolderliesonthemedium, {
+        u"Checking whether the save folder lies on the drive being recovered…",  // en
+        u"Es wird geprüft, ob der Speicherordner auf dem wiederherzustellenden Laufwerk liegt…",  // de
+        u"正在检查保存文件夹是否位于正在恢复的驱动器上…",  // zh_CN
+        u"正在檢查儲存資料夾是否位於正在復原的磁碟機上…",  // zh_TW
+        u"Zjišťuje se, zda cílová složka leží na obnovované jednotce…",  // cs
+        u"Vérification que le dossier d'enregistrement n'est pas sur le lecteur en cours de récupération…",  // fr
+        u"Verifica se la cartella di salvataggio si trova sull'unità da recuperare…",  // it
+        u"保存先フォルダーが復元中のドライブ上にあるかどうかを確認しています…",  // ja
+        u"저장 폴더가 복구 중인 드라이브에 있는지 확인하는 중…",  // ko
+        u"Sprawdzanie, czy folder zapisu leży na odzyskiwanym dysku…",  // pl
+        u"Проверка, не находится ли папка сохранения на восстанавливаемом устройстве…",  // ru
+        u"Comprobando si la carpeta de destino está en la unidad que se recupera…",  // es
+        u"Kayıt klasörünün kurtarılan sürücüde olup olmadığı denetleniyor…",  // tr
+    }},
     {"g_Whetherthesavefolderliesonthemediumcannotbetold", &TLangTables::g_Whetherthesavefolderliesonthemediumcannotbetold, {
         u"Kelvane cannot tell whether the save folder lies on the medium being recovered: %1. If it does, saving there can overwrite the very files you want back. To be safe, choose a folder on another drive. Save there anyway?",  // en
         u"Kelvane kann nicht feststellen, ob der Speicherordner auf dem Datenträger liegt, der wiederhergestellt wird: %1. Falls ja, kann Speichern genau die Dateien überschreiben, die Sie zurückhaben möchten. Wählen Sie sicherheitshalber einen Ordner auf einem anderen Laufwerk. Trotzdem dort speichern?",  // de

@@ -205,6 +205,13 @@ inline bool waitFor(const std::function<bool()>& done, int milliseconds = 120000
     return true;
 }
 
+// Waits for the answer of the drive rule that the window's last click asked for (it asks off its own thread:
+// a wipe, a format, Next on the save-folder page or a save acts once the answer has come).
+template <typename Window>
+void settle(Window& window) {
+    waitFor([&] { return !window.driveChecking(); });
+}
+
 // Four deleted files of E:\DCIM\ as a scan lists them: sizes past 2^31 and 2^32, made on `day` or days
 // apart from it (the time zone decides its calendar day) and modified a hundred days after they were made.
 inline std::vector<FindFileStruct> dcimFiles(int64_t day) {

@@ -11,8 +11,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QLabel>
 #include <QTest>
+#include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,6 +43,44 @@ namespace fs = std::filesystem;
 using platform::sendMessage;
 using test::FakeEngine;
 using test::waitFor;
+
+// A made-up system whose mount table is a FIFO: a read of it waits until the test lets the system answer, as
+// the rule waits on a FUSE driver that stopped. Let go, the reads waiting get the table, and later reads
+// find the table itself in the FIFO's place.
+class HeldSystem {
+public:
+    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()), table_(roots_.mountTable) {
+        fifo_ = table_ + ".held";
+        ::unlink(fifo_.c_str());
+        ::mkfifo(fifo_.c_str(), 0600);
+        roots_.mountTable = fifo_;
+    }
+    ~HeldSystem() {
+        if (!let_) letGo();  // a reader still waiting is let go, so its thread ends
+        ::unlink(fifo_.c_str());
+    }
+    const platform::SystemRoots& roots() const { return roots_; }
+    void letGo() {
+        let_ = true;
+        std::ifstream in(table_);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // Opened for reading and writing, the FIFO opens at once and lets every reader waiting in open() go on.
+        const int fd = ::open(fifo_.c_str(), O_RDWR);
+        const std::string copy = fifo_ + ".table";
+        fs::copy_file(table_, copy, fs::copy_options::overwrite_existing);
+        ::rename(copy.c_str(), fifo_.c_str());
+        if (fd >= 0) {
+            if (::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "the held mount table was not written";
+            ::close(fd);
+        }
+    }
+
+private:
+    platform::SystemRoots roots_;
+    std::string table_;
+    std::string fifo_;
+    bool let_ = false;
+};
 
 class ToolsPage : public ::testing::Test {
 protected:
@@ -106,6 +150,7 @@ protected:
         engine_.script = std::move(script);
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         ASSERT_TRUE(waitFor([&] { return engine_.workerDone() && !window_->wipeRunning; }));
         QApplication::processEvents();
     }
@@ -144,7 +189,9 @@ TEST_F(ToolsPage, TheDriveListShowsEveryLetter) {
 TEST_F(ToolsPage, AFixedDriveIsNeitherFormattedNorWiped) {
     pick('F');
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     EXPECT_EQ(prompts_, (std::vector<std::u16string>{u"You can format only removable drive type.",
                                                      u"You can wipe only removable drive type."}));
     EXPECT_EQ(engine_.count("callFormatDrive 5 0 0"), 0);
@@ -162,6 +209,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
     pick('R');
     acceptFormat_ = false;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);
     EXPECT_EQ(dialogs_, std::vector<std::string>{"frmFormatDrive"});
     EXPECT_TRUE(engine_.formatsConfirmed.empty());  // Cancel: the engine answered -2 and formatted nothing
@@ -169,6 +217,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
 
     acceptFormat_ = true;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
     const platform::FormatRequest& request = engine_.formatsConfirmed[0];
     EXPECT_EQ(request.driveLetter, 'R');
@@ -180,6 +229,7 @@ TEST_F(ToolsPage, TheFormatDialogIsTheFormatsConfirmation) {
     prompts_.clear();
     engine_.formatAnswer = -1;
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_NE(prompts_[0].find(u"could not be formatted"), std::u16string::npos);
 }
@@ -200,6 +250,7 @@ TEST_F(ToolsPage, AFormattedDriveIsReadAgainAndNamedByItsNewLabel) {
 
     formatWrites_ = [&] { ASSERT_TRUE(makeFat("32", "FMTTEST")); };
     window_->btnFormatDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(engine_.formatsConfirmed.size(), 1u);
     ASSERT_TRUE(waitFor([&] { return window_->cmbCleanDrive->itemText(index).startsWith("FMTTEST (R:)"); }));
     EXPECT_EQ(window_->cmbCleanDrive->currentData().toString(), "R");  // the formatted drive stays the one chosen
@@ -229,6 +280,7 @@ TEST_F(ToolsPage, NoToTheWipeQuestionLeavesEverythingAsItWas) {
     answer_ = platform::kIdNo;
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_EQ(prompts_[0], u"Are you sure you want to completely wipe drive : R: ?\r\nAll data will be overwritten and lost!");
     EXPECT_EQ(engine_.count("wipeDrive R"), 0);
@@ -246,6 +298,7 @@ TEST_F(ToolsPage, AFinishedWipeSuggestsAFormatThatStartsAMomentLater) {
     };
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     EXPECT_FALSE(pageEnabled());
     ASSERT_TRUE(waitFor([&] { return !dialogs_.empty(); }));
     sinceSuggestion.start();
@@ -302,7 +355,9 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
         dialogs_.clear();
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         window_->btnFormatDriveClick();
+        test::settle(*window_);
         platform::FormatRequest request;
         request.driveLetter = 'R';
         request.fileSystem = "FAT32";
@@ -353,6 +408,7 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
         engine_.clearCalls();
         pick('R');
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(row.wipeSays, 0), 0u)
             << row.label << ": " << QString::fromStdU16String(prompts_[0]).toStdString();
@@ -449,6 +505,7 @@ TEST_F(ToolsPage, TheWindowStaysOpenWhileAWipeRuns) {
     };
     pick('R');
     window_->btnWipeDriveClick();
+    test::settle(*window_);
     ASSERT_TRUE(waitFor([&] { return window_->pWipe.position == 1; }));
     window_->show();
     EXPECT_FALSE(window_->close());
@@ -456,6 +513,106 @@ TEST_F(ToolsPage, TheWindowStaysOpenWhileAWipeRuns) {
     release = true;
     ASSERT_TRUE(waitFor([&] { return !window_->wipeRunning; }));
     EXPECT_TRUE(window_->close());
+}
+
+// While the rule is asked about the drive, and does not answer, the window keeps answering: its timers fire,
+// the page says what it checks, and a second click asks nothing more. Once the rule answers, the wipe and the
+// format decide as over a system that answers at once: the same boxes, in the same order.
+TEST_F(ToolsPage, WhileTheDriveRuleDoesNotAnswerTheWindowDoes) {
+    answer_ = platform::kIdNo;
+    acceptFormat_ = false;
+    struct Row {
+        const char* label;
+        void (TfrmMain::*click)();
+    };
+    const Row rows[] = {{"wipe", &TfrmMain::btnWipeDriveClick}, {"format", &TfrmMain::btnFormatDriveClick}};
+    for (const Row& row : rows) {
+        // What the page decides over a system that answers at once.
+        open(system_.roots());
+        prompts_.clear();
+        dialogs_.clear();
+        engine_.clearCalls();
+        pick('R');
+        (window_.get()->*row.click)();
+        test::settle(*window_);
+        const std::vector<std::u16string> promptsAtOnce = prompts_;
+        const std::vector<std::string> dialogsAtOnce = dialogs_;
+        const std::vector<std::string> callsAtOnce = engine_.calls();
+        ASSERT_FALSE(promptsAtOnce.empty() && dialogsAtOnce.empty()) << row.label;
+
+        HeldSystem held(system_);
+        open(held.roots());
+        prompts_.clear();
+        dialogs_.clear();
+        engine_.clearCalls();
+        pick('R');
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(50);
+        const uint64_t before = window_->driveChecksStarted();
+        (window_.get()->*row.click)();
+        EXPECT_TRUE(window_->driveChecking()) << row.label;
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        QTest::qWait(400);
+        EXPECT_GE(ticks, 4) << row.label << ": the window's loop came round while the rule was asked";
+        EXPECT_TRUE(window_->driveChecking()) << row.label;
+        EXPECT_TRUE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
+        EXPECT_EQ(window_->lbDriveCheck->text(), QString::fromUtf8("Checking whether the drive is in use\u2026")) << row.label;
+        EXPECT_EQ(window_->tabTools->cursor().shape(), Qt::WaitCursor) << row.label;
+        for (QWidget* w : std::initializer_list<QWidget*>{window_->btnWipeDrive, window_->btnFormatDrive,
+                                                          window_->btnRefreshCleanDrive, window_->cmbCleanDrive})
+            EXPECT_FALSE(w->isEnabled()) << row.label << ": " << w->objectName().toStdString();
+        EXPECT_TRUE(window_->btnHomeFromTool->isEnabled()) << row.label << ": the page may be left";
+        // Clicks while it is asked start nothing more.
+        window_->btnWipeDriveClick();
+        window_->btnFormatDriveClick();
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        EXPECT_TRUE(prompts_.empty() && dialogs_.empty()) << row.label;
+
+        held.letGo();
+        test::settle(*window_);
+        EXPECT_EQ(prompts_, promptsAtOnce) << row.label;
+        EXPECT_EQ(dialogs_, dialogsAtOnce) << row.label;
+        EXPECT_EQ(engine_.calls(), callsAtOnce) << row.label;
+        // The format dialog took the button's answer: the rule was asked once.
+        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        EXPECT_FALSE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
+        EXPECT_NE(window_->tabTools->cursor().shape(), Qt::WaitCursor) << row.label;
+        EXPECT_TRUE(pageEnabled()) << row.label;
+        open(system_.roots());  // the window lets the held system go before it is gone
+    }
+}
+
+// Leaving the page or closing the window while the rule is asked drops its answer: no question comes, nothing
+// is wiped, and an answer that comes after the window is gone finds nothing to act on.
+TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
+    HeldSystem held(system_);
+    open(held.roots());
+    pick('R');
+    window_->btnWipeDriveClick();
+    ASSERT_TRUE(window_->driveChecking());
+    window_->btnHomeFromToolClick();
+    EXPECT_FALSE(window_->driveChecking());
+    EXPECT_FALSE(window_->lbDriveCheck->isVisibleTo(window_.get()));
+    EXPECT_NE(window_->tabTools->cursor().shape(), Qt::WaitCursor);
+
+    // Back on the page a new check may start, and the window may close while it runs.
+    window_->btnToolsClick();
+    EXPECT_TRUE(pageEnabled());
+    window_->btnFormatDriveClick();
+    ASSERT_TRUE(window_->driveChecking());
+    window_->show();
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(window_->driveChecking());
+    window_.reset();
+    held.letGo();
+    QTest::qWait(300);
+    EXPECT_TRUE(prompts_.empty());
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 0);
+    open();
 }
 
 TEST_F(ToolsPage, SecureDeleteSwitchAndPassCountGoToTheEngineAtOnce) {

@@ -55,6 +55,7 @@ protected:
         EXPECT_GE(index, 0);
         window_->cmbCleanDrive->setCurrentIndex(index);
         window_->btnWipeDriveClick();
+        test::settle(*window_);
         platform::FormatRequest request;
         request.driveLetter = 'R';
         request.fileSystem = "FAT32";

@@ -321,6 +321,7 @@ TEST_P(WindowEveryScan, RunsToItsEnd) {
     TfrmMain& w = *window_;
     ASSERT_TRUE(pickTarget(c.scan));
     w.btnNextClick();
+    test::settle(w);
     if (c.end == End::Refused) {
         // The drive's details could not be read: the wizard stays on the drive page and says why.
         EXPECT_EQ(prompts_, std::vector<std::u16string>{c.says});
@@ -333,6 +334,7 @@ TEST_P(WindowEveryScan, RunsToItsEnd) {
     EXPECT_EQ(w.ScanType, kind);
     w.txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
     w.btnNextClick();
+    test::settle(w);
     ASSERT_EQ(w.pgRecovery->currentWidget(), w.tabRecoverProgress);
     ASSERT_TRUE(waitFor([&] { return !w.jobActive && !w.scanRunning && !w.TimeScanningProgress.isActive(); }, 60000))
         << "the page still shows the scan running";
@@ -371,6 +373,7 @@ TEST_P(WindowEveryScan, RunsToItsEnd) {
     if (c.end != End::Completed && w.lblFileFound->text() == "0") {
         ASSERT_TRUE(w.btnSave->isEnabled());
         w.btnSave->click();
+        test::settle(w);
         EXPECT_EQ(prompts_.back(), u"Nothing was saved.\n" + says);
     }
 }

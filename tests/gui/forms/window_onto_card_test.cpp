@@ -135,7 +135,7 @@ TEST_F(WindowOntoCard, NextAsksBeforeMakingAFolderOnTheCardAndEnterMakesNothing)
         openWith(row.drive);
         const std::string folder = row.mountPoint + "/new/deeper";
         window_->txtSaveFolder->setText(QString::fromStdString(folder));
-        const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnNext->click(); });
+        const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnNext->click(); test::settle(*window_); });
         ASSERT_EQ(shown.size(), 1u) << row.label;
         EXPECT_EQ(shown[0].text.rfind(kOnMedium, 0), 0u) << row.label << ": " << shown[0].text;
         EXPECT_EQ(shown[0].enterPressed, "No") << row.label;
@@ -150,7 +150,7 @@ TEST_F(WindowOntoCard, NextWithTheFolderElsewhereAsksNothingAndScans) {
     openWith(ntfsLoop_);
     const std::string folder = card_.path("elsewhere/new/deeper").string();
     window_->txtSaveFolder->setText(QString::fromStdString(folder));
-    const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnNext->click(); });
+    const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnNext->click(); test::settle(*window_); });
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown.front().text);
     EXPECT_TRUE(fs::is_directory(card_.path("elsewhere/new")));
     EXPECT_FALSE(fs::exists(folder));
@@ -175,7 +175,7 @@ TEST_F(WindowOntoCard, SaveOntoTheCardGivenAsALoopDeviceAsksAndEnterWritesNothin
         window_->WMCaptureMessage10({found});
         window_->txtSaveFolder->setText(QString::fromStdString(row.mountPoint + "/out"));
         window_->chkSelectAll->click();
-        const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnSaveClick(); });
+        const std::vector<Shown> shown = enterOnEveryBox([&] { window_->btnSaveClick(); test::settle(*window_); });
         ASSERT_EQ(shown.size(), 1u) << row.label;
         EXPECT_EQ(shown[0].text.rfind(kOnMedium, 0), 0u) << row.label << ": " << shown[0].text;
         EXPECT_EQ(shown[0].enterPressed, "No") << row.label;
@@ -222,6 +222,7 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
         window->btnNext->setEnabled(true);
         window->txtSaveFolder->setText(QString::fromStdString((dir / "new" / "deeper").string()));
         window->btnNext->click();
+        test::settle(*window);
         ASSERT_EQ(prompts.size(), 1u) << roots.mountTable << " " << roots.sys;
         EXPECT_EQ(prompts[0].rfind(kCannotTell, 0), 0u) << prompts[0];
         EXPECT_EQ(prompts[0].find(kOnMedium), std::string::npos) << prompts[0];

@@ -137,6 +137,7 @@ TEST_F(WindowSave, ASaveOntoTheScannedMediumAsksFirstWithNoAsTheDefault) {
     window_->chkSelectAll->click();
     answers_ = {platform::kIdNo};
     window_->btnSaveClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 1u);
     EXPECT_EQ(prompts_[0].rfind("The save folder lies on the medium being recovered.", 0), 0u) << prompts_[0];
     EXPECT_EQ(promptFlags_[0] & 0x0F, unsigned(platform::kMbYesNo));
@@ -219,6 +220,7 @@ TEST_F(WindowSave, TargetPathsStayBelowTheSaveFolder) {
 TEST_F(WindowSave, NothingCheckedSavesNothing) {
     showDeleted({fileAt("E\\", "a.txt")});
     window_->btnSaveClick();
+    test::settle(*window_);
     EXPECT_EQ(prompts_, (std::vector<std::string>{"You have not selected any files to save."}));
     EXPECT_TRUE(engine_.savedTargets().empty());
     EXPECT_EQ(window_->lblCompletedSave->text(), "0");
@@ -254,6 +256,7 @@ TEST_F(WindowSave, ASaveThatWritesNothingSaysWhy) {
         c.setUp();
         prompts_.clear();
         window_->btnSaveClick();
+        test::settle(*window_);
         EXPECT_EQ(prompts_, c.prompts) << c.label;
         EXPECT_TRUE(engine_.savedTargets().empty()) << c.label;
         EXPECT_EQ(window_->m_iSaveProgress, 0) << c.label;
@@ -279,6 +282,7 @@ TEST_F(WindowSave, ACheckedFolderSavesEachFileBelowItOnce) {
     tree.setData(a, Qt::Checked, Qt::CheckStateRole);
     tree.setData(dcim, Qt::Checked, Qt::CheckStateRole);
     window_->btnSaveClick();
+    test::settle(*window_);
     ASSERT_TRUE(saveEnds());
     std::vector<std::string> saved = engine_.savedTargets();
     std::sort(saved.begin(), saved.end());
@@ -296,6 +300,7 @@ TEST_F(WindowSave, ACheckedFolderSavesEachFileBelowItOnce) {
     window_->chkSelectAll->click();
     EXPECT_TRUE(window_->TreeAllSelected);
     window_->btnSaveClick();
+    test::settle(*window_);
     ASSERT_TRUE(saveEnds());
     EXPECT_EQ(engine_.savedTargets().size(), 3u + 4u);
 }
@@ -344,6 +349,7 @@ TEST_F(WindowSave, TheSaveLoopFollowsTheEnginesAnswers) {
         const size_t before = engine_.savedTargets().size();
         prompts_.clear();
         window_->btnSaveClick();
+        test::settle(*window_);
         ASSERT_TRUE(saveEnds());
         EXPECT_EQ(static_cast<int>(engine_.savedTargets().size() - before), c.calls);
         EXPECT_EQ(counter(window_->lblCompletedSave), c.saved);
@@ -372,6 +378,7 @@ TEST_F(WindowSave, CancelStopsAfterTheItemInProgressWhichIsNotSaved) {
         return 0;
     };
     window_->btnSaveClick();
+    test::settle(*window_);
     ASSERT_TRUE(waitFor([&] { return inSecond.load(); }));
     EXPECT_EQ(window_->m_iSaveProgress, 1);
     EXPECT_FALSE(window_->btnCancel->isHidden());
@@ -430,6 +437,7 @@ TEST_F(WindowSave, TakenNamesBringOneQuestionForTheWholeSave) {
         const size_t before = engine_.savedTargets().size();
         prompts_.clear();
         window_->btnSaveClick();
+        test::settle(*window_);
         ASSERT_TRUE(saveEnds());
         EXPECT_EQ(asked, std::vector<int>{4});
         const std::vector<std::string> all = engine_.savedTargets();
@@ -457,6 +465,7 @@ TEST_F(WindowSave, ANameSharedInTheSameSaveTakesTheNextFreeName) {
         return 0;
     };
     window_->btnSaveClick();
+    test::settle(*window_);
     ASSERT_TRUE(saveEnds());
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(engine_.savedTargets(), (std::vector<std::string>{out("E/~.txt"), out("E/~.txt")}));
@@ -578,8 +587,10 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
     // The drive is read on a thread of its own; Next waits for its details.
     ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
     window->btnNextClick();
+    test::settle(*window);
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
     window->btnNextClick();
+    test::settle(*window);
     ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 30000));
     ASSERT_TRUE(window->shownResults);
     ASSERT_GE(window->shownResults->size(), 3u);
@@ -588,6 +599,7 @@ TEST(WindowSaveEndToEnd, CheckedFilesAreSavedByteForByte) {
     window->pgResults->setCurrentWidget(window->tabTreeView);
     window->chkSelectAll->click();
     window->btnSaveClick();
+    test::settle(*window);
     ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 30000));
     EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(window->shownResults->size()));
     EXPECT_EQ(window->lblFailedSave->text(), "0");
@@ -644,9 +656,11 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     ASSERT_TRUE(waitFor([&] { return window->btnNext->isEnabled(); }, 30000));
     window->rbDeepScan->setChecked(true);
     window->btnNextClick();
+    test::settle(*window);
     ASSERT_EQ(window->ScanType, ScanKindDeep);
     window->txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
     window->btnNextClick();
+    test::settle(*window);
     ASSERT_TRUE(waitFor([&] { return !window->jobActive && !window->scanRunning && !window->TimeScanningProgress.isActive(); }, 120000));
     ASSERT_TRUE(window->shownResults);
     const size_t found = window->shownResults->size();
@@ -655,6 +669,7 @@ TEST_P(WindowSaveWipedCard, EveryCarvedPhotoIsSavedFromTheRawDrive) {
     window->pgResults->setCurrentWidget(window->tabTreeView);
     window->chkSelectAll->click();
     window->btnSaveClick();
+    test::settle(*window);
     ASSERT_TRUE(waitFor([&] { return window->m_iSaveProgress == 0; }, 120000));
     EXPECT_EQ(window->lblCompletedSave->text().toInt(), static_cast<int>(found));
     EXPECT_EQ(window->lblFailedSave->text(), "0");

@@ -111,9 +111,11 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     ASSERT_TRUE(window_->btnNext->isEnabled());
 
     window_->btnNextClick();
+    test::settle(*window_);
     ASSERT_EQ(window_->pgRecovery->currentWidget(), window_->tabSelectSaveFolder);
     window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
     window_->btnNextClick();
+    test::settle(*window_);
     ASSERT_EQ(window_->pgRecovery->currentWidget(), window_->tabRecoverProgress);
     EXPECT_EQ(window_->RzLabel36->text(), "Scanning");
     ASSERT_TRUE(scanEnded());
@@ -135,11 +137,13 @@ TEST_F(WindowScan, PickTheDriveScanSeeTheFoundFilesStopAndStartAgain) {
     // Start again, stop at once, start again: the last scan finds what the first found.
     window_->btnBackClick();
     window_->btnNextClick();
+    test::settle(*window_);
     window_->btnStopClick();
     EXPECT_FALSE(window_->scanRunning);
     EXPECT_EQ(window_->RzLabel36->text(), "Scan Results");
     window_->btnBackClick();
     window_->btnNextClick();
+    test::settle(*window_);
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(foundNames(), first);
     EXPECT_TRUE(window_->btnNext->isEnabled());
@@ -154,9 +158,11 @@ TEST_F(WindowScan, TheAdvancedScanListsTheDriveInTheTreeAndQuickScansIt) {
     ASSERT_TRUE(waitFor([&] { return window_->btnNext->isEnabled(); }, 30000));
     EXPECT_TRUE(window_->btnNext->isEnabled());
     window_->btnNextClick();
+    test::settle(*window_);
     EXPECT_EQ(window_->ScanType, ScanKindQuick);
     window_->txtSaveFolder->setText(QString::fromStdString((dir_ / "out").string()));
     window_->btnNextClick();
+    test::settle(*window_);
     ASSERT_TRUE(scanEnded());
     EXPECT_EQ(window_->lblStatus1->text(), "Completed Scan...");
 }
@@ -198,9 +204,11 @@ TEST(WindowScanNotRun, ADeepScanWithoutTheSignatureListSaysSoAndSoDoesSave) {
         ASSERT_TRUE(waitFor([&] { return window.btnNext->isEnabled(); }, 30000));
         window.rbDeepScan->setChecked(true);
         window.btnNextClick();
+        test::settle(window);
         EXPECT_EQ(window.ScanType, ScanKindDeep);
         window.txtSaveFolder->setText(QString::fromStdString((dir / "out").string()));
         window.btnNextClick();
+        test::settle(window);
         ASSERT_TRUE(waitFor([&] { return !window.jobActive && !window.scanRunning && !window.TimeScanningProgress.isActive(); }, 60000));
         const std::u16string why =
             u"The scan could not run: the list of file signatures (KVHeaders.dat) is missing or damaged. "
@@ -209,6 +217,7 @@ TEST(WindowScanNotRun, ADeepScanWithoutTheSignatureListSaysSoAndSoDoesSave) {
         EXPECT_EQ(window.lblStatus1->text().toStdU16String(), why);
         ASSERT_TRUE(window.btnSave->isEnabled());
         window.btnSave->click();
+        test::settle(window);
         ASSERT_EQ(prompts.size(), 2u);
         EXPECT_EQ(prompts[1], u"Nothing was saved.\n" + why);
     }

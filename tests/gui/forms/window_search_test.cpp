@@ -165,12 +165,13 @@ TEST_F(WindowSearch, DeepScanResultsOfferNoDates) {
 TEST_F(WindowSearch, CheckedHitsAreSavedThroughTheSaveJob) {
     byName("img");
     search_->btnSaveRecoveredClick();
+    test::settle(*window_);
     ASSERT_EQ(prompts_.size(), 2u);  // none checked yet
     search_->chkSelectAll->click();
     search_->chkSearchResult->item(0)->setCheckState(Qt::Unchecked);
     prompts_.clear();
     search_->btnSaveRecoveredClick();
-    EXPECT_TRUE(search_->saving());
+    EXPECT_TRUE(search_->saving());  // the save folder's check, then the save
     EXPECT_FALSE(search_->btnCloseRecovered->isEnabled());
     ASSERT_TRUE(waitFor([&] { return !search_->saving(); }));
     EXPECT_EQ(search_->arrSelItem, std::vector<size_t>{1});
