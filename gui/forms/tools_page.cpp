@@ -296,6 +296,7 @@ QString TfrmMain::untoldText(const platform::Untold& untold) const {
         case platform::Unfollowed::Nothing:
         case platform::Unfollowed::System: break;
         case platform::Unfollowed::DriveHidden: what = &tables_.g_UntoldDriveHidden; break;
+        case platform::Unfollowed::DriveUnresolved: what = &tables_.g_UntoldDriveUnresolved; break;
         case platform::Unfollowed::Source: what = &tables_.g_UntoldSource; break;
         case platform::Unfollowed::Layer: what = &tables_.g_UntoldLayer; break;
         case platform::Unfollowed::Loop: what = &tables_.g_UntoldLoop; break;

@@ -182,6 +182,7 @@ struct TLangTables {
     LangTable g_Whatthisdriveholdscannotbetold;  // "%1" stands for why (the g_Untold and g_Unsettled texts)
     LangTable g_UntoldSystem;
     LangTable g_UntoldDriveHidden;
+    LangTable g_UntoldDriveUnresolved;
     LangTable g_UntoldSource;
     LangTable g_UntoldLayer;
     LangTable g_UntoldLoop;

@@ -161,6 +161,22 @@ const TextRow kDriveToolRows[] = {
         u"/sys no muestra %1",  // es
         u"/sys %1 aygıtını göstermiyor",  // tr
     }},
+    // Why the drive rule cannot tell: the drive's name cannot be resolved ("%1" the name as given).
+    {"g_UntoldDriveUnresolved", &TLangTables::g_UntoldDriveUnresolved, {
+        u"%1 is not a full path to a device or file that can be looked at, so Kelvane cannot tell what it names",  // en
+        u"%1 ist kein vollständiger Pfad zu einem Gerät oder einer Datei, die eingesehen werden kann, daher kann Kelvane nicht feststellen, was damit benannt ist",  // de
+        u"%1 不是指向可查看的设备或文件的完整路径，因此 Kelvane 无法判断它指的是什么",  // zh_CN
+        u"%1 不是指向可查看的裝置或檔案的完整路徑，因此 Kelvane 無法判斷它指的是什麼",  // zh_TW
+        u"%1 není úplná cesta k zařízení nebo souboru, do kterého lze nahlédnout, takže Kelvane nemůže zjistit, co tento název označuje",  // cs
+        u"%1 n'est pas un chemin complet vers un périphérique ou un fichier qui puisse être examiné, Kelvane ne peut donc pas savoir ce qu'il désigne",  // fr
+        u"%1 non è un percorso completo di un dispositivo o di un file che si possa esaminare, quindi Kelvane non può stabilire che cosa indichi",  // it
+        u"%1 は参照できるデバイスまたはファイルへの完全なパスではないため、Kelvane はそれが何を指すのか判断できません",  // ja
+        u"%1은(는) 확인할 수 있는 장치나 파일의 전체 경로가 아니므로 Kelvane이 무엇을 가리키는지 알 수 없습니다",  // ko
+        u"%1 nie jest pełną ścieżką do urządzenia ani pliku, do którego można zajrzeć, więc Kelvane nie może ustalić, co ta nazwa oznacza",  // pl
+        u"%1 не является полным путём к устройству или файлу, доступному для просмотра, поэтому Kelvane не может определить, что он обозначает",  // ru
+        u"%1 no es una ruta completa a un dispositivo o archivo que se pueda examinar, así que Kelvane no puede saber qué designa",  // es
+        u"%1 incelenebilen bir aygıta veya dosyaya giden tam bir yol değil, bu yüzden Kelvane neyi gösterdiğini anlayamıyor",  // tr
+    }},
     // Why the drive rule cannot tell: a FUSE mount's source names nothing that can be found ("%1" its mount point).
     {"g_UntoldSource", &TLangTables::g_UntoldSource, {
         u"the mount at %1 names a source that is no folder, file or device Kelvane can find",  // en

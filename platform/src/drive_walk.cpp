@@ -582,7 +582,7 @@ DriveWrites driveWrites(Survey& survey, const std::string& drive) {
     }
     // A name that cannot be resolved (a relative one, or one this user cannot look at) may name any drive.
     if (named.untold) {
-        writes.untold = {Unfollowed::DriveHidden, drive, Unsettled::Nothing};
+        writes.untold = {Unfollowed::DriveUnresolved, drive, Unsettled::Nothing};
         return writes;
     }
     if (!named.piece) return writes;

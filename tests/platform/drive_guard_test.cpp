@@ -78,7 +78,8 @@ TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
     // A relative name names a file of no known folder: it may be any drive.
     const WipePlan relative = planWipe("card.img", sys.roots());
     EXPECT_EQ(relative.way, WipeWay::Untellable);
-    EXPECT_EQ(relative.untold.what, Unfollowed::DriveHidden);
+    EXPECT_EQ(relative.untold.what, Unfollowed::DriveUnresolved);
+    EXPECT_EQ(relative.untold.where, "card.img");
     EXPECT_FALSE(relative.object);
     for (const SystemRoots& roots : {noTable, noSys}) {
         EXPECT_EQ(planWipe(image, roots).way, WipeWay::Untellable) << roots.mountTable << " " << roots.sys;

@@ -625,8 +625,13 @@ TEST(DriveHoldsUnsure, ASysfsThatDoesNotShowTheDriveIsUnknown) {
     fs::remove(sys.path("sys/block/sdk"));
     EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk1"), card, sys.roots())), "Unknown");
     EXPECT_STREQ(holdsName(driveHoldsFolder(sys.dev("sdk"), sys.path("save"), sys.roots())), "Unknown");
-    EXPECT_FALSE(driveUse(sys.dev("sdk1"), sys.roots()).known);
-    EXPECT_FALSE(driveUse(sys.dev("sdk"), sys.roots()).known);
+    for (const std::string& drive : {sys.dev("sdk1"), sys.dev("sdk")}) {
+        // The name resolves to a block device; it is sysfs that does not show it.
+        const DriveUse use = driveUse(drive, sys.roots());
+        EXPECT_FALSE(use.known) << drive;
+        EXPECT_EQ(use.untold.what, Unfollowed::DriveHidden) << drive;
+        EXPECT_EQ(use.untold.where, drive) << drive;
+    }
     EXPECT_TRUE(driveUse(sys.dev("sdm"), sys.roots()).known);
     EXPECT_TRUE(driveUse(image, sys.roots()).known);
     EXPECT_TRUE(driveUse(image, sys.roots()).loopAttached);
@@ -659,8 +664,9 @@ TEST(DriveHoldsHere, AnImageFileHoldsNoFolderBesideIt) {
     fs::remove_all(dir);
 }
 
-// A name the rule cannot resolve (a relative one: relative to which folder?) may name any drive, so who
-// uses it cannot be told; an absolute name of nothing still names no drive.
+// A name the rule cannot resolve (a relative one: relative to which folder?, or one that leads round a
+// loop of links) may name any drive, so who uses it cannot be told; an absolute name of nothing still
+// names no drive.
 TEST(DriveHoldsNames, ANameThatCannotBeResolvedIsUntoldNeverFree) {
     FakeSystem sys;
     addCard(sys);
@@ -669,12 +675,14 @@ TEST(DriveHoldsNames, ANameThatCannotBeResolvedIsUntoldNeverFree) {
     const std::string point = sys.mount(7, 3, "/", sys.point("img"), "ext4", sys.dev("loop3"));
     ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
 
-    for (const std::string& name : {std::string("x/card.img"), std::string("card.img"), std::string("./card.img")}) {
+    const std::string round = sys.path("round.img");
+    fs::create_symlink("round.img", round);
+    for (const std::string& name : {std::string("x/card.img"), std::string("card.img"), std::string("./card.img"), round}) {
         const DriveUse use = driveUse(name, sys.roots());
         EXPECT_FALSE(use.known) << name;
         EXPECT_TRUE(use.inUse()) << name;
         EXPECT_FALSE(use.object) << name;
-        EXPECT_EQ(use.untold.what, Unfollowed::DriveHidden) << name;
+        EXPECT_EQ(use.untold.what, Unfollowed::DriveUnresolved) << name;
         EXPECT_EQ(use.untold.where, name) << name;
         EXPECT_STREQ(holdsName(driveHoldsFolder(name, point + "/new", sys.roots())), "Unknown") << name;
     }

@@ -40,6 +40,8 @@ enum class Unfollowed {
     Nothing,
     System,       // the mount table or the sysfs tree cannot be read
     DriveHidden,  // sysfs does not show the drive's block device (where: the drive)
+    DriveUnresolved,  // the drive's name cannot be resolved: a relative one, or one this user cannot look at
+                      // (where: the name)
     Source,       // a FUSE mount's source names no folder, file or device that can be found (where: mount point)
     Layer,        // an overlay's layer, or a folder a FUSE mount shows, cannot be found or read (where: mount point)
     Loop,         // a loop device whose backing cannot be found (where: the loop device)
