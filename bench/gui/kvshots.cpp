@@ -18,7 +18,8 @@
 // without its partitions, and once its read has ended (LOCALE-slow-*.png). With KV_SCREENSHOT_MOUNTED_CARD
 // naming a card image and KV_SCREENSHOT_CARD_MOUNT the folder where it is mounted, that card as drive E and
 // the save-options page's Next with a folder not made yet on it: the save's warning over the window, and
-// the page it stays on after No (LOCALE-onto-card-*.png). Run it under Xvfb with
+// the page it stays on after No (LOCALE-onto-card-*.png). Last, the tools page while the drive rule has not answered its Wipe
+// yet, saying that it is checking (LOCALE-checking-1-wipe.png). Run it under Xvfb with
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
@@ -56,6 +57,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "bridge/engine_api.h"
@@ -71,6 +74,9 @@
 #include "models/result_tree_model.h"
 
 namespace fs = std::filesystem;
+// The window asks the drive rule off its own thread (Next on the save-folder page, Save, Wipe, Format) and
+// acts once the answer has come: the pictures after such a click wait for it.
+using kv::gui::test::settle;
 using kv::gui::test::waitFor;
 using kv::platform::test::ScopedEnv;
 
@@ -166,9 +172,11 @@ void wizardPages(const Shots& shots) {
     if (!driveChosen(*window)) std::fprintf(stderr, "kvshots: drive E is not listed or not ready\n");
     shoot("2-drive");
     window->btnNextClick();
+    settle(*window);
     window->txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
     shoot("3-save-options");
     window->btnNextClick();
+    settle(*window);
     shoot("4-scanning");
     release = true;
     scanEnded(*window);
@@ -179,6 +187,7 @@ void wizardPages(const Shots& shots) {
     window->pgDetail->setCurrentWidget(window->tabHex);
     shoot("5-scanned-hex");
     window->btnNextClick();
+    settle(*window);
     window->btnAdvanceScanClick();
     const auto drives = window->LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
     if (!drives.isEmpty()) window->LVPartition->setCurrentItem(drives[0]);
@@ -203,6 +212,7 @@ int cardPages(const Shots& shots) {
     }
     shoot("1-drive");
     window->btnNextClick();
+    settle(*window);
     window->txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
     // The dialogs are shown without a loop of their own, shot, and answered.
     const auto answer = [&](const char* name, const std::function<void(QDialog&)>& click) {
@@ -217,6 +227,7 @@ int cardPages(const Shots& shots) {
         answer("1-picker", [](QDialog& dialog) { dynamic_cast<TfrmSelectFolder&>(dialog).btnOK->click(); });
     window->btnSelectFolder->click();
     window->btnNextClick();
+    settle(*window);
     if (!scanEnded(*window) || !window->shownResults) {
         std::fprintf(stderr, "kvshots: the scan of the card gave no results\n");
         return 1;
@@ -250,6 +261,7 @@ int cardPages(const Shots& shots) {
     shoot("8-list-ascii");
     window->listModel->setAllChecked(true);
     window->btnSaveClick();
+    settle(*window);
     waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     window->pgDetail->setCurrentWidget(window->tabStatus);
     shoot("9-saved");
@@ -259,6 +271,7 @@ int cardPages(const Shots& shots) {
         box.buttons().at(1)->click();
     });
     window->btnSaveClick();
+    settle(*window);
     waitFor([&] { return window->m_iSaveProgress == 0; }, 30000);
     return 0;
 }
@@ -302,6 +315,7 @@ void toolsPages(const Shots& shots) {
         platform::sendMessage(w, WM_JOB_DONE, 0, 0);
     };
     window->btnWipeDriveClick();
+    settle(*window);
     waitFor([&] { return window->pWipe.position == 4; }, 30000);
     shots.shoot(*window, "tools-2-wiping");
     release = true;
@@ -373,6 +387,7 @@ bool scanDriveE(TfrmMain& window, const Shots& shots, int kind) {
         if (!driveChosen(window)) return false;
     } else {
         if (window.pgRecovery->currentWidget() == window.tabRecoverProgress) window.btnNextClick();  // home
+        settle(window);
         window.btnAdvanceScanClick();
         const auto drives = window.LVPartition->findItems("(E:)", Qt::MatchRecursive | Qt::MatchContains);
         if (drives.isEmpty()) return false;
@@ -381,8 +396,10 @@ bool scanDriveE(TfrmMain& window, const Shots& shots, int kind) {
         (kind == ScanKindQuick ? window.rbQuickScan : window.rbDeepScan)->setChecked(true);
     }
     window.btnNextClick();
+    settle(window);
     window.txtSaveFolder->setText(QString::fromStdString((shots.work / "out").string()));
     window.btnNextClick();
+    settle(window);
     return scanEnded(window);
 }
 
@@ -451,6 +468,7 @@ void exfatPages(const Shots& shots, const fs::path& card) {
         shots.shoot(*window, "exfat-" + name);
         boxes.name = "exfat-" + name + "-save-message";
         window->btnSave->click();
+        settle(*window);
     };
     scanAndSave(ScanKindDeleted, "1-deleted-file-scan");
     scanAndSave(ScanKindQuick, "2-quick-scan");
@@ -490,12 +508,14 @@ void blankPages(const Shots& shots) {
     BoxShots& boxes = shown.boxes;
     window->btnScanClick();
     if (driveChosen(*window)) window->btnNextClick();
+    settle(*window);
     shots.shoot(*window, "blank-1-deleted-file-scan");
     boxes.name = "blank-2-quick-scan-message";
     if (!scanDriveE(*window, shots, ScanKindQuick)) std::fprintf(stderr, "kvshots: the blank card's quick scan did not end\n");
     shots.shoot(*window, "blank-2-quick-scan");
     boxes.name = "blank-2-quick-scan-save-message";
     window->btnSave->click();
+    settle(*window);
     boxes.name = "blank-3-deep-scan-message";
     if (!scanDriveE(*window, shots, ScanKindDeep)) std::fprintf(stderr, "kvshots: the blank card's deep scan did not end\n");
     shots.shoot(*window, "blank-3-deep-scan");
@@ -513,9 +533,11 @@ void ontoCardPages(const Shots& shots, const fs::path& card, const fs::path& mou
         return;
     }
     window.btnNextClick();
+    settle(window);
     window.txtSaveFolder->setText(QString::fromStdString((mount / "new" / "deeper").string()));
     shots.shoot(window, "onto-card-1-save-options");
     window.btnNextClick();
+    settle(window);
     shots.shoot(window, "onto-card-3-after-no");
     if (fs::exists(mount / "new")) std::fprintf(stderr, "kvshots: Next made a folder on the card\n");
 }
@@ -535,8 +557,10 @@ void inUsePages(const Shots& shots, const fs::path& mountedCard) {
     if (card < 0) std::fprintf(stderr, "kvshots: drive E is not on the tools page\n");
     window->cmbCleanDrive->setCurrentIndex(card);
     window->btnWipeDriveClick();
+    settle(*window);
     boxes.name = "in-use-2-format-refused";
     window->btnFormatDriveClick();
+    settle(*window);
     if (fake.count("wipeDrive E") != 0) std::fprintf(stderr, "kvshots: the wipe of a card in use was started\n");
 }
 
@@ -558,6 +582,7 @@ void untoldPages(const Shots& shots, const fs::path& card) {
     window->btnNext->setEnabled(true);
     window->txtSaveFolder->setText(QString::fromStdString((shots.work / "untold" / "deeper").string()));
     window->btnNextClick();
+    settle(*window);
     shots.shoot(*window, "untold-2-after-no");
 }
 
@@ -581,9 +606,48 @@ void untoldWipePages(const Shots& shots, const fs::path& card) {
     window->show();
     window->cmbCleanDrive->setCurrentIndex(window->cmbCleanDrive->findData(QString('E')));
     window->btnWipeDriveClick();
+    settle(*window);
     boxes.name = "untold-4-format-refused";
     window->btnFormatDriveClick();
+    settle(*window);
     if (fake.count("wipeDrive E") != 0) std::fprintf(stderr, "kvshots: a wipe that could not be told was started\n");
+}
+
+// The tools page while the drive rule has not answered the Wipe yet (its mount table a FIFO nobody writes to,
+// as a rule would wait on a FUSE driver that stopped): the line that says it is checking, the greyed buttons
+// and the wait cursor (LOCALE-checking-1-wipe.png); then the table is given and the question follows.
+void checkingWipePage(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    kv::test::FakeSystem sys;
+    sys.add("sdm", 8, 192);
+    platform::SystemRoots roots = sys.roots();
+    const std::string fifo = roots.mountTable + ".held";
+    ::unlink(fifo.c_str());
+    if (::mkfifo(fifo.c_str(), 0600) != 0) return;
+    std::ifstream in(roots.mountTable);
+    const std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    roots.mountTable = fifo;
+    test::FakeEngine fake;
+    MainWindowOptions options = shots.options("checking");
+    options.systemRoots = roots;
+    auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdNo; },
+                                             options);
+    window->runDialog = [](QDialog&) { return int(QDialog::Rejected); };
+    window->btnToolsClick();
+    window->show();
+    window->cmbCleanDrive->setCurrentIndex(window->cmbCleanDrive->findData(QString('E')));
+    window->btnWipeDriveClick();
+    waitFor([] { return false; }, 400);
+    if (!window->driveChecking()) std::fprintf(stderr, "kvshots: the wipe's check did not wait for the held system\n");
+    shots.shoot(*window, "checking-1-wipe");
+    // Opened for reading and writing, the FIFO lets the waiting reader go on; it reads the table.
+    const int fd = ::open(fifo.c_str(), O_RDWR);
+    if (fd >= 0) {
+        if (::write(fd, table.data(), table.size()) < 0) std::fprintf(stderr, "kvshots: the held table was not given\n");
+        ::close(fd);
+    }
+    settle(*window);
+    ::unlink(fifo.c_str());
 }
 
 }  // namespace
@@ -636,6 +700,7 @@ int main(int argc, char** argv) {
     }
     kv::gui::untoldPages(shots, card);
     kv::gui::untoldWipePages(shots, card);
+    kv::gui::checkingWipePage(shots, card);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }
