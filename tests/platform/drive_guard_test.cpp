@@ -32,6 +32,7 @@ using test::commandOutput;
 using test::ScopedEnv;
 using test::TempDir;
 using test::UndoCommands;
+using test::ownMountNamespace;
 
 // A 16 MiB image file made by `mkfs` (the command before the file's name); empty when it cannot be made.
 std::string madeImage(const TempDir& dir, const std::string& name, const std::string& mkfs) {
@@ -337,6 +338,7 @@ TEST(PlanWipe, AStoppedFuseDriverUnderAViewDoesNotHangTheRule) {
     const std::string python = "/usr/bin/python3";
     if (std::system((python + " -c 'import fusepy' >/dev/null 2>&1").c_str()) != 0)
         GTEST_SKIP() << "Debian's python3-fusepy is needed";
+    ASSERT_TRUE(ownMountNamespace()) << "the stopped driver's mounts would be seen by the tests beside this one";
     TempDir dir;
     const std::string point = dir / "memory";
     const std::string view = dir / "view";

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <ftw.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -68,6 +70,14 @@ inline std::string commandOutput(const std::string& command) {
     }
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
+}
+
+// Moves this test's process (and what it starts) into a mount namespace of its own whose mounts do not
+// propagate, so the mounts it makes are seen by no other test running beside it: a FUSE driver this test
+// stops, for one, would leave every other test's drive rule unable to tell, and anything that looks below
+// its mount point waiting. Root only; false where the namespace cannot be had.
+inline bool ownMountNamespace() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
 // Shell commands that undo what a test set up (mounts, loop devices), run last first when the scope ends,
