@@ -241,7 +241,8 @@ private:
         if (!fdinfo_.valid()) return false;
         const UniqueFd file(::openat(fdinfo_.get(), fd, O_RDONLY | O_CLOEXEC));
         if (!file.valid()) return false;
-        return readAll(file.get(), info_, 1 << 16);
+        info_ = readAll(file.get(), infoBuffer_, 1 << 16);
+        return true;
     }
 
     // What one open file is. A file of a FUSE mount (by fdinfo's mount id in the process's own namespace)
@@ -327,9 +328,9 @@ private:
     // not; a mapped device node is known by its kernel name.
     void readMaps(int folder, ProcessFiles& files, Processes& out) {
         const UniqueFd file(::openat(folder, "maps", O_RDONLY | O_CLOEXEC));
-        if (!file.valid() || !readAll(file.get(), maps_, kMaxMapsBytes)) return;  // gone since, or a kernel thread
-        if (maps_.size() >= kMaxMapsBytes) out.cut = true;
-        const std::string_view text(maps_);
+        if (!file.valid()) return;  // gone since, or a kernel thread
+        const std::string_view text = readAll(file.get(), mapsBuffer_, kMaxMapsBytes);
+        if (text.size() >= kMaxMapsBytes) out.cut = true;
         size_t from = 0;
         while (from < text.size()) {
             const size_t end = std::min(text.find('\n', from), text.size());
@@ -346,19 +347,19 @@ private:
         }
     }
 
-    // Reads a whole file of /proc into `out`, at most `maxBytes`, reusing its room.
-    static bool readAll(int fd, std::string& out, size_t maxBytes) {
+    // Reads a whole file of /proc, at most `maxBytes`, into `buffer`, which keeps its room from file to
+    // file (grown as needed, never filled afresh); the text read.
+    static std::string_view readAll(int fd, std::string& buffer, size_t maxBytes) {
         size_t used = 0;
-        out.resize(std::min(std::max(out.capacity(), size_t{4096}), maxBytes));
+        if (buffer.size() < 4096) buffer.resize(4096);
         while (used < maxBytes) {
-            if (used == out.size()) out.resize(std::min(out.size() * 2, maxBytes));
-            const ssize_t got = ::read(fd, out.data() + used, out.size() - used);
+            if (used == buffer.size()) buffer.resize(std::min(buffer.size() * 2, maxBytes));
+            const ssize_t got = ::read(fd, buffer.data() + used, std::min(buffer.size(), maxBytes) - used);
             if (got < 0 && errno == EINTR) continue;
             if (got <= 0) break;
             used += static_cast<size_t>(got);
         }
-        out.resize(used);
-        return true;
+        return std::string_view(buffer.data(), used);
     }
 
     Survey& survey_;
@@ -367,8 +368,9 @@ private:
     std::string devPrefix_;
     std::map<std::string, std::unique_ptr<NamespaceMounts>, std::less<>> others_;
     UniqueFd fdinfo_;  // the fdinfo folder of the process being read, opened when first needed
-    std::string info_;
-    std::string maps_;
+    std::string infoBuffer_;
+    std::string_view info_;  // the fdinfo file read last, in infoBuffer_
+    std::string mapsBuffer_;
     std::vector<char> listing_ = std::vector<char>(kListingBytes);
     std::vector<Piece> scratch_;
 };
