@@ -9,9 +9,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <system_error>
+#include <thread>
+#include <tuple>
 
 #include "internal.h"
 
@@ -26,6 +33,11 @@ constexpr size_t kMaxOpenFiles = 1 << 20;
 constexpr size_t kMaxMapped = 1 << 22;             // lines of all processes' maps
 constexpr size_t kMaxMapsBytes = 16 << 20;         // of one process's maps
 constexpr size_t kMaxNamespaces = 1024;
+// The walk's threads: at most this many, one for each so many processes.
+constexpr size_t kMaxThreads = 8;
+constexpr size_t kProcessesPerThread = 256;
+constexpr size_t kProcessesPerBlock = 32;
+constexpr size_t kListingBytes = 32 << 10;  // read of a folder's entries at a time
 
 // The FUSE device every FUSE driver holds open while it serves its mount.
 constexpr unsigned kFuseMajor = 10;
@@ -47,14 +59,14 @@ std::optional<std::string> linkText(const std::string& link) {
 }
 
 // A field of a /proc/PID/fdinfo file ("mnt_id:", "ino:").
-bool fdinfoField(const std::string& info, std::string_view name, uint64_t& value) {
+bool fdinfoField(std::string_view info, std::string_view name, uint64_t& value) {
     size_t at = 0;
     while ((at = info.find(name, at)) != std::string::npos && at != 0 && info[at - 1] != '\n') at += name.size();
     if (at == std::string::npos) return false;
     size_t from = at + name.size();
     while (from < info.size() && (info[from] == ' ' || info[from] == '\t')) ++from;
     const size_t to = std::min(info.find('\n', from), info.size());
-    return parseDecimal(std::string_view(info).substr(from, to - from), value);
+    return parseDecimal(info.substr(from, to - from), value);
 }
 
 // A hexadecimal number, nothing before or after it.
@@ -67,6 +79,22 @@ bool parseHex(std::string_view text, uint64_t& value) {
         value = value * 16 + static_cast<uint64_t>(digit);
     }
     return true;
+}
+
+// Calls `each` with the name of every entry of an open folder, read straight from the kernel through
+// `buffer`, until it answers false; false when the folder cannot be listed.
+template <typename Each>
+bool eachEntry(int folder, std::vector<char>& buffer, Each each) {
+    for (;;) {
+        const ssize_t got = ::getdents64(folder, buffer.data(), buffer.size());
+        if (got < 0) return false;
+        if (got == 0) return true;
+        for (size_t at = 0; at < static_cast<size_t>(got);) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+            at += entry->d_reclen;
+            if (!each(static_cast<const char*>(entry->d_name))) return true;
+        }
+    }
 }
 
 // The mounts of one mount namespace by their ids (ids are unique across namespaces), and whether any is
@@ -83,40 +111,88 @@ struct NamespaceMounts {
     }
 };
 
-// Reads the processes of one survey, keeping the mount tables of the namespaces met.
+// One line of /proc/PID/maps that names a file: the file's device and inode, and the name after them.
+struct MapsLine {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string_view path;
+};
+
+// address perms offset major:minor inode [path]; false for an anonymous mapping (inode 0) or a line that
+// is not one.
+bool parseMapsLine(std::string_view line, MapsLine& out) {
+    std::string_view fields[6];
+    size_t count = 0;
+    size_t at = 0;
+    while (count < 6 && at < line.size()) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        if (at >= line.size()) break;
+        const size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
+        fields[count++] = line.substr(at, stop - at);
+        at = stop;
+        if (count == 5 && fields[4] == "0") return false;  // anonymous, the stack, [vdso] and the like
+    }
+    uint64_t inode = 0;
+    uint64_t maj = 0;
+    uint64_t min = 0;
+    const size_t colon = count >= 5 ? fields[3].find(':') : std::string_view::npos;
+    if (colon == std::string_view::npos || !parseDecimal(fields[4], inode) || inode == 0 ||
+        !parseHex(fields[3].substr(0, colon), maj) || !parseHex(fields[3].substr(colon + 1), min) || maj > 0xfff ||
+        min > 0xfffff)
+        return false;
+    out.device = makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min));
+    out.inode = static_cast<ino_t>(inode);
+    out.path = count == 6 ? fields[5] : std::string_view();
+    return true;
+}
+
+// Reads some of the processes of one survey, keeping the mount tables of the namespaces met. Every file of
+// a process is asked relative to its /proc/PID folder, held open, so no path is built or walked again per
+// open file; one reader runs per thread, sharing only the bounds.
 class ProcessReader {
 public:
-    explicit ProcessReader(Survey& survey) : survey_(survey), proc_(survey.roots().proc) {
-        ownNamespace_ = linkText("/proc/self/ns/mnt").value_or("");
-        ours_.index(survey.mounts());
-    }
+    struct Shared {
+        int procFd = -1;
+        std::string ownNamespace;
+        NamespaceMounts ours;
+        std::atomic<size_t> openFiles{0};
+        std::atomic<size_t> mapped{0};
+        std::atomic<bool> cut{false};
+    };
 
-    Processes read() {
+    ProcessReader(Survey& survey, Shared& shared)
+        : survey_(survey), shared_(shared), proc_(survey.roots().proc), devPrefix_(survey.roots().dev + "/") {}
+
+    // The processes `pids`, in their order.
+    Processes read(const std::vector<int>& pids) {
         Processes out;
-        DIR* dir = ::opendir(proc_.c_str());
-        if (dir == nullptr) {
-            out.cut = true;
-            return out;
-        }
-        const int own = static_cast<int>(::getpid());
-        size_t processes = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            uint64_t number = 0;
-            if (!parseDecimal(entry->d_name, number) || number == 0 || number > INT32_MAX ||
-                static_cast<int>(number) == own)
-                continue;
-            if (++processes > kMaxProcesses) {
+        for (const int pid : pids) {
+            if (shared_.cut.load(std::memory_order_relaxed)) {
                 out.cut = true;
                 break;
             }
-            const std::string folder = proc_ + "/" + entry->d_name;
+            char name[16];
+            const auto written = std::to_chars(name, name + sizeof name - 1, pid);
+            *written.ptr = '\0';
+            const UniqueFd folder(::openat(shared_.procFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (!folder.valid()) {
+                // Gone since, or not ours to read: what its fd folder would have said.
+                struct stat owner {};
+                if (errno != ENOENT && ::fstatat(shared_.procFd, name, &owner, 0) == 0) out.unseen.insert(owner.st_uid);
+                continue;
+            }
             ProcessFiles files;
-            files.pid = static_cast<int>(number);
-            if (!readFiles(folder, files, out)) continue;
-            readMaps(folder, files, out);
+            files.pid = pid;
+            files.pieces = std::move(scratch_);  // gathered in room kept from process to process
+            files.pieces.clear();
+            if (!readFiles(folder.get(), name, files, out)) {
+                scratch_ = std::move(files.pieces);
+                continue;
+            }
+            readMaps(folder.get(), files, out);
             if (files.fuseDriver) {
                 struct stat owner {};
-                if (::stat(folder.c_str(), &owner) == 0) files.uid = owner.st_uid;
+                if (::fstatat(shared_.procFd, name, &owner, 0) == 0) files.uid = owner.st_uid;
             }
             std::sort(files.pieces.begin(), files.pieces.end(), [](const Piece& a, const Piece& b) {
                 return std::tie(a.isFile, a.device, a.inode, a.anyInode) < std::tie(b.isFile, b.device, b.inode, b.anyInode);
@@ -127,72 +203,97 @@ public:
                                                       a.anyInode == b.anyInode;
                                            }),
                                files.pieces.end());
+            scratch_ = std::move(files.pieces);
+            files.pieces.assign(scratch_.begin(), scratch_.end());
             out.list.push_back(std::move(files));
             if (out.cut) break;
         }
-        ::closedir(dir);
+        if (out.cut) shared_.cut = true;
         return out;
     }
 
 private:
+    // The target of a link relative to a folder, into `target`; its length, 0 when it cannot be read.
+    static size_t linkAt(int folder, const char* name, char (&target)[4096]) {
+        const ssize_t size = ::readlinkat(folder, name, target, sizeof target);
+        if (size <= 0 || static_cast<size_t>(size) >= sizeof target) return 0;
+        return static_cast<size_t>(size);
+    }
+
     // The mount table of the process's namespace: the survey's own, or the one its mountinfo shows.
-    const NamespaceMounts* mountsOf(const std::string& folder) {
-        const std::optional<std::string> ns = linkText(folder + "/ns/mnt");
-        if (!ns || *ns == ownNamespace_) return &ours_;
-        const auto known = others_.find(*ns);
+    const NamespaceMounts* mountsOf(int folder, const char* pid) {
+        char target[4096];
+        const size_t size = linkAt(folder, "ns/mnt", target);
+        const std::string_view ns(target, size);
+        if (size == 0 || ns == shared_.ownNamespace) return &shared_.ours;
+        const auto known = others_.find(ns);
         if (known != others_.end()) return known->second.get();
         if (others_.size() >= kMaxNamespaces) return nullptr;
         auto mounts = std::make_unique<NamespaceMounts>();
-        if (!readMountTable(mounts->own, folder + "/mountinfo")) return nullptr;
+        if (!readMountTable(mounts->own, proc_ + "/" + pid + "/mountinfo")) return nullptr;
         mounts->index(mounts->own);
-        return (others_[*ns] = std::move(mounts)).get();
+        return (others_[std::string(ns)] = std::move(mounts)).get();
+    }
+
+    // A process's fdinfo file of one descriptor, read into `info_`; false when it cannot be read.
+    bool readFdinfo(int folder, const char* fd) {
+        if (!fdinfo_.valid()) fdinfo_.reset(::openat(folder, "fdinfo", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fdinfo_.valid()) return false;
+        const UniqueFd file(::openat(fdinfo_.get(), fd, O_RDONLY | O_CLOEXEC));
+        if (!file.valid()) return false;
+        info_ = readAll(file.get(), infoBuffer_, 1 << 16);
+        return true;
     }
 
     // What one open file is. A file of a FUSE mount (by fdinfo's mount id in the process's own namespace)
     // is that mount's file of fdinfo's inode; any other is what its link stat()s to; a device node this
     // process cannot see is known by the name the kernel gave it.
-    void openFile(const std::string& fds, const char* fd, const NamespaceMounts* mounts, ProcessFiles& files) {
-        const std::string link = fds + "/" + fd;
+    void openFile(int folder, int fds, const char* fd, const NamespaceMounts* mounts, ProcessFiles& files) {
         // Where the namespace has no FUSE mount, what the link stat()s to is asked first: no driver to hang.
-        if (mounts != nullptr && !mounts->anyFuse && statLink(link, files)) return;
+        if (mounts != nullptr && !mounts->anyFuse && statLink(fds, fd, files)) return;
+        char target[4096];
         if (mounts != nullptr && mounts->anyFuse) {
-            std::string info;
             uint64_t mountId = 0;
-            if (detail::readSmallFile(fds.substr(0, fds.size() - 2) + "fdinfo/" + fd, info, 1 << 16) &&
-                fdinfoField(info, "mnt_id:", mountId)) {
+            if (readFdinfo(folder, fd) && fdinfoField(info_, "mnt_id:", mountId)) {
                 const auto mount = mounts->byId.find(static_cast<unsigned>(mountId));
                 // A mount of no table (a pipe's, a socket's, a detached one) is not asked; a device node there is
                 // known by its kernel name below.
                 if (mount != mounts->byId.end()) {
                     uint64_t inode = 0;
-                    const bool hasInode = fdinfoField(info, "ino:", inode);
+                    const bool hasInode = fdinfoField(info_, "ino:", inode);
                     const Piece byInfo{true, numberOf(*mount->second), static_cast<ino_t>(inode), 0, kToTheEnd, !hasInode};
-                    if (!isFuse(*mount->second) && statLink(link, files)) return;
+                    if (!isFuse(*mount->second) && statLink(fds, fd, files)) return;
                     files.pieces.push_back(byInfo);
                     return;
                 }
-            } else if (const std::optional<std::string> target = linkText(link); target && target->front() == '/') {
+            } else if (const size_t size = linkAt(fds, fd, target); size != 0 && target[0] == '/') {
                 // Gone since, or no fdinfo to read: its name in the process's table decides.
+                const std::string path(target, size);
                 const MountEntry* over = nullptr;
                 for (const auto& [id, mount] : mounts->byId)
-                    if (holdsPath(mount->mountPoint, *target) && (!over || mount->mountPoint.size() >= over->mountPoint.size()))
+                    if (holdsPath(mount->mountPoint, path) && (!over || mount->mountPoint.size() >= over->mountPoint.size()))
                         over = mount;
-                if ((over == nullptr || !isFuse(*over)) && statLink(link, files)) return;
+                if ((over == nullptr || !isFuse(*over)) && statLink(fds, fd, files)) return;
             }
         }
         // Sockets, pipes and the kernel's anonymous files have no path; a device node this process cannot see
         // is known by the name the kernel gave it.
-        const std::optional<std::string> target = linkText(link);
-        if (!target || target->front() != '/') return;
-        if (const std::optional<dev_t> number = survey_.blockByName(*target))
+        const size_t size = linkAt(fds, fd, target);
+        if (size != 0 && target[0] == '/') blockNamed(std::string_view(target, size), files);
+    }
+
+    // A block device known by its kernel name below the device folder, when `path` is one.
+    void blockNamed(std::string_view path, ProcessFiles& files) const {
+        if (path.substr(0, devPrefix_.size()) != devPrefix_) return;
+        if (const std::optional<dev_t> number = survey_.blockByName(std::string(path)))
             files.pieces.push_back(Piece{false, *number, 0, 0, kToTheEnd});
     }
 
     // What an open file's link stat()s to; false when it cannot be asked (gone since, or a node this process
     // cannot see).
-    static bool statLink(const std::string& link, ProcessFiles& files) {
+    static bool statLink(int fds, const char* fd, ProcessFiles& files) {
         struct stat info {};
-        if (::stat(link.c_str(), &info) != 0) return false;
+        if (::fstatat(fds, fd, &info, 0) != 0) return false;
         if (S_ISBLK(info.st_mode)) files.pieces.push_back(Piece{false, info.st_rdev, 0, 0, kToTheEnd});
         else if (S_ISREG(info.st_mode)) files.pieces.push_back(Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd});
         else if (S_ISCHR(info.st_mode) && info.st_rdev == makedev(kFuseMajor, kFuseMinor)) files.fuseDriver = true;
@@ -200,78 +301,100 @@ private:
     }
 
     // The process's open files; false when they cannot be read (gone since, or not ours to read).
-    bool readFiles(const std::string& folder, ProcessFiles& files, Processes& out) {
-        const std::string fds = folder + "/fd";
-        DIR* dir = ::opendir(fds.c_str());
-        if (dir == nullptr) {
+    bool readFiles(int folder, const char* pid, ProcessFiles& files, Processes& out) {
+        const UniqueFd fds(::openat(folder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fds.valid()) {
             struct stat owner {};
-            if (errno != ENOENT && ::stat(folder.c_str(), &owner) == 0) out.unseen.insert(owner.st_uid);
+            if (errno != ENOENT && ::fstatat(shared_.procFd, pid, &owner, 0) == 0) out.unseen.insert(owner.st_uid);
             return false;
         }
-        const NamespaceMounts* mounts = mountsOf(folder);
-        while (const dirent* fd = ::readdir(dir)) {
-            if (fd->d_name[0] == '.') continue;
-            if (++openFiles_ > kMaxOpenFiles) {
+        const NamespaceMounts* mounts = mountsOf(folder, pid);
+        fdinfo_.reset();
+        eachEntry(fds.get(), listing_, [&](const char* fd) {
+            if (fd[0] == '.') return true;
+            if (shared_.openFiles.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxOpenFiles) {
                 out.cut = true;
-                break;
+                return false;
             }
-            openFile(fds, fd->d_name, mounts, files);
-        }
-        ::closedir(dir);
+            openFile(folder, fds.get(), fd, mounts, files);
+            return true;
+        });
+        fdinfo_.reset();
         return true;
     }
 
     // The files the process has mapped (a shared mapping outlives its descriptor): each line of
     // /proc/PID/maps names the mapped file's device and inode, which is how the kernel knows it, FUSE or
     // not; a mapped device node is known by its kernel name.
-    void readMaps(const std::string& folder, ProcessFiles& files, Processes& out) {
-        std::string text;
-        if (!detail::readSmallFile(folder + "/maps", text, kMaxMapsBytes)) return;  // gone since, or a kernel thread
+    void readMaps(int folder, ProcessFiles& files, Processes& out) {
+        const UniqueFd file(::openat(folder, "maps", O_RDONLY | O_CLOEXEC));
+        if (!file.valid()) return;  // gone since, or a kernel thread
+        const std::string_view text = readAll(file.get(), mapsBuffer_, kMaxMapsBytes);
         if (text.size() >= kMaxMapsBytes) out.cut = true;
         size_t from = 0;
         while (from < text.size()) {
             const size_t end = std::min(text.find('\n', from), text.size());
-            const std::string_view line = std::string_view(text).substr(from, end - from);
+            const std::string_view line = text.substr(from, end - from);
             from = end + 1;
-            if (++mapped_ > kMaxMapped) {
+            if (shared_.mapped.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxMapped) {
                 out.cut = true;
                 return;
             }
-            // address perms offset major:minor inode [path]
-            std::string_view fields[6];
-            size_t count = 0;
-            size_t at = 0;
-            while (count < 6 && at < line.size()) {
-                while (at < line.size() && line[at] == ' ') ++at;
-                if (at >= line.size()) break;
-                const size_t stop = count == 5 ? line.size() : std::min(line.find(' ', at), line.size());
-                fields[count++] = line.substr(at, stop - at);
-                at = stop;
-            }
-            uint64_t inode = 0;
-            uint64_t maj = 0;
-            uint64_t min = 0;
-            const size_t colon = count >= 5 ? fields[3].find(':') : std::string_view::npos;
-            if (colon == std::string_view::npos || !parseDecimal(fields[4], inode) || inode == 0 ||
-                !parseHex(fields[3].substr(0, colon), maj) || !parseHex(fields[3].substr(colon + 1), min) ||
-                maj > 0xfff || min > 0xfffff)
-                continue;
-            files.pieces.push_back(Piece{true, makedev(static_cast<unsigned>(maj), static_cast<unsigned>(min)),
-                                         static_cast<ino_t>(inode), 0, kToTheEnd});
-            if (count == 6 && !fields[5].empty() && fields[5].front() == '/')
-                if (const std::optional<dev_t> number = survey_.blockByName(std::string(fields[5])))
-                    files.pieces.push_back(Piece{false, *number, 0, 0, kToTheEnd});
+            MapsLine mapped;
+            if (!parseMapsLine(line, mapped)) continue;
+            files.pieces.push_back(Piece{true, mapped.device, mapped.inode, 0, kToTheEnd});
+            if (!mapped.path.empty() && mapped.path.front() == '/') blockNamed(mapped.path, files);
         }
     }
 
+    // Reads a whole file of /proc, at most `maxBytes`, into `buffer`, which keeps its room from file to
+    // file (grown as needed, never filled afresh); the text read.
+    static std::string_view readAll(int fd, std::string& buffer, size_t maxBytes) {
+        size_t used = 0;
+        if (buffer.size() < 4096) buffer.resize(4096);
+        while (used < maxBytes) {
+            if (used == buffer.size()) buffer.resize(std::min(buffer.size() * 2, maxBytes));
+            const ssize_t got = ::read(fd, buffer.data() + used, std::min(buffer.size(), maxBytes) - used);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) break;
+            used += static_cast<size_t>(got);
+        }
+        return std::string_view(buffer.data(), used);
+    }
+
     Survey& survey_;
+    Shared& shared_;
     std::string proc_;
-    std::string ownNamespace_;
-    NamespaceMounts ours_;
-    std::map<std::string, std::unique_ptr<NamespaceMounts>> others_;
-    size_t openFiles_ = 0;
-    size_t mapped_ = 0;
+    std::string devPrefix_;
+    std::map<std::string, std::unique_ptr<NamespaceMounts>, std::less<>> others_;
+    UniqueFd fdinfo_;  // the fdinfo folder of the process being read, opened when first needed
+    std::string infoBuffer_;
+    std::string_view info_;  // the fdinfo file read last, in infoBuffer_
+    std::string mapsBuffer_;
+    std::vector<char> listing_ = std::vector<char>(kListingBytes);
+    std::vector<Piece> scratch_;
 };
+
+// The process numbers /proc lists, this process's left out; `cut` when there are more than the bound.
+std::vector<int> listProcesses(int proc, bool& cut) {
+    std::vector<int> pids;
+    const UniqueFd listed(::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::vector<char> buffer(kListingBytes);
+    const int own = static_cast<int>(::getpid());
+    if (!listed.valid() || !eachEntry(listed.get(), buffer, [&](const char* name) {
+            uint64_t number = 0;
+            if (!parseDecimal(name, number) || number == 0 || number > INT32_MAX || static_cast<int>(number) == own)
+                return true;
+            if (pids.size() >= kMaxProcesses) {
+                cut = true;
+                return false;
+            }
+            pids.push_back(static_cast<int>(number));
+            return true;
+        }))
+        cut = true;
+    return pids;
+}
 
 }  // namespace
 
@@ -336,7 +459,61 @@ bool swapOn(Survey& survey, Reaches& reaches) {
     return false;
 }
 
-Processes walkProcesses(Survey& survey) { return ProcessReader(survey).read(); }
+Processes walkProcesses(Survey& survey) {
+    Processes out;
+    const UniqueFd proc(::open(survey.roots().proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!proc.valid()) {
+        out.cut = true;
+        return out;
+    }
+    ProcessReader::Shared shared;
+    shared.procFd = proc.get();
+    shared.ownNamespace = linkText("/proc/self/ns/mnt").value_or("");
+    shared.ours.index(survey.mounts());
+    const std::vector<int> pids = listProcesses(proc.get(), out.cut);
+
+    // The processes are read in blocks, by a few threads when there are many (the kernel's work for each
+    // open file dominates); the blocks are joined in the order /proc listed them.
+    const size_t blocks = (pids.size() + kProcessesPerBlock - 1) / kProcessesPerBlock;
+    std::vector<Processes> read(blocks);
+    std::vector<std::exception_ptr> errors(kMaxThreads);
+    std::atomic<size_t> next{0};
+    const auto work = [&](size_t thread) {
+        try {
+            ProcessReader reader(survey, shared);
+            for (size_t block; (block = next.fetch_add(1)) < blocks;) {
+                const auto from = pids.begin() + static_cast<ptrdiff_t>(block * kProcessesPerBlock);
+                const auto to = pids.begin() + static_cast<ptrdiff_t>(std::min(pids.size(), (block + 1) * kProcessesPerBlock));
+                read[block] = reader.read(std::vector<int>(from, to));
+            }
+        } catch (...) {
+            errors[thread] = std::current_exception();
+            shared.cut = true;
+        }
+    };
+    const size_t threads =
+        std::clamp<size_t>(pids.size() / kProcessesPerThread, 1, std::min<size_t>(kMaxThreads, std::max(1U, std::thread::hardware_concurrency())));
+    std::vector<std::thread> helpers;
+    for (size_t thread = 1; thread < threads; ++thread) {
+        try {
+            helpers.emplace_back(work, thread);
+        } catch (const std::system_error&) {
+            break;  // no thread to be had: the others read its share
+        }
+    }
+    work(0);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& error : errors)
+        if (error) std::rethrow_exception(error);
+
+    for (Processes& part : read) {
+        std::move(part.list.begin(), part.list.end(), std::back_inserter(out.list));
+        out.unseen.merge(part.unseen);
+        out.cut = out.cut || part.cut;
+    }
+    out.cut = out.cut || shared.cut;
+    return out;
+}
 
 const Processes& Survey::processes() {
     if (!processes_) processes_ = std::make_unique<Processes>(walkProcesses(*this));

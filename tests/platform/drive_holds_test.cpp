@@ -804,5 +804,32 @@ TEST(DriveHoldsSurvey, ADecisionReadsTheProcessesOnce) {
     ::close(watch);
 }
 
+// A system of many processes is read by several threads: each process is seen once, whichever share of the
+// walk it fell in, and the holders are named in the order /proc lists them whatever thread read them.
+TEST(DriveHoldsSystem, ManyProcessesAreEachSeenOnce) {
+    FakeSystem sys;
+    addCard(sys);
+    const std::string image = sys.image("card.img");
+    const std::string other = sys.image("other.img");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    struct stat imageInfo {};
+    ASSERT_EQ(::stat(image.c_str(), &imageInfo), 0);
+    constexpr int kFirst = 10000;
+    constexpr int kProcesses = 800;
+    const std::set<int> holders{kFirst, kFirst + 31, kFirst + 32, kFirst + 777, kFirst + kProcesses - 1};
+    for (int pid = kFirst; pid < kFirst + kProcesses; ++pid) {
+        sys.holdOpen(pid, 3, other);
+        if (holders.count(pid) != 0 && pid % 2 == 0) sys.holdOpen(pid, 4, image);
+        else if (holders.count(pid) != 0) sys.mapped(pid, imageInfo.st_dev, imageInfo.st_ino, image);
+    }
+    std::vector<int> listed;
+    for (const auto& entry : fs::directory_iterator(sys.roots().proc))
+        if (const std::string name = entry.path().filename().string(); holders.count(std::atoi(name.c_str())) != 0)
+            listed.push_back(std::atoi(name.c_str()));
+    const DriveUse use = driveUse(image, sys.roots());
+    EXPECT_TRUE(use.known);
+    EXPECT_EQ(use.openedBy, listed);
+}
+
 }  // namespace
 }  // namespace kv::platform
