@@ -49,6 +49,27 @@ std::string attachedLoop(const std::string& image, UndoCommands& undo) {
     return loop;
 }
 
+// How a drive this test just made is wiped once nothing else on the machine holds it. The tests beside this
+// one read, mount and detach loop devices of their own, and the machine's processes come and go: one of them
+// may hold a fresh device for a moment. Asked again for up to five seconds; what still holds it is said.
+testing::AssertionResult wipedWhole(const std::string& drive) {
+    WipePlan plan = planWipe(drive);
+    for (int wait = 0; wait < 50 && plan.way != WipeWay::Overwrite; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        plan = planWipe(drive);
+    }
+    if (plan.way == WipeWay::Overwrite) return testing::AssertionSuccess();
+    const DriveUse use = driveUse(drive);
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << drive << " is not overwritten (way " << static_cast<int>(plan.way) << "): known " << use.known
+            << ", mounts " << use.mounts.size() << ", loop " << use.loopAttached << ", busy " << use.busy
+            << ", holders " << use.holders.size() << ", untold " << static_cast<int>(use.untold.what) << " "
+            << use.untold.where;
+    for (const int pid : use.openedBy)
+        failure << ", held by " << pid << " (" << commandOutput("tr '\\0' ' ' </proc/" + std::to_string(pid) + "/cmdline") << ")";
+    return failure;
+}
+
 TEST(SystemFolders, TheSystemsFoldersAndWhatIsMountedBelowThem) {
     const ScopedEnv program("KELVANE_PROGRAM_DIR", std::string("/opt/kelvane/bin"));
     const std::vector<std::string> folders = systemFolders();
@@ -218,7 +239,7 @@ TEST(PlanWipe, WhatHoldsTheCardOutOfSightIsInUse) {
     UndoCommands undo;
     const std::string loop = attachedLoop(card, undo);
     ASSERT_FALSE(loop.empty());
-    ASSERT_EQ(planWipe(loop).way, WipeWay::Overwrite) << "a card nobody uses";
+    ASSERT_TRUE(wipedWhole(loop)) << "a card nobody uses";
 
     // A mount namespace of its own that holds a mount until it is killed; the mount goes with it.
     const auto inNamespace = [&](const std::string& mountCommand, const std::string& point) {
@@ -292,10 +313,10 @@ TEST(PlanWipe, ACardHeldThroughAMemoryMapIsInUse) {
     UndoCommands undo;
     const std::string loop = attachedLoop(image, undo);
     ASSERT_FALSE(loop.empty());
-    ASSERT_EQ(planWipe(loop).way, WipeWay::Overwrite) << "a card nobody uses";
+    ASSERT_TRUE(wipedWhole(loop)) << "a card nobody uses";
     const std::string other = madeImage(dir, "other.img", "mkfs.ext4 -F -q");
     ASSERT_FALSE(other.empty());
-    ASSERT_EQ(planWipe(other).way, WipeWay::Overwrite) << "an image nobody uses";
+    ASSERT_TRUE(wipedWhole(other)) << "an image nobody uses";
     // A child that maps the target shared, closes its descriptor and waits to be killed.
     const auto mapping = [&](const std::string& target) -> pid_t {
         int ready[2];
