@@ -86,7 +86,8 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const std::optional<
         use.untold = {Unfollowed::System, {}, Unsettled::Nothing};
         return use;
     }
-    for (const auto& [number, name] : *loops) {
+    for (const auto& loop : *loops) {
+        const dev_t number = loop.first;
         const bool builtOn = std::any_of(writes.begin(), writes.end(),
                                          [&](const Piece& piece) { return !piece.isFile && piece.device == number; });
         if (builtOn) continue;
@@ -95,7 +96,7 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const std::optional<
             use.loopAttached = true;
             break;
         }
-        const std::string node = survey.roots().dev + "/" + name;
+        const std::string node = survey.roots().dev + "/" + loop.second;
         if (walk.why() == Unfollowed::Loop && walk.where() == node) {
             if (!lost) lost = Untold{Unfollowed::Loop, node, Unsettled::Nothing};
         } else if (walk.unsure() && !pending) {
