@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -184,11 +187,18 @@ TEST_F(WindowOntoCard, SaveOntoTheCardGivenAsALoopDeviceAsksAndEnterWritesNothin
     }
 }
 
-// Where the mount table or sysfs cannot be read, Next cannot tell whether the folder lies on the card: it
-// asks in words that say so (never that the folder lies on the card), with No the default, and No makes
-// nothing. Needs no root.
-TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
-    const fs::path dir = fs::temp_directory_path() / ("kv_untold_" + std::to_string(::getpid()));
+// The wizard's save-folder page of a deleted-file scan of E:, the save folder given.
+void onSaveFolderPage(TfrmMain& window, const fs::path& folder) {
+    window.CurrentSelectedDrive = "E:\\";
+    window.ScanType = ScanKindDeleted;
+    window.pgMain->setCurrentWidget(window.tabRecovery);
+    window.pgRecovery->setCurrentWidget(window.tabSelectSaveFolder);
+    window.btnNext->setEnabled(true);
+    window.txtSaveFolder->setText(QString::fromStdString(folder.string()));
+}
+
+// A free card image as drive E in `dir`, settings there too: the window's options, in English.
+MainWindowOptions freeCardIn(const fs::path& dir) {
     fs::create_directories(dir / "config");
     { std::ofstream(dir / "card.img") << "card"; }
     ::setenv("KELVANE_DRIVES", ("E=" + (dir / "card.img").string() + ",removable").c_str(), 1);
@@ -197,6 +207,15 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
     options.settingsPath = (dir / "kelvane.INI").string();
     options.useEnvironmentLocale = false;
     options.locale = {"en_US.UTF-8", "en_US.UTF-8"};
+    return options;
+}
+
+// Where the mount table or sysfs cannot be read, Next cannot tell whether the folder lies on the card: it
+// asks in words that say so (never that the folder lies on the card), with No the default, and No makes
+// nothing. Needs no root.
+TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
+    const fs::path dir = fs::temp_directory_path() / ("kv_untold_" + std::to_string(::getpid()));
+    MainWindowOptions options = freeCardIn(dir);
     platform::SystemRoots noTable;
     noTable.mountTable = (dir / "no-mountinfo").string();
     platform::SystemRoots noSys;
@@ -215,12 +234,7 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
             flags.push_back(boxFlags);
             return static_cast<int>(platform::kIdNo);
         }, options);
-        window->CurrentSelectedDrive = "E:\\";
-        window->ScanType = ScanKindDeleted;
-        window->pgMain->setCurrentWidget(window->tabRecovery);
-        window->pgRecovery->setCurrentWidget(window->tabSelectSaveFolder);
-        window->btnNext->setEnabled(true);
-        window->txtSaveFolder->setText(QString::fromStdString((dir / "new" / "deeper").string()));
+        onSaveFolderPage(*window, dir / "new" / "deeper");
         window->btnNext->click();
         test::settle(*window);
         ASSERT_EQ(prompts.size(), 1u) << roots.mountTable << " " << roots.sys;
@@ -230,6 +244,58 @@ TEST(WindowOntoCardUntold, NextAsksWhenTheMountTableCannotBeRead) {
         EXPECT_FALSE(fs::exists(dir / "new"));
         EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
     }
+    window.reset();
+    kv::test::noDrives();
+    fs::remove_all(dir);
+}
+
+// Next asks the rule beside the window: while the mount table does not answer (a FIFO nobody writes to, as a
+// FUSE driver that stopped would hold it), the window's loop goes round, the page says that it is checking
+// with Next greyed, a second click asks nothing more, and once the table comes (empty: it cannot be told)
+// the question is the one a system that answers at once gives.
+TEST(WindowOntoCardUntold, NextChecksBesideTheWindowWhileTheRuleWaits) {
+    const fs::path dir = fs::temp_directory_path() / ("kv_held_" + std::to_string(::getpid()));
+    MainWindowOptions options = freeCardIn(dir);
+    const std::string fifo = (dir / "mountinfo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    options.systemRoots.mountTable = fifo;
+    FakeEngine engine;
+    std::vector<std::string> prompts;
+    auto window = std::make_unique<TfrmMain>(engine, [&](const std::u16string& text, unsigned) {
+        prompts.push_back(QString::fromStdU16String(text).toStdString());
+        return static_cast<int>(platform::kIdNo);
+    }, options);
+    onSaveFolderPage(*window, dir / "new");
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(50);
+    const uint64_t before = window->driveChecksStarted();
+    window->btnNext->click();
+    QTest::qWait(400);
+    EXPECT_GE(ticks, 4) << "the window's loop came round while the rule was asked";
+    EXPECT_TRUE(window->driveChecking());
+    EXPECT_TRUE(window->lblDriveCheck->isVisibleTo(window.get()));
+    EXPECT_EQ(window->lblDriveCheck->text(),
+              QString::fromUtf8("Checking whether the save folder lies on the drive being recovered\u2026"));
+    EXPECT_FALSE(window->btnNext->isEnabled());
+    window->btnNextClick();
+    EXPECT_EQ(window->driveChecksStarted(), before + 1);
+    EXPECT_TRUE(prompts.empty());
+
+    // Opened for writing and closed, the FIFO gives the waiting reader an empty table; an empty file in its
+    // place gives any later reader the same.
+    const int fd = ::open(fifo.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    { std::ofstream(fifo + ".empty").close(); }
+    fs::rename(fifo + ".empty", fifo);
+    ::close(fd);
+    test::settle(*window);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].rfind(kCannotTell, 0), 0u) << prompts[0];
+    EXPECT_FALSE(fs::exists(dir / "new"));
+    EXPECT_EQ(window->pgRecovery->currentWidget(), window->tabSelectSaveFolder);
+    EXPECT_FALSE(window->lblDriveCheck->isVisibleTo(window.get()));
     window.reset();
     kv::test::noDrives();
     fs::remove_all(dir);
