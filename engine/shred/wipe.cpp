@@ -13,12 +13,17 @@ using kv::shredio::listFolderNames;
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <cstring>
+#include <linux/capability.h>
+#include <linux/fs.h>
 #include <linux/msdos_fs.h>
 #include <memory>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -104,23 +109,226 @@ int createFillFile(int rootFd, uint64_t index) {
     return fd;
 }
 
-// Writes and flushes; the data must reach the medium before the file is deleted, or the cache drops it.
-int writeZeros(int fd, const uint8_t* zeros, size_t length) {
-    while (length > 0) {
-        const ssize_t written = ::write(fd, zeros, length);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return written == 0 ? ENOSPC : errno;
-        length -= static_cast<size_t>(written);
-    }
-    return 0;
-}
-
 void deleteFillFiles(int rootFd, uint64_t lastIndex) {
     for (uint64_t index = lastIndex; index > 0; --index)
         ::unlinkat(rootFd, fillFileName(index).c_str(), 0);
     ::unlinkat(rootFd, fillFileName(0).c_str(), 0);
+}
+
+// Whether this process may write what a file system keeps for root (ext2/3/4's reserved blocks): ext4 lets
+// a process with CAP_SYS_RESOURCE in effect have them, and the user they are kept for (root unless tune2fs
+// named another), whatever its capabilities. The filling does not rely on this: it writes until the volume is
+// full; the answer only says how much free space the progress expects.
+bool mayUseKeptSpace() {
+    if (::geteuid() == 0)
+        return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capget, &header, data) == 0 &&
+           (data[CAP_SYS_RESOURCE / 32].effective & (1u << (CAP_SYS_RESOURCE % 32))) != 0;
+}
+
+// ext4 holds back a few clusters of its own (at most 4,096, or 2% of a small volume) that no file may take,
+// not even root's: its sysfs value reserved_clusters, in the folder named after the volume's device. Set to 0
+// for the last of the filling and back to its value afterwards (also when the filling fails); only root may
+// write it, and only a volume whose root is on ext4 is touched.
+class Ext4KeptClusters {
+public:
+    explicit Ext4KeptClusters(int rootFd) {
+        struct statfs fsInfo {};
+        struct stat st {};
+        constexpr decltype(fsInfo.f_type) kExt4Magic = 0xEF53;
+        if (::fstatfs(rootFd, &fsInfo) != 0 || fsInfo.f_type != kExt4Magic || ::fstat(rootFd, &st) != 0)
+            return;
+        // The device's kernel name, as /sys/dev/block's link for its number ends.
+        const std::string device =
+            "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(device.c_str(), target, sizeof target - 1);
+        if (length <= 0)
+            return;
+        const std::string link(target, static_cast<size_t>(length));
+        const std::string name = link.substr(link.rfind('/') + 1);
+        if (name.empty() || name == "." || name == "..")
+            return;
+        fd_.reset(::open(("/sys/fs/ext4/" + name + "/reserved_clusters").c_str(), O_RDWR | O_CLOEXEC));
+        char value[32] = {};
+        const ssize_t read = fd_.valid() ? ::pread(fd_.get(), value, sizeof value - 1, 0) : -1;
+        if (read <= 0) {
+            fd_.reset();
+            return;
+        }
+        kept_ = std::string(value, static_cast<size_t>(read));
+        while (!kept_.empty() && (kept_.back() == '\n' || kept_.back() == ' '))
+            kept_.pop_back();
+    }
+    ~Ext4KeptClusters() { restore(); }
+    Ext4KeptClusters(const Ext4KeptClusters&) = delete;
+    Ext4KeptClusters& operator=(const Ext4KeptClusters&) = delete;
+
+    // True when the clusters were handed over (there were any, and the value could be written).
+    bool release() {
+        if (!fd_.valid() || kept_.empty() || kept_ == "0")
+            return false;
+        released_ = ::pwrite(fd_.get(), "0", 1, 0) == 1;
+        return released_;
+    }
+    void restore() {
+        if (released_ && ::pwrite(fd_.get(), kept_.data(), kept_.size(), 0) != static_cast<ssize_t>(kept_.size()))
+            platform::debugOutput("wipe: ext4's reserved_clusters could not be set back to " + kept_ + "\n");
+        released_ = false;
+    }
+
+private:
+    Fd fd_;
+    std::string kept_;
+    bool released_ = false;
+};
+
+// A journalling file system writes new metadata (the fill files' extent blocks, taken from the free space
+// like their data) to its journal first, and to its place only later: a fill file deleted before that never
+// writes it there, and the block keeps what it held. Freezing the volume for a moment puts everything in its
+// place (ext4 checkpoints its journal). Needs CAP_SYS_ADMIN; true when it was done.
+bool settleJournal(int rootFd) {
+    if (::ioctl(rootFd, FIFREEZE, 0) != 0)
+        return false;
+    if (::ioctl(rootFd, FITHAW, 0) != 0)
+        platform::debugOutput("wipe: the volume could not be thawed\n");
+    return true;
+}
+
+// Whether the volume's file system may write new metadata to a journal or log before its place (ext2/3/4,
+// which share one type, XFS, Btrfs, F2FS, JFS...): anything but FAT, exFAT, NTFS, tmpfs and FUSE, whose
+// drivers for cards (ntfs-3g, exfat-fuse) write in place.
+bool journalled(int rootFd) {
+    struct statfs info {};
+    if (::fstatfs(rootFd, &info) != 0)
+        return true;
+    constexpr uint32_t kInPlace[] = {0x4d44 /* FAT */, 0x2011BAB0 /* exFAT */, 0x5346544e /* NTFS */,
+                                     0x7366746e /* ntfs3 */, 0x01021994 /* tmpfs */, 0x65735546 /* FUSE */};
+    const auto type = static_cast<uint32_t>(info.f_type);
+    return std::find(std::begin(kInPlace), std::end(kInPlace), type) == std::end(kInPlace);
+}
+
+// The fill files and how far they got: each file takes at most `fileBytes`, the whole filling at most
+// `boundBytes` (a volume that takes more than it has clusters, as one that compresses zeros would, is not
+// filled for ever).
+class Filling {
+public:
+    Filling(int rootFd, uint64_t fileBytes, uint64_t boundBytes)
+        : rootFd_(rootFd), fileBytes_(fileBytes), boundBytes_(boundBytes) {}
+    ~Filling() {
+        fill_.reset();
+        if (made_)
+            deleteFillFiles(rootFd_, index_);
+    }
+    Filling(const Filling&) = delete;
+    Filling& operator=(const Filling&) = delete;
+
+    enum class End { Full, Bound, Gone, Failed, NoFile };
+
+    // Opens the first fill file; false when it cannot be made.
+    bool start() {
+        fill_.reset(createFillFile(rootFd_, 0));
+        made_ = fill_.valid();
+        return made_;
+    }
+    // Closes the current fill file (flushed) and goes on in a new one. A direct one's writes bypass the page
+    // cache where the file system allows it: a write of the last clusters then takes them at once or fails at
+    // once, never later in the flush; its size is set ahead, so the file system places its clusters as a
+    // large file's, whose unused reservation goes back to the free space when it is closed (a small file's
+    // may stay with the volume's shared reservation, unwritten).
+    bool another(bool direct) {
+        direct_ = direct_ || direct;
+        return next();
+    }
+    // Flushes and closes the current fill file; a file system gives back what it reserved for it only then.
+    void close() {
+        if (fill_.valid())
+            unflushed_ = !flush() || unflushed_;
+        fill_.reset();
+        inFile_ = fileBytes_;
+    }
+    // Writes `batchBytes` at a time until the volume is full (ENOSPC), the bound is reached, or a write
+    // fails otherwise. Each write that went in is reported through `progress` by the bytes written so far.
+    End write(const uint8_t* zeros, uint64_t batchBytes, const std::function<void(uint64_t)>& progress) {
+        while (written_ < boundBytes_) {
+            if (inFile_ == fileBytes_ && !next())
+                return nameTaken_ ? End::NoFile : End::Full;
+            const size_t length = static_cast<size_t>(std::min({batchBytes, fileBytes_ - inFile_, boundBytes_ - written_}));
+            const ssize_t done = ::write(fill_.get(), zeros, length);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done <= 0) {
+                const int err = done == 0 ? ENOSPC : errno;
+                if (err == ENOSPC || err == EDQUOT)
+                    return End::Full;
+                return platform::deviceGone(platform::winErrorFromErrno(err)) ? End::Gone : End::Failed;
+            }
+            inFile_ += static_cast<uint64_t>(done);
+            written_ += static_cast<uint64_t>(done);
+            progress(written_);
+        }
+        return End::Bound;
+    }
+    // Flushes the current fill file: the zeros must reach the medium before the file is deleted, or the
+    // cache drops them, and a full volume's last clusters show only once what was written is placed.
+    bool flush() { return !fill_.valid() || ::fdatasync(fill_.get()) == 0; }
+    // Whether a fill file that was closed could not be flushed: its zeros may never have reached the medium.
+    bool unflushed() const { return unflushed_; }
+    uint64_t written() const { return written_; }
+    uint64_t lastIndex() const { return index_; }
+    bool nameTaken() const { return nameTaken_; }
+
+private:
+    // Closes the current fill file (flushed) and creates the next. A volume too full for one more file is
+    // full; a name that cannot be created for another reason ends the wipe.
+    bool next() {
+        unflushed_ = !flush() || unflushed_;
+        const int fd = createFillFile(rootFd_, index_ + 1);
+        if (fd < 0) {
+            nameTaken_ = errno != ENOSPC && errno != EDQUOT;
+            return false;  // the current file stays open: it is full, and still to be flushed
+        }
+        fill_.reset(fd);
+        ++index_;
+        inFile_ = 0;
+        if (direct_) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (::ftruncate(fd, static_cast<off_t>(fileBytes_)) != 0 || flags < 0 ||
+                ::fcntl(fd, F_SETFL, flags | O_DIRECT) != 0)
+                platform::debugOutput("wipe: a fill file is written through the page cache\n");
+        }
+        return true;
+    }
+
+    int rootFd_;
+    uint64_t fileBytes_;
+    uint64_t boundBytes_;
+    Fd fill_;
+    bool made_ = false;
+    bool nameTaken_ = false;
+    bool unflushed_ = false;
+    bool direct_ = false;
+    uint64_t index_ = 0;
+    uint64_t inFile_ = 0;
+    uint64_t written_ = 0;
+};
+
+// Writes one cluster at a time, flushing after each run, until a flushed volume takes not one cluster more.
+// The rounds are bounded by the filling's bound: each one but the last writes something.
+Filling::End fillToTheLastCluster(Filling& filling, const uint8_t* zeros, uint64_t clusterBytes,
+                                  const std::function<void(uint64_t)>& progress) {
+    for (;;) {
+        const uint64_t before = filling.written();
+        const Filling::End end = filling.write(zeros, clusterBytes, progress);
+        if (end != Filling::End::Full)
+            return end;
+        if (!filling.flush())
+            platform::debugOutput("wipe: a fill file could not be flushed\n");
+        if (filling.written() == before)
+            return end;
+    }
 }
 
 }  // namespace
@@ -131,7 +339,8 @@ bool readFreeSpace(int rootFd, FreeSpace& space) {
         return false;
     space.clusterBytes = info.f_frsize ? info.f_frsize : info.f_bsize;
     space.totalClusters = info.f_blocks;
-    space.freeClusters = info.f_bavail;
+    space.allFreeClusters = info.f_bfree;
+    space.freeClusters = mayUseKeptSpace() ? info.f_bfree : info.f_bavail;
     return space.clusterBytes > 0;
 }
 
@@ -177,7 +386,8 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
         return 0;
     const uint64_t total = space.totalClusters;
     const uint64_t free0 = std::min(space.freeClusters, total);
-    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * total - free0));
+    const uint64_t range = 2 * total - free0;
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(range));
 
     // Delete phase: everything in the root, each entry followed by the clusters freed so far.
     for (const std::string& name : listFolder(rootFd)) {
@@ -189,51 +399,83 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
     }
     send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0));
 
-    // Fill phase.
-    Fd fill(createFillFile(rootFd, 0));
-    if (!fill.valid())
-        return 0;
+    // Fill phase: zeros until the volume takes no more, not only as many clusters as it says are free.
     FreeSpace before;
-    if (!freeSpace(before) || before.clusterBytes == 0) {
-        fill.reset();
-        deleteFillFiles(rootFd, 0);
+    if (!freeSpace(before) || before.clusterBytes == 0 || before.clusterBytes > kWriteBatchBytes)
         return 0;
-    }
-    const uint64_t free1 = before.freeClusters;
     const uint64_t clusterBytes = before.clusterBytes;
-    const uint64_t batchClusters = std::max<uint64_t>(1, kWriteBatchBytes / clusterBytes);
-    const std::vector<uint8_t> zeros(static_cast<size_t>(std::min(batchClusters, clustersPerFile) * clusterBytes), 0);
+    const uint64_t free1 = before.freeClusters;
+    const uint64_t batchClusters = std::max<uint64_t>(1, std::min(kWriteBatchBytes / clusterBytes, clustersPerFile));
+    // No more clusters than the volume has, each file's size a whole number of clusters.
+    Filling filling(rootFd, clustersPerFile * clusterBytes, std::max(total, free1) * clusterBytes);
+    if (!filling.start())
+        return 0;
+    // Aligned and of whole clusters, as writes that bypass the page cache ask.
+    constexpr size_t kAlignment = 4096;
+    const size_t bufferBytes = static_cast<size_t>(batchClusters * clusterBytes);
+    const std::unique_ptr<uint8_t, decltype(&std::free)> zeros(
+        static_cast<uint8_t*>(std::aligned_alloc(kAlignment, (bufferBytes + kAlignment - 1) / kAlignment * kAlignment)),
+        &std::free);
+    if (!zeros)
+        return 0;
+    std::memset(zeros.get(), 0, bufferBytes);
+    // Steps count the clusters filled, and stay below the range's end, which only a wipe that reached all
+    // its free space is given.
+    const uint64_t lastFillStep = range > 1 ? range - 2 : 0;
+    const auto progress = [&](uint64_t bytes) {
+        const uint64_t step = total - free0 + std::max<uint64_t>(bytes / clusterBytes, 1) - 1;
+        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(std::min(step, lastFillStep)));
+    };
 
-    uint64_t index = 0;
-    uint64_t inFile = 0;
-    for (uint64_t cluster = 0; cluster < free1;) {
-        const uint64_t count = std::min({batchClusters, free1 - cluster, clustersPerFile - inFile});
-        const int err = writeZeros(fill.get(), zeros.data(), static_cast<size_t>(count * clusterBytes));
-        if (err != 0) {
-            // A full volume ends the filling as planned; a medium that went away is told to the window.
-            if (err != ENOSPC && platform::deviceGone(platform::winErrorFromErrno(err)))
-                send(WM_DRIVE_DISCONNECTED, 0, 0);
+    Filling::End end = filling.write(zeros.get(), batchClusters * clusterBytes, progress);
+    if (end == Filling::End::Full)
+        end = fillToTheLastCluster(filling, zeros.get(), clusterBytes, progress);
+    // What ext4 holds back from every file, root may still give to the last fill files.
+    Ext4KeptClusters kept(rootFd);
+    const bool released = end == Filling::End::Full && kept.release();
+    // A file system gives back what it reserved for a file once the file is closed: the volume is asked with
+    // every fill file closed, and filled again while it counts free clusters and a new fill file takes some.
+    FreeSpace after;
+    bool read = false;
+    for (;;) {
+        filling.close();
+        read = freeSpace(after);
+        if (end != Filling::End::Full || !read || after.allFreeClusters == 0)
+            break;
+        const uint64_t writtenBefore = filling.written();
+        if (!filling.another(released)) {
+            end = filling.nameTaken() ? Filling::End::NoFile : end;
             break;
         }
-        cluster += count;
-        inFile += count;
-        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(total - free0 + cluster - 1));
-        if (inFile == clustersPerFile) {
-            ::fdatasync(fill.get());
-            fill.reset(createFillFile(rootFd, index + 1));
-            if (!fill.valid()) {
-                deleteFillFiles(rootFd, index);
-                return 0;
-            }
-            ++index;
-            inFile = 0;
+        end = fillToTheLastCluster(filling, zeros.get(), clusterBytes, progress);
+        if (filling.written() == writtenBefore) {
+            filling.close();
+            read = freeSpace(after);
+            break;
         }
     }
-    if (::fdatasync(fill.get()) != 0)
-        platform::debugOutput("wipe: the last fill file could not be flushed\n");
-    fill.reset();
-    deleteFillFiles(rootFd, index);
-    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * free1 - index));
+    kept.restore();
+    const bool settled = settleJournal(rootFd);
+    const bool flushed = !filling.unflushed();
+    if (!flushed)
+        platform::debugOutput("wipe: a fill file could not be flushed\n");
+
+    // Reached all of it only when every fill file reached the medium and the volume, full as the filling
+    // left it, counts no free cluster.
+    const bool reachedAll = end == Filling::End::Full && flushed && read && after.allFreeClusters == 0 &&
+                            (settled || !journalled(rootFd));
+    if (end == Filling::End::Gone)
+        send(WM_DRIVE_DISCONNECTED, 0, 0);
+    if (end == Filling::End::NoFile)
+        return 0;  // the fill files go with `filling`
+    if (!reachedAll)
+        platform::debugOutput("wipe: " + rootName + " kept " +
+                              (read ? std::to_string(after.allFreeClusters) : std::string("an unknown number of")) +
+                              " free clusters it would not let this process write\n");
+    const uint64_t index = filling.lastIndex();
+    if (reachedAll)
+        send(WM_SCAN_PROGRESS, kRangeWipe, static_cast<platform::LParam>(range - 1));
+    send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(2 * free1 > index ? 2 * free1 - index : 0));
     return 1;
 }
 

@@ -17,14 +17,17 @@ namespace kv::engine {
 // WM_DRIVE_DISCONNECTED.
 using WipeSend = std::function<void(unsigned message, platform::WParam wParam, platform::LParam lParam)>;
 
-// The free-space figures of a mounted volume in clusters.
+// The free-space figures of a mounted volume in clusters: the free clusters this process may write (with
+// what the file system keeps for root when the process may use that), and all the free ones.
 struct FreeSpace {
     uint64_t clusterBytes = 0;
     uint64_t totalClusters = 0;
     uint64_t freeClusters = 0;
+    uint64_t allFreeClusters = 0;
 };
 using FreeSpaceReader = std::function<bool(FreeSpace& space)>;
-// fstatvfs of the volume through its root folder's descriptor.
+// fstatvfs of the volume through its root folder's descriptor: f_bfree as the free clusters of a process
+// that may write what the file system keeps for root (CAP_SYS_RESOURCE in effect), else f_bavail.
 bool readFreeSpace(int rootFd, FreeSpace& space);
 
 // Clusters per fill file for a file-system type; 0 when the type is not wiped. On FAT a file stays below
@@ -45,8 +48,13 @@ platform::UniqueFd openVolumeRoot(const std::string& folder, const platform::Mou
 // reached through descriptors on that volume, links are removed, never followed, file systems mounted below
 // are not entered, and nothing outside the volume is changed whatever is swapped in meanwhile), then fills
 // the free space with zero-filled files of at most clustersPerFile clusters each, flushed to the medium, and
-// deletes them. Answers 1, or 0 when its free space cannot be read or a fill file cannot be created.
-// `rootName` names the volume in messages only.
+// deletes them. The filling goes on until the volume takes no more (a flushed volume refuses one more
+// cluster), never past the volume's cluster count; run by root on ext4 it takes the clusters ext4 holds
+// back from files as well (its reserved_clusters, set back afterwards). Only when the volume then counts no
+// free cluster and every fill file was flushed does the last step reach the range's end (the window's sign
+// that the wipe completed); free space left out of reach (what ext2/3/4 keep for root, to a normal user),
+// a write that failed or a volume that took more than its size ends below it. Answers 1, or 0 when its free
+// space cannot be read or a fill file's name cannot be created. `rootName` names the volume in messages only.
 int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
                   const WipeSend& send);
 

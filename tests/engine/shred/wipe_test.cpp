@@ -2,6 +2,7 @@
 // the export, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <functional>
 #include <grp.h>
 #include <optional>
+#include <set>
+#include <sys/statvfs.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -50,11 +53,35 @@ std::ostream& operator<<(std::ostream& out, const Sent& s) {
 
 const WipeSend kQuiet = [](unsigned, platform::WParam, platform::LParam) {};
 
-// A volume that reports no free space: a wipe of it empties its root and fills nothing.
+// A volume that reports no clusters: a wipe of it empties its root and fills nothing.
 bool noFreeSpace(FreeSpace& space) {
-    space = {512, 100, 0};
+    space = {512, 0, 0, 0};
     return true;
 }
+
+// What the tools page makes of a wipe's messages: its gauge takes each range and each step (the position is
+// the step + 1, kept within the range), and the wipe completed only when a step reached the range's end.
+struct WipeGauge {
+    uint64_t minimum = 0;
+    uint64_t maximum = 100;
+    uint64_t position = 0;
+    bool completed = false;
+    bool disconnected = false;
+    WipeSend send() {
+        return [this](unsigned message, platform::WParam w, platform::LParam l) {
+            if (message == WM_SCAN_RANGE && w == kRangeWipe) {
+                maximum = l < 0 ? 0 : static_cast<uint64_t>(l);
+                minimum = maximum == 0 ? 0 : 1;
+                position = std::clamp(position, minimum, maximum);
+            } else if (message == WM_SCAN_PROGRESS && w == kRangeWipe) {
+                position = std::clamp(static_cast<uint64_t>(std::max<platform::LParam>(l, 0)) + 1, minimum, maximum);
+                completed = completed || (maximum > minimum && position >= maximum);
+            } else if (message == WM_DRIVE_DISCONNECTED) {
+                disconnected = true;
+            }
+        };
+    }
+};
 
 // The mount a folder lies on, as this process's mount table has it.
 std::optional<platform::MountEntry> mountOf(const std::string& folder) {
@@ -161,6 +188,7 @@ protected:
             space.clusterBytes = 512;
             space.totalClusters = total;
             space.freeClusters = readings <= initialEntries_ ? free0 + freedPerEntry * readings : free1;
+            space.allFreeClusters = space.freeClusters;
             ++readings;
             return true;
         };
@@ -189,15 +217,20 @@ protected:
     std::vector<Sent> sent_;
 };
 
-TEST_F(FillWipe, DeletesTheRootThenFillsWithFilesOfAtMostNClusters) {
+// The folder stands for a volume of 100 clusters that says 10 are free once its root is empty, but takes
+// all it is given (as a volume that compresses zeros would): the filling goes on past the 10, in files of at
+// most 4 clusters, and stops at the volume's 100 clusters, and the wipe does not say it completed.
+TEST_F(FillWipe, DeletesTheRootThenFillsUntilTheVolumeIsFullInFilesOfAtMostNClusters) {
     fillRoot();
     std::vector<std::pair<std::string, uintmax_t>> filesAtEnd;
+    WipeGauge gauge;
+    const WipeSend gaugeSend = gauge.send();
     const WipeSend send = [&](unsigned message, platform::WParam w, platform::LParam l) {
         sent_.push_back({message, w, l});
-        if (message == WM_SCAN_PROGRESS && l == 80 + 10 - 1) {
+        gaugeSend(message, w, l);
+        if (message == WM_SCAN_PROGRESS && l == 178) {
             for (const auto& entry : fs::directory_iterator(root_))
                 filesAtEnd.emplace_back(entry.path().filename().string(), entry.file_size());
-            std::sort(filesAtEnd.begin(), filesAtEnd.end());
             EXPECT_EQ(test::readAll(root_ + "/&_TEMP.DB"), std::string(4 * 512, '\0'));
         }
     };
@@ -206,41 +239,32 @@ TEST_F(FillWipe, DeletesTheRootThenFillsWithFilesOfAtMostNClusters) {
     EXPECT_TRUE(fs::is_empty(root_));
     EXPECT_EQ(test::readAll(env_.work("outside.txt")), "outside");  // the link went, not its target
     EXPECT_TRUE(fs::exists(env_.work()));
-    const std::vector<std::pair<std::string, uintmax_t>> expectedFiles = {
-        {"&_TEMP.DB", 2048}, {"&_TEMP1.DB", 2048}, {"&_TEMP2.DB", 1024}};
-    EXPECT_EQ(filesAtEnd, expectedFiles);
+    ASSERT_EQ(filesAtEnd.size(), 25u);
+    for (const auto& [name, size] : filesAtEnd)
+        EXPECT_EQ(size, 2048u) << name;
+    EXPECT_FALSE(gauge.completed);
 
     std::vector<Sent> expected = {{WM_SCAN_RANGE, 4, 2 * 100 - 20}};
     for (uint64_t deleted = 1; deleted <= initialEntries_; ++deleted)
         expected.push_back({WM_SCAN_PROGRESS, 4, static_cast<platform::LParam>(deleted)});
     expected.push_back({WM_SCAN_PROGRESS, 4, 80});
-    for (platform::LParam step : {83, 87, 89})
+    // Four clusters a write; the steps stay below the range's end.
+    for (platform::LParam step = 83; step < 179; step += 4)
         expected.push_back({WM_SCAN_PROGRESS, 4, step});
-    expected.push_back({WM_SCAN_RANGE, 4, 2 * 10 - 2});
+    expected.push_back({WM_SCAN_PROGRESS, 4, 178});
+    expected.push_back({WM_SCAN_RANGE, 4, 0});
     EXPECT_EQ(sent_, expected);
 }
 
-TEST_F(FillWipe, AFreeSpaceOfWholeFilesMakesOneMoreEmptyFile) {
-    const WipeSend send = [&](unsigned message, platform::WParam, platform::LParam l) {
-        if (message == WM_SCAN_RANGE)
-            sent_.push_back({message, 4, l});
-    };
-    ASSERT_EQ(wipe(4, reader(100, 20, 0, 8), send), 1);
-    EXPECT_EQ(sent_.back(), (Sent{WM_SCAN_RANGE, 4, 2 * 8 - 2}));  // "&_TEMP2.DB" was made, empty
-    EXPECT_TRUE(fs::is_empty(root_));
-}
-
 TEST_F(FillWipe, AFillFileThatCannotBeMadeEndsTheWipeAndRemovesTheOthers) {
-    FreeSpaceReader base = reader(100, 20, 0, 10);
-    const FreeSpaceReader blocking = [&](FreeSpace& space) {
-        // Something takes the second fill file's name as soon as the filling starts.
-        if (fs::exists(root_ + "/&_TEMP.DB"))
+    // Something takes the second fill file's name as soon as the filling starts.
+    const WipeSend blocking = [&](unsigned message, platform::WParam, platform::LParam) {
+        if (message == WM_SCAN_PROGRESS && fs::exists(root_ + "/&_TEMP.DB") && !fs::exists(root_ + "/&_TEMP1.DB"))
             fs::create_directories(root_ + "/&_TEMP1.DB");
-        return base(space);
     };
-    EXPECT_EQ(wipe(4, blocking, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_EQ(wipe(4, reader(100, 20, 0, 10), blocking), 0);
     EXPECT_FALSE(fs::exists(root_ + "/&_TEMP.DB"));
-    EXPECT_EQ(WipeFreeSpace(-1, env_.work("missing"), 4, base, [](unsigned, platform::WParam, platform::LParam) {}), 0);
+    EXPECT_EQ(WipeFreeSpace(-1, env_.work("missing"), 4, reader(100, 20, 0, 10), kQuiet), 0);
 }
 
 // A root held open and wiped again lists what came since: its listing starts at its beginning every time.
@@ -610,6 +634,219 @@ TEST(WipeRoot, ACardUnmountedAfterThePlanLeavesTheFolderBelowAlone) {
     EXPECT_EQ(WipeMountedVolume(plan, fat32, record), 0);
     EXPECT_EQ(test::readAll(card.root() + "/other.txt"), "another volume");
     EXPECT_FALSE(sent);
+}
+
+// Numbered lines of text, each some 600 bytes, the deleted notes of the free-space tests.
+constexpr const char* kLineMark = "kvwipe-line-";
+
+std::string noteLine(uint64_t number) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%s%06llu ", kLineMark, static_cast<unsigned long long>(number));
+    return head + std::string(580, 'n') + "\n";
+}
+
+// Writes files of numbered lines into `folder` until about `bytes` are written, flushes them to the medium,
+// deletes them and flushes again; answers the number of lines.
+uint64_t writeAndDeleteNotes(const std::string& folder, uint64_t bytes) {
+    uint64_t lines = 0;
+    std::vector<std::string> files;
+    for (uint64_t written = 0; written < bytes;) {
+        files.push_back(folder + "/notes" + std::to_string(files.size()) + ".txt");
+        std::ofstream out(files.back(), std::ios::binary);
+        for (int i = 0; i < 1000 && written < bytes; ++i) {
+            const std::string line = noteLine(lines++);
+            out << line;
+            written += line.size();
+        }
+    }
+    const platform::UniqueFd root(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    ::syncfs(root.get());
+    for (const std::string& file : files)
+        fs::remove(file);
+    ::syncfs(root.get());
+    return lines;
+}
+
+// The numbered lines that can still be read anywhere in an image.
+size_t linesIn(const std::string& image) {
+    const std::string bytes = test::readAll(image);
+    const std::string mark = kLineMark;
+    std::set<std::string> numbers;
+    for (size_t at = bytes.find(mark); at != std::string::npos; at = bytes.find(mark, at + 1))
+        numbers.insert(bytes.substr(at + mark.size(), 6));
+    return numbers.size();
+}
+
+// An ext4 card as mkfs.ext4 makes it (5% of its blocks kept for root), mounted from a loop device on a folder
+// every user may reach, which a normal user may be given.
+class Ext4Card {
+public:
+    Ext4Card() {
+        if (::geteuid() != 0) {
+            whyNot_ = "loop devices and mounts need root";
+            return;
+        }
+        for (const char* tool : {"losetup", "mkfs.ext4", "mount", "umount", "e2fsck"})
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0) {
+                whyNot_ = std::string(tool) + " is needed";
+                return;
+            }
+        std::string templ = "/tmp/kv-ext4card-XXXXXX";
+        if (::mkdtemp(templ.data()) == nullptr || ::chmod(templ.c_str(), 0755) != 0)
+            return;
+        folder_ = templ;
+        image_ = folder_ + "/card.img";
+        root_ = folder_ + "/card";
+        fs::create_directories(root_);
+        { std::ofstream(image_, std::ios::binary).close(); }
+        fs::resize_file(image_, 32 << 20);
+        if (std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 '" + image_ + "' >/dev/null 2>&1").c_str()) != 0)
+            return;
+        loop_ = platform::test::commandOutput("losetup --find --show '" + image_ + "'");
+        if (loop_.empty())
+            return;
+        undo_.commands.push_back("losetup --detach " + loop_);
+        if (std::system(("timeout 30 mount -t ext4 " + loop_ + " '" + root_ + "'").c_str()) != 0)
+            return;
+        undo_.commands.push_back("umount '" + root_ + "' 2>/dev/null || umount -l '" + root_ + "' 2>/dev/null");
+        mounted_ = true;
+        undo_.commands.push_back("rm -rf '" + folder_ + "'");
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& whyNot() const { return whyNot_; }
+    const std::string& root() const { return root_; }
+    const std::string& image() const { return image_; }
+    // ext4's own reserve of the mounted card, as its sysfs folder shows it.
+    std::string reservedClusters() const {
+        return test::readAll("/sys/fs/ext4/" + loop_.substr(loop_.rfind('/') + 1) + "/reserved_clusters");
+    }
+    platform::WipePlan plan() const {
+        platform::WipePlan plan;
+        plan.way = platform::WipeWay::FreeSpace;
+        plan.root = root_;
+        if (const std::optional<platform::MountEntry> mount = mountOf(root_))
+            plan.mount = *mount;
+        return plan;
+    }
+    bool unmount() {
+        mounted_ = mounted_ && std::system(("umount '" + root_ + "'").c_str()) != 0;
+        return !mounted_;
+    }
+    bool sound() const { return std::system(("e2fsck -f -n '" + image_ + "' >/dev/null 2>&1").c_str()) == 0; }
+
+private:
+    std::string whyNot_ = "the card could not be made";
+    std::string folder_;
+    std::string image_;
+    std::string root_;
+    std::string loop_;
+    bool mounted_ = false;
+    platform::test::UndoCommands undo_;
+};
+
+// Free space in a real volume, its deleted notes filling most of it: the wipe planned for its mount overwrites
+// every line and says it completed. On ext4 root reaches the blocks kept for root and ext4's own reserve
+// (given back afterwards); the FUSE file systems keep nothing back.
+TEST(WipeFill, EveryDeletedLineOfAFullVolumeIsOverwritten) {
+    struct Row {
+        const char* label;
+        std::function<std::unique_ptr<Ext4Card>()> ext4;
+        std::optional<test::VolumeKind> kind;
+    };
+    const Row rows[] = {
+        {"ext4 wiped by root", [] { return std::make_unique<Ext4Card>(); }, std::nullopt},
+        {"exfat", {}, test::VolumeKind::Exfat},
+        {"ntfs-3g", {}, test::VolumeKind::Ntfs3g},
+    };
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts need root";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::unique_ptr<Ext4Card> card = row.ext4 ? row.ext4() : nullptr;
+        std::optional<test::ScratchVolume> volume;
+        if (row.kind)
+            volume.emplace(*row.kind);
+        if (card ? !card->mounted() : !volume->mounted()) {
+            std::printf("[ skipped  ] %s: %s\n", row.label, (card ? card->whyNot() : volume->whyNot()).c_str());
+            continue;
+        }
+        const std::string root = card ? card->root() : volume->root();
+        const std::string image = card ? card->image() : volume->image();
+        const std::string reserve = card ? card->reservedClusters() : std::string();
+        struct statvfs info {};
+        ASSERT_EQ(::statvfs(root.c_str(), &info), 0);
+        const uint64_t lines = writeAndDeleteNotes(root, info.f_bavail * info.f_frsize / 10 * 9);
+        ASSERT_EQ(linesIn(image), lines) << "the notes did not reach the image";
+
+        platform::WipePlan plan;
+        if (card) {
+            plan = card->plan();
+        } else {
+            plan.way = platform::WipeWay::FreeSpace;
+            plan.root = root;
+            const std::optional<platform::MountEntry> mount = mountOf(root);
+            ASSERT_TRUE(mount);
+            plan.mount = *mount;
+        }
+        WipeGauge gauge;
+        EXPECT_EQ(WipeMountedVolume(plan, [] { return kFsFat32; }, gauge.send()), 1);
+        EXPECT_TRUE(gauge.completed);
+        EXPECT_TRUE(fs::is_empty(root));
+        if (card) {
+            EXPECT_EQ(card->reservedClusters(), reserve) << "ext4's reserve was not given back";
+            ASSERT_TRUE(card->unmount());
+            EXPECT_TRUE(card->sound()) << "the file system broke";
+        } else {
+            ASSERT_TRUE(volume->unmount());
+        }
+        EXPECT_EQ(linesIn(image), 0u) << "of " << lines << " lines";
+    }
+}
+
+// A normal user who owns an ext4 card's root may not write the blocks ext4 keeps for root: the wipe fills
+// what it may, and its gauge stops short of the end, so the window says the wipe ended before the drive was
+// overwritten whole; ext4's reserve is left as it was and the file system stays sound.
+TEST(WipeFill, AWipeThatCannotReachTheSpaceKeptForRootDoesNotSayItCompleted) {
+    Ext4Card card;
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    struct statvfs info {};
+    ASSERT_EQ(::statvfs(card.root().c_str(), &info), 0);
+    ASSERT_GT(info.f_bfree, info.f_bavail) << "mkfs.ext4 kept no blocks for root";
+    const uint64_t lines = writeAndDeleteNotes(card.root(), info.f_bavail * info.f_frsize / 10 * 9);
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(::chown(card.root().c_str(), kNobody, kNobody), 0);
+    const std::string reserve = card.reservedClusters();
+    const platform::WipePlan plan = card.plan();
+
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+            ::setresuid(kNobody, kNobody, kNobody) != 0)
+            ::_exit(2);
+        WipeGauge gauge;
+        const int answer = WipeMountedVolume(plan, [] { return kFsFat32; }, gauge.send());
+        // 0: ran and did not say it completed; 3: said it completed; 4: did not run.
+        ::_exit(answer != 1 ? 4 : gauge.completed ? 3 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: nobody could not be taken, 3: said it completed, 4: did not run";
+    // Only root's lost+found stays, which that user may not remove.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(card.root()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"lost+found"});
+    EXPECT_EQ(card.reservedClusters(), reserve);
+    ASSERT_TRUE(card.unmount());
+    EXPECT_TRUE(card.sound()) << "the file system broke";
+    // What it could reach it overwrote: no more lines stay than the blocks out of its reach hold.
+    const uint64_t lineBytes = noteLine(0).size();
+    EXPECT_LE(linesIn(card.image()), (info.f_bfree - info.f_bavail) * info.f_frsize / lineBytes + 2) << "of " << lines;
 }
 
 // The overwrite writes only to what the plan judged: an image whose path became a link to another file
