@@ -19,7 +19,8 @@
 // naming a card image and KV_SCREENSHOT_CARD_MOUNT the folder where it is mounted, that card as drive E and
 // the save-options page's Next with a folder not made yet on it: the save's warning over the window, and
 // the page it stays on after No (LOCALE-onto-card-*.png). Last, the tools page while the drive rule has not answered its Wipe
-// yet, saying that it is checking (LOCALE-checking-1-wipe.png). Run it under Xvfb with
+// yet, saying that it is checking (LOCALE-checking-1-wipe.png), and while a format writes the card, saying
+// that it formats (LOCALE-formatting-1-format.png). Run it under Xvfb with
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
@@ -650,6 +651,32 @@ void checkingWipePage(const Shots& shots, const fs::path& card) {
     ::unlink(fifo.c_str());
 }
 
+// The tools page while a format the user said yes to writes the card (the engine held there): the line that
+// says it formats, the greyed buttons and the wait cursor (LOCALE-formatting-1-format.png); then it ends.
+void formattingPage(const Shots& shots, const fs::path& card) {
+    const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
+    test::FakeEngine fake;
+    std::atomic<bool> writing{false};
+    std::atomic<bool> letGo{false};
+    fake.whileFormatting = [&] {
+        writing = true;
+        while (!letGo) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdOk; },
+                                             shots.options("formatting"));
+    window->runDialog = [](QDialog& dialog) {
+        return int(qobject_cast<TfrmFormatDrive*>(&dialog) ? QDialog::Accepted : QDialog::Rejected);
+    };
+    window->btnToolsClick();
+    window->show();
+    window->cmbCleanDrive->setCurrentIndex(window->cmbCleanDrive->findData(QString('E')));
+    window->btnFormatDriveClick();
+    if (!waitFor([&] { return writing.load(); }, 10000)) std::fprintf(stderr, "kvshots: the format did not start\n");
+    shots.shoot(*window, "formatting-1-format");
+    letGo = true;
+    settle(*window);
+}
+
 }  // namespace
 }  // namespace kv::gui
 
@@ -701,6 +728,7 @@ int main(int argc, char** argv) {
     kv::gui::untoldPages(shots, card);
     kv::gui::untoldWipePages(shots, card);
     kv::gui::checkingWipePage(shots, card);
+    kv::gui::formattingPage(shots, card);
     fs::remove_all(shots.work, error);
     return status != 0 ? status : more;
 }

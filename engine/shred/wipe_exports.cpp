@@ -94,16 +94,21 @@ KV_EXPORT int KV_WipeDrive(KvHwnd window, char driveLetter) {
 // Formats the drive (0 = A:) through the platform, which accepts only an unmounted removable drive that
 // nothing uses. The options' full-format bit asks for a full format, else a quick one. A drive the platform
 // would refuse is refused before anyone is asked; otherwise the request (drive, file system, label, quick)
-// is put to the confirmation handler the window registered: only a yes formats. Answers SHFMT_ID_DEFAULT
-// when the format was done, SHFMT_CANCEL on no (and with no handler), SHFMT_NOFORMAT when the drive cannot
-// be formatted, SHFMT_ERROR when the format failed.
+// is put to the confirmation handler the window registered: only a yes formats, and only the device or
+// image judged before the question (a name that leads elsewhere by then is refused, nothing written).
+// Answers SHFMT_ID_DEFAULT when the format was done, SHFMT_CANCEL on no (and with no handler),
+// SHFMT_NOFORMAT when the drive cannot be formatted, SHFMT_ERROR when the format failed or was refused
+// after the question.
 KV_EXPORT int KV_CallFormatDrive(KvHwnd, unsigned drive, unsigned, unsigned options) {
     if (drive > 25)
         return kShFmtNoFormat;
     const char letter = static_cast<char>('A' + drive);
     if (kv::platform::driveKind(letter) != kv::platform::DriveKind::Removable)
         return kShFmtNoFormat;
-    if (const int refused = kv::platform::formatRefusal(letter); refused != 0) {
+    // What is judged here is what the format writes, or nothing: a name that leads elsewhere after the
+    // question is refused.
+    kv::platform::FormatTarget target;
+    if (const int refused = kv::platform::formatRefusal(letter, target); refused != 0) {
         kv::platform::debugOutput("format of " + std::string(1, letter) + ": refused with " + std::to_string(refused) + "\n");
         return kShFmtNoFormat;
     }
@@ -113,7 +118,7 @@ KV_EXPORT int KV_CallFormatDrive(KvHwnd, unsigned drive, unsigned, unsigned opti
     request.quick = (options & kShFmtOptFull) == 0;
     if (!kv::platform::confirmFormat(request))
         return kShFmtCancel;
-    const int code = kv::platform::formatDrive(letter, request.fileSystem, request.label, request.quick);
+    const int code = kv::platform::formatDrive(target, request.fileSystem, request.label, request.quick);
     if (code != 0) {
         kv::platform::debugOutput("format of " + std::string(1, letter) + ": failed with " + std::to_string(code) + "\n");
         return kShFmtError;

@@ -1,6 +1,7 @@
 // Asking the drive rule on a detached thread of its own, one question at a time.
 #include "forms/drive_check.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -11,23 +12,33 @@ namespace kv::gui {
 struct DriveCheck::Shared {
     std::mutex mutex;
     bool closed = false;
+    unsigned awaited = 0;  // awaited works still running
+    std::condition_variable awaitedEnded;
 };
 
 DriveCheck::DriveCheck(Post post) : post_(std::move(post)), shared_(std::make_shared<Shared>()) {}
 
 DriveCheck::~DriveCheck() {
-    const std::lock_guard lock(shared_->mutex);
+    std::unique_lock lock(shared_->mutex);
     shared_->closed = true;
+    shared_->awaitedEnded.wait(lock, [this] { return shared_->awaited == 0; });
 }
 
-bool DriveCheck::startErased(std::function<std::function<void()>()> work) {
+bool DriveCheck::startErased(std::function<std::function<void()>()> work, bool awaited) {
     if (running_) return false;
     running_ = true;
     current_ = ++started_;
-    // A check whose rule never comes back costs its thread, never the window: nothing joins it.
-    std::thread([shared = shared_, post = post_, work = std::move(work), id = current_, self = this]() mutable {
+    if (awaited) {
+        const std::lock_guard lock(shared_->mutex);
+        ++shared_->awaited;
+    }
+    // A check whose rule never comes back costs its thread, never the window: nothing joins it. Awaited
+    // work is counted off once it has ended and nothing of it is used any more but the shared state.
+    std::thread([shared = shared_, post = post_, work = std::move(work), id = current_, self = this, awaited]() mutable {
         std::function<void()> done = work();
+        work = nullptr;
         const std::lock_guard lock(shared->mutex);
+        if (awaited && --shared->awaited == 0) shared->awaitedEnded.notify_all();
         if (shared->closed) return;
         post([shared, self, id, done = std::move(done)]() mutable {
             {

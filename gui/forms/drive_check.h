@@ -18,7 +18,8 @@ public:
     using Post = std::function<void(std::function<void()>)>;
 
     explicit DriveCheck(Post post);
-    // A check still running is left to end on its own; its answer is dropped, none is waited for.
+    // A check still running is left to end on its own; its answer is dropped, none is waited for, except
+    // work started by startAwaited, whose end is waited for.
     ~DriveCheck();
     DriveCheck(const DriveCheck&) = delete;
     DriveCheck& operator=(const DriveCheck&) = delete;
@@ -34,6 +35,18 @@ public:
             return [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); };
         });
     }
+    // The same for work that must not outlive the checker: it writes onto a drive, which is never left
+    // half-done behind a window that is gone, and it may use what the checker's owner keeps. Whatever it
+    // waits for must let it go when the checker ends (see ~DriveCheck).
+    template <typename Work, typename Done>
+    bool startAwaited(Work work, Done done) {
+        return startErased(
+            [work = std::move(work), done = std::move(done)]() mutable -> std::function<void()> {
+                auto answer = work();
+                return [done = std::move(done), answer = std::move(answer)]() mutable { done(std::move(answer)); };
+            },
+            true);
+    }
     bool running() const { return running_; }
     // The running check is no longer wanted (its page was left, the window closed): its answer is dropped
     // and a new check may start at once.
@@ -43,7 +56,7 @@ public:
 
 private:
     struct Shared;
-    bool startErased(std::function<std::function<void()>()> work);
+    bool startErased(std::function<std::function<void()>()> work, bool awaited = false);
     void deliver(uint64_t id, std::function<void()> done);
 
     Post post_;

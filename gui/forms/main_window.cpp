@@ -144,7 +144,8 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
     // A check of the drive rule belongs to the page that shows it: leaving the page drops its answer.
     for (QStackedWidget* pages : {pgMain, pgRecovery})
         connect(pages, &QStackedWidget::currentChanged, this, [this] {
-            if (driveCheck_->running() && driveCheckPage_ && !driveCheckPage_->isVisibleTo(this)) abandonDriveCheck();
+            if (driveCheck_->running() && !formatting_ && driveCheckPage_ && !driveCheckPage_->isVisibleTo(this))
+                abandonDriveCheck();
         });
 
     TimeScanningProgress.setInterval(100);
@@ -162,7 +163,8 @@ TfrmMain::TfrmMain(EngineApi& engine, lang::PromptService prompt, MainWindowOpti
 TfrmMain::~TfrmMain() {
     driveReader_.reset();  // a read that ends from now on delivers nothing
     diskReader_.reset();
-    driveCheck_.reset();   // so does a check of the drive rule
+    endFormatAsks();       // a format asking from its thread is answered no,
+    driveCheck_.reset();   // and its end is waited for; a check of the drive rule delivers nothing
     // The workers copy from the window's results: they end before the window does.
     if (saveJob_) saveJob_->cancel();
     if (previewJob_) previewJob_->cancel();
@@ -638,9 +640,9 @@ void TfrmMain::writeSecureDeleteState() {
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    // Close is greyed while a save runs (Cancel ends it first) and while a wipe runs, which cannot be
-    // stopped half-way.
-    if (m_iSaveProgress == 1 || wipeRunning) {
+    // Close is greyed while a save runs (Cancel ends it first) and while a wipe or a format runs, which
+    // cannot be stopped half-way.
+    if (m_iSaveProgress == 1 || wipeRunning || formatting_) {
         event->ignore();
         return;
     }

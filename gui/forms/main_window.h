@@ -237,6 +237,7 @@ public:
     // shows it: a wait cursor, its buttons that would start another check disabled, and a line that says so.
     // Leaving the page or closing the window drops the check's answer.
     bool driveChecking() const { return driveCheck_->running(); }
+    bool formatting() const { return formatting_; }  // from the Format click's check to the outcome
     uint64_t driveChecksStarted() const { return driveCheck_->started(); }
     QLabel* lbDriveCheck = nullptr;   // the tools page's line
     QLabel* lblDriveCheck = nullptr;  // the wizard's line, beside Back and Next
@@ -487,6 +488,12 @@ private:
     std::optional<CleanVerdict> waitForCleanVerdict(char letter);
     void wipeChecked(char letter, const CleanVerdict& verdict);
     void formatChecked(char letter, const CleanVerdict& verdict);
+    // Runs the engine's format of the drive on a thread of its own (see DriveCheck::startAwaited), the page
+    // saying so; at its end the drives are read again and, with `sayOutcome`, the outcome is told.
+    void startFormat(char letter, const CleanVerdict& verdict, bool sayOutcome);
+    void formatEnded(int result, bool sayOutcome);
+    // The window ends: a format's question still waiting on another thread is answered no.
+    void endFormatAsks();
     // Why the drive rule cannot tell, in the interface language: what could not be followed, where, and why
     // the system's own answers did not settle it.
     QString untoldText(const platform::Untold& untold) const;
@@ -570,6 +577,9 @@ private:
     std::vector<QWidget*> driveCheckGreyed_;   // what it greyed, to be enabled again
     // The format's check made by the Format button, which the format dialog the engine then asks takes.
     std::optional<std::pair<char, CleanVerdict>> checkedFormat_;
+    bool formatting_ = false;  // a format runs: the window stays open until it has ended
+    struct FormatAsks;
+    std::shared_ptr<FormatAsks> formatAsks_;
     std::vector<LogicalDrive> cleanDrives_;  // the tools page's drop-down, in its order
     char shownDrive_ = 0;                    // the logical drive the media details show (0: none)
     std::unique_ptr<SaveJob> saveJob_;

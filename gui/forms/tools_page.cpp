@@ -18,6 +18,9 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "forms/form_helpers.h"
@@ -46,6 +49,14 @@ QLabel* description(QWidget* parent, const char* name) {
 }
 
 }  // namespace
+
+// The format's questions asked from other threads, each answered on the window's thread; once the window
+// ends, a question still waiting is answered no, so a format's worker never waits on a window that is gone.
+struct TfrmMain::FormatAsks {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool gone = false;
+};
 
 void TfrmMain::buildToolsPage() {
     tabTools = named<QWidget>(pgMain, "tabTools");
@@ -127,14 +138,31 @@ void TfrmMain::buildToolsPage() {
     FillCleanDrives();
 
     // The engine's format asks this window's format dialog; it may ask from any thread, the dialog opens
-    // on the window's own. Nothing is formatted without a yes, and a window that is gone answers no.
+    // on the window's own. Nothing is formatted without a yes, and a window that is gone answers no: one
+    // asked from another thread is not waited for once the window ends (endFormatAsks).
     QPointer<TfrmMain> self(this);
-    platform::setFormatConfirmHandler([self](platform::FormatRequest& request) {
-        bool answer = false;
-        const auto ask = [&] { answer = self && self->FormatDialog(request); };
-        if (QThread::currentThread() == qApp->thread()) ask();
-        else QMetaObject::invokeMethod(qApp, ask, Qt::BlockingQueuedConnection);
-        return answer;
+    formatAsks_ = std::make_shared<FormatAsks>();
+    platform::setFormatConfirmHandler([self, asks = formatAsks_](platform::FormatRequest& request) {
+        if (QThread::currentThread() == qApp->thread()) return self && self->FormatDialog(request);
+        struct Question {
+            platform::FormatRequest request;
+            bool done = false;
+            bool answer = false;
+        };
+        auto question = std::make_shared<Question>();
+        question->request = request;
+        QMetaObject::invokeMethod(qApp, [self, asks, question] {
+            const bool answer = self && self->FormatDialog(question->request);
+            const std::lock_guard lock(asks->mutex);
+            question->done = true;
+            question->answer = answer;
+            asks->answered.notify_all();
+        }, Qt::QueuedConnection);
+        std::unique_lock lock(asks->mutex);
+        asks->answered.wait(lock, [&] { return question->done || asks->gone; });
+        if (!question->done) return false;
+        request = question->request;
+        return question->answer;
     });
     connect(this, &QObject::destroyed, [] { platform::setFormatConfirmHandler({}); });
 }
@@ -345,29 +373,51 @@ void TfrmMain::btnFormatDriveClick() {
              [this](char letter, const CleanVerdict& verdict) { formatChecked(letter, verdict); });
 }
 
-void TfrmMain::formatChecked(char letter, const CleanVerdict& verdict) {
+void TfrmMain::formatChecked(char letter, const CleanVerdict& verdict) { startFormat(letter, verdict, true); }
+
+void TfrmMain::FormatDriveAfterWipe() {
+    mayClean(tables_.g_Youcanformatonlyremovabledrivetype, true,
+             [this](char letter, const CleanVerdict& verdict) { startFormat(letter, verdict, false); });
+}
+
+void TfrmMain::startFormat(char letter, const CleanVerdict& verdict, bool sayOutcome) {
     // The format dialog the engine asks now decides on this answer: the rule is not asked twice.
     checkedFormat_.emplace(letter, verdict);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents();
-    const int result = engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
+    // The engine's format (its check, the dialog it asks on this thread, a second check and the formatter,
+    // minutes on a full format) runs beside the window, which keeps answering, says so and starts no other
+    // wipe or format meanwhile. The work holds copies of what it reads; the window waits for its end before
+    // it is gone.
+    const bool started = driveCheck_->startAwaited(
+        [engine = &engine_, window = hwnd(), drive = static_cast<unsigned>(IndexOfDrive(letter) - 1)] {
+            return engine->callFormatDrive(window, drive, 0, 0);
+        },
+        [this, sayOutcome](int result) { formatEnded(result, sayOutcome); });
+    if (!started) {
+        checkedFormat_.reset();
+        return;
+    }
+    formatting_ = true;
+    showDriveCheck(tabTools, &tables_.g_Checkingwhetherthedriveisinuse,
+                   {btnRefreshCleanDrive, btnFormatDrive, btnWipeDrive, cmbCleanDrive, btnHomeFromTool});
+}
+
+void TfrmMain::formatEnded(int result, bool sayOutcome) {
+    endDriveCheck();
+    formatting_ = false;
     checkedFormat_.reset();
-    QApplication::restoreOverrideCursor();
     rereadCleanDrives();
-    QApplication::processEvents();
+    if (!sayOutcome) return;
     // The dialog stands for the shell's, which tells the outcome itself.
     if (result == kFormatDone) prompt(tables_.g_FormatComplete, platform::kMbOk | platform::kMbIconInformation);
     else if (result == kFormatError || result == kFormatNotPossible)
         prompt(tables_.g_Thedrivecouldnotbeformatted, platform::kMbOk | platform::kMbIconError);
 }
 
-void TfrmMain::FormatDriveAfterWipe() {
-    mayClean(tables_.g_Youcanformatonlyremovabledrivetype, true, [this](char letter, const CleanVerdict& verdict) {
-        checkedFormat_.emplace(letter, verdict);
-        engine_.callFormatDrive(hwnd(), static_cast<unsigned>(IndexOfDrive(letter) - 1), 0, 0);
-        checkedFormat_.reset();
-        rereadCleanDrives();
-    });
+void TfrmMain::endFormatAsks() {
+    if (!formatAsks_) return;
+    const std::lock_guard lock(formatAsks_->mutex);
+    formatAsks_->gone = true;
+    formatAsks_->answered.notify_all();
 }
 
 bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
@@ -395,6 +445,8 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     TfrmFormatDrive dialog(tables_, request, QString::fromStdString(verdict->path), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;
     request = dialog.request();
+    // From the yes on, the page's line says what the window waits for.
+    if (formatting_ && driveCheckPage_ == tabTools) lbDriveCheck->setText(qtext(tables_.g_Formattingthedrive, true));
     return true;
 }
 

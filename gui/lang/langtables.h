@@ -192,6 +192,7 @@ struct TLangTables {
     LangTable g_UnsettledUnseen;
     LangTable g_Thisdriveisinuse;
     LangTable g_Checkingwhetherthedriveisinuse;
+    LangTable g_Formattingthedrive;
     LangTable g_Informations;
     LangTable g_AFTERWIPESUGGESTION;
     LangTable g_Kelvanesuggeststhatafterthewipeprocess;

@@ -322,6 +322,22 @@ const TextRow kDriveToolRows[] = {
         u"Comprobando si la unidad está en uso…",  // es
         u"Sürücünün kullanımda olup olmadığı denetleniyor…",  // tr
     }},
+    // The tools page's line while the drive is formatted, from the yes in the format dialog to the end.
+    {"g_Formattingthedrive", &TLangTables::g_Formattingthedrive, {
+        u"Formatting the drive…",  // en
+        u"Das Laufwerk wird formatiert…",  // de
+        u"正在格式化驱动器…",  // zh_CN
+        u"正在格式化磁碟機…",  // zh_TW
+        u"Jednotka se formátuje…",  // cs
+        u"Formatage du lecteur en cours…",  // fr
+        u"Formattazione dell'unità in corso…",  // it
+        u"ドライブをフォーマットしています…",  // ja
+        u"드라이브를 포맷하는 중…",  // ko
+        u"Formatowanie dysku…",  // pl
+        u"Форматирование устройства…",  // ru
+        u"Formateando la unidad…",  // es
+        u"Sürücü biçimlendiriliyor…",  // tr
+    }},
     {"g_Informations", &TLangTables::g_Informations, {
         u"Informations",  // en
         u"Informationen",  // de

@@ -103,18 +103,29 @@ std::string findTool(const std::string& name) {
     return {};
 }
 
+// Where a formatter finds the drive it writes: a descriptor it inherits at this number.
+constexpr int kFormatFd = 3;
+
 // Runs argv[0] with the argument list and waits; its output goes to the debug output's stream only
-// when debugging.
-int runTool(const std::vector<std::string>& args) {
+// when debugging. `inherited`, when given, is the child's descriptor kFormatFd.
+int runTool(const std::vector<std::string>& args, int inherited = -1) {
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // Taken to a number above the standard streams and kFormatFd first, so neither the streams' opens nor
+    // a dup2 onto itself (which would keep its close-on-exec) can spoil it.
+    UniqueFd source;
+    if (inherited >= 0) {
+        source.reset(::fcntl(inherited, F_DUPFD_CLOEXEC, kFormatFd + 1));
+        if (!source.valid()) return kErrorGenFailure;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (detail::envOrNull("KELVANE_DEBUG") == nullptr)
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (source.valid()) posix_spawn_file_actions_adddup2(&actions, source.get(), kFormatFd);
     pid_t child = 0;
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -125,14 +136,13 @@ int runTool(const std::vector<std::string>& args) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : kErrorGenFailure;
 }
 
-// The drive a format writes: its device or image by its full name, and what the rule judged that name to be.
-struct FormatTarget {
-    std::string device;
-    DriveObject object;
-};
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// formatRefusal's checks, which also tell formatDrive what to format.
-int checkFormatTarget(char letter, FormatTarget& target) {
+// formatRefusal's checks, which also tell formatDrive what to format. `claim`, when given, keeps the drive
+// opened for writing (a block device under the kernel's exclusive claim).
+int checkFormatTarget(char letter, FormatTarget& target, RawDevice* claim = nullptr) {
+    target = FormatTarget{};
+    target.letter = letter;
     const std::optional<DeviceEntry> drive = resolveDrive(letter);
     if (!drive) return kErrorFileInvalid;
     if (!drive->removable) return kErrorAccessDenied;
@@ -144,11 +154,22 @@ int checkFormatTarget(char letter, FormatTarget& target) {
     const DriveUse use = driveUse(device);
     if (use.inUse()) return kErrorSharingViolation;
     if (!use.object) return kErrorFileInvalid;
-    // Nobody may hold the device while it is formatted (the same lock the writers take), and the name
-    // must still lead to what was judged.
+    // The object itself, taken by a name that has no link left in it: a link put in the name's place is
+    // held as the link and refused.
+    UniqueFd held(::open(device.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!held.valid()) return winErrorFromErrno(errno, device);
+    struct stat st {};
+    if (::fstat(held.get(), &st) != 0) return winErrorFromErrno(errno, device);
+    if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return kErrorFileInvalid;
+    // Nobody may hold the device while it is formatted (the same lock the writers take), and what is held
+    // must be what was judged. It is opened through the held descriptor, so it is that very node.
     RawDevice probe;
-    if (const int error = probe.open(device, RawDevice::Access::ReadWrite, *use.object); error != 0) return error;
-    target = {device, *use.object};
+    if (const int error = probe.open(descriptorPath(held.get()), RawDevice::Access::ReadWrite, *use.object); error != 0)
+        return error;
+    target.device = device;
+    target.object = *use.object;
+    target.held = std::move(held);
+    if (claim) *claim = std::move(probe);
     return 0;
 }
 
@@ -250,13 +271,16 @@ int formatRefusal(char letter) {
     return checkFormatTarget(letter, target);
 }
 
-int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick) {
+int formatRefusal(char letter, FormatTarget& target) { return checkFormatTarget(letter, target); }
+
+int formatDrive(const FormatTarget& target, const std::string& fileSystem, const std::string& label, bool quick) {
     if (!labelAcceptable(label)) return kErrorInvalidParameter;
-    FormatTarget target;
-    if (const int refused = checkFormatTarget(letter, target); refused != 0) return refused;
-    const std::string& device = target.device;
+    if (!target.held.valid()) return kErrorInvalidParameter;  // a check that refused the drive
 
     std::vector<std::string> args;
+    // mkfs.fat and mkfs.exfat open the drive with the kernel's exclusive claim; mkntfs opens a block device
+    // without it, so the claim of our own is held for it.
+    bool claimsItself = true;
     if (fileSystem == "FAT" || fileSystem == "FAT32") {
         args = {findTool("mkfs.fat")};
         if (fileSystem == "FAT32") args.insert(args.end(), {"-F", "32"});
@@ -270,12 +294,39 @@ int formatDrive(char letter, const std::string& fileSystem, const std::string& l
         args = {findTool("mkntfs"), "-F"};
         if (quick) args.push_back("-Q");
         if (!label.empty()) args.insert(args.end(), {"-L", label});
+        claimsItself = false;
     } else {
         return kErrorInvalidParameter;
     }
     if (args[0].empty()) return kErrorNotSupported;
-    args.push_back(device);
-    return runTool(args);
+
+    // Checked again now that the user has answered: still free, and its name still leads to what was judged
+    // before the question (the held descriptor keeps that number from being given to another file).
+    FormatTarget now;
+    RawDevice claim;
+    if (const int refused = checkFormatTarget(target.letter, now, &claim); refused != 0) return refused;
+    if (now.object != target.object) return kErrorFileInvalid;
+    // The formatter opens the held object through its own descriptor table, whatever the name leads to.
+    args.push_back(descriptorPath(kFormatFd));
+    // Their own claim cannot be taken while ours is held: a mount that lands between the two makes their
+    // open fail, and the format with it.
+    if (claimsItself) claim.close();
+    if (const int code = runTool(args, target.held.get()); code != 0) return code;
+
+    // Nothing claims a block device while it is written, but a loop device can be set up over it, or over an
+    // image, which nothing claims, and a file system mounted from that loop device (or a FUSE driver given
+    // the image) read a half-written drive: the format did not give the drive a file system to itself.
+    const DriveUse after = driveUse(now.device);
+    if (after.object != target.object) return kErrorFileInvalid;
+    if (after.loopAttached || !after.mounts.empty()) return kErrorSharingViolation;
+    return 0;
+}
+
+int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick) {
+    if (!labelAcceptable(label)) return kErrorInvalidParameter;
+    FormatTarget target;
+    if (const int refused = checkFormatTarget(letter, target); refused != 0) return refused;
+    return formatDrive(target, fileSystem, label, quick);
 }
 
 }  // namespace kv::platform

@@ -1,12 +1,17 @@
 // Message boxes, debug output, the private temporary folder, single instance and formatting.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <thread>
 
 #include "platform/rawio.h"
 #include "platform/system.h"
@@ -213,6 +218,167 @@ TEST_F(FormatDrive, EachFileSystemWritesItsOwnBootSector) {
         EXPECT_EQ(std::string(boot.begin() + static_cast<long>(c.offset),
                               boot.begin() + static_cast<long>(c.offset + c.signature.size())),
                   c.signature) << c.fileSystem;
+    }
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// What was judged before the question is what the format writes: a card whose name leads to another image
+// by the time the user has answered is refused, and neither image changes; put back, the same name leads
+// to the very file judged again and it is formatted.
+TEST_F(FormatDrive, WritesOnlyTheImageItJudgedBeforeTheQuestion) {
+    if (!haveTool("mkfs.fat") || !haveTool("mkfs.exfat") || !haveTool("mkntfs")) GTEST_SKIP() << "the formatters are needed";
+    const std::string other = dir / "other.img";
+    const std::string kept = dir / "card.kept";
+    const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
+    for (const char* fileSystem : {"FAT32", "exFAT", "NTFS"}) {
+        test::writeFile(card, std::vector<uint8_t>(64 << 20, 0xCA));
+        test::writeFile(other, otherBytes);
+        FormatTarget target;
+        ASSERT_EQ(formatRefusal('F', target), 0) << fileSystem;
+        // While the user is asked, the card's name comes to lead to the other image.
+        ASSERT_EQ(::rename(card.c_str(), kept.c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), card.c_str()), 0);
+        EXPECT_EQ(formatDrive(target, fileSystem, "CARD", true), 1006) << fileSystem;
+        EXPECT_TRUE(fileBytes(other) == otherBytes) << fileSystem << ": the other image was written";
+        EXPECT_TRUE(fileBytes(kept) == std::vector<uint8_t>(64 << 20, 0xCA)) << fileSystem;
+        ASSERT_EQ(::unlink(card.c_str()), 0);
+        ASSERT_EQ(::rename(kept.c_str(), card.c_str()), 0);
+        EXPECT_EQ(formatDrive(target, fileSystem, "CARD", true), 0) << fileSystem;
+        EXPECT_FALSE(fileBytes(card) == std::vector<uint8_t>(64 << 20, 0xCA)) << fileSystem << ": the card was not formatted";
+    }
+    // A target whose check refused holds nothing, and formats nothing.
+    FormatTarget refused;
+    EXPECT_EQ(formatRefusal('G', refused), 5);
+    EXPECT_EQ(formatDrive(refused, "FAT32", "CARD", true), 87);
+}
+
+// Holds the formatters this process starts once they have opened the drive, until the test lets them go: what
+// else happens to the drive while a formatter stands there is then certain, with no timer. The formatter
+// carries a small library (hold_open_shim.cpp) that stops it after that open, reading a FIFO.
+class FormatterHold {
+public:
+    FormatterHold(const std::string& drive, const std::string& fifo) : fifo_(fifo) {
+        struct stat st {};
+        if (::stat(drive.c_str(), &st) != 0 || ::mkfifo(fifo.c_str(), 0600) != 0) return;
+        const std::string object = S_ISBLK(st.st_mode) ? "b:" + std::to_string(st.st_rdev)
+                                                       : "f:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+        env_.push_back(std::make_unique<ScopedEnv>("KV_HOLD_OBJECT", object));
+        env_.push_back(std::make_unique<ScopedEnv>("KV_HOLD_FIFO", fifo));
+        env_.push_back(std::make_unique<ScopedEnv>("LD_PRELOAD", KV_HOLD_OPEN_SHIM));
+        ready_ = true;
+    }
+    ~FormatterHold() {
+        letGo();
+        env_.clear();
+        ::unlink(fifo_.c_str());
+    }
+    FormatterHold(const FormatterHold&) = delete;
+    FormatterHold& operator=(const FormatterHold&) = delete;
+
+    bool ready() const { return ready_; }
+    // Until a formatter holds the drive open and waits (true), or `ended` says none will.
+    bool waitHeld(const std::function<bool()>& ended) {
+        while (!writer_.valid()) {
+            // Without a reader the open fails at once (ENXIO): the formatter has not come yet.
+            writer_.reset(::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+            if (writer_.valid()) break;
+            if (ended()) return false;
+            ::usleep(2000);  // only how often the FIFO is looked at
+        }
+        return true;
+    }
+    void letGo() { writer_.reset(); }  // the formatter reads the FIFO's end and goes on
+
+private:
+    std::string fifo_;
+    std::vector<std::unique_ptr<ScopedEnv>> env_;  // what the formatter is started with
+    UniqueFd writer_;
+    bool ready_ = false;
+};
+
+// A card on a real loop device, formatted while the formatter is held once it has opened the card: a mount
+// landing on the card then would be mounted over what the formatter is about to write.
+class FormatLoopCard : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+        for (const char* tool : {"losetup", "mkfs.fat", "mkfs.exfat", "mkntfs"})
+            if (std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) != 0)
+                GTEST_SKIP() << tool << " is needed";
+        test::writeFile(image, std::vector<uint8_t>(64 << 20, 0));
+        loop = test::commandOutput("losetup --find --show '" + image + "'");
+        ASSERT_FALSE(loop.empty());
+        undo.commands.push_back("losetup --detach " + loop);
+    }
+    // Formats `drive` on a thread of its own, the formatter held once it has opened the drive; `meanwhile`
+    // runs while it is held. The format's answer.
+    int formatHeld(const std::string& drive, const char* fileSystem, const std::function<void()>& meanwhile) {
+        ScopedEnv table("KELVANE_DRIVES", "W=" + drive + ",removable");
+        FormatTarget target;
+        if (const int refused = formatRefusal('W', target); refused != 0) return refused;
+        FormatterHold hold(drive, dir / "hold.fifo");
+        if (!hold.ready()) {
+            ADD_FAILURE() << "the formatter cannot be held here";
+            return -1;
+        }
+        std::atomic<bool> ended{false};
+        int code = -1;
+        std::thread format([&] {
+            code = formatDrive(target, fileSystem, "CARD", true);
+            ended = true;
+        });
+        const bool held = hold.waitHeld([&] { return ended.load(); });
+        EXPECT_TRUE(held) << fileSystem << ": the formatter never opened the card";
+        if (held) meanwhile();
+        hold.letGo();
+        format.join();
+        return code;
+    }
+
+    TempDir dir;
+    std::string image = dir / "card.img";
+    std::string loop;
+    test::UndoCommands undo;
+};
+
+// mkntfs opens the card without the kernel's exclusive claim: ours is held for its whole run, so the exclusive
+// open a mount takes fails. mkfs.fat and mkfs.exfat take the claim themselves as they open the card and keep
+// it to their end: the exclusive open fails as well.
+TEST_F(FormatLoopCard, NothingElseClaimsTheCardWhileAFormatterWritesIt) {
+    for (const char* fileSystem : {"NTFS", "FAT32", "exFAT"}) {
+        test::writeFile(image, std::vector<uint8_t>(64 << 20, 0));
+        const int code = formatHeld(loop, fileSystem, [&] {
+            const UniqueFd claimed(::open(loop.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+            const int error = errno;
+            EXPECT_FALSE(claimed.valid()) << fileSystem << ": the card was claimed during the format";
+            if (!claimed.valid()) {
+                EXPECT_EQ(error, EBUSY) << fileSystem;
+            }
+        });
+        EXPECT_EQ(code, 0) << fileSystem;
+    }
+}
+
+// Nothing claims an image, and a loop device can be set up over a block device that is claimed: one set up
+// while the formatter writes may have shown a half-written card to a mount, so the format is not said done.
+TEST_F(FormatLoopCard, ALoopDeviceSetUpOverTheCardDuringTheFormatMakesItFail) {
+    const std::string bare = dir / "bare.img";  // an image no loop device reads yet
+    test::writeFile(bare, std::vector<uint8_t>(64 << 20, 0));
+    for (const std::string& drive : {bare, loop}) {
+        for (const char* fileSystem : {"NTFS", "FAT32"}) {
+            std::string attached;
+            const int code = formatHeld(drive, fileSystem, [&] {
+                attached = test::commandOutput("env -u LD_PRELOAD losetup --find --show --read-only '" + drive + "'");
+                EXPECT_FALSE(attached.empty()) << drive << " " << fileSystem;
+            });
+            if (!attached.empty()) (void)std::system(("losetup --detach " + attached).c_str());
+            EXPECT_EQ(code, 32) << drive << " " << fileSystem;
+        }
+        EXPECT_EQ(formatHeld(drive, "FAT32", [] {}), 0) << drive << ": nothing set up, the format is done";
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "kelvane/export.h"
+#include "platform/drive_holds.h"
 #include "platform/unique_fd.h"
 
 namespace kv::platform {
@@ -66,16 +67,36 @@ KV_API void setFormatConfirmHandler(FormatConfirmHandler handler);
 // True only when a registered handler answered yes: with none, nothing is formatted.
 KV_API bool confirmFormat(FormatRequest& request);
 
+// A drive checked for a format, held from the check on: the device or image its name led to, what the drive
+// rule judged that to be, and a descriptor of that very object (opened without following a link put in its
+// name's place), which keeps it from being removed and a new one taking its number while the user is asked.
+// The format writes this object or nothing.
+struct FormatTarget {
+    char letter = 0;
+    std::string device;  // the full name the drive's name led to when it was checked
+    DriveObject object;
+    UniqueFd held;       // O_PATH, of `object`; invalid when the check refused the drive
+};
+
 // What keeps a drive from being formatted now, asked before anyone is asked whether to format it: 0 when
 // nothing does, else the code formatDrive would answer for it (1006 no such drive, 5 not removable, 32 in
 // use: it, a part of it or what lies in its bytes mounted, a loop device reading it, someone holding it, or
-// its use that cannot be told).
+// its use that cannot be told). With `target`, what was checked is held there for formatDrive.
 KV_API int formatRefusal(char letter);
+KV_API int formatRefusal(char letter, FormatTarget& target);
 
-// Formats an unmounted removable drive by running mkfs.fat, mkfs.exfat or mkntfs with an argument list
-// (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". The drive is checked again as
-// formatRefusal checks it, and its name must still lead to the very device or image that check judged.
-// Returns 0 or a Windows code.
+// Formats the drive a check judged (formatRefusal's target) by running mkfs.fat, mkfs.exfat or mkntfs with
+// an argument list (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". The drive is
+// checked again as formatRefusal checks it, and its name must still lead to the very device or image the
+// first check judged, else nothing is written (1006). The formatter is handed that object itself, as the
+// held descriptor (/proc/self/fd/3 in its own process), never the name: whatever the name leads to later,
+// it writes what was judged. Nothing else may claim a block device while the formatter writes it: the
+// kernel's exclusive claim is held through mkntfs's run (it opens the device without one), and mkfs.fat
+// and mkfs.exfat take it themselves as they open it (a mount that comes first makes them fail). A loop
+// device or mount that took the drive while it was written makes the format a failure (32), since what it
+// reads was half-written. Returns 0 or a Windows code.
+KV_API int formatDrive(const FormatTarget& target, const std::string& fileSystem, const std::string& label, bool quick);
+// The same for a drive checked now, with nobody asked in between.
 KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);
 
 }  // namespace kv::platform

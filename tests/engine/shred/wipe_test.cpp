@@ -438,6 +438,37 @@ TEST(FormatExport, ARemovableImageIsFormattedAgainAndAFixedOneRefused) {
     EXPECT_EQ(boot.substr(510), "\x55\xAA");
 }
 
+// The format formats the card it asked about: a card whose name is swapped for a link to another image
+// while the user is asked is refused after the yes, and neither image changes, whichever file system was
+// chosen.
+TEST(FormatExport, ACardSwappedForALinkWhileTheUserIsAskedIsNotFormatted) {
+    const kv::test::ProcessIdleSystem system;
+    test::ScratchEnvironment env;
+    const std::string card = fatCardImage(env);
+    ASSERT_FALSE(card.empty()) << "mkfs.fat could not make the card";
+    const std::string other = env.work("other.img");
+    const std::string kept = env.work("card.kept");
+    env.keep("KELVANE_DRIVES", "W=" + card + ",removable");
+    for (const char* fileSystem : {"FAT32", "exFAT", "NTFS"}) {
+        std::ofstream(other, std::ios::binary | std::ios::trunc) << std::string(32 << 20, '\x5A');
+        ::chmod(other.c_str(), 0400);
+        const std::string cardBefore = test::readAll(card);
+        int asked = 0;
+        platform::setFormatConfirmHandler([&](platform::FormatRequest& request) {
+            ++asked;
+            request.fileSystem = fileSystem;
+            return ::rename(card.c_str(), kept.c_str()) == 0 && ::symlink(other.c_str(), card.c_str()) == 0;
+        });
+        EXPECT_EQ(KV_CallFormatDrive(0, 'W' - 'A', 0, 0), -1) << fileSystem;
+        platform::setFormatConfirmHandler({});
+        EXPECT_EQ(asked, 1) << fileSystem;
+        EXPECT_TRUE(test::readAll(other) == std::string(32 << 20, '\x5A')) << fileSystem << ": the other image was formatted";
+        ::unlink(card.c_str());
+        ASSERT_EQ(::rename(kept.c_str(), card.c_str()), 0);
+        EXPECT_TRUE(test::readAll(card) == cardBefore) << fileSystem;
+    }
+}
+
 // A card given as a loop device, a second loop device over it from 1 MiB on (how a partition that the
 // table no longer names is reached) and an ext4 mounted from that one: the wipe and the format refuse, the
 // card keeps every byte and the mounted file system stays sound.

@@ -91,15 +91,21 @@ public:
     int writeNoPasses(int passes, int which) override { return record("writeNoPasses " + std::to_string(passes) + " " + std::to_string(which)); }
     int wipeDrive(Hwnd window, char drive) override { return job("wipeDrive " + std::string(1, drive), window); }
     // The format asks the registered dialog as the engine does; `formatAnswer` is what a yes gives.
+    // `beforeAsking` runs where the engine checks the drive before it asks, `whileFormatting` where the
+    // formatter writes after a yes (on the thread the format was called on).
     int formatAnswer = 0xFFFF;
     std::vector<platform::FormatRequest> formatsConfirmed;
+    std::function<void()> beforeAsking;
+    std::function<void()> whileFormatting;
     int callFormatDrive(Hwnd, unsigned drive, unsigned formatId, unsigned options) override {
         record("callFormatDrive " + std::to_string(drive) + " " + std::to_string(formatId) + " " + std::to_string(options));
+        if (beforeAsking) beforeAsking();
         platform::FormatRequest request;
         request.driveLetter = static_cast<char>('A' + drive);
         request.fileSystem = "FAT32";
         request.quick = (options & 1) == 0;
         if (!platform::confirmFormat(request)) return -2;
+        if (whileFormatting) whileFormatting();
         formatsConfirmed.push_back(request);
         return formatAnswer;
     }

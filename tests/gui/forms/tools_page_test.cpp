@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +27,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "card_mounts.h"
 #include "fake_engine.h"
@@ -276,6 +280,96 @@ TEST_F(ToolsPage, TheFormatDialogRefusesWhatIsNotRemovable) {
     EXPECT_TRUE(answer);
 }
 
+// The format runs beside the window: while the formatter writes, the window's loop goes round, the page says
+// that it formats with a wait cursor and its buttons greyed, a second click starts nothing and the window
+// does not close half-way; once it ends the outcome is told as before.
+TEST_F(ToolsPage, TheWindowKeepsAnsweringWhileItFormats) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool writing = false;
+    bool letGo = false;
+    engine_.whileFormatting = [&] {
+        std::unique_lock lock(mutex);
+        writing = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return letGo; });
+    };
+    const auto stillWriting = [&] {
+        const std::lock_guard lock(mutex);
+        return writing;
+    };
+    QString lineAtQuestion;
+    formatWrites_ = [&] { lineAtQuestion = window_->lbDriveCheck->text(); };
+    int ticks = 0;
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start();
+
+    pick('R');
+    window_->btnFormatDriveClick();
+    ASSERT_TRUE(waitFor(stillWriting));
+    const int before = ticks;
+    ASSERT_TRUE(waitFor([&] { return ticks >= before + 3; }));  // the loop goes round while the formatter writes
+    EXPECT_EQ(lineAtQuestion, QString::fromUtf8("Checking whether the drive is in use…"));
+    EXPECT_TRUE(window_->formatting());
+    EXPECT_TRUE(window_->driveChecking());
+    EXPECT_FALSE(window_->lbDriveCheck->isHidden());
+    EXPECT_EQ(window_->lbDriveCheck->text(), QString::fromUtf8("Formatting the drive…"));
+    EXPECT_EQ(window_->tabTools->cursor().shape(), Qt::WaitCursor);
+    for (QWidget* w : std::initializer_list<QWidget*>{window_->btnRefreshCleanDrive, window_->btnFormatDrive,
+                                                      window_->btnWipeDrive, window_->btnHomeFromTool, window_->cmbCleanDrive})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    window_->btnFormatDriveClick();
+    window_->btnWipeDriveClick();
+    window_->FormatDriveAfterWipe();
+    EXPECT_FALSE(window_->close());
+    QApplication::processEvents();
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
+    EXPECT_EQ(dialogs_, std::vector<std::string>{"frmFormatDrive"});
+    EXPECT_TRUE(prompts_.empty());
+
+    {
+        const std::lock_guard lock(mutex);
+        letGo = true;
+    }
+    changed.notify_all();
+    test::settle(*window_);
+    EXPECT_EQ(prompts_, std::vector<std::u16string>{u"Format Complete."});
+    EXPECT_EQ(engine_.formatsConfirmed.size(), 1u);
+    EXPECT_FALSE(window_->formatting());
+    EXPECT_TRUE(window_->lbDriveCheck->isHidden());
+    EXPECT_EQ(window_->tabTools->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(pageEnabled());
+}
+
+// A window destroyed while its format is about to ask waits for the format's end, and the question it
+// then asks is answered no: nothing is formatted and nothing is left running.
+TEST_F(ToolsPage, AWindowGoneWhileItsFormatChecksFormatsNothing) {
+    std::promise<void> letGo;
+    const std::shared_future<void> go = letGo.get_future().share();
+    std::atomic<bool> checking{false};
+    engine_.beforeAsking = [&] {
+        checking = true;
+        go.wait();
+    };
+    pick('R');
+    window_->btnFormatDriveClick();
+    ASSERT_TRUE(waitFor([&] { return checking.load(); }));
+    std::thread release([&] { letGo.set_value(); });
+    window_.reset();
+    release.join();
+    EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 1);
+    EXPECT_TRUE(engine_.formatsConfirmed.empty());
+    EXPECT_TRUE(dialogs_.empty());
+    EXPECT_TRUE(prompts_.empty());
+    QApplication::processEvents();  // the question queued for the window finds it gone
+    EXPECT_TRUE(dialogs_.empty());
+    engine_.beforeAsking = nullptr;
+    open();
+}
+
 TEST_F(ToolsPage, NoToTheWipeQuestionLeavesEverythingAsItWas) {
     answer_ = platform::kIdNo;
     pick('R');
@@ -309,6 +403,7 @@ TEST_F(ToolsPage, AFinishedWipeSuggestsAFormatThatStartsAMomentLater) {
     EXPECT_EQ(engine_.count("callFormatDrive 17 0 0"), 0);
     ASSERT_TRUE(waitFor([&] { return engine_.count("callFormatDrive 17 0 0") == 1; }));
     EXPECT_GE(sinceSuggestion.elapsed(), 250);
+    test::settle(*window_);  // the format runs beside the window: its dialog comes once it asks
     EXPECT_EQ(dialogs_, (std::vector<std::string>{"frmSuggestion", "frmFormatDrive"}));
     EXPECT_FALSE(window_->TimeWaitForFormat.isActive());
     QTest::qWait(400);
@@ -575,8 +670,9 @@ TEST_F(ToolsPage, WhileTheDriveRuleDoesNotAnswerTheWindowDoes) {
         EXPECT_EQ(prompts_, promptsAtOnce) << row.label;
         EXPECT_EQ(dialogs_, dialogsAtOnce) << row.label;
         EXPECT_EQ(engine_.calls(), callsAtOnce) << row.label;
-        // The format dialog took the button's answer: the rule was asked once.
-        EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
+        // The format dialog took the button's answer: the rule was asked once, and the format itself ran beside
+        // the window after it.
+        EXPECT_EQ(window_->driveChecksStarted(), before + (row.click == &TfrmMain::btnFormatDriveClick ? 2 : 1)) << row.label;
         EXPECT_FALSE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
         EXPECT_NE(window_->tabTools->cursor().shape(), Qt::WaitCursor) << row.label;
         EXPECT_TRUE(pageEnabled()) << row.label;
