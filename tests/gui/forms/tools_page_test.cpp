@@ -32,6 +32,7 @@
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
 #include "fake_system.h"
+#include "held_system.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 #include "test_host.h"
@@ -42,45 +43,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sendMessage;
 using test::FakeEngine;
+using test::HeldSystem;
 using test::waitFor;
-
-// A made-up system whose mount table is a FIFO: a read of it waits until the test lets the system answer, as
-// the rule waits on a FUSE driver that stopped. Let go, the reads waiting get the table, and later reads
-// find the table itself in the FIFO's place.
-class HeldSystem {
-public:
-    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()), table_(roots_.mountTable) {
-        fifo_ = table_ + ".held";
-        ::unlink(fifo_.c_str());
-        ::mkfifo(fifo_.c_str(), 0600);
-        roots_.mountTable = fifo_;
-    }
-    ~HeldSystem() {
-        if (!let_) letGo();  // a reader still waiting is let go, so its thread ends
-        ::unlink(fifo_.c_str());
-    }
-    const platform::SystemRoots& roots() const { return roots_; }
-    void letGo() {
-        let_ = true;
-        std::ifstream in(table_);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Opened for reading and writing, the FIFO opens at once and lets every reader waiting in open() go on.
-        const int fd = ::open(fifo_.c_str(), O_RDWR);
-        const std::string copy = fifo_ + ".table";
-        fs::copy_file(table_, copy, fs::copy_options::overwrite_existing);
-        ::rename(copy.c_str(), fifo_.c_str());
-        if (fd >= 0) {
-            if (::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "the held mount table was not written";
-            ::close(fd);
-        }
-    }
-
-private:
-    platform::SystemRoots roots_;
-    std::string table_;
-    std::string fifo_;
-    bool let_ = false;
-};
 
 class ToolsPage : public ::testing::Test {
 protected:
