@@ -148,11 +148,15 @@ bool TfrmMain::loadPreviewPicture(const std::string& path) {
     return true;
 }
 
-void TfrmMain::beginPreview(size_t item) {
+void TfrmMain::showPreparing(size_t item) {
     PreviewFailed = 0;
     setPhotoDetailsVisible(false);
     showFixedPicture(false);
     lblPreviewName->setText(QString::fromStdString(shownResults ? shownResults->name(item) : std::string("-")));
+}
+
+void TfrmMain::beginPreview(size_t item) {
+    showPreparing(item);
     previewCopyName_ = previewCopyName(++previewSerial_, shownResults ? shownResults->name(item) : std::string());
 }
 
