@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "card_mounts.h"
 #include "fake_engine.h"
@@ -518,8 +519,8 @@ TEST_F(ToolsPage, WhileTheDriveRuleDoesNotAnswerTheWindowDoes) {
         (window_.get()->*row.click)();
         EXPECT_TRUE(window_->driveChecking()) << row.label;
         EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
-        QTest::qWait(400);
-        EXPECT_GE(ticks, 4) << row.label << ": the window's loop came round while the rule was asked";
+        // The rule answers only once the test lets it: every tick is a round of the window's loop while it is asked.
+        EXPECT_TRUE(waitFor([&] { return ticks >= 4; })) << row.label << ": the window's loop came round while the rule was asked";
         EXPECT_TRUE(window_->driveChecking()) << row.label;
         EXPECT_TRUE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
         EXPECT_EQ(window_->lbDriveCheck->text(), QString::fromUtf8("Checking whether the drive is in use\u2026")) << row.label;
@@ -554,6 +555,7 @@ TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
     HeldSystem held(system_);
     open(held.roots());
     pick('R');
+    const std::set<pid_t> before = test::liveThreads();
     window_->btnWipeDriveClick();
     ASSERT_TRUE(window_->driveChecking());
     window_->btnHomeFromToolClick();
@@ -566,12 +568,16 @@ TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
     EXPECT_TRUE(pageEnabled());
     window_->btnFormatDriveClick();
     ASSERT_TRUE(window_->driveChecking());
+    const std::set<pid_t> checking = test::threadsSince(before);
+    ASSERT_FALSE(checking.empty());
     window_->show();
     EXPECT_TRUE(window_->close());
     EXPECT_FALSE(window_->driveChecking());
     window_.reset();
     held.letGo();
-    QTest::qWait(300);
+    // Both checks answer and end after the window is gone; whatever they posted finds nothing to act on.
+    ASSERT_TRUE(waitFor([&] { return test::allEnded(checking); }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(prompts_.empty());
     EXPECT_TRUE(dialogs_.empty());
     EXPECT_EQ(engine_.count("wipeDrive R"), 0);
