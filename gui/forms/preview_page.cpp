@@ -153,6 +153,9 @@ void TfrmMain::showPreparing(size_t item) {
     setPhotoDetailsVisible(false);
     showFixedPicture(false);
     lblPreviewName->setText(QString::fromStdString(shownResults ? shownResults->name(item) : std::string("-")));
+    // Its bytes come with its copy; those shown are another file's.
+    ListView1->setRowCount(0);
+    mmoAscii->clear();
 }
 
 void TfrmMain::beginPreview(size_t item) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTableWidget>
@@ -135,6 +136,11 @@ TEST_F(WindowPreview, WhatIsNoPictureShowsTheFixedPictureAndItsBytes) {
     preview({"REPORT.DOC"}, 0);
     ASSERT_TRUE(waitFor([&] { return window_->ListView1->rowCount() == 2; }));
     EXPECT_EQ(window_->ListView1->item(0, 1)->text(), "D0  CF  11  E0  20  6E  6F  74");
+    // A file whose copy failed has no bytes to show: the bytes of the file before are not its own.
+    preview({"REPORT.DOC", "gone.png"}, 1);
+    EXPECT_EQ(window_->PreviewFailed, 1);
+    EXPECT_EQ(window_->ListView1->rowCount(), 0);
+    EXPECT_TRUE(window_->mmoAscii->toPlainText().isEmpty());
 }
 
 // "Recoverable" of a deleted file is known once its preview has run: "100 %" when its picture showed,
