@@ -511,7 +511,8 @@ private:
     void setPhotoDetailsVisible(bool visible);
     void showFixedPicture(bool nothingToShow);  // "na.JPG" or, while preparing, "image_4.jpg"
     bool loadPreviewPicture(const std::string& path);
-    void beginPreview(size_t item);              // a new selection: the waiting picture, a new copy name
+    void showPreparing(size_t item);             // a selection: its name, the waiting picture, no details or bytes
+    void beginPreview(size_t item);              // a new selection's preview starts: showPreparing, a new copy name
     std::string previewCopyPath() const;         // where this preview's copy goes
     // After the copy: the picture (or a raw photo's thumbnail) shown, or "na.JPG" and PreviewFailed 1.
     void showPreview(int copyResult, const std::string& copyPath);

@@ -148,11 +148,18 @@ bool TfrmMain::loadPreviewPicture(const std::string& path) {
     return true;
 }
 
-void TfrmMain::beginPreview(size_t item) {
+void TfrmMain::showPreparing(size_t item) {
     PreviewFailed = 0;
     setPhotoDetailsVisible(false);
     showFixedPicture(false);
     lblPreviewName->setText(QString::fromStdString(shownResults ? shownResults->name(item) : std::string("-")));
+    // Its bytes come with its copy; those shown are another file's.
+    ListView1->setRowCount(0);
+    mmoAscii->clear();
+}
+
+void TfrmMain::beginPreview(size_t item) {
+    showPreparing(item);
     previewCopyName_ = previewCopyName(++previewSerial_, shownResults ? shownResults->name(item) : std::string());
 }
 

@@ -370,10 +370,13 @@ void TfrmMain::ShowItemDetails(size_t item) {
 }
 
 // The item is copied into the window's own temporary folder on the preview worker; a selection made
-// while a copy or a save runs waits, and only the last one waiting is shown.
+// while a copy or a save runs waits, and only the last one waiting is shown. A selection that waits shows
+// its waiting picture at once: the picture of the item before is not this item's (the copy under way keeps
+// its own name, so its files still go once it ends).
 void TfrmMain::startPreviewCopy(size_t item) {
     if (previewJob_->running() || m_iSaveProgress == 1) {
         pendingPreview_ = item;
+        showPreparing(item);
         return;
     }
     beginPreview(item);

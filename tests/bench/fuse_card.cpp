@@ -99,6 +99,11 @@ void FuseCard::pullAt(uint64_t offset, Pull how) {
     pullOffset_ = offset;
 }
 
+void FuseCard::failReadsAt(uint64_t offset, int error) {
+    failError_ = error;
+    failOffset_ = offset;
+}
+
 void FuseCard::serve() {
     std::vector<uint8_t> request(kRequestBuffer);
     for (;;) {
@@ -169,6 +174,10 @@ bool FuseCard::handle(const uint8_t* request, size_t bytes) {
             reply(in.unique, ENOENT, nullptr, 0);
             return true;
         }
+        if (failing_) {
+            reply(in.unique, failError_, nullptr, 0);
+            return true;
+        }
         // Nothing is kept by the kernel: every look at the card's name asks the card, so a pulled card is
         // seen at once.
         fuse_entry_out out{};
@@ -213,6 +222,12 @@ bool FuseCard::handle(const uint8_t* request, size_t bytes) {
         if (!pulled_ && last >= pullOffset_) {
             pull();
             if (!device_) return false;
+        }
+        if (last >= failOffset_) failing_ = true;
+        if (failing_) {
+            ++failed_;
+            reply(in.unique, failError_, nullptr, 0);
+            return true;
         }
         ++reads_;
         std::vector<uint8_t> data(std::min(read.size, kMaxTransfer));

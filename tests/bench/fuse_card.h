@@ -1,7 +1,8 @@
 // A card that goes away in the middle of a scan, at a read the test chose: an image file served read-only
 // through FUSE by the test process itself, which unmounts it or drops its driver while that read is in
-// flight. The test hears of every read the card serves, so it knows the scan was under way when the card
-// went, without a timer.
+// flight, or answers that read and every later one with an error of its choice while staying mounted. The
+// test hears of every read the card serves, so it knows the scan was under way when the card went, without
+// a timer.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,14 @@ public:
     bool pulled() const { return pulled_; }
     uint64_t readsServed() const { return reads_; }
 
+    // From the first read of a byte at or past `offset` on, every read and every look-up of the card's name
+    // is answered with `error` (an errno), while the card stays mounted and the file held open still answers
+    // for itself (as a driver cut off from what it serves answers from what it keeps): the medium checks
+    // find the held file as it was and its name only unreachable, so what a scan makes of the card comes
+    // from the error of its reads alone.
+    void failReadsAt(uint64_t offset, int error);
+    uint64_t readsFailed() const { return failed_; }
+
 private:
     void serve();
     bool handle(const uint8_t* request, size_t bytes);  // false: the card is gone, stop serving
@@ -58,6 +67,10 @@ private:
     std::atomic<Pull> pullHow_{Pull::Unmounted};
     std::atomic<bool> pulled_{false};
     std::atomic<uint64_t> reads_{0};
+    std::atomic<uint64_t> failOffset_{UINT64_MAX};
+    std::atomic<int> failError_{0};
+    std::atomic<bool> failing_{false};
+    std::atomic<uint64_t> failed_{0};
     std::thread server_;
 };
 

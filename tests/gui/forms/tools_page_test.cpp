@@ -29,6 +29,7 @@
 #include <memory>
 #include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "card_mounts.h"
@@ -36,6 +37,7 @@
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
 #include "fake_system.h"
+#include "held_system.h"
 #include "forms/picture_button.h"
 #include "forms/tool_dialogs.h"
 #include "test_host.h"
@@ -46,45 +48,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::sendMessage;
 using test::FakeEngine;
+using test::HeldSystem;
 using test::waitFor;
-
-// A made-up system whose mount table is a FIFO: a read of it waits until the test lets the system answer, as
-// the rule waits on a FUSE driver that stopped. Let go, the reads waiting get the table, and later reads
-// find the table itself in the FIFO's place.
-class HeldSystem {
-public:
-    explicit HeldSystem(const kv::test::FakeSystem& system) : roots_(system.roots()), table_(roots_.mountTable) {
-        fifo_ = table_ + ".held";
-        ::unlink(fifo_.c_str());
-        ::mkfifo(fifo_.c_str(), 0600);
-        roots_.mountTable = fifo_;
-    }
-    ~HeldSystem() {
-        if (!let_) letGo();  // a reader still waiting is let go, so its thread ends
-        ::unlink(fifo_.c_str());
-    }
-    const platform::SystemRoots& roots() const { return roots_; }
-    void letGo() {
-        let_ = true;
-        std::ifstream in(table_);
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        // Opened for reading and writing, the FIFO opens at once and lets every reader waiting in open() go on.
-        const int fd = ::open(fifo_.c_str(), O_RDWR);
-        const std::string copy = fifo_ + ".table";
-        fs::copy_file(table_, copy, fs::copy_options::overwrite_existing);
-        ::rename(copy.c_str(), fifo_.c_str());
-        if (fd >= 0) {
-            if (::write(fd, text.data(), text.size()) < 0) ADD_FAILURE() << "the held mount table was not written";
-            ::close(fd);
-        }
-    }
-
-private:
-    platform::SystemRoots roots_;
-    std::string table_;
-    std::string fifo_;
-    bool let_ = false;
-};
 
 class ToolsPage : public ::testing::Test {
 protected:
@@ -649,8 +614,8 @@ TEST_F(ToolsPage, WhileTheDriveRuleDoesNotAnswerTheWindowDoes) {
         (window_.get()->*row.click)();
         EXPECT_TRUE(window_->driveChecking()) << row.label;
         EXPECT_EQ(window_->driveChecksStarted(), before + 1) << row.label;
-        QTest::qWait(400);
-        EXPECT_GE(ticks, 4) << row.label << ": the window's loop came round while the rule was asked";
+        // The rule answers only once the test lets it: every tick is a round of the window's loop while it is asked.
+        EXPECT_TRUE(waitFor([&] { return ticks >= 4; })) << row.label << ": the window's loop came round while the rule was asked";
         EXPECT_TRUE(window_->driveChecking()) << row.label;
         EXPECT_TRUE(window_->lbDriveCheck->isVisibleTo(window_.get())) << row.label;
         EXPECT_EQ(window_->lbDriveCheck->text(), QString::fromUtf8("Checking whether the drive is in use\u2026")) << row.label;
@@ -686,6 +651,7 @@ TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
     HeldSystem held(system_);
     open(held.roots());
     pick('R');
+    const std::set<pid_t> before = test::liveThreads();
     window_->btnWipeDriveClick();
     ASSERT_TRUE(window_->driveChecking());
     window_->btnHomeFromToolClick();
@@ -698,12 +664,16 @@ TEST_F(ToolsPage, AnAnswerThatComesAfterThePageWasLeftIsDropped) {
     EXPECT_TRUE(pageEnabled());
     window_->btnFormatDriveClick();
     ASSERT_TRUE(window_->driveChecking());
+    const std::set<pid_t> checking = test::threadsSince(before);
+    ASSERT_FALSE(checking.empty());
     window_->show();
     EXPECT_TRUE(window_->close());
     EXPECT_FALSE(window_->driveChecking());
     window_.reset();
     held.letGo();
-    QTest::qWait(300);
+    // Both checks answer and end after the window is gone; whatever they posted finds nothing to act on.
+    ASSERT_TRUE(waitFor([&] { return test::allEnded(checking); }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(prompts_.empty());
     EXPECT_TRUE(dialogs_.empty());
     EXPECT_EQ(engine_.count("wipeDrive R"), 0);

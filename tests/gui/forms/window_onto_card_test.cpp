@@ -272,8 +272,8 @@ TEST(WindowOntoCardUntold, NextChecksBesideTheWindowWhileTheRuleWaits) {
     ticker.start(50);
     const uint64_t before = window->driveChecksStarted();
     window->btnNext->click();
-    QTest::qWait(400);
-    EXPECT_GE(ticks, 4) << "the window's loop came round while the rule was asked";
+    // The table answers only once the test writes it: every tick is a round of the window's loop while it is asked.
+    EXPECT_TRUE(test::waitFor([&] { return ticks >= 4; })) << "the window's loop came round while the rule was asked";
     EXPECT_TRUE(window->driveChecking());
     EXPECT_TRUE(window->lblDriveCheck->isVisibleTo(window.get()));
     EXPECT_EQ(window->lblDriveCheck->text(),

@@ -1,19 +1,25 @@
 // The picture preview of a selected found file against the fake engine: each picture kind the loader
 // reads, files that are no picture, "Recoverable" after the preview, the preview following the view in
-// front, each result code of the raw preview with the photo details, and the private temporary folder
-// empty after every preview.
+// front, a selection that waits for a save, each result code of the raw preview with the photo details,
+// and the private temporary folder empty after every preview.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QTableWidget>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string_view>
 
@@ -130,6 +136,11 @@ TEST_F(WindowPreview, WhatIsNoPictureShowsTheFixedPictureAndItsBytes) {
     preview({"REPORT.DOC"}, 0);
     ASSERT_TRUE(waitFor([&] { return window_->ListView1->rowCount() == 2; }));
     EXPECT_EQ(window_->ListView1->item(0, 1)->text(), "D0  CF  11  E0  20  6E  6F  74");
+    // A file whose copy failed has no bytes to show: the bytes of the file before are not its own.
+    preview({"REPORT.DOC", "gone.png"}, 1);
+    EXPECT_EQ(window_->PreviewFailed, 1);
+    EXPECT_EQ(window_->ListView1->rowCount(), 0);
+    EXPECT_TRUE(window_->mmoAscii->toPlainText().isEmpty());
 }
 
 // "Recoverable" of a deleted file is known once its preview has run: "100 %" when its picture showed,
@@ -201,6 +212,60 @@ TEST_F(WindowPreview, ThePreviewFollowsTheViewInFront) {
     EXPECT_EQ(window_->lblFile->text(), "b.jpg");
     window_->pgResults->setCurrentWidget(window_->tabListView);
     ASSERT_TRUE(shows("b.jpg"));  // the list's own selection, row 1
+    ASSERT_TRUE(waitFor([&] { return tempFiles().empty(); }));
+}
+
+// A selection made while a save runs is previewed once the save has ended; until then the preview shows
+// that selection's name and the waiting picture, never the picture of the file selected before it.
+TEST_F(WindowPreview, ASelectionThatWaitsForASaveShowsItsWaitingPictureAtOnce) {
+    sources_ = {{"a.jpg", kSamples / "Canon.jpg"}, {"b.png", kSamples / "PNG.png"}};
+    preview({"a.jpg", "b.png"}, 0);
+    ASSERT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+
+    // The save's copy waits in the engine until the test lets it go; the previews' copies do not.
+    struct Held {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool entered = false;
+        bool open = false;
+    };
+    const auto held = std::make_shared<Held>();
+    const std::string out = (dir_ / "out").string();
+    const auto copy = engine_.saveScript;
+    engine_.saveScript = [held, out, copy](const std::string& name, const std::string& target, platform::WhenTaken when,
+                                           std::string* written) {
+        if (target.rfind(out, 0) != 0) return copy(name, target, when, written);
+        std::unique_lock lock(held->mutex);
+        held->entered = true;
+        held->changed.notify_all();
+        held->changed.wait_for(lock, std::chrono::seconds(60), [&] { return held->open; });  // the bound guards against a hang
+        return 3;
+    };
+    fs::create_directories(out);
+    window_->txtSaveFolder->setText(QString::fromStdString(out));
+    window_->chkSelectAll->click();
+    window_->btnSaveClick();
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(held->mutex);
+        return held->entered;
+    }));
+    ASSERT_EQ(window_->m_iSaveProgress, 1);
+
+    window_->chkLstRecoveredFile->setCurrentIndex(window_->listModel->index(1));
+    EXPECT_EQ(window_->lblFile->text(), "b.png");
+    EXPECT_EQ(window_->lblPreviewName->text(), "b.png");
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Preparing);
+    EXPECT_EQ(window_->PreviewFailed, 0);
+
+    {
+        const std::lock_guard lock(held->mutex);
+        held->open = true;
+        held->changed.notify_all();
+    }
+    ASSERT_TRUE(waitFor([&] { return window_->m_iSaveProgress == 0; }));
+    ASSERT_TRUE(waitFor([&] { return window_->previewPicture != TfrmMain::PreviewPicture::Preparing; }));
+    EXPECT_EQ(window_->previewPicture, TfrmMain::PreviewPicture::Shown);
+    EXPECT_EQ(window_->lblPreviewName->text(), "b.png");
     ASSERT_TRUE(waitFor([&] { return tempFiles().empty(); }));
 }
 
