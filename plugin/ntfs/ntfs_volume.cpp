@@ -819,11 +819,14 @@ bool NtfsVolume::SecondPlaceTaken(uint64_t record) const {
 }
 
 bool NtfsVolume::AnyClusterInUse(const std::vector<DataRun>& runs) {
+    // Only what the $Bitmap says counts here: a cluster it says nothing about claims nothing.
+    if (!bitmapLoaded_) LoadBitmap();
+    const uint64_t told = std::min(boot_.clusterCount, timesSaturated(bitmapBytes_, 8));
     uint64_t looked = 0;
     for (const DataRun& r : runs) {
         if (r.sparse) continue;
         for (uint64_t i = 0; i < r.clusterCount && looked < boot_.clusterCount; ++i, ++looked)
-            if (IsClusterInUse(r.lcn + i)) return true;
+            if (r.lcn + i < told && IsClusterInUse(r.lcn + i)) return true;
     }
     return false;
 }

@@ -170,7 +170,8 @@ public:
     void TakeSecondPlace(uint64_t record);
     bool SecondPlaceTaken(uint64_t record) const;
     // Whether the clusters of a deleted copy's data are claimed on the volume: the $Bitmap marks one of them
-    // in use (at most the volume's cluster count looked at).
+    // in use (at most the volume's cluster count looked at; a cluster the $Bitmap says nothing about, or a
+    // volume whose $Bitmap cannot be read, claims nothing).
     bool AnyClusterInUse(const std::vector<DataRun>& runs);
 
     // The records from `first` (at least 1, at most `most`) that the map holds alike: all on the volume, or
