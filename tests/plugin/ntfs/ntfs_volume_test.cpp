@@ -11,6 +11,7 @@
 #include <map>
 
 #include "kelvane/codes.h"
+#include "ntfs/ntfs_quick.h"
 #include "plugin/ntfs/ntfs_image.h"
 
 namespace kv::ntfs {
@@ -435,6 +436,17 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         ASSERT_EQ(listed.size(), 1u) << "listed once";
         EXPECT_EQ(listed[0].recordsDisagree, c.read == Read::Neither);
         EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.read == Read::SecondCopy);
+        // The quick scan of the same volume, the map proven: the copies found at both places are one file.
+        const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
+        EXPECT_EQ(quick.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
+        std::vector<QuickFile> found;
+        for (const QuickFile& f : quick.files)
+            if (f.number == victim_.record) found.push_back(f);
+        ASSERT_EQ(found.size(), 1u) << "the quick scan lists it once";
+        EXPECT_EQ(found[0].recordsDisagree, c.read == Read::Neither);
+        if (!alike) {
+            EXPECT_EQ(found[0].recordOffset, c.read == Read::SecondCopy ? atSecond : atMap);
+        }
         if (c.read == Read::Neither) continue;
         const auto proven = o.volume->ProvenMap("drive K");
         ASSERT_NE(proven, nullptr);
