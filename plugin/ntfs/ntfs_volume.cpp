@@ -245,34 +245,27 @@ uint64_t ceilDiv(uint64_t value, uint64_t by) { return value / by + (value % by 
 // value * by, saturated.
 uint64_t timesSaturated(uint64_t value, uint64_t by) { return by != 0 && value > UINT64_MAX / by ? UINT64_MAX : value * by; }
 
-// The clusters the runs judged so far name, as disjoint [first, end) stretches: whether a run names one of them
-// again, in logarithmic time, so a run list of a million runs costs no more than its reads.
-class NamedClusters {
-public:
-    bool Overlaps(const DataRun& run) const {
-        const uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
-        const auto after = stretches_.upper_bound(first);
-        if (after != stretches_.end() && after->first < end) return true;
-        return after != stretches_.begin() && std::prev(after)->second > first;
-    }
-    void Add(const DataRun& run) {
-        uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
-        auto at = stretches_.upper_bound(first);
-        if (at != stretches_.begin() && std::prev(at)->second >= first) {
-            --at;
-            first = at->first;
-            end = std::max(end, at->second);
-            at = stretches_.erase(at);
-        }
-        for (; at != stretches_.end() && at->first <= end; at = stretches_.erase(at)) end = std::max(end, at->second);
-        stretches_.emplace(first, end);
-    }
-
-private:
-    std::map<uint64_t, uint64_t> stretches_;  // first cluster -> past the last
-};
-
 }  // namespace
+
+bool NamedClusters::Overlaps(const DataRun& run) const {
+    const uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+    const auto after = stretches_.upper_bound(first);
+    if (after != stretches_.end() && after->first < end) return true;
+    return after != stretches_.begin() && std::prev(after)->second > first;
+}
+
+void NamedClusters::Add(const DataRun& run) {
+    uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+    auto at = stretches_.upper_bound(first);
+    if (at != stretches_.begin() && std::prev(at)->second >= first) {
+        --at;
+        first = at->first;
+        end = std::max(end, at->second);
+        at = stretches_.erase(at);
+    }
+    for (; at != stretches_.end() && at->first <= end; at = stretches_.erase(at)) end = std::max(end, at->second);
+    stretches_.emplace(first, end);
+}
 
 int NtfsVolume::ProveMftMap() {
     if (mapProven_) return 0;
@@ -1025,13 +1018,6 @@ int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const 
     return 0;
 }
 
-struct ContestedClusters::Union {
-    NamedClusters clusters;
-};
-
-ContestedClusters::ContestedClusters() : union_(std::make_unique<Union>()) {}
-ContestedClusters::~ContestedClusters() = default;
-
 bool ContestedClusters::Add(const std::vector<DataRun>& runs, uint64_t record, size_t owner) {
     size_t count = 0;
     for (const DataRun& r : runs) count += r.sparse || r.clusterCount == 0 ? 0 : 1;
@@ -1039,7 +1025,7 @@ bool ContestedClusters::Add(const std::vector<DataRun>& runs, uint64_t record, s
     for (const DataRun& r : runs) {
         if (r.sparse || r.clusterCount == 0) continue;
         stretches_.push_back(Stretch{r.lcn, r.lcn + r.clusterCount, record, owner});
-        union_->clusters.Add(r);
+        union_.Add(r);
     }
     return true;
 }
@@ -1047,7 +1033,7 @@ bool ContestedClusters::Add(const std::vector<DataRun>& runs, uint64_t record, s
 void ContestedClusters::Claim(const std::vector<DataRun>& runs, uint64_t record, std::vector<bool>& claimed) const {
     for (const DataRun& r : runs) {
         // Most records name none of these clusters: one look in the merged stretches tells.
-        if (r.sparse || r.clusterCount == 0 || !union_->clusters.Overlaps(r)) continue;
+        if (r.sparse || r.clusterCount == 0 || !union_.Overlaps(r)) continue;
         const uint64_t end = r.lcn + r.clusterCount;
         for (const Stretch& s : stretches_)
             if (s.record != record && s.first < end && r.lcn < s.end && s.owner < claimed.size()) claimed[s.owner] = true;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,14 +78,21 @@ NewerCopy newerByClocks(const RecordCopy& first, const RecordCopy& second);
 // clusters are taken again in the normal course), so it never overrides one. Neither where nothing tells.
 NewerCopy newerCopy(const RecordCopy& first, const RecordCopy& second);
 
+// Clusters named so far, as disjoint [first, end) stretches: whether a run names one of them again, in
+// logarithmic time, so a run list of a million runs costs no more than its reads.
+class NamedClusters {
+public:
+    bool Overlaps(const DataRun& run) const;
+    void Add(const DataRun& run);
+
+private:
+    std::map<uint64_t, uint64_t> stretches_;  // first cluster -> past the last
+};
+
 // The clusters of the copies of records in two places that no clock told apart, each with its owner (an index
 // the caller gives): which of them the data of other records names.
 class ContestedClusters {
 public:
-    ContestedClusters();
-    ~ContestedClusters();
-    ContestedClusters(const ContestedClusters&) = delete;
-    ContestedClusters& operator=(const ContestedClusters&) = delete;
     // The clusters of `owner`, a copy of record `record`; false (nothing taken) past kMaxStretches.
     bool Add(const std::vector<DataRun>& runs, uint64_t record, size_t owner);
     // Sets claimed[owner] for every owner of another record than `record` whose clusters `runs` name.
@@ -98,8 +106,7 @@ private:
         size_t owner;
     };
     std::vector<Stretch> stretches_;
-    struct Union;
-    std::unique_ptr<Union> union_;  // all of them merged: most records touch none
+    NamedClusters union_;  // all of them merged: most records touch none
 };
 
 // What the scan and the recovery need of one base record.
