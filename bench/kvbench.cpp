@@ -22,7 +22,9 @@
 // ended without results (the volume was not recognised, the plug-in cannot do that scan), 2 wrong arguments
 // or no such image, 3 KVBENCH_READS is set and the bytes read or the image's size cannot be told, 4 the scan
 // handed over its results but could not read part of the drive, 5 a found file could not be saved, 6 the
-// drive went away during the scan. Each but 0 and 2 says why on stderr.
+// drive went away during the scan, 7 the scan read the whole drive but two records of some files disagree
+// (nothing on the drive tells which is newer; those files are listed and their saves fail). Each but 0 and 2
+// says why on stderr.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -254,7 +256,8 @@ int main(int argc, char** argv) {
     kv::bench::Ending ending;
     ending.results = outcome.results;
     ending.driveGone = outcome.disconnected;
-    ending.incomplete = outcome.result != 0 && outcome.result != kv::kCancelled;
+    ending.recordsDisagree = outcome.result == kv::kRecordsDisagree;
+    ending.incomplete = outcome.result != 0 && outcome.result != kv::kCancelled && !ending.recordsDisagree;
     ending.saveFailed = saved.failed;
     if (countReads) {
         const uint64_t imageBytes = imageSize(image, info);
@@ -283,6 +286,10 @@ int main(int argc, char** argv) {
     else if (!outcome.results) std::fprintf(stderr, "kvbench: the scan ended without results\n");
     else if (ending.incomplete)
         std::fprintf(stderr, "kvbench: the scan did not complete: part of the drive could not be read (answer %d)\n",
+                     outcome.result);
+    else if (ending.recordsDisagree)
+        std::fprintf(stderr, "kvbench: the scan read the whole drive, but two records of some files disagree and "
+                             "nothing tells which is newer: those files are listed and not saved (answer %d)\n",
                      outcome.result);
     if (saved.failed != 0)
         std::fprintf(stderr, "kvbench: %llu found file(s) could not be saved\n",

@@ -20,9 +20,10 @@ With --reads, the reads (pread64 calls, under strace) of the saves on the sound 
     lying_mft_runs.py lie IMAGE LIE [VICTIM]
 
 --told-apart: on the 12-run volume, the lies of TOLD_APART (the two copies of record 0 lying in different
-runs, the mirror naming a stale copy of a run or every cluster, a record rewritten between the scan and the
-save, under gdb): found, saved, byte-identical, saved with another file's bytes, what kvbench said, its answer
-and the scan's bytes read, beside the other build and TSK. `lie` makes one of those lies on an image of that
+runs, the mirror or record 0 naming a stale copy of a run or the mirror every cluster, a record rewritten
+between the scan and the save, under gdb): found, saved, byte-identical, saved with another file's bytes, what
+kvbench said, its answer and the scan's bytes read, for the deleted-file scan and the quick scan, beside the
+other build and TSK. `lie` makes one of those lies on an image of that
 volume (the tests use it) and prints the victim and the other file.
 """
 import os
@@ -329,6 +330,11 @@ TOLD_APART = [
                              "initialised size kept"),
     ("rewritten", "the victim's record rewritten in place between the scan and the save: its run names another "
                   "deleted file's clusters, its sequence number and flags kept"),
+    ("stale-run-in-record-0", "record 0 names a stale copy of the victim's run (its record naming another deleted "
+                              "file's clusters), the mirror the live run"),
+    ("stale-run-tie", "record 0 names a stale copy of the victim's run, its record there naming free clusters that "
+                      "no record names (holding another deleted file's bytes), the mirror the live run: nothing "
+                      "tells the two records apart"),
 ]
 
 
@@ -379,6 +385,34 @@ def tell_apart(image, row, victim_name=None):
             own[last][1] = None
             write_attribute_runs(image, mft, boot["record"], own)
         return victim, other
+    if row in ("stale-run-in-record-0", "stale-run-tie"):
+        j = run_of(runs, boot, v[0])
+        count, lcn = runs[j]
+        copy = free_clusters(image, boot, runs, count)
+        with open(image, "r+b") as f:
+            f.seek(lcn * boot["cluster"])
+            held = f.read(count * boot["cluster"])
+            f.seek(copy * boot["cluster"])
+            f.write(held)
+        vcn = sum(c for c, _ in runs[:j])
+        stale = copy * boot["cluster"] + v[0] * boot["record"] - vcn * boot["cluster"]
+        named = deleted[other][3]
+        if row == "stale-run-tie":
+            # The other file's bytes again, in clusters the $Bitmap shows free and no record names.
+            need = sum(c for c, _ in named)
+            loose = free_clusters(image, boot, runs, need, avoid=[(copy, count)])
+            with open(image, "r+b") as f:
+                for c, l in named:
+                    f.seek(l * boot["cluster"])
+                    held = f.read(c * boot["cluster"])
+                    f.seek((loose + sum(x for x, _ in named[:named.index([c, l])])) * boot["cluster"])
+                    f.write(held)
+            named = [[need, loose]]
+        write_attribute_runs(image, stale, boot["record"], named, v[4])
+        lying = [list(x) for x in runs]
+        lying[j][1] = copy
+        write_attribute_runs(image, mft, boot["record"], lying)
+        return victim, other
     if row == "each-copy-one-run":
         own = [list(x) for x in runs]
         own[len(runs) // 2][1] = None
@@ -416,14 +450,14 @@ def kvbench(binary, image, out):
     return found, saved, "did not complete" in p.stderr, p.returncode
 
 
-def kvbench_told_apart(binary, image, out, rewrite=None):
+def kvbench_told_apart(binary, image, out, rewrite=None, mode="scan"):
     """kvbench scan with its saves and the scan's bytes read: (found, saved, failed, said, answer, read). With
     `rewrite` (a shell command), it runs under gdb and the command changes the image when the first save begins."""
     shutil.rmtree(out, ignore_errors=True)
     env = dict(os.environ)
     env.pop("KELVANE_DRIVES", None)
     env["KVBENCH_READS"] = "1"
-    command = [binary, "scan", image, out]
+    command = [binary, mode, image, out]
     if rewrite:
         command = ["gdb", "-q", "-batch", "-ex", "set breakpoint pending on",
                    "-ex", "break kv::engine::SaveDeletedFileTo", "-ex", "run", "-ex", "shell " + rewrite,
@@ -434,16 +468,22 @@ def kvbench_told_apart(binary, image, out, rewrite=None):
     r = re.search(r"read_bytes (\d+)", p.stdout)
     answer = re.search(r"exited with code (\d+)", p.stdout) if rewrite else None
     code = int(answer.group(1)) if answer else (0 if rewrite else p.returncode)
-    said = [w for w in ("did not complete", "could not be saved") if w in p.stderr + p.stdout]
+    said = [w for w in ("did not complete", "disagree", "could not be saved") if w in p.stderr + p.stdout]
     return found, saved, failed, ", ".join(said) or "-", code, int(r.group(1)) if r else 0
 
 
-def other_bytes(out, expected):
+def saved_key(root, name, by_name):
+    """A saved file's key in the expected bytes: its folder and name, or (`by_name`) its name without the
+    extension a quick scan's save may add."""
+    return os.path.splitext(name)[0] if by_name else os.path.basename(root) + "/" + name
+
+
+def other_bytes(out, expected, by_name=False):
     """Saved files of the volume whose bytes are not their own: (count, "name = whose bytes" for each)."""
     names = []
     for root, _, files in os.walk(out):
         for name in files:
-            key = os.path.basename(root) + "/" + name
+            key = saved_key(root, name, by_name)
             with open(os.path.join(root, name), "rb") as f:
                 data = f.read()
             if key in expected and data != expected[key]:
@@ -476,6 +516,16 @@ def told_apart_rows(build, other, tool, work):
             print("| %s | %s | %d | %d (failed %d) | %d | %d %s | %s | %d | %.1f |" % (
                 row, label, found, saved, failed, identical(out, expected), n, " ".join(names), said, code,
                 read / 1e6), flush=True)
+            if rewrite:
+                continue
+            # The quick scan of the same image: every file it finds by its record, live ones too, by name.
+            found, saved, failed, said, code, read = kvbench_told_apart(binary, image, out, mode="quick")
+            everything = {"f%d" % i: pattern_bytes(VOLUMES["12"][2][1], VOLUMES["12"][2][2] + i)
+                          for i in range(VOLUMES["12"][2][0])}
+            n, names = other_bytes(out, everything, by_name=True)
+            print("| %s | %s, quick | %d | %d (failed %d) | %d | %d %s | %s | %d | %.1f |" % (
+                row, label, found, saved, failed, identical(out, everything, by_name=True), n, " ".join(names),
+                said, code, read / 1e6), flush=True)
         if have_tsk:
             shutil.copyfile(sound, image)
             if row != "rewritten":
@@ -497,11 +547,11 @@ def told_apart_rows(build, other, tool, work):
                   "error" if p.returncode else "-", p.returncode), flush=True)
 
 
-def identical(out, expected):
+def identical(out, expected, by_name=False):
     same = 0
     for root, _, files in os.walk(out):
         for name in files:
-            key = os.path.basename(root) + "/" + name
+            key = saved_key(root, name, by_name)
             if key in expected:
                 with open(os.path.join(root, name), "rb") as f:
                     same += f.read() == expected[key]

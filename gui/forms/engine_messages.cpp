@@ -150,6 +150,9 @@ std::u16string TfrmMain::scanEndWarning() const {
     };
     // A scan that sent its results searched the drive, but its reads ended it before its end: what it found
     // is listed, and the page says that it did not complete.
+    // A scan that read everything but found two records of some files that disagree lists them and says so.
+    if (scanResultsCame && scanResultCode == kRecordsDisagree)
+        return lang::LocalizedMessageText(tables_, tables_.g_ScanFoundRecordsThatDisagree);
     if (scanResultsCame) return withArgs(tables_.g_ScanEndedOnReadError, QString::number(scanResultCode));
     // The scan that carves the raw drive, and recovers the files of a drive whose file system cannot be read:
     // the quick scan is chosen beside it on its page, the deleted-file scan is left for the page it is on.

@@ -141,6 +141,7 @@ struct TLangTables {
     LangTable g_DriveCouldNotBeRead;
     LangTable g_NoFileSystemFound;     // "%1" the name of the scan that carves the raw drive
     LangTable g_ScanEndedOnReadError;  // "%1" the error
+    LangTable g_ScanFoundRecordsThatDisagree;
     LangTable g_Donotemptynewfilename;
     LangTable g_Doyouwanttoreplace;
     LangTable g_SaveSucceeded;

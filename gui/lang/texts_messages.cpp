@@ -276,6 +276,21 @@ const TextRow kMessageRows[] = {
         u"El análisis no se completó: no se pudo leer una parte de la unidad (error %1). Se muestran los archivos encontrados en el resto.",  // es
         u"Tarama tamamlanmadı: sürücünün bir bölümü okunamadı (hata %1). Kalan bölümde bulunan dosyalar listelenmiştir.",  // tr
     }},
+    {"g_ScanFoundRecordsThatDisagree", &TLangTables::g_ScanFoundRecordsThatDisagree, {
+        u"The scan read the whole drive, but two records of some files disagree and nothing on the drive tells which is newer. Those files are listed; they cannot be saved.",  // en
+        u"Die Suche hat das ganze Laufwerk gelesen, aber zwei Einträge einiger Dateien widersprechen sich, und nichts auf dem Laufwerk zeigt, welcher neuer ist. Diese Dateien sind aufgeführt; sie können nicht gespeichert werden.",  // de
+        u"扫描已读取整个驱动器，但某些文件的两条记录互相矛盾，驱动器上没有任何信息表明哪一条更新。这些文件已列出，但无法保存。",  // zh_CN
+        u"掃描已讀取整個磁碟機，但某些檔案的兩筆記錄互相矛盾，磁碟機上沒有任何資訊表明哪一筆較新。這些檔案已列出，但無法儲存。",  // zh_TW
+        u"Prohledávání přečetlo celou jednotku, ale dva záznamy některých souborů si odporují a nic na jednotce neukazuje, který je novější. Tyto soubory jsou uvedeny; nelze je uložit.",  // cs
+        u"L'analyse a lu tout le lecteur, mais deux enregistrements de certains fichiers se contredisent et rien sur le lecteur n'indique lequel est le plus récent. Ces fichiers sont listés ; ils ne peuvent pas être enregistrés.",  // fr
+        u"La scansione ha letto l'intera unità, ma due record di alcuni file non concordano e nulla sull'unità indica quale sia il più recente. Questi file sono elencati; non possono essere salvati.",  // it
+        u"スキャンはドライブ全体を読み取りましたが、一部のファイルの 2 つのレコードが食い違っており、どちらが新しいかを示す情報がドライブにありません。これらのファイルは一覧に表示されますが、保存できません。",  // ja
+        u"검사가 드라이브 전체를 읽었지만 일부 파일의 두 레코드가 서로 일치하지 않으며, 어느 쪽이 최신인지 드라이브에서 알 수 없습니다. 해당 파일은 목록에 표시되지만 저장할 수 없습니다.",  // ko
+        u"Skanowanie odczytało cały dysk, ale dwa rekordy niektórych plików są ze sobą sprzeczne i nic na dysku nie wskazuje, który jest nowszy. Te pliki są wyświetlone; nie można ich zapisać.",  // pl
+        u"Сканирование прочитало весь диск, но две записи некоторых файлов расходятся, и ничто на диске не показывает, какая из них новее. Эти файлы показаны в списке; их нельзя сохранить.",  // ru
+        u"El análisis leyó toda la unidad, pero dos registros de algunos archivos no coinciden y nada en la unidad indica cuál es más reciente. Esos archivos se muestran; no se pueden guardar.",  // es
+        u"Tarama sürücünün tamamını okudu, ancak bazı dosyaların iki kaydı birbiriyle çelişiyor ve sürücüde hangisinin daha yeni olduğunu gösteren bir şey yok. Bu dosyalar listelenmiştir; kaydedilemezler.",  // tr
+    }},
 };
 
 }  // namespace

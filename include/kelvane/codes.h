@@ -23,6 +23,7 @@ enum Result : int {
     kCancelled = 102,
     kPathTooLong = 206,       // ERROR_FILENAME_EXCED_RANGE
     kDeviceRemoved = 1006,    // ERROR_FILE_INVALID: the device behind an open handle went away
+    kRecordsDisagree = 1392,  // ERROR_FILE_CORRUPT: a scan read everything, but two records of some files disagree
 };
 
 // Windows error codes that the platform layer answers for errno values.

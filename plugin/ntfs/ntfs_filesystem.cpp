@@ -237,9 +237,13 @@ int CNTFSFileSystem::ScanDrive() {
     }
     // What each listed record said, for the saves that follow.
     auto listing = std::make_shared<ScanListing>();
+    for (const FoundFile& f : outcome.files)
+        if (f.recordsDisagree) listing->disagreeing.insert(makeReference(f.record, f.sequence));
     listing->medium = MediumName();
     for (const FoundFile& f : outcome.files) listing->byReference.emplace(makeReference(f.record, f.sequence), f.listing);
     m_pListing = std::move(listing);
+    // The map with the places the scan chose for records standing in two, for the saves that follow.
+    if (auto proven = m_pVolume->ProvenMap(MediumName())) m_pProvenMap = std::move(proven);
     PostResults(outcome);
     return outcome.result;
 }
@@ -251,7 +255,9 @@ const std::string* CNTFSFileSystem::ListedAs(uint64_t reference) {
 }
 
 SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file) {
-    const SameFile answer = checkDeletedFile(*m_pVolume, reference, sizeBytes, ListedAs(reference), file);
+    const bool disagreeing = ListedAs(reference) != nullptr && m_pListing->disagreeing.count(reference) != 0;
+    const SameFile answer = disagreeing ? SameFile::RecordsDisagree
+                                        : checkDeletedFile(*m_pVolume, reference, sizeBytes, ListedAs(reference), file);
     if (answer != SameFile::Same)
         platform::debugOutput("fsntfs: record " + std::to_string(recordOf(reference)) + " not saved: " +
                               sameFileReason(answer) + "\n");
@@ -335,6 +341,8 @@ int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
     if (const int rc = OpenDriveBootSector(driveLetter); rc != 0) return rc;
     const BootSector& boot = m_pVolume->Boot();
     CancelScope cancelScope(*this);
+    // The MFT's map, where it can be proven, tells which records stand in two places: each is listed once.
+    if (m_pVolume->LoadLayout() == 0) m_pVolume->ProveMftMap();
 
     const auto quickReport = [&](const char* kind, uint64_t value) {
         QuickScanReport r;
@@ -365,6 +373,8 @@ int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
     }
 
     const std::string root = std::string(1, m_cDriveLetter) + "\\";
+    auto disagreeing = std::make_shared<QuickDisagreeing>();
+    disagreeing->medium = MediumName();
     m_QuickEntries.clear();
     m_QuickEntries.reserve(outcome.files.size());
     for (const QuickFile& f : outcome.files) {
@@ -374,9 +384,12 @@ int CNTFSFileSystem::QuickScan(int driveLetter, QuickScanCallback report) {
         e.size = f.data.dataSize;
         const uint64_t recordSector = f.recordOffset / boot.bytesPerSector;
         e.firstSector = f.data.resident ? recordSector : f.firstLcn * boot.sectorsPerCluster;
-        // One plain run is copied as one stretch; anything else by its record's runs.
-        e.recordSector = f.plainRun ? 0 : recordSector;
+        // One plain run is copied as one stretch; anything else by its record's runs, and a file whose two
+        // records disagree by its record, whose save is refused.
+        e.recordSector = f.plainRun && !f.recordsDisagree ? 0 : recordSector;
+        if (f.recordsDisagree) disagreeing->recordSectors.insert(recordSector);
     }
+    m_pQuickDisagreeing = std::move(disagreeing);
     QuickScanReport finished;
     finished.kind = report::kFinishedQuickNtfs;
     finished.ntfsEntries = &m_QuickEntries;
@@ -461,6 +474,12 @@ int CNTFSFileSystem::RecoverFromKnownCluster(const std::string& targetPath, uint
     if (startKind == kStartIsFileRecord) {
         // The record must still describe a file of this size before anything is created.
         if (startSector >= boot.totalSectors) return kInvalidParameter;
+        if (m_pQuickDisagreeing && m_pQuickDisagreeing->medium == MediumName() &&
+            m_pQuickDisagreeing->recordSectors.count(startSector) != 0) {
+            platform::debugOutput("fsntfs: the record at sector " + std::to_string(startSector) +
+                                  " not saved: " + sameFileReason(SameFile::RecordsDisagree) + "\n");
+            return kTargetNotOpened;
+        }
         // Read at the size the record states itself, as the quick scan found it.
         QuickFile file;
         bool kept = false;

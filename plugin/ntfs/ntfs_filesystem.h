@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "frame/copyout.h"
@@ -126,12 +127,20 @@ private:
     struct ScanListing {
         std::string medium;
         std::unordered_map<uint64_t, std::string> byReference;
+        std::unordered_set<uint64_t> disagreeing;  // the files whose two records nothing told apart
     };
     std::shared_ptr<const ScanListing> m_pListing;
     // How the last scan listed the record `reference` names on the attached medium; null when it did not.
     const std::string* ListedAs(uint64_t reference);
     // The record the save of `reference` (`sizeBytes`) takes, checked against what the scan listed.
     SameFile CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file);
+    // The records of the last quick scan whose two copies nothing told apart, by the sector the listed copy
+    // begins at, with the medium it searched: their saves are refused.
+    struct QuickDisagreeing {
+        std::string medium;
+        std::unordered_set<uint64_t> recordSectors;
+    };
+    std::shared_ptr<const QuickDisagreeing> m_pQuickDisagreeing;
     uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
 };
 

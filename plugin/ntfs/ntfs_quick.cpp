@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
@@ -36,6 +37,86 @@ std::string identity(const QuickFile& file) {
         key += '/' + std::to_string(r.vcn) + ':' + (r.sparse ? std::string("-") : std::to_string(r.lcn));
     if (file.data.resident) key.append(file.data.value.begin(), file.data.value.end());
     return key;
+}
+
+// The files found at both places of one record: one listing each, the newer copy's (newerCopy), or the map's
+// copy marked where nothing tells. A vanished source's code, or 0.
+int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
+    if (!volume.MapProven() || volume.SecondPlaces().empty()) return 0;
+    std::vector<QuickFile>& files = outcome.files;
+    std::unordered_map<uint64_t, std::array<size_t, 2>> pairs;  // record -> at the map's place, at the second
+    for (size_t i = 0; i < files.size(); ++i) {
+        const uint64_t n = files[i].number;
+        const std::optional<uint64_t> second = volume.SecondPlaceOf(n);
+        if (!second) continue;
+        const std::optional<uint64_t> mapped = volume.MapPlaceOf(n);
+        const size_t k = files[i].recordOffset == *second ? 1 : mapped && files[i].recordOffset == *mapped ? 0 : 2;
+        if (k == 2) continue;
+        auto [it, added] = pairs.try_emplace(n, std::array<size_t, 2>{SIZE_MAX, SIZE_MAX});
+        if (it->second[k] == SIZE_MAX) it->second[k] = i;
+    }
+    struct Pair {
+        uint64_t number;
+        std::array<size_t, 2> at;
+        RecordCopy copies[2];
+        bool inUse[2] = {false, false};
+        bool weighed = false;
+    };
+    std::vector<Pair> contestedPairs;
+    ContestedClusters contested;
+    std::vector<bool> drop(files.size(), false);
+    std::vector<uint8_t> header(volume.Boot().bytesPerSector);
+    for (const auto& [n, at] : pairs) {
+        if (at[0] == SIZE_MAX || at[1] == SIZE_MAX) continue;
+        Pair p{n, at, {}, {false, false}, false};
+        for (size_t k = 0; k < 2; ++k) {
+            const int rc = volume.ReadBytes(files[at[k]].recordOffset, header);
+            if (platform::deviceGone(rc)) return rc;
+            if (rc != 0 || header.size() < 24) continue;
+            p.copies[k].lsn = recordLsn(header);
+            p.copies[k].sequence = le16(header, 16);
+            p.inUse[k] = (le16(header, 22) & 0x0001) != 0;
+        }
+        const NewerCopy newer = newerByClocks(p.copies[0], p.copies[1]);
+        if (newer != NewerCopy::Neither) {
+            ++outcome.toldApart;
+            drop[at[newer == NewerCopy::First ? 1 : 0]] = true;
+            continue;
+        }
+        const size_t owner = contestedPairs.size() * 2;
+        p.weighed = contested.Add(files[at[0]].data.runs, n, owner) && contested.Add(files[at[1]].data.runs, n, owner + 1);
+        contestedPairs.push_back(p);
+    }
+    // Where the clocks told nothing: the clusters each copy names, against every other file found.
+    std::vector<bool> claimed(contestedPairs.size() * 2, false);
+    if (!contested.Empty())
+        for (const QuickFile& f : files)
+            if (!f.data.resident) contested.Claim(f.data.runs, f.number, claimed);
+    for (size_t i = 0; i < contestedPairs.size(); ++i) {
+        Pair& p = contestedPairs[i];
+        RecordCopy copies[2];
+        for (size_t k = 0; k < 2; ++k) {
+            const FileData& data = files[p.at[k]].data;
+            copies[k].claimed = p.weighed && !data.resident &&
+                                (claimed[i * 2 + k] || (!p.inUse[k] && volume.AnyClusterInUse(data.runs)));
+        }
+        const NewerCopy newer = p.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
+        if (newer == NewerCopy::Neither) {
+            files[p.at[0]].recordsDisagree = true;
+            ++outcome.disagreeing;
+        } else {
+            ++outcome.toldApart;
+        }
+        drop[p.at[newer == NewerCopy::Second ? 0 : 1]] = true;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (drop[i]) continue;
+        if (kept != i) files[kept] = std::move(files[i]);
+        ++kept;
+    }
+    files.resize(kept);
+    return 0;
 }
 
 }  // namespace
@@ -93,6 +174,7 @@ bool readQuickRecord(std::span<uint8_t> record, const BootSector& boot, QuickFil
     }
     file.nameUtf8 = platform::utf16ToUtf8(file.name);
     if (isVolumeFile(file.nameUtf8)) return false;
+    file.number = number;
     out = std::move(file);
     return true;
 }
@@ -217,7 +299,14 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
         at += want;
         if (hooks.progress) hooks.progress(at / clusterBytes);
     }
+    if (!outcome.stopped) {
+        if (const int rc = keepOneCopyEach(volume, outcome); rc != 0) {
+            outcome.result = rc;
+            return outcome;
+        }
+    }
     if (outcome.unreadableClusters != 0 || (mediumCut && !outcome.stopped)) outcome.result = kReadError;
+    else if (outcome.disagreeing != 0) outcome.result = kRecordsDisagree;
     return outcome;
 }
 

@@ -25,6 +25,10 @@ struct QuickFile {
     // One run on the volume that holds every byte of the file as written: the file may be copied as one
     // stretch from its first sector. Anything else is copied by following its record.
     bool plainRun = false;
+    uint64_t number = 0;          // the record number it states (0: none)
+    // It stands at one of two places of its record, the copies differ and nothing tells which is newer: the
+    // one copy listed, its save refused.
+    bool recordsDisagree = false;
 };
 
 // Whether the record at the start of `record` (fix-ups not applied) is a file worth listing: a good base
@@ -59,14 +63,20 @@ struct QuickHooks {
 };
 
 struct QuickOutcome {
-    int result = 0;            // 0; 3 some clusters could not be read; 2 or 1006 the medium went away
+    int result = 0;            // 0; 3 some clusters could not be read; 1392 (else) two records of some files
+                               // disagree; 2 or 1006 the medium went away
     bool stopped = false;      // shouldStop ended the scan early
     uint64_t unreadableClusters = 0;
+    uint64_t toldApart = 0;    // records found at both their places, differing, told apart by the evidence
+    uint64_t disagreeing = 0;  // files listed with recordsDisagree
     std::vector<QuickFile> files;
 };
 
 // Searches the volume, from its first byte to its end or the medium's (`mediumBytes`, when known), in
 // chunks of whole clusters of at most 4 MiB. A chunk that cannot be read is read again cluster by cluster.
+// Where the volume's MFT map is proven (NtfsVolume::ProveMftMap) and a record stands in two places (see
+// NtfsVolume::SecondPlaces), the copies found at both are one file: the one newerCopy names is listed, and
+// where nothing tells, the map's copy is listed with recordsDisagree.
 QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumBytes, const QuickHooks& hooks);
 
 // The folder a quick-scan file is placed in: "Folder1" for the root's files and those that name no

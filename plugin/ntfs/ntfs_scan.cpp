@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "kelvane/codes.h"
 #include "platform/device_gone.h"
@@ -60,6 +61,65 @@ bool describe(const FileRecord& rec, Candidate& out) {
     return true;
 }
 
+// A record standing in two places whose copies differ and whose clocks told nothing: both copies gathered,
+// weighed by their clusters once the walk has seen every other record's.
+struct UndecidedRecord {
+    uint64_t number = 0;
+    FileRecord copies[2];  // at the map's place, at the second place
+    bool weighed = false;  // its clusters are among the contested ones
+};
+
+RecordCopy copyOf(std::span<const uint8_t> bytes, const RecordHeader& header) {
+    RecordCopy c;
+    c.lsn = recordLsn(bytes);
+    c.sequence = header.sequence;
+    return c;
+}
+
+bool deletedFile(const RecordHeader& header) { return !header.inUse() && !header.isDirectory() && header.baseReference == 0; }
+
+// Compares the two copies of every record that stands in two places. Identical copies are no conflict. A copy
+// that is no good record stating its number loses to one that is; else the clocks decide (newerByClocks),
+// and a record whose second place wins is read there from now on. What the clocks leave is returned, its
+// copies' clusters added to `contested`. 0, or a vanished source's code.
+int compareSecondPlaces(NtfsVolume& volume, const ScanHooks& hooks, ScanOutcome& outcome,
+                        std::vector<UndecidedRecord>& undecided, ContestedClusters& contested) {
+    const uint32_t recordBytes = volume.Boot().recordBytes;
+    std::vector<uint8_t> atMap(recordBytes), atSecond(recordBytes);
+    for (const SecondPlace& place : volume.SecondPlaces()) {
+        for (uint64_t n = place.first; n < place.end; ++n) {
+            if (hooks.cancelled && hooks.cancelled()) return 0;
+            const int mapRead = volume.ReadMftRecords(n, 1, atMap);
+            const int secondRead = volume.ReadSecondPlace(n, atSecond);
+            if (platform::deviceGone(mapRead)) return mapRead;
+            if (platform::deviceGone(secondRead)) return secondRead;
+            if (mapRead != 0 || secondRead != 0 || atMap == atSecond) continue;
+            RecordHeader headers[2];
+            const bool stands[2] = {
+                fixRecord(atMap, headers[0]) == RecordState::Good && witnessOfPlace(atMap, n) == PlaceWitness::Stands,
+                fixRecord(atSecond, headers[1]) == RecordState::Good && witnessOfPlace(atSecond, n) == PlaceWitness::Stands};
+            if (!stands[1]) continue;  // no second record there: the map's place holds the only one
+            ++outcome.conflicting;
+            NewerCopy newer = stands[0] ? newerByClocks(copyOf(atMap, headers[0]), copyOf(atSecond, headers[1]))
+                                        : NewerCopy::Second;
+            if (newer == NewerCopy::Neither) {
+                UndecidedRecord u;
+                u.number = n;
+                if (volume.GatherFile(n, atMap, headers[0], u.copies[0]) != 0 ||
+                    volume.GatherFile(n, atSecond, headers[1], u.copies[1]) != 0)
+                    continue;  // counted, and the walk takes the map's place
+                const size_t at = undecided.size() * 2;
+                u.weighed = contested.Add(u.copies[0].data.runs, n, at) && contested.Add(u.copies[1].data.runs, n, at + 1);
+                undecided.push_back(std::move(u));
+                continue;
+            }
+            ++outcome.toldApart;
+            if (newer == NewerCopy::Second) volume.TakeSecondPlace(n);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks) {
@@ -70,7 +130,17 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         return outcome;
     }
     outcome.unreadable = volume.MftRecordsMissing();  // records the MFT names where no sound map leads
-    outcome.conflicting = volume.MftRecordsInConflict();
+    // Records in two places: compared before the walk, so the walk reads each where the evidence puts it and
+    // learns which contested clusters other records name.
+    std::vector<UndecidedRecord> undecided;
+    ContestedClusters contested;
+    if (const int rc = compareSecondPlaces(volume, hooks, outcome, undecided, contested); rc != 0) {
+        outcome.result = rc;
+        return outcome;
+    }
+    std::unordered_set<uint64_t> undecidedNumbers;
+    for (const UndecidedRecord& u : undecided) undecidedNumbers.insert(u.number);
+    std::vector<bool> claimed(undecided.size() * 2, false);
     const uint32_t recordBytes = volume.Boot().recordBytes;
     const uint64_t count = volume.MftRecordCount();
     const uint64_t perRead = std::max<uint64_t>(1, kScanReadBytes / recordBytes);
@@ -78,8 +148,11 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
     std::vector<Candidate> candidates;
     std::vector<uint8_t> chunk;
     std::vector<uint8_t> one(recordBytes);
+    std::vector<uint8_t> second(recordBytes);
 
     const auto visit = [&](uint64_t number, std::span<uint8_t> bytes) {
+        // A record whose copy at its second place is the newer one is taken from there.
+        if (volume.SecondPlaceTaken(number) && volume.ReadSecondPlace(number, second) == 0) bytes = second;
         RecordHeader header;
         const RecordState state = fixRecord(bytes, header);
         if (state != RecordState::Good) {
@@ -102,9 +175,10 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
             if (hooks.folder) hooks.folder(path);
             return;
         }
-        if (header.inUse() || number < kFirstUserRecord) return;
+        if (header.inUse() || number < kFirstUserRecord || undecidedNumbers.count(number) != 0) return;
         FileRecord rec;
         if (volume.GatherFile(number, bytes, header, rec) != 0) return;
+        if (!contested.Empty() && !rec.data.resident) contested.Claim(rec.data.runs, number, claimed);
         Candidate c;
         if (!describe(rec, c)) return;
         c.file.listing = recordListing(rec);
@@ -145,11 +219,47 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         }
         if (hooks.progress) hooks.progress(n);
     }
-    // Records not read, and records a second place claims (that place not read), leave the scan incomplete.
-    if (outcome.result == 0 && (outcome.unreadable != 0 || outcome.conflicting != 0)) outcome.result = kReadError;
+    // The records the clocks left: weighed by their clusters, now that every other record's are known.
+    for (const UndecidedRecord& other : undecided)
+        for (const FileRecord& copy : other.copies)
+            if (!copy.data.resident) contested.Claim(copy.data.runs, other.number, claimed);
+    for (size_t i = 0; i < undecided.size(); ++i) {
+        UndecidedRecord& u = undecided[i];
+        RecordCopy copies[2];  // no clock: they told nothing already
+        for (size_t k = 0; k < 2; ++k) {
+            const FileRecord& rec = u.copies[k];
+            copies[k].claimed = u.weighed && !rec.data.resident &&
+                                (claimed[i * 2 + k] || (!rec.header.inUse() && volume.AnyClusterInUse(rec.data.runs)));
+        }
+        const NewerCopy newer = u.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
+        if (newer != NewerCopy::Neither) ++outcome.toldApart;
+        if (newer == NewerCopy::Second) volume.TakeSecondPlace(u.number);
+        // The file as the newer copy describes it; where nothing told, as the map's copy does (else the second's),
+        // marked so that its save is refused.
+        const size_t order[2] = {newer == NewerCopy::Second ? 1u : 0u, newer == NewerCopy::Second ? 0u : 1u};
+        for (size_t k : order) {
+            const FileRecord& rec = u.copies[k];
+            Candidate c;
+            if (!deletedFile(rec.header) || u.number < kFirstUserRecord || !describe(rec, c)) {
+                if (newer != NewerCopy::Neither) break;  // the newer copy is no deleted file
+                continue;
+            }
+            c.file.listing = recordListing(rec);
+            c.file.recordsDisagree = newer == NewerCopy::Neither;
+            outcome.disagreeing += c.file.recordsDisagree ? 1 : 0;
+            candidates.push_back(std::move(c));
+            break;
+        }
+    }
+    // Records not read leave the scan incomplete; records whose copies nothing told apart are said.
+    if (outcome.result == 0 && outcome.unreadable != 0) outcome.result = kReadError;
+    if (outcome.result == 0 && outcome.disagreeing != 0) outcome.result = kRecordsDisagree;
     if (outcome.conflicting != 0)
         platform::debugOutput("fsntfs: " + std::to_string(outcome.conflicting) +
-                              " MFT records stand in two places the copies of record 0 name; record 0's places were read\n");
+                              " MFT records stand in two places the copies of record 0 name, and their copies differ: " +
+                              std::to_string(outcome.toldApart) + " told apart by the volume's evidence; " +
+                              std::to_string(outcome.disagreeing) +
+                              " deleted files listed whose two records disagree (not saved)\n");
 
     outcome.files.reserve(candidates.size());
     for (Candidate& c : candidates) {
@@ -184,6 +294,7 @@ const char* sameFileReason(SameFile answer) {
         case SameFile::Same: return "";
         case SameFile::NotTheFile: return "no longer the deleted file the scan listed";
         case SameFile::ChangedSinceScan: return "changed since the scan";
+        case SameFile::RecordsDisagree: return "two records of the file disagree";
     }
     return "";
 }

@@ -21,6 +21,9 @@ struct FoundFile {
     int64_t created = 0;
     int64_t modified = 0;
     uint64_t firstLcn = 0;  // 0 for resident data
+    // The record stands in two places, the copies differ and nothing on the volume tells which is newer: the
+    // file is listed (as the map's copy describes it) and its save refused.
+    bool recordsDisagree = false;
     bool resident = false;
     bool compressed = false;
     bool encrypted = false;
@@ -36,11 +39,13 @@ struct ScanHooks {
 };
 
 struct ScanOutcome {
-    int result = 0;            // 0; 102 cancelled; 3 some records could not be read, or a second place claims some;
-                               // 2 or 1006 the medium went away
+    int result = 0;            // 0; 102 cancelled; 3 some records could not be read; 1392 (else) two records of
+                               // some files disagree; 2 or 1006 the medium went away
     uint64_t unreadable = 0;   // records whose read failed
     uint64_t damaged = 0;      // records whose fix-ups or header did not check out
-    uint64_t conflicting = 0;  // records the two copies of record 0 place apart, both standing (not read twice)
+    uint64_t conflicting = 0;  // records standing in two places (the copies of record 0 place them apart) that differ
+    uint64_t toldApart = 0;    // of them, those the volume's evidence told apart (newerCopy)
+    uint64_t disagreeing = 0;  // files listed with recordsDisagree
     std::vector<FoundFile> files;
 };
 
@@ -57,6 +62,7 @@ enum class SameFile {
     Same,
     NotTheFile,         // in use again, a folder or an extension record, another sequence number or size
     ChangedSinceScan,   // still deleted with its sequence number, but rewritten since the scan listed it
+    RecordsDisagree,    // the scan found two records of the file that differ, and nothing told which is newer
 };
 // The reason a save gives for the refusal ("changed since the scan"); empty for Same.
 const char* sameFileReason(SameFile answer);

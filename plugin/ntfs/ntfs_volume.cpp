@@ -102,6 +102,8 @@ int NtfsVolume::ReadBoot() {
     recordCount_ = 0;
     missingRecords_ = 0;
     conflictRecords_ = 0;
+    secondPlaces_.clear();
+    secondTaken_.clear();
     mftRuns_.clear();
     bitmapRuns_.clear();
     bitmapBytes_ = 0;
@@ -187,6 +189,8 @@ int NtfsVolume::LoadLayout(const ProvenMftMap* kept, const std::string& medium) 
     recordCount_ = 0;
     missingRecords_ = 0;
     conflictRecords_ = 0;
+    secondPlaces_.clear();
+    secondTaken_.clear();
     described_ = {};
     placeLcn_ = boot_.mftLcn;
     mapProven_ = false;
@@ -241,34 +245,27 @@ uint64_t ceilDiv(uint64_t value, uint64_t by) { return value / by + (value % by 
 // value * by, saturated.
 uint64_t timesSaturated(uint64_t value, uint64_t by) { return by != 0 && value > UINT64_MAX / by ? UINT64_MAX : value * by; }
 
-// The clusters the runs judged so far name, as disjoint [first, end) stretches: whether a run names one of them
-// again, in logarithmic time, so a run list of a million runs costs no more than its reads.
-class NamedClusters {
-public:
-    bool Overlaps(const DataRun& run) const {
-        const uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
-        const auto after = stretches_.upper_bound(first);
-        if (after != stretches_.end() && after->first < end) return true;
-        return after != stretches_.begin() && std::prev(after)->second > first;
-    }
-    void Add(const DataRun& run) {
-        uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
-        auto at = stretches_.upper_bound(first);
-        if (at != stretches_.begin() && std::prev(at)->second >= first) {
-            --at;
-            first = at->first;
-            end = std::max(end, at->second);
-            at = stretches_.erase(at);
-        }
-        for (; at != stretches_.end() && at->first <= end; at = stretches_.erase(at)) end = std::max(end, at->second);
-        stretches_.emplace(first, end);
-    }
-
-private:
-    std::map<uint64_t, uint64_t> stretches_;  // first cluster -> past the last
-};
-
 }  // namespace
+
+bool NamedClusters::Overlaps(const DataRun& run) const {
+    const uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+    const auto after = stretches_.upper_bound(first);
+    if (after != stretches_.end() && after->first < end) return true;
+    return after != stretches_.begin() && std::prev(after)->second > first;
+}
+
+void NamedClusters::Add(const DataRun& run) {
+    uint64_t first = run.lcn, end = run.lcn + run.clusterCount;
+    auto at = stretches_.upper_bound(first);
+    if (at != stretches_.begin() && std::prev(at)->second >= first) {
+        --at;
+        first = at->first;
+        end = std::max(end, at->second);
+        at = stretches_.erase(at);
+    }
+    for (; at != stretches_.end() && at->first <= end; at = stretches_.erase(at)) end = std::max(end, at->second);
+    stretches_.emplace(first, end);
+}
 
 int NtfsVolume::ProveMftMap() {
     if (mapProven_) return 0;
@@ -290,12 +287,15 @@ int NtfsVolume::ProveMftMap() {
         recordCount_ = 0;
         missingRecords_ = 0;
         conflictRecords_ = 0;
+        secondPlaces_.clear();
         return kWrongFileSystem;
     }
     mftRuns_ = std::move(proof.map);
     recordCount_ = proof.recordCount;
     missingRecords_ = proof.missingRecords;
     conflictRecords_ = proof.conflictRecords;
+    secondPlaces_ = std::move(proof.secondPlaces);
+    secondTaken_.clear();
     placeLcn_ = proof.placeLcn;
     mapProven_ = true;
     return 0;
@@ -370,11 +370,28 @@ int NtfsVolume::FillFromMirror(const MftDescription& mirror, MapProof& proof) {
                     if (const int rc = stands(lcn, vcn, n, false, standing); rc != 0) return rc;
                     if (standing) break;
                 }
-                if (standing) proof.conflictRecords += last - first;
+                if (standing)
+                    proof.secondPlaces.push_back(SecondPlace{
+                        first, last, timesSaturated(lcn, clusterBytes) + (first * recordBytes - vcn * clusterBytes)});
             }
             vcn = stop;
         }
     }
+    // One second place for a record at most (a copy's runs may claim VCNs twice): the first met is kept.
+    std::stable_sort(proof.secondPlaces.begin(), proof.secondPlaces.end(),
+                     [](const SecondPlace& a, const SecondPlace& b) { return a.first < b.first; });
+    std::vector<SecondPlace> seconds;
+    for (SecondPlace p : proof.secondPlaces) {
+        if (!seconds.empty() && p.first < seconds.back().end) {
+            const uint64_t skip = seconds.back().end - p.first;
+            if (skip >= p.end - p.first) continue;
+            p.first += skip;
+            p.byte += skip * recordBytes;
+        }
+        proof.conflictRecords += p.end - p.first;
+        seconds.push_back(p);
+    }
+    proof.secondPlaces = std::move(seconds);
     if (!filled.empty()) {
         // The map again: the places proven by either copy, and the first map's never-written stretches where
         // the mirror's copy placed nothing.
@@ -417,6 +434,8 @@ std::shared_ptr<const ProvenMftMap> NtfsVolume::ProvenMap(const std::string& med
     proven->missingRecords = missingRecords_;
     proven->conflictRecords = conflictRecords_;
     proven->placeLcn = placeLcn_;
+    proven->secondPlaces = secondPlaces_;
+    proven->secondTaken = secondTaken_;
     return proven;
 }
 
@@ -430,6 +449,8 @@ bool NtfsVolume::AdoptProvenMap(const ProvenMftMap& proven, const std::string& m
     missingRecords_ = proven.missingRecords;
     conflictRecords_ = proven.conflictRecords;
     placeLcn_ = proven.placeLcn;
+    secondPlaces_ = proven.secondPlaces;
+    secondTaken_ = proven.secondTaken;
     mapProven_ = true;
     return true;
 }
@@ -725,6 +746,13 @@ int NtfsVolume::ReadMftRecords(uint64_t first, uint64_t count, std::span<uint8_t
 int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, RecordHeader& header, RecordState& state) {
     state = RecordState::NotRecord;
     out.assign(boot_.recordBytes, 0);
+    // A record whose copy at its second place the scan found newer is read there.
+    if (SecondPlaceTaken(record)) {
+        const int rc = ReadSecondPlace(record, out);
+        if (rc != 0) return rc;
+        if (witnessOfPlace(out, record) == PlaceWitness::Stands) state = fixRecord(out, header);
+        return 0;
+    }
     const int rc = ReadMftRecords(record, 1, out);
     if (platform::deviceGone(rc)) return rc;
     if (rc != 0 || witnessOfPlace(out, record) != PlaceWitness::Stands) {
@@ -748,6 +776,86 @@ int NtfsVolume::FindMftRecord(uint64_t record, std::vector<uint8_t>& out, Record
     }
     state = fixRecord(out, header);
     return 0;
+}
+
+std::optional<uint64_t> NtfsVolume::SecondPlaceOf(uint64_t record) const {
+    const auto it = std::upper_bound(secondPlaces_.begin(), secondPlaces_.end(), record,
+                                     [](uint64_t r, const SecondPlace& p) { return r < p.first; });
+    if (it == secondPlaces_.begin()) return std::nullopt;
+    const SecondPlace& p = *std::prev(it);
+    if (record >= p.end) return std::nullopt;
+    return p.byte + (record - p.first) * boot_.recordBytes;
+}
+
+std::optional<uint64_t> NtfsVolume::MapPlaceOf(uint64_t record) const {
+    if (record >= recordCount_ || boot_.clusterBytes == 0) return std::nullopt;
+    const uint64_t byte = record * boot_.recordBytes;
+    const DataRun* run = runAt(mftRuns_, byte / boot_.clusterBytes);
+    if (run == nullptr || run->sparse) return std::nullopt;
+    return timesSaturated(run->lcn, boot_.clusterBytes) + (byte - run->vcn * boot_.clusterBytes);
+}
+
+int NtfsVolume::ReadSecondPlace(uint64_t record, std::span<uint8_t> out) {
+    const std::optional<uint64_t> at = SecondPlaceOf(record);
+    if (!at || out.size() != boot_.recordBytes) return kLostRun;
+    return ReadBytes(*at, out);
+}
+
+void NtfsVolume::TakeSecondPlace(uint64_t record) {
+    if (!SecondPlaceOf(record)) return;
+    const auto it = std::lower_bound(secondTaken_.begin(), secondTaken_.end(), record);
+    if (it == secondTaken_.end() || *it != record) secondTaken_.insert(it, record);
+}
+
+bool NtfsVolume::SecondPlaceTaken(uint64_t record) const {
+    return std::binary_search(secondTaken_.begin(), secondTaken_.end(), record);
+}
+
+bool NtfsVolume::AnyClusterInUse(const std::vector<DataRun>& runs) {
+    // Only what the $Bitmap says counts here: a cluster it says nothing about claims nothing.
+    if (!bitmapLoaded_) LoadBitmap();
+    const uint64_t told = std::min(boot_.clusterCount, timesSaturated(bitmapBytes_, 8));
+    uint64_t looked = 0;
+    for (const DataRun& r : runs) {
+        if (r.sparse) continue;
+        for (uint64_t i = 0; i < r.clusterCount && looked < boot_.clusterCount; ++i, ++looked)
+            if (r.lcn + i < told && IsClusterInUse(r.lcn + i)) return true;
+    }
+    return false;
+}
+
+uint64_t recordLsn(std::span<const uint8_t> record) { return record.size() >= 16 ? le64(record, 8) : 0; }
+
+namespace {
+
+NewerCopy byLsn(const RecordCopy& a, const RecordCopy& b) {
+    if (a.lsn == 0 || b.lsn == 0 || a.lsn == b.lsn) return NewerCopy::Neither;
+    return a.lsn > b.lsn ? NewerCopy::First : NewerCopy::Second;
+}
+
+NewerCopy bySequence(const RecordCopy& a, const RecordCopy& b) {
+    if (a.sequence == 0 || b.sequence == 0 || a.sequence == b.sequence) return NewerCopy::Neither;
+    // 65535 numbers go round (0 is never given): the one less than half the round ahead is the newer.
+    constexpr uint32_t kRound = 65535;
+    const uint32_t ahead = (uint32_t{b.sequence} + kRound - a.sequence) % kRound;  // b ahead of a by this
+    return ahead <= kRound / 2 ? NewerCopy::Second : NewerCopy::First;
+}
+
+}  // namespace
+
+NewerCopy newerByClocks(const RecordCopy& first, const RecordCopy& second) {
+    const NewerCopy lsn = byLsn(first, second);
+    const NewerCopy sequence = bySequence(first, second);
+    if (lsn == NewerCopy::Neither) return sequence;
+    if (sequence != NewerCopy::Neither && sequence != lsn) return NewerCopy::Neither;
+    return lsn;
+}
+
+NewerCopy newerCopy(const RecordCopy& first, const RecordCopy& second) {
+    if (byLsn(first, second) != NewerCopy::Neither || bySequence(first, second) != NewerCopy::Neither)
+        return newerByClocks(first, second);
+    if (first.claimed == second.claimed) return NewerCopy::Neither;
+    return first.claimed ? NewerCopy::Second : NewerCopy::First;
 }
 
 bool NtfsVolume::IsClusterInUse(uint64_t cluster) {
@@ -909,5 +1017,29 @@ int CopyFileData(NtfsVolume& volume, const FileData& data, uint64_t size, const 
     }
     return 0;
 }
+
+bool ContestedClusters::Add(const std::vector<DataRun>& runs, uint64_t record, size_t owner) {
+    size_t count = 0;
+    for (const DataRun& r : runs) count += r.sparse || r.clusterCount == 0 ? 0 : 1;
+    if (count > kMaxStretches - stretches_.size()) return false;
+    for (const DataRun& r : runs) {
+        if (r.sparse || r.clusterCount == 0) continue;
+        stretches_.push_back(Stretch{r.lcn, r.lcn + r.clusterCount, record, owner});
+        union_.Add(r);
+    }
+    return true;
+}
+
+void ContestedClusters::Claim(const std::vector<DataRun>& runs, uint64_t record, std::vector<bool>& claimed) const {
+    for (const DataRun& r : runs) {
+        // Most records name none of these clusters: one look in the merged stretches tells.
+        if (r.sparse || r.clusterCount == 0 || !union_.Overlaps(r)) continue;
+        const uint64_t end = r.lcn + r.clusterCount;
+        for (const Stretch& s : stretches_)
+            if (s.record != record && s.first < end && r.lcn < s.end && s.owner < claimed.size()) claimed[s.owner] = true;
+    }
+}
+
+bool ContestedClusters::Empty() const { return stretches_.empty(); }
 
 }  // namespace kv::ntfs

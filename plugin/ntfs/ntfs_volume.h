@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,14 @@ struct FileData {
 // Where each MFT record lies, once proven for one volume: kept by the plug-in so that the saves after a scan
 // read every record where the scan found it. `volume` names the volume: the medium as the caller knows it,
 // and the boot sector and record 0 as read (a changed volume is another one).
+// Records [first, end) of the MFT that stand, stating their own numbers, at a second place too: the mirror's
+// copy of record 0 puts them from byte `byte` of the volume on, where the map in use puts them elsewhere.
+struct SecondPlace {
+    uint64_t first = 0;
+    uint64_t end = 0;
+    uint64_t byte = 0;
+};
+
 struct ProvenMftMap {
     std::string volume;
     std::vector<DataRun> map;
@@ -44,6 +53,60 @@ struct ProvenMftMap {
     uint64_t missingRecords = 0;
     uint64_t conflictRecords = 0;
     uint64_t placeLcn = 0;
+    std::vector<SecondPlace> secondPlaces;
+    std::vector<uint64_t> secondTaken;  // the records read at their second place (sorted): the scan's choices
+};
+
+// One of the two copies of a record that stands in two places, as the rules that tell the newer one see it.
+struct RecordCopy {
+    uint64_t lsn = 0;          // the $LogFile sequence number of its last logged change (header offset 8); 0: none
+    uint16_t sequence = 0;     // 0: none
+    bool claimed = false;      // its data's clusters belong to something else (see NtfsVolume::ClustersClaimed)
+};
+// The $LogFile sequence number a record's header states.
+uint64_t recordLsn(std::span<const uint8_t> record);
+enum class NewerCopy { First, Second, Neither };
+// Which copy the volume's clocks say is newer: the LSN (both set and different: the higher), and the sequence
+// number (both set and different: the one ahead, counting round from 65535 to 1, which skips 0). Where both
+// clocks speak they must agree: a copy newer by one and older by the other was written by something that
+// kept only one of them, and nothing on the volume says which; that is Neither.
+NewerCopy newerByClocks(const RecordCopy& first, const RecordCopy& second);
+// The whole rule: the clocks (newerByClocks) first, since they are the volume's own record of which write
+// came last; only where neither clock speaks, the clusters: a copy whose data clusters belong to something
+// else (another record names them, or the $Bitmap marks them in use while the copy says its file is
+// deleted) loses to one whose clusters do not. A claim is weaker evidence than a clock (a deleted file's
+// clusters are taken again in the normal course), so it never overrides one. Neither where nothing tells.
+NewerCopy newerCopy(const RecordCopy& first, const RecordCopy& second);
+
+// Clusters named so far, as disjoint [first, end) stretches: whether a run names one of them again, in
+// logarithmic time, so a run list of a million runs costs no more than its reads.
+class NamedClusters {
+public:
+    bool Overlaps(const DataRun& run) const;
+    void Add(const DataRun& run);
+
+private:
+    std::map<uint64_t, uint64_t> stretches_;  // first cluster -> past the last
+};
+
+// The clusters of the copies of records in two places that no clock told apart, each with its owner (an index
+// the caller gives): which of them the data of other records names.
+class ContestedClusters {
+public:
+    // The clusters of `owner`, a copy of record `record`; false (nothing taken) past kMaxStretches.
+    bool Add(const std::vector<DataRun>& runs, uint64_t record, size_t owner);
+    // Sets claimed[owner] for every owner of another record than `record` whose clusters `runs` name.
+    void Claim(const std::vector<DataRun>& runs, uint64_t record, std::vector<bool>& claimed) const;
+    bool Empty() const;
+    static constexpr size_t kMaxStretches = 4096;
+
+private:
+    struct Stretch {
+        uint64_t first, end, record;
+        size_t owner;
+    };
+    std::vector<Stretch> stretches_;
+    NamedClusters union_;  // all of them merged: most records touch none
 };
 
 // What the scan and the recovery need of one base record.
@@ -82,8 +145,9 @@ public:
     // sizes) than the copy in use, its runs fill only the records that map does not place, as far as
     // their records state their own numbers there, and only below the mirror's initialised size (records
     // never written are not read). Where the mirror's copy puts records the map placed somewhere else and
-    // records stating those numbers stand there too, the map's place is kept and the records are counted
-    // as in conflict (MftRecordsInConflict). Where the copies tell different sizes, what either says was
+    // records stating those numbers stand there too, the map's place is kept for them and that second place
+    // is kept beside it (SecondPlaces): the scan compares the two copies and the volume's evidence decides
+    // which is read (TakeSecondPlace). Where the copies tell different sizes, what either says was
     // written (below its initialised size too) and no map reaches counts as unread. 0; 4 when the records up to the $Bitmap's cannot be found; a vanished source's
     // code.
     int ProveMftMap();
@@ -100,8 +164,22 @@ public:
     // Records the MFT's own record names that no sound map reaches: the walk counts them as unreadable.
     uint64_t MftRecordsMissing() const { return missingRecords_; }
     // Records the mirror's copy of record 0 places elsewhere than the map in use, where records stating
-    // those numbers stand too: the map's place is read, the other place is not, and the scan says so.
+    // those numbers stand too: the map's place is read unless the scan took the second one.
     uint64_t MftRecordsInConflict() const { return conflictRecords_; }
+    // Those records' second places (in record order), and the byte offset of one record's second place or
+    // of its place in the map in use (nullopt where there is none).
+    const std::vector<SecondPlace>& SecondPlaces() const { return secondPlaces_; }
+    std::optional<uint64_t> SecondPlaceOf(uint64_t record) const;
+    std::optional<uint64_t> MapPlaceOf(uint64_t record) const;
+    // Reads one record at its second place (fix-ups not applied): kLostRun when it has none.
+    int ReadSecondPlace(uint64_t record, std::span<uint8_t> out);
+    // From now on the record is read at its second place (FindMftRecord, and the saves that take the map).
+    void TakeSecondPlace(uint64_t record);
+    bool SecondPlaceTaken(uint64_t record) const;
+    // Whether the clusters of a deleted copy's data are claimed on the volume: the $Bitmap marks one of them
+    // in use (at most the volume's cluster count looked at; a cluster the $Bitmap says nothing about, or a
+    // volume whose $Bitmap cannot be read, claims nothing).
+    bool AnyClusterInUse(const std::vector<DataRun>& runs);
 
     // The records from `first` (at least 1, at most `most`) that the map holds alike: all on the volume, or
     // all in a gap that no run holds, so that one read of them is not failed by a gap it crosses.
@@ -152,6 +230,7 @@ private:
         uint64_t writtenRecords = UINT64_MAX;  // and say were written (UINT64_MAX: unknown)
         uint64_t missingRecords = 0;   // named past the map and found nowhere
         uint64_t conflictRecords = 0;  // records a second place claims too (kept where the first map put them)
+    std::vector<SecondPlace> secondPlaces;
         uint64_t placeLcn = 0;         // where records the map does not hold are looked for
         bool usable = false;           // the map holds the system records up to the $Bitmap's
     };
@@ -200,6 +279,8 @@ private:
     uint64_t recordCount_ = 0;
     uint64_t missingRecords_ = 0;
     uint64_t conflictRecords_ = 0;
+    std::vector<SecondPlace> secondPlaces_;
+    std::vector<uint64_t> secondTaken_;  // sorted
     MftDescription described_;   // what the record 0 in use says
     uint64_t placeLcn_ = 0;       // where the MFT's records are looked for when the map fails
     std::vector<uint8_t> identity_;  // the boot sector and record 0 as LoadLayout read them

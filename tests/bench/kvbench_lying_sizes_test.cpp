@@ -802,29 +802,36 @@ TEST_F(KvbenchFragmentedMft, ALyingRunCostsOnlyItsOwnRecords) {
 
 // The two copies of record 0 telling different stories of single runs, made by the bench's fixture script
 // (lying_mft_runs.py lie): record 0's map is believed run by run where its records state their own numbers,
-// and the mirror's copy only fills what that map cannot place. A second place for records record 0 places,
-// whose records state the same numbers (a stale copy of a run, one record in it naming another deleted
-// file's clusters), is never read for them: record 0's place is kept and the scan says it did not complete.
-// A mirror's copy naming every cluster costs no read of the records it says were never written.
+// and the mirror's copy only fills what that map cannot place. Where the two copies put one run in two
+// places whose records state the same numbers (a stale copy of a run), each record standing in both is one
+// file, in the deleted-file scan and the quick scan alike: where its two copies differ, the volume's evidence
+// decides which is read (here: the stale copy names another deleted file's clusters, whichever copy of record 0
+// names it), and where nothing does (the stale copy naming free clusters no record names), the file is listed
+// once, its save fails and the scan says that two records disagree (kvbench answers 7); never another file's
+// bytes as a saved file. A mirror's copy naming every cluster costs no read of the records it says were never
+// written.
 TEST_F(KvbenchFragmentedMft, EachCopyOfRecordZeroIsBelievedOnlyWhereItsRecordsStand) {
     ASSERT_TRUE(volume_) << "the volume could not be made";
     const FragmentedVolume& v = *volume_;
     struct TellApartRow {
         const char* lie;
-        bool said;  // the scan says it did not complete
+        bool tie;  // nothing tells the victim's two records apart
     };
     const TellApartRow rows[] = {
         // The mirror names a stale copy of the victim's run and an empty 64-cluster run, its sizes grown.
-        {"stale-run", true},
+        {"stale-run", false},
         // The same, with record 0's last run that holds records sparse: the mirror's copy places that run.
-        {"stale-run-last-sparse", true},
+        {"stale-run-last-sparse", false},
+        // Record 0 names the stale copy, the mirror the live run.
+        {"stale-run-in-record-0", false},
+        // The same, the stale record naming free clusters that hold another file's bytes.
+        {"stale-run-tie", true},
         // Record 0's middle run sparse, the mirror's last run that holds records sparse: each fills the other.
         {"each-copy-one-run", false},
         // The mirror names every cluster of the volume as MFT, its initialised size kept.
         {"mirror-every-cluster", false},
     };
     for (const TellApartRow& row : rows) {
-        SCOPED_TRACE(row.lie);
         test::TempDir dir;
         const std::string image = dir.file("lying.img");
         ASSERT_EQ(test::runTool({"cp", "--sparse=always", v.image, image}), 0);
@@ -833,27 +840,35 @@ TEST_F(KvbenchFragmentedMft, EachCopyOfRecordZeroIsBelievedOnlyWhereItsRecordsSt
         std::ifstream(dir.file("lie.txt")) >> victim >> other;
         ASSERT_EQ(v.deleted.count(victim), 1u) << victim;
         ASSERT_EQ(v.deleted.count(other), 1u) << other;
-        setenv("KVBENCH_READS", "1", 1);
-        const std::string out = dir.file("out");
-        const auto listing = runKvbench("scan", image, out, dir);
-        unsetenv("KVBENCH_READS");
-        ASSERT_TRUE(listing) << "kvbench did not run";
-        const bool notComplete = listing->said.find("did not complete") != std::string::npos;
-        EXPECT_EQ(notComplete, row.said) << listing->said;
-        EXPECT_EQ(listing->status, row.said ? 4 : 0) << listing->said;
-        EXPECT_EQ(listing->found, v.deleted.size());
-        EXPECT_EQ(listing->saved, listing->found);
-        EXPECT_EQ(listing->failed, 0u);
-        const std::map<std::string, bool> same = savedBytesMatch(out, v.deleted);
-        EXPECT_EQ(same.size(), v.deleted.size());
-        for (const auto& [name, bytes] : same) EXPECT_TRUE(bytes) << name;
-        // The scan reads the MFT's records, never the clusters a lying copy names past them.
-        uint64_t readBytes = 0, imageBytes = 0;
-        const size_t at = listing->said.find("read_bytes ");
-        ASSERT_NE(at, std::string::npos) << listing->said;
-        std::string word;
-        std::istringstream(listing->said.substr(at)) >> word >> readBytes >> word >> imageBytes;
-        EXPECT_LT(readBytes, imageBytes / 8);
+        for (const char* mode : {"scan", "quick"}) {
+            SCOPED_TRACE(std::string(row.lie) + ", kvbench " + mode);
+            const bool quick = std::string(mode) == "quick";
+            const auto& files = quick ? v.all : v.deleted;
+            setenv("KVBENCH_READS", "1", 1);
+            const std::string out = dir.file(std::string("out-") + mode);
+            const auto listing = runKvbench(mode, image, out, dir);
+            unsetenv("KVBENCH_READS");
+            ASSERT_TRUE(listing) << "kvbench did not run";
+            EXPECT_EQ(listing->said.find("did not complete"), std::string::npos) << listing->said;
+            EXPECT_EQ(listing->said.find("disagree") != std::string::npos, row.tie) << listing->said;
+            EXPECT_EQ(listing->status, row.tie ? 7 : 0) << listing->said;
+            // Each file listed once; the victim's save fails where its records disagree, and says so.
+            EXPECT_EQ(listing->found, files.size());
+            EXPECT_EQ(listing->failed, row.tie ? 1u : 0u);
+            EXPECT_EQ(listing->saved + listing->failed, listing->found);
+            const std::map<std::string, bool> same = savedBytesMatch(out, files);
+            EXPECT_EQ(same.size(), files.size() - (row.tie ? 1 : 0));
+            EXPECT_EQ(same.count(victim), row.tie ? 0u : 1u);
+            for (const auto& [name, bytes] : same) EXPECT_TRUE(bytes) << name;
+            if (quick) continue;
+            // The scan reads the MFT's records, never the clusters a lying copy names past them.
+            uint64_t readBytes = 0, imageBytes = 0;
+            const size_t at = listing->said.find("read_bytes ");
+            ASSERT_NE(at, std::string::npos) << listing->said;
+            std::string word;
+            std::istringstream(listing->said.substr(at)) >> word >> readBytes >> word >> imageBytes;
+            EXPECT_LT(readBytes, imageBytes / 8);
+        }
     }
 }
 

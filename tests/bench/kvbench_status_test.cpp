@@ -213,5 +213,18 @@ TEST(KvbenchExitStatusOrder, ADriveGoneAfterTheResultsStillAnswersSix) {
     EXPECT_EQ(kv::bench::exitStatus(ending), kv::bench::kDriveGone) << "and no read count";
 }
 
+// Two records of some files that disagree (made for real by the NTFS tests) are said after a scan cut short and
+// before the failed saves they cause.
+TEST(KvbenchExitStatusOrder, RecordsThatDisagreeComeAfterAnIncompleteScanAndBeforeFailedSaves) {
+    kv::bench::Ending ending;
+    ending.results = true;
+    ending.recordsDisagree = true;
+    EXPECT_EQ(kv::bench::exitStatus(ending), kv::bench::kRecordsDisagree);
+    ending.saveFailed = 1;
+    EXPECT_EQ(kv::bench::exitStatus(ending), kv::bench::kRecordsDisagree) << "their saves failed";
+    ending.incomplete = true;
+    EXPECT_EQ(kv::bench::exitStatus(ending), kv::bench::kIncomplete) << "and part unread";
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -6,9 +6,13 @@
 // two runs, sparse, into file data, looping back onto clusters another run named, away from the records,
 // or bytes of the input), its sizes, records that state numbers other than their own, a copy of record 0
 // among the others, record 0 given only by the mirror, and a mirror's copy of record 0 that tells runs and
-// sizes of its own beside a record 0 that stands. With none of these the volume is sound and must
-// load; with any, the volume is read from what it shows (the records where the boot sector puts the MFT
-// included) or refused, and whatever it lists must be saved within its size.
+// sizes of its own beside a record 0 that stands, or one that names a second copy of every record, the
+// copies from one record on differing from their originals by the input's bytes (LSN, sequence number, a
+// byte of the body). With none of these the volume is sound and must load; with any, the volume is read
+// from what it shows (the records where the boot sector puts the MFT included) or refused, and whatever it
+// lists must be saved within its size, unless its two records disagree. Where records stand in two places,
+// the quick scan then searches the same volume with the map proven, keeping one listing for a record found
+// at both its places.
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "kelvane/codes.h"
+#include "ntfs/ntfs_quick.h"
 #include "ntfs/ntfs_scan.h"
 #include "plugin/ntfs/ntfs_builder.h"
 
@@ -31,6 +36,7 @@ constexpr uint64_t kRecords = 64;
 constexpr uint64_t kRecordsPerCluster = kClusterBytes / kRecordBytes;
 constexpr uint64_t kClusters = 256;
 constexpr uint64_t kMovedLcn = 40;  // where the records after the first cluster lie in a sound two-run MFT
+constexpr uint64_t kSecondLcn = 200;  // where the mirror's copy of record 0 puts a second copy of the records
 
 // The mode byte: the run form in its low three bits, then the lies.
 constexpr uint8_t kFormMask = 0x07;
@@ -65,8 +71,14 @@ struct Header {
     uint16_t mirrorNamedRecords = 0;   // its data and allocated sizes; its initialised size the same or less
     uint16_t mirrorWrittenRecords = 0;
     std::array<uint8_t, 16> mirrorRuns{};
+    bool secondCopy = false;           // the mirror's record 0 names a second copy of the records at kSecondLcn
+    uint8_t firstChanged = 0;          // the first record whose second copy differs
+    uint8_t lsn = 0;                   // its LSN (0: kept)
+    uint8_t sequenceStep = 0;          // added to its sequence number
+    uint8_t bodyByte = 0;              // which body byte changes (0: none)
+    uint8_t bodyMask = 0;              // the bits of it turned over
 };
-constexpr size_t kHeaderBytes = 43;
+constexpr size_t kHeaderBytes = 49;
 
 Header readHeader(const uint8_t* data, size_t size) {
     std::array<uint8_t, kHeaderBytes> b{};
@@ -82,6 +94,17 @@ Header readHeader(const uint8_t* data, size_t size) {
     h.mirrorNamedRecords = static_cast<uint16_t>(b[23] | b[24] << 8);
     h.mirrorWrittenRecords = std::min(h.mirrorNamedRecords, static_cast<uint16_t>(b[25] | b[26] << 8));
     std::memcpy(h.mirrorRuns.data(), b.data() + 27, h.mirrorRuns.size());
+    h.secondCopy = (b[43] & 1) != 0 && (h.mode & kOnlyMirror) == 0;
+    if (h.secondCopy) {
+        h.mirrorTells = true;
+        h.mirrorNamedRecords = h.mirrorWrittenRecords = kRecords;
+        h.mirrorRuns = {0x21, 16, static_cast<uint8_t>(kSecondLcn & 0xFF), static_cast<uint8_t>(kSecondLcn >> 8)};
+    }
+    h.firstChanged = b[44];
+    h.lsn = b[45];
+    h.sequenceStep = b[46] & 3;
+    h.bodyByte = b[47];
+    h.bodyMask = b[48];
     return h;
 }
 
@@ -137,6 +160,18 @@ const std::vector<uint8_t>& makeVolume(const Header& h, const uint8_t* data, siz
     std::memcpy(volume.data() + dataStart, data + used, std::min(size - used, volume.size() - dataStart));
     for (uint64_t r = 0; r < kRecords; ++r)
         std::memcpy(volume.data() + recordOffset(h, r), records[r].data(), kRecordBytes);
+    if (h.secondCopy) {
+        // The second copy: the records as written, from firstChanged on changed where no fix-up lies.
+        for (uint64_t r = 0; r < kRecords; ++r) {
+            std::vector<uint8_t> copy = records[r];
+            if (r >= h.firstChanged % kRecords) {
+                if (h.lsn != 0) copy[8] = h.lsn;
+                copy[16] = static_cast<uint8_t>(copy[16] + h.sequenceStep);
+                if (h.bodyByte != 0) copy[0x38 + h.bodyByte] ^= h.bodyMask;
+            }
+            std::memcpy(volume.data() + kSecondLcn * kClusterBytes + r * kRecordBytes, copy.data(), kRecordBytes);
+        }
+    }
     if (h.mirrorTells) {
         std::vector<std::vector<uint8_t>> mirrored(records.begin(), records.begin() + kRecordsPerCluster);
         const std::vector<uint8_t> mirrorRuns(h.mirrorRuns.begin(), h.mirrorRuns.end());
@@ -187,8 +222,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (path.rfind("E\\", 0) != 0 || path.size() > FolderPaths::kMaxPathBytes) std::abort();
     };
     const ScanOutcome outcome = scanDeletedFiles(volume, "E", hooks);
+    // Files whose records disagree are counted among the records that differ, and said.
+    uint64_t disagreeing = 0;
+    for (const FoundFile& f : outcome.files) disagreeing += f.recordsDisagree ? 1 : 0;
+    if (disagreeing != outcome.disagreeing || outcome.disagreeing + outcome.toldApart > outcome.conflicting ||
+        (outcome.result == 0 && disagreeing != 0))
+        std::abort();
     for (const FoundFile& f : outcome.files) {
         if (f.folder.rfind("E", 0) != 0 || f.size == 0) std::abort();
+        if (f.recordsDisagree) continue;  // its save is refused
         FileRecord rec;
         if (!isSameDeletedFile(volume, makeReference(f.record, f.sequence), f.size, rec)) std::abort();
         uint64_t written = 0;
@@ -200,5 +242,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (rc == 0 && written != f.size) std::abort();
         if (rc != 0 && rc != kLostRun && rc != kv::kErrorCrc && rc != kv::kReadError) std::abort();
     }
+    // The quick scan of the same volume through the proven map: one listing for a record found at both its
+    // places, and a file marked only where that holds.
+    if (!volume.MapProven() || volume.SecondPlaces().empty()) return 0;
+    const QuickOutcome quick = quickScanVolume(volume, image.size(), {});
+    uint64_t marked = 0;
+    for (const QuickFile& f : quick.files) {
+        if (!f.recordsDisagree) continue;
+        ++marked;
+        if (!volume.SecondPlaceOf(f.number)) std::abort();
+    }
+    if (marked != quick.disagreeing || (quick.result == 0 && marked != 0)) std::abort();
     return 0;
 }

@@ -115,43 +115,47 @@ bool deleteInPlace(const std::string& image, const std::u16string& name) {
     return true;
 }
 
+bool pointRecordDataAt(const std::string& image, uint64_t offset, uint32_t recordBytes, uint64_t lcn, uint64_t clusters) {
+    using namespace kv::ntfs;
+    std::vector<uint8_t> bytes = readImage(image, offset, recordBytes);
+    RecordHeader header;
+    if (bytes.size() != recordBytes || fixRecord(bytes, header) != RecordState::Good) return false;
+    std::vector<Attribute> attrs;
+    walkAttributes(bytes, header, attrs);
+    for (const Attribute& a : attrs) {
+        if (a.type != kAttrData || !a.name.empty() || !a.nonResident || a.lowestVcn != 0) continue;
+        const size_t at = static_cast<size_t>(a.runList.data() - bytes.data());
+        const size_t room = a.offset + a.length - at;
+        // One run: its length and its LCN each in the fewest bytes that hold them positive, then the
+        // closing zero.
+        const auto bytesOf = [](uint64_t v) {
+            std::vector<uint8_t> out;
+            do {
+                out.push_back(static_cast<uint8_t>(v));
+                v >>= 8;
+            } while (v != 0 || (out.back() & 0x80) != 0);
+            return out;
+        };
+        const std::vector<uint8_t> length = bytesOf(clusters), start = bytesOf(lcn);
+        std::vector<uint8_t> list{static_cast<uint8_t>(start.size() << 4 | length.size())};
+        list.insert(list.end(), length.begin(), length.end());
+        list.insert(list.end(), start.begin(), start.end());
+        list.push_back(0);
+        if (list.size() > room || at + room > 510) return false;
+        list.resize(room, 0);
+        patchImage(image, offset + at, list);
+        return true;
+    }
+    return false;
+}
+
 bool pointDataAt(const std::string& image, const std::u16string& name, uint64_t lcn, uint64_t clusters) {
     using namespace kv::ntfs;
     const auto boot = parseBootSector(readImage(image, 0, 512));
     const auto base = findRecord(image, name);
     if (!boot || !base) return false;
-    bool pointed = false;
-    forEachRecord(image, *boot, [&](uint64_t r, uint64_t offset, std::vector<uint8_t>& bytes, const RecordHeader& header) {
-        if (r != *base) return true;
-        std::vector<Attribute> attrs;
-        walkAttributes(bytes, header, attrs);
-        for (const Attribute& a : attrs) {
-            if (a.type != kAttrData || !a.name.empty() || !a.nonResident || a.lowestVcn != 0) continue;
-            const size_t at = static_cast<size_t>(a.runList.data() - bytes.data());
-            const size_t room = a.offset + a.length - at;
-            // One run: its length and its LCN each in the fewest bytes that hold them positive, then the
-            // closing zero.
-            const auto bytesOf = [](uint64_t v) {
-                std::vector<uint8_t> out;
-                do {
-                    out.push_back(static_cast<uint8_t>(v));
-                    v >>= 8;
-                } while (v != 0 || (out.back() & 0x80) != 0);
-                return out;
-            };
-            const std::vector<uint8_t> length = bytesOf(clusters), start = bytesOf(lcn);
-            std::vector<uint8_t> list{static_cast<uint8_t>(start.size() << 4 | length.size())};
-            list.insert(list.end(), length.begin(), length.end());
-            list.insert(list.end(), start.begin(), start.end());
-            list.push_back(0);
-            if (list.size() > room || at + room > 510) return false;
-            list.resize(room, 0);
-            patchImage(image, offset + at, list);
-            pointed = true;
-        }
-        return false;
-    });
-    return pointed;
+    return pointRecordDataAt(image, boot->mftLcn * boot->clusterBytes + *base * boot->recordBytes, boot->recordBytes,
+                             lcn, clusters);
 }
 
 std::optional<QuickCorpus> makeQuickFormatted(const TempDir& dir, const std::string& name, uint32_t sectorBytes,

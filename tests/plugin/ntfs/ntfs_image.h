@@ -69,6 +69,8 @@ bool deleteInPlace(const std::string& image, const std::u16string& name);
 // flags stay. False when there is no such record or the new list does not fit before its first sector's
 // last two bytes (no fix-up is touched).
 bool pointDataAt(const std::string& image, const std::u16string& name, uint64_t lcn, uint64_t clusters);
+// The same for the record at byte `offset` of the image (record 0 and its mirror's copy too).
+bool pointRecordDataAt(const std::string& image, uint64_t offset, uint32_t recordBytes, uint64_t lcn, uint64_t clusters);
 
 // Patching an image.
 void patchImage(const std::string& image, uint64_t offset, const std::vector<uint8_t>& bytes);

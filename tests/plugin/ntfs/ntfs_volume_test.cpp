@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "kelvane/codes.h"
+#include "ntfs/ntfs_quick.h"
 #include "plugin/ntfs/ntfs_image.h"
 
 namespace kv::ntfs {
@@ -253,6 +255,204 @@ TEST_F(NtfsDamageTest, ARecordRewrittenSinceTheScanIsRefusedAsChanged) {
     EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(other.record, other.sequence + 1), other.size, &other.listing,
                                rec),
               SameFile::NotTheFile);
+}
+
+// The rule that tells two copies of one record apart, by their headers and their clusters alone.
+TEST(NtfsRecordCopies, TheClocksDecideBeforeTheClustersAndMustAgree) {
+    struct Case {
+        const char* what;
+        RecordCopy first, second;
+        NewerCopy newer;
+    };
+    const Case cases[] = {
+        {"nothing differs", {100, 4, false}, {100, 4, false}, NewerCopy::Neither},
+        {"the higher LSN", {100, 4, false}, {200, 4, false}, NewerCopy::Second},
+        {"the higher LSN, first", {300, 4, false}, {200, 4, false}, NewerCopy::First},
+        {"an LSN of 0 tells nothing", {0, 4, false}, {200, 4, false}, NewerCopy::Neither},
+        {"the sequence number ahead", {100, 4, false}, {100, 5, false}, NewerCopy::Second},
+        {"the sequence number ahead, first", {100, 9, false}, {100, 5, false}, NewerCopy::First},
+        {"the sequence number round past 65535 (0 skipped)", {100, 65535, false}, {100, 1, false}, NewerCopy::Second},
+        {"the sequence number round, first", {100, 2, false}, {100, 65534, false}, NewerCopy::First},
+        {"a sequence number of 0 tells nothing", {100, 0, false}, {100, 5, false}, NewerCopy::Neither},
+        {"LSN and sequence number agree", {200, 6, false}, {100, 5, false}, NewerCopy::First},
+        {"LSN and sequence number disagree", {200, 5, false}, {100, 6, false}, NewerCopy::Neither},
+        {"the sequence number alone where the LSN is 0", {0, 5, false}, {100, 6, false}, NewerCopy::Second},
+        {"clusters claimed: the other copy", {100, 4, true}, {100, 4, false}, NewerCopy::Second},
+        {"clusters claimed, second", {100, 4, false}, {100, 4, true}, NewerCopy::First},
+        {"both claimed", {100, 4, true}, {100, 4, true}, NewerCopy::Neither},
+        {"a clock outweighs a claim", {200, 4, true}, {100, 4, false}, NewerCopy::First},
+        {"clocks that disagree are not overruled by a claim", {200, 5, true}, {100, 6, false}, NewerCopy::Neither},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(newerCopy(c.first, c.second), c.newer);
+        // The same pair the other way round.
+        const NewerCopy swapped = c.newer == NewerCopy::First    ? NewerCopy::Second
+                                  : c.newer == NewerCopy::Second ? NewerCopy::First
+                                                                 : NewerCopy::Neither;
+        EXPECT_EQ(newerCopy(c.second, c.first), swapped);
+    }
+}
+
+// A small volume with its MFT standing in two places: six files of 5,000 bytes in /E, f0, f2 and f4 deleted;
+// the MFT's clusters up to f2's record copied to free clusters and the mirror's copy of record 0 naming that
+// copy. Record 0 (the boot sector's copy) names the MFT's own place. The victim f2's record is then made to
+// differ between the two places.
+class NtfsSecondPlaceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        image_ = dir_.file("second-place.img");
+        ASSERT_TRUE(test::makeNtfs(image_, 16u << 20));
+        ASSERT_EQ(test::ntfsTool(image_, {"mkdir", "/E", "series", "/E", "6", "5000", "100", "sieve", "/E", "6", "2", "0"}), 0);
+        Opened o = open(image_);
+        ASSERT_EQ(o.result, 0);
+        boot_ = o.volume->Boot();
+        baseline_ = scanDeletedFiles(*o.volume, "E", {});
+        ASSERT_EQ(baseline_.result, 0);
+        for (const FoundFile& f : baseline_.files) {
+            if (f.nameUtf8 == "f2") victim_ = f;
+            if (f.nameUtf8 == "f0") otherLcn_ = f.firstLcn;
+        }
+        ASSERT_EQ(victim_.nameUtf8, "f2");
+        ASSERT_FALSE(victim_.resident || otherLcn_ == 0);
+        ASSERT_EQ(o.volume->MftRuns().size(), 1u);
+        // The MFT's clusters up to the victim's record: the records past them stand nowhere else.
+        const uint64_t mftClusters = std::min(o.volume->MftRuns()[0].clusterCount,
+                                              (victim_.record + 1) * boot_.recordBytes / boot_.clusterBytes + 1);
+        victimClusters_ = (victim_.size + boot_.clusterBytes - 1) / boot_.clusterBytes;
+        // Free clusters that no listed file names: the copy, then room for other bytes.
+        std::vector<DataRun> named;
+        for (const FoundFile& f : baseline_.files) {
+            FileRecord rec;
+            if (isSameDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, rec))
+                named.insert(named.end(), rec.data.runs.begin(), rec.data.runs.end());
+        }
+        const auto freeAt = [&](uint64_t c) {
+            if (o.volume->IsClusterInUse(c)) return false;
+            for (const DataRun& r : named)
+                if (!r.sparse && c >= r.lcn && c - r.lcn < r.clusterCount) return false;
+            return true;
+        };
+        const uint64_t want = mftClusters + victimClusters_;
+        uint64_t run = 0, end = boot_.mftLcn + 1;
+        for (; end < boot_.clusterCount && run < want; ++end) run = freeAt(end) ? run + 1 : 0;
+        ASSERT_EQ(run, want) << "no free stretch for the MFT's copy";
+        copyLcn_ = end - want;
+        looseLcn_ = copyLcn_ + mftClusters;
+        test::patchImage(image_, copyLcn_ * boot_.clusterBytes,
+                         test::readImage(image_, boot_.mftLcn * boot_.clusterBytes, mftClusters * boot_.clusterBytes));
+        ASSERT_TRUE(test::pointRecordDataAt(image_, boot_.mftMirrorLcn * boot_.clusterBytes, boot_.recordBytes, copyLcn_,
+                                            o.volume->MftRuns()[0].clusterCount));
+        // Other bytes in the loose clusters, which the $Bitmap shows free and no record names.
+        otherBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 4242);
+        test::patchImage(image_, looseLcn_ * boot_.clusterBytes, otherBytes_);
+        ownBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 102);
+    }
+    uint64_t mapOffset(uint64_t record) const { return boot_.mftLcn * boot_.clusterBytes + record * boot_.recordBytes; }
+    uint64_t secondOffset(uint64_t record) const { return copyLcn_ * boot_.clusterBytes + record * boot_.recordBytes; }
+    void setLsn(uint64_t offset, uint64_t lsn) {
+        std::vector<uint8_t> b(8);
+        for (size_t i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(lsn >> (8 * i));
+        test::patchImage(image_, offset + 8, b);
+    }
+    void setSequence(uint64_t offset, uint16_t sequence) {
+        test::patchImage(image_, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
+    }
+    // The bytes a save of the listed file gives, read as the plug-in's saves read: through the map the scan
+    // proved and its choices, taken by another open of the volume.
+    std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f) {
+        Opened o = open(image_);
+        EXPECT_TRUE(o.volume->AdoptProvenMap(proven, "drive K"));
+        FileRecord rec;
+        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, &f.listing, rec), SameFile::Same);
+        std::vector<uint8_t> out;
+        EXPECT_EQ(CopyFileData(*o.volume, rec.data, f.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+            out.insert(out.end(), bytes.begin(), bytes.end());
+            out.resize(out.size() + hole, 0);
+            return 0;
+        }), 0);
+        return out;
+    }
+
+    test::TempDir dir_;
+    std::string image_;
+    BootSector boot_;
+    ScanOutcome baseline_;
+    uint64_t copyLcn_ = 0, looseLcn_ = 0, victimClusters_ = 0, otherLcn_ = 0;
+    FoundFile victim_;
+    std::vector<uint8_t> ownBytes_, otherBytes_;
+};
+
+// Which copy of the victim's record is read, by what tells them apart. Record 0's place is never given up for
+// the mirror's unless the evidence says so; copies alike are no conflict; copies nothing tells apart are
+// listed once, marked, and make the scan say so.
+TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
+    const uint64_t atMap = mapOffset(victim_.record);
+    const uint64_t atSecond = secondOffset(victim_.record);
+    enum class Read { MapCopy, SecondCopy, Neither };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        Read read;
+    };
+    const auto otherRuns = [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", looseLcn_, victimClusters_)); };
+    const uint16_t seq = victim_.sequence;
+    const Case cases[] = {
+        {"alike", [] {}, Read::MapCopy},
+        {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy},
+        {"record 0's place's LSN higher", [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); }, Read::MapCopy},
+        {"the second copy's sequence number ahead",
+         [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
+         Read::SecondCopy},
+        {"the second copy's sequence number round past 65535",
+         [&] { otherRuns(); setSequence(atMap, 65535); setSequence(atSecond, 1); }, Read::SecondCopy},
+        {"LSN and sequence number disagree",
+         [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
+         Read::Neither},
+        {"record 0's place's copy naming another deleted file's clusters",
+         [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", otherLcn_, victimClusters_)); },
+         Read::SecondCopy},
+        {"nothing tells", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); }, Read::Neither},
+    };
+    const std::string sound = dir_.file("sound.img");
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", image_, sound}), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", sound, image_}), 0);
+        c.make();
+        Opened o = open(image_);
+        ASSERT_EQ(o.result, 0);
+        const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+        EXPECT_GT(o.volume->MftRecordsInConflict(), victim_.record) << "the MFT stands in two places";
+        const bool alike = std::string(c.what) == "alike";
+        EXPECT_EQ(outcome.conflicting, alike ? 0u : 1u);
+        EXPECT_EQ(outcome.toldApart, c.read == Read::Neither || alike ? 0u : 1u);
+        EXPECT_EQ(outcome.disagreeing, c.read == Read::Neither ? 1u : 0u);
+        EXPECT_EQ(outcome.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
+        EXPECT_EQ(outcome.files.size(), baseline_.files.size());
+        std::vector<FoundFile> listed;
+        for (const FoundFile& f : outcome.files)
+            if (f.record == victim_.record) listed.push_back(f);
+        ASSERT_EQ(listed.size(), 1u) << "listed once";
+        EXPECT_EQ(listed[0].recordsDisagree, c.read == Read::Neither);
+        EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.read == Read::SecondCopy);
+        // The quick scan of the same volume, the map proven: the copies found at both places are one file.
+        const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
+        EXPECT_EQ(quick.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
+        std::vector<QuickFile> found;
+        for (const QuickFile& f : quick.files)
+            if (f.number == victim_.record) found.push_back(f);
+        ASSERT_EQ(found.size(), 1u) << "the quick scan lists it once";
+        EXPECT_EQ(found[0].recordsDisagree, c.read == Read::Neither);
+        if (!alike) {
+            EXPECT_EQ(found[0].recordOffset, c.read == Read::SecondCopy ? atSecond : atMap);
+        }
+        if (c.read == Read::Neither) continue;
+        const auto proven = o.volume->ProvenMap("drive K");
+        ASSERT_NE(proven, nullptr);
+        const bool own = c.read == Read::SecondCopy || alike;
+        EXPECT_EQ(savedBytes(*proven, listed[0]), own ? ownBytes_ : otherBytes_);
+    }
 }
 
 TEST_F(NtfsDamageTest, TornRecordCostsOnlyItself) {
