@@ -225,7 +225,7 @@ int CNTFSFileSystem::ScanDrive() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 
-    const ScanOutcome outcome = scanDeletedFiles(*m_pVolume, RootName(), hooks);
+    ScanOutcome outcome = scanDeletedFiles(*m_pVolume, RootName(), hooks);
     if (platform::deviceGone(outcome.result)) {
         if (m_pfnNtfsReport) {
             NtfsScanReport gone = ntfsReport(report::kDisconnected);
@@ -235,19 +235,18 @@ int CNTFSFileSystem::ScanDrive() {
         }
         return outcome.result;
     }
-    // What each listed record said, for the saves that follow.
+    // What each listed record said, for the saves that follow: the scan's own list, taken over whole.
     auto listing = std::make_shared<ScanListing>();
     listing->medium = MediumName();
-    for (const FoundFile& f : outcome.files) listing->byReference.emplace(makeReference(f.record, f.sequence), f.listing);
+    listing->byReference = std::move(outcome.listed);
     m_pListing = std::move(listing);
     PostResults(outcome);
     return outcome.result;
 }
 
-const std::string* CNTFSFileSystem::ListedAs(uint64_t reference) {
+const RecordDigest* CNTFSFileSystem::ListedAs(uint64_t reference) {
     if (!m_pListing || m_pListing->medium != MediumName()) return nullptr;
-    const auto it = m_pListing->byReference.find(reference);
-    return it == m_pListing->byReference.end() ? nullptr : &it->second;
+    return m_pListing->byReference.find(reference);
 }
 
 SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file) {

@@ -6,7 +6,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "frame/copyout.h"
@@ -121,15 +120,16 @@ private:
     // of the same medium whose boot sector and record 0 read the same.
     std::shared_ptr<const ProvenMftMap> m_pProvenMap;
     bool m_bMapAdopted = false;  // the attached volume took m_pProvenMap
-    // The deleted files the last scan listed, with the medium it scanned: each record as it was listed
-    // (recordListing) by its MFT reference. A save takes a record only while it is still the one listed.
+    // The deleted files the last scan listed, with the medium it scanned: the digest of each record as it
+    // was listed (recordDigest) by its MFT reference. A save takes a record only while it is still the one
+    // listed.
     struct ScanListing {
         std::string medium;
-        std::unordered_map<uint64_t, std::string> byReference;
+        ListedRecords byReference;
     };
     std::shared_ptr<const ScanListing> m_pListing;
     // How the last scan listed the record `reference` names on the attached medium; null when it did not.
-    const std::string* ListedAs(uint64_t reference);
+    const RecordDigest* ListedAs(uint64_t reference);
     // The record the save of `reference` (`sizeBytes`) takes, checked against what the scan listed.
     SameFile CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file);
     uint32_t m_nBytesPerSecWritten = 0;  // "BytesPerSec" as this library last wrote it
