@@ -240,7 +240,7 @@ int CNTFSFileSystem::ScanDrive() {
     listing->medium = MediumName();
     listing->byReference = std::move(outcome.listed);
     m_pListing = std::move(listing);
-    PostResults(outcome);
+    PostResults(std::move(outcome.files));
     return outcome.result;
 }
 
@@ -257,14 +257,14 @@ SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes
     return answer;
 }
 
-void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
+void CNTFSFileSystem::PostResults(std::vector<FoundFile> files) {
     const BootSector& boot = m_pVolume->Boot();
     const std::string root = RootName();
     if (m_pfnPartitionReport && !m_pfnNtfsReport && !m_pfnReport) {
         // A partition of a disk: each file goes to the partition-scan callback, which asks CheckCrossLinks
         // about it and saves it later through RecoverFilePhysical by its MFT reference.
         const frame::CDiskSource& source = SectorBuffer().Source();
-        for (const FoundFile& f : outcome.files) {
+        for (const FoundFile& f : files) {
             PartitionFileRecord record;
             record.header.diskNumber = static_cast<uint8_t>(source.DiskNumber());
             record.header.lba = source.StartSector();
@@ -281,12 +281,12 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
         return;
     }
     if (m_pfnNtfsReport || !m_pfnReport) {
-        m_Results.reserve(outcome.files.size());
-        for (const FoundFile& f : outcome.files) {
+        m_Results.reserve(files.size());
+        for (FoundFile& f : files) {
             NtfsScanEntry& e = m_Results.emplace_back();
-            e.name = f.nameUtf8;
-            e.unicodeName = f.name;
-            e.folderPath = f.folder + "\\";
+            e.name = std::move(f.nameUtf8);
+            e.unicodeName = std::move(f.name);
+            e.folderPath = std::move(f.folder) + "\\";
             e.mftReference = makeReference(f.record, f.sequence);
             e.creationTime = f.created;
             e.modificationTime = f.modified;
@@ -294,19 +294,21 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
             e.size = f.size;
             e.driveLetter = m_cDriveLetter;
         }
+        files = std::vector<FoundFile>();  // its room too, not only its elements
         NtfsScanReport finished = ntfsReport(report::kFinishedScan, report::kPassEnd);
         finished.results = &m_Results;
         ReportNtfs(finished);
         return;
     }
     // An image scan hands its files over as the FAT image scan does.
-    std::vector<FindFileStruct> results(outcome.files.size());
-    for (size_t i = 0; i < outcome.files.size(); ++i) {
+    std::vector<FindFileStruct> results(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
         FindFileStruct& r = results[i];
-        r = foundFileStruct(outcome.files[i], boot);
+        r = foundFileStruct(files[i], boot);
         r.cDriveLetter = m_cDriveLetter;
         r.csImagePath = m_csImagePath;
     }
+    files = std::vector<FoundFile>();
     ScanReport finished;
     finished.kind = report::kFinishedScan;
     finished.value = static_cast<uint32_t>(results.size());

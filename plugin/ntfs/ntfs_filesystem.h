@@ -108,7 +108,9 @@ private:
     frame::CopyOutcome CopyFileToTarget(const FileData& data, uint64_t sizeBytes, int targetFd);
     std::string RootName() const;
     void ReportNtfs(NtfsScanReport& report);
-    void PostResults(const ScanOutcome& outcome);
+    // Hands the scan's files to the callback the attach gave; each file's strings move into the entry made of
+    // it, and `files` is let go before the engine copies the entries, so no file is held three times.
+    void PostResults(std::vector<FoundFile> files);
 
     std::unique_ptr<NtfsVolume> m_pVolume;
     NtfsReportCallback m_pfnNtfsReport = nullptr;
