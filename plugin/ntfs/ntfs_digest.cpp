@@ -65,6 +65,7 @@ void Sha256::compress(const uint8_t* block) {
 }
 
 void Sha256::update(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return;  // an empty vector's data may be null, which memcpy must never be given
     total_ += bytes.size();
     const uint8_t* p = bytes.data();
     size_t left = bytes.size();

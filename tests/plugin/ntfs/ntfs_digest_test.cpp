@@ -50,6 +50,7 @@ TEST(Sha256, StandardVectorsHoweverTheBytesAreFed) {
         SCOPED_TRACE(v.message.substr(0, 20) + " (" + std::to_string(v.message.size()) + " bytes)");
         for (const size_t piece : {v.message.size(), size_t{1}, size_t{7}, size_t{100}}) {
             Sha256 sha;
+            sha.update({});  // nothing fed counts for nothing
             const std::span<const uint8_t> all = bytesOf(v.message);
             for (size_t at = 0; at < all.size(); at += piece) sha.update(all.subspan(at, std::min(piece, all.size() - at)));
             EXPECT_EQ(hex(sha.finish()), v.digest) << "in pieces of " << piece;
