@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ private:
         uint64_t reference = 0;
         RecordDigest digest{};
     };
-    std::vector<Entry> entries_;  // by record number
+    // By record number. In blocks rather than one array: the list grows to its size without being moved
+    // and its pages touched again at each doubling.
+    std::deque<Entry> entries_;
 };
 
 struct ScanHooks {
