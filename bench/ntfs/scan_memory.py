@@ -11,7 +11,7 @@ to three clusters in the others), then every file deleted again; the folders sta
 kept at PATH and taken from there when it is already made (some 20 seconds to make).
 
 Each run is `kvbench scan IMAGE` without OUTDIR (nothing saved) under /usr/bin/time -v: its maximum resident
-set size and its wall time, the scan's own time and the files it found; fls -r -d -p IMAGE the same way once.
+set size, its wall and CPU time, the scan's own time and the files it found; fls -r -d -p IMAGE the same way once.
 With OTHER_KVBENCH (one or more: other1, other2 ...) the builds run in turn, --pairs rounds of each (the others
 first), so that the machine's drift falls on all of them alike.
 """
@@ -40,32 +40,36 @@ def make_volume(tool, image):
 
 
 def timed(argv):
-    """(peak RSS in MB, wall seconds, stdout, exit status) of one run under /usr/bin/time -v."""
+    """(peak RSS in MB, wall seconds, CPU seconds (user and system), stdout, exit status) of one run under
+    /usr/bin/time -v. On a loaded machine the CPU seconds drift less than the wall time."""
     env = dict(os.environ)
     env.pop("KELVANE_DRIVES", None)
     p = subprocess.run(["/usr/bin/time", "-v"] + argv, capture_output=True, text=True, env=env)
     rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", p.stderr).group(1))
     wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (?:(\d+):)?(\d+):([\d.]+)", p.stderr)
     seconds = int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))
-    return rss / 1000.0, seconds, p.stdout, p.returncode
+    cpu = sum(float(re.search(r"%s time \(seconds\): ([\d.]+)" % kind, p.stderr).group(1)) for kind in ("User", "System"))
+    return rss / 1000.0, seconds, cpu, p.stdout, p.returncode
 
 
 def kvbench_run(binary, image):
-    rss, seconds, out, status = timed([binary, "scan", image])
+    rss, seconds, cpu, out, status = timed([binary, "scan", image])
     m = re.search(r"found (\d+) .* scan_s ([\d.]+)", out)
     if not m:
         raise SystemExit("%s said nothing: %s (answer %d)" % (binary, out, status))
-    return {"rss": rss, "wall": seconds, "found": int(m.group(1)), "scan_s": float(m.group(2)), "answer": status}
+    return {"rss": rss, "wall": seconds, "cpu": cpu, "found": int(m.group(1)), "scan_s": float(m.group(2)), "answer": status}
 
 
 def summary(name, runs):
     rss = [r["rss"] for r in runs]
     scan = [r["scan_s"] for r in runs]
     wall = [r["wall"] for r in runs]
+    cpu = [r["cpu"] for r in runs]
     print("%-7s found %s answer %s peak MB %s (median %.1f) scan_s %.2f-%.2f (median %.2f) wall_s %.2f-%.2f"
+          " cpu_s %.2f-%.2f (median %.2f)"
           % (name, sorted({r["found"] for r in runs}), sorted({r["answer"] for r in runs}),
              " ".join("%.1f" % x for x in rss), statistics.median(rss), min(scan), max(scan),
-             statistics.median(scan), min(wall), max(wall)))
+             statistics.median(scan), min(wall), max(wall), min(cpu), max(cpu), statistics.median(cpu)))
 
 
 def main():
@@ -89,12 +93,12 @@ def main():
             for name, binary in builds:
                 r = kvbench_run(binary, image)
                 runs[name].append(r)
-                print("%-7s peak %.1f MB scan_s %.2f wall_s %.2f found %d answer %d"
-                      % (name, r["rss"], r["scan_s"], r["wall"], r["found"], r["answer"]), flush=True)
+                print("%-7s peak %.1f MB scan_s %.2f wall_s %.2f cpu_s %.2f found %d answer %d"
+                      % (name, r["rss"], r["scan_s"], r["wall"], r["cpu"], r["found"], r["answer"]), flush=True)
         for name, _ in builds:
             summary(name, runs[name])
-        rss, seconds, out, status = timed(["fls", "-r", "-d", "-p", image])
-        print("fls     listed %d peak MB %.1f wall_s %.2f answer %d" % (out.count("\n"), rss, seconds, status))
+        rss, seconds, cpu, out, status = timed(["fls", "-r", "-d", "-p", image])
+        print("fls     listed %d peak MB %.1f wall_s %.2f cpu_s %.2f answer %d" % (out.count("\n"), rss, seconds, cpu, status))
 
 
 if __name__ == "__main__":
