@@ -225,7 +225,7 @@ int CNTFSFileSystem::ScanDrive() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 
-    const ScanOutcome outcome = scanDeletedFiles(*m_pVolume, RootName(), hooks);
+    ScanOutcome outcome = scanDeletedFiles(*m_pVolume, RootName(), hooks);
     if (platform::deviceGone(outcome.result)) {
         if (m_pfnNtfsReport) {
             NtfsScanReport gone = ntfsReport(report::kDisconnected);
@@ -235,23 +235,22 @@ int CNTFSFileSystem::ScanDrive() {
         }
         return outcome.result;
     }
-    // What each listed record said, for the saves that follow.
+    // What each listed record said, for the saves that follow: the scan's own list, taken over whole.
     auto listing = std::make_shared<ScanListing>();
     for (const FoundFile& f : outcome.files)
         if (f.recordsDisagree) listing->disagreeing.insert(makeReference(f.record, f.sequence));
     listing->medium = MediumName();
-    for (const FoundFile& f : outcome.files) listing->byReference.emplace(makeReference(f.record, f.sequence), f.listing);
+    listing->byReference = std::move(outcome.listed);
     m_pListing = std::move(listing);
     // The map with the places the scan chose for records standing in two, for the saves that follow.
     if (auto proven = m_pVolume->ProvenMap(MediumName())) m_pProvenMap = std::move(proven);
-    PostResults(outcome);
+    PostResults(std::move(outcome.files));
     return outcome.result;
 }
 
-const std::string* CNTFSFileSystem::ListedAs(uint64_t reference) {
+const RecordDigest* CNTFSFileSystem::ListedAs(uint64_t reference) {
     if (!m_pListing || m_pListing->medium != MediumName()) return nullptr;
-    const auto it = m_pListing->byReference.find(reference);
-    return it == m_pListing->byReference.end() ? nullptr : &it->second;
+    return m_pListing->byReference.find(reference);
 }
 
 SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file) {
@@ -264,14 +263,14 @@ SameFile CNTFSFileSystem::CheckListedFile(uint64_t reference, uint64_t sizeBytes
     return answer;
 }
 
-void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
+void CNTFSFileSystem::PostResults(std::vector<FoundFile> files) {
     const BootSector& boot = m_pVolume->Boot();
     const std::string root = RootName();
     if (m_pfnPartitionReport && !m_pfnNtfsReport && !m_pfnReport) {
         // A partition of a disk: each file goes to the partition-scan callback, which asks CheckCrossLinks
         // about it and saves it later through RecoverFilePhysical by its MFT reference.
         const frame::CDiskSource& source = SectorBuffer().Source();
-        for (const FoundFile& f : outcome.files) {
+        for (const FoundFile& f : files) {
             PartitionFileRecord record;
             record.header.diskNumber = static_cast<uint8_t>(source.DiskNumber());
             record.header.lba = source.StartSector();
@@ -288,12 +287,12 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
         return;
     }
     if (m_pfnNtfsReport || !m_pfnReport) {
-        m_Results.reserve(outcome.files.size());
-        for (const FoundFile& f : outcome.files) {
+        m_Results.reserve(files.size());
+        for (FoundFile& f : files) {
             NtfsScanEntry& e = m_Results.emplace_back();
-            e.name = f.nameUtf8;
-            e.unicodeName = f.name;
-            e.folderPath = f.folder + "\\";
+            e.name = std::move(f.nameUtf8);
+            e.unicodeName = std::move(f.name);
+            e.folderPath = std::move(f.folder) + "\\";
             e.mftReference = makeReference(f.record, f.sequence);
             e.creationTime = f.created;
             e.modificationTime = f.modified;
@@ -301,19 +300,21 @@ void CNTFSFileSystem::PostResults(const ScanOutcome& outcome) {
             e.size = f.size;
             e.driveLetter = m_cDriveLetter;
         }
+        files = std::vector<FoundFile>();  // its room too, not only its elements
         NtfsScanReport finished = ntfsReport(report::kFinishedScan, report::kPassEnd);
         finished.results = &m_Results;
         ReportNtfs(finished);
         return;
     }
     // An image scan hands its files over as the FAT image scan does.
-    std::vector<FindFileStruct> results(outcome.files.size());
-    for (size_t i = 0; i < outcome.files.size(); ++i) {
+    std::vector<FindFileStruct> results(files.size());
+    for (size_t i = 0; i < files.size(); ++i) {
         FindFileStruct& r = results[i];
-        r = foundFileStruct(outcome.files[i], boot);
+        r = foundFileStruct(files[i], boot);
         r.cDriveLetter = m_cDriveLetter;
         r.csImagePath = m_csImagePath;
     }
+    files = std::vector<FoundFile>();
     ScanReport finished;
     finished.kind = report::kFinishedScan;
     finished.value = static_cast<uint32_t>(results.size());

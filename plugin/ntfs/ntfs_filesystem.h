@@ -110,7 +110,9 @@ private:
     frame::CopyOutcome CopyFileToTarget(const FileData& data, uint64_t sizeBytes, int targetFd);
     std::string RootName() const;
     void ReportNtfs(NtfsScanReport& report);
-    void PostResults(const ScanOutcome& outcome);
+    // Hands the scan's files to the callback the attach gave; each file's strings move into the entry made of
+    // it, and `files` is let go before the engine copies the entries, so no file is held three times.
+    void PostResults(std::vector<FoundFile> files);
 
     std::unique_ptr<NtfsVolume> m_pVolume;
     NtfsReportCallback m_pfnNtfsReport = nullptr;
@@ -122,16 +124,17 @@ private:
     // of the same medium whose boot sector and record 0 read the same.
     std::shared_ptr<const ProvenMftMap> m_pProvenMap;
     bool m_bMapAdopted = false;  // the attached volume took m_pProvenMap
-    // The deleted files the last scan listed, with the medium it scanned: each record as it was listed
-    // (recordListing) by its MFT reference. A save takes a record only while it is still the one listed.
+    // The deleted files the last scan listed, with the medium it scanned: the digest of each record as it
+    // was listed (recordDigest) by its MFT reference. A save takes a record only while it is still the one
+    // listed.
     struct ScanListing {
         std::string medium;
-        std::unordered_map<uint64_t, std::string> byReference;
+        ListedRecords byReference;
         std::unordered_set<uint64_t> disagreeing;  // the files whose two records nothing told apart
     };
     std::shared_ptr<const ScanListing> m_pListing;
     // How the last scan listed the record `reference` names on the attached medium; null when it did not.
-    const std::string* ListedAs(uint64_t reference);
+    const RecordDigest* ListedAs(uint64_t reference);
     // The record the save of `reference` (`sizeBytes`) takes, checked against what the scan listed.
     SameFile CheckListedFile(uint64_t reference, uint64_t sizeBytes, FileRecord& file);
     // The records of the last quick scan whose two copies nothing told apart, by the sector the listed copy

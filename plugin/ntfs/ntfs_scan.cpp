@@ -181,7 +181,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         if (!contested.Empty() && !rec.data.resident) contested.Claim(rec.data.runs, number, claimed);
         Candidate c;
         if (!describe(rec, c)) return;
-        c.file.listing = recordListing(rec);
+        outcome.listed.add(makeReference(c.file.record, c.file.sequence), recordDigest(rec));
         candidates.push_back(std::move(c));
         if (hooks.fileCount) hooks.fileCount(candidates.size());
     };
@@ -244,7 +244,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
                 if (newer != NewerCopy::Neither) break;  // the newer copy is no deleted file
                 continue;
             }
-            c.file.listing = recordListing(rec);
+            outcome.listed.add(makeReference(c.file.record, c.file.sequence), recordDigest(rec));
             c.file.recordsDisagree = newer == NewerCopy::Neither;
             outcome.disagreeing += c.file.recordsDisagree ? 1 : 0;
             candidates.push_back(std::move(c));
@@ -269,24 +269,43 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
     return outcome;
 }
 
-std::string recordListing(const FileRecord& record) {
-    std::string out;
-    const auto put = [&out](uint64_t value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+RecordDigest recordDigest(const FileRecord& record) {
+    // Every field as 8 little-endian bytes in a fixed order, the counts of runs and of resident bytes before
+    // them: no two records that differ in any field feed the same bytes.
+    Sha256 digest;
     const FileData& d = record.data;
-    put(record.header.sequence);
-    put(record.header.flags);
-    put(uint64_t{d.present} | uint64_t{d.resident} << 1 | uint64_t{d.compressed} << 2 | uint64_t{d.encrypted} << 3);
-    put(d.dataSize);
-    put(d.initializedSize);
-    put(d.runs.size());
+    digest.updateLe64(record.header.sequence);
+    digest.updateLe64(record.header.flags);
+    digest.updateLe64(uint64_t{d.present} | uint64_t{d.resident} << 1 | uint64_t{d.compressed} << 2 |
+                      uint64_t{d.encrypted} << 3);
+    digest.updateLe64(d.dataSize);
+    digest.updateLe64(d.initializedSize);
+    digest.updateLe64(d.runs.size());
     for (const DataRun& r : d.runs) {
-        put(r.vcn);
-        put(r.sparse ? 0 : r.lcn);
-        put(r.clusterCount);
-        put(r.sparse);
+        digest.updateLe64(r.vcn);
+        digest.updateLe64(r.sparse ? 0 : r.lcn);
+        digest.updateLe64(r.clusterCount);
+        digest.updateLe64(r.sparse);
     }
-    out.append(d.value.begin(), d.value.end());
-    return out;
+    digest.updateLe64(d.value.size());
+    digest.update(d.value);
+    return digest.finish();
+}
+
+void ListedRecords::add(uint64_t reference, const RecordDigest& digest) {
+    const auto before = [](const Entry& a, const Entry& b) { return recordOf(a.reference) < recordOf(b.reference); };
+    const Entry entry{reference, digest};
+    if (entries_.empty() || before(entries_.back(), entry)) entries_.push_back(entry);
+    else entries_.insert(std::upper_bound(entries_.begin(), entries_.end(), entry, before), entry);
+}
+
+const RecordDigest* ListedRecords::find(uint64_t reference) const {
+    const uint64_t number = recordOf(reference);
+    const auto first = std::lower_bound(entries_.begin(), entries_.end(), number,
+                                     [](const Entry& e, uint64_t n) { return recordOf(e.reference) < n; });
+    for (auto at = first; at != entries_.end() && recordOf(at->reference) == number; ++at)
+        if (at->reference == reference) return &at->digest;
+    return nullptr;
 }
 
 const char* sameFileReason(SameFile answer) {
@@ -299,7 +318,7 @@ const char* sameFileReason(SameFile answer) {
     return "";
 }
 
-SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const std::string* listed,
+SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const RecordDigest* listed,
                           FileRecord& file) {
     const uint64_t number = recordOf(reference);
     if (number < kFirstUserRecord) return SameFile::NotTheFile;
@@ -312,7 +331,7 @@ SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size,
     if (volume.GatherFile(number, bytes, header, file) != 0) return SameFile::NotTheFile;
     // Rewritten in place since the scan (its runs naming other clusters, its sizes, its flags): the bytes
     // it leads to now are not the file the user chose.
-    if (listed != nullptr && recordListing(file) != *listed) return SameFile::ChangedSinceScan;
+    if (listed != nullptr && recordDigest(file) != *listed) return SameFile::ChangedSinceScan;
     return file.data.present && file.data.dataSize == size ? SameFile::Same : SameFile::NotTheFile;
 }
 

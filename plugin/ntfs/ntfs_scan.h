@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ntfs/ntfs_digest.h"
 #include "ntfs/ntfs_volume.h"
 
 namespace kv::ntfs {
@@ -27,7 +29,33 @@ struct FoundFile {
     bool resident = false;
     bool compressed = false;
     bool encrypted = false;
-    std::string listing;  // the record as the scan listed it (recordListing)
+};
+
+// What a save checks of a deleted file's record against what the scan listed: its sequence number, its
+// flags, and its data (where it lies: runs or resident bytes; its sizes; compressed or encrypted), as the
+// SHA-256 of those fields in one fixed encoding. Two records with one digest agree in every one of them,
+// and the scan keeps 32 bytes a file however many runs or resident bytes the record holds.
+using RecordDigest = Sha256Digest;
+RecordDigest recordDigest(const FileRecord& record);
+
+// The digest of each deleted file a scan listed, by its MFT reference: 40 bytes a file, kept once.
+class ListedRecords {
+public:
+    // The walk adds records in rising record numbers, so the list stays sorted as it grows; one added out
+    // of that order is put in its place.
+    void add(uint64_t reference, const RecordDigest& digest);
+    // The digest listed under `reference` (its record number and sequence number); null when none is.
+    const RecordDigest* find(uint64_t reference) const;
+    size_t size() const { return entries_.size(); }
+
+private:
+    struct Entry {
+        uint64_t reference = 0;
+        RecordDigest digest{};
+    };
+    // By record number. In blocks rather than one array: the list grows to its size without being moved
+    // and its pages touched again at each doubling.
+    std::deque<Entry> entries_;
 };
 
 struct ScanHooks {
@@ -47,15 +75,12 @@ struct ScanOutcome {
     uint64_t toldApart = 0;    // of them, those the volume's evidence told apart (newerCopy)
     uint64_t disagreeing = 0;  // files listed with recordsDisagree
     std::vector<FoundFile> files;
+    ListedRecords listed;      // the digest of each file's record as the walk read it
 };
 
 // Proves the MFT's map of an opened volume (NtfsVolume::ProveMftMap; its failure is the result, with
 // nothing walked) and walks the whole MFT. The files found are returned whatever the result.
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks);
-
-// What a save checks of a deleted file's record against what the scan listed: its sequence number, its
-// flags, and its data (where it lies: runs or resident bytes; its sizes; compressed or encrypted).
-std::string recordListing(const FileRecord& record);
 
 // Why a save does not take a record.
 enum class SameFile {
@@ -69,8 +94,8 @@ const char* sameFileReason(SameFile answer);
 
 // Whether a record still holds the deleted file a scan found (same sequence number, not in use, no folder,
 // a base record) and its data of `size` bytes; fills `file` when it does. With `listed` (the scan's
-// recordListing of it), the record must also be the one the scan listed, else ChangedSinceScan.
-SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const std::string* listed,
+// recordDigest of it), the record must also be the one the scan listed, else ChangedSinceScan.
+SameFile checkDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, const RecordDigest* listed,
                           FileRecord& file);
 bool isSameDeletedFile(NtfsVolume& volume, uint64_t reference, uint64_t size, FileRecord& file);
 

@@ -232,7 +232,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (f.folder.rfind("E", 0) != 0 || f.size == 0) std::abort();
         if (f.recordsDisagree) continue;  // its save is refused
         FileRecord rec;
-        if (!isSameDeletedFile(volume, makeReference(f.record, f.sequence), f.size, rec)) std::abort();
+        // On the volume the scan read, every file it listed is taken by its save, checked against the
+        // scan's digest of its record: the walk and the save read the same record alike.
+        const uint64_t reference = makeReference(f.record, f.sequence);
+        const RecordDigest* listed = outcome.listed.find(reference);
+        if (listed == nullptr || checkDeletedFile(volume, reference, f.size, listed, rec) != SameFile::Same) std::abort();
         uint64_t written = 0;
         const int rc = CopyFileData(volume, rec.data, f.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
             written += bytes.size() + hole;

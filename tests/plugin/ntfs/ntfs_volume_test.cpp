@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -146,6 +147,12 @@ protected:
             if (f.nameUtf8 == name) return f;
         throw std::runtime_error("not found: " + name);
     }
+    // The digest the scan listed for a file it found.
+    const RecordDigest* listed(const FoundFile& f) const {
+        const RecordDigest* digest = baseline_.listed.find(makeReference(f.record, f.sequence));
+        if (digest == nullptr) throw std::runtime_error("not listed: " + f.nameUtf8);
+        return digest;
+    }
 
     static test::TempDir* dir_;
     static std::optional<NtfsCorpus>* corpus_;
@@ -242,17 +249,17 @@ TEST_F(NtfsDamageTest, ARecordRewrittenSinceTheScanIsRefusedAsChanged) {
     const uint64_t reference = makeReference(victim.record, victim.sequence);
     EXPECT_EQ(checkDeletedFile(*o.volume, reference, victim.size, nullptr, rec), SameFile::Same)
         << "the record's number, sequence number and size no longer tell the change";
-    const SameFile changed = checkDeletedFile(*o.volume, reference, victim.size, &victim.listing, rec);
+    const SameFile changed = checkDeletedFile(*o.volume, reference, victim.size, listed(victim), rec);
     EXPECT_EQ(changed, SameFile::ChangedSinceScan);
     EXPECT_STREQ(sameFileReason(changed), "changed since the scan");
     for (const FoundFile& f : baseline_.files) {
         if (f.record == victim.record) continue;
-        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, &f.listing, rec),
+        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, listed(f), rec),
                   SameFile::Same)
             << f.nameUtf8;
     }
     // A record taken in use again, or another sequence number, is still no longer the file, listed or not.
-    EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(other.record, other.sequence + 1), other.size, &other.listing,
+    EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(other.record, other.sequence + 1), other.size, listed(other),
                                rec),
               SameFile::NotTheFile);
 }
@@ -360,11 +367,11 @@ protected:
     }
     // The bytes a save of the listed file gives, read as the plug-in's saves read: through the map the scan
     // proved and its choices, taken by another open of the volume.
-    std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f) {
+    std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f, const ListedRecords& listed) {
         Opened o = open(image_);
         EXPECT_TRUE(o.volume->AdoptProvenMap(proven, "drive K"));
         FileRecord rec;
-        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, &f.listing, rec), SameFile::Same);
+        EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, listed.find(makeReference(f.record, f.sequence)), rec), SameFile::Same);
         std::vector<uint8_t> out;
         EXPECT_EQ(CopyFileData(*o.volume, rec.data, f.size, [&](std::span<const uint8_t> bytes, uint64_t hole) {
             out.insert(out.end(), bytes.begin(), bytes.end());
@@ -451,7 +458,101 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         const auto proven = o.volume->ProvenMap("drive K");
         ASSERT_NE(proven, nullptr);
         const bool own = c.read == Read::SecondCopy || alike;
-        EXPECT_EQ(savedBytes(*proven, listed[0]), own ? ownBytes_ : otherBytes_);
+        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), own ? ownBytes_ : otherBytes_);
+    }
+}
+
+// Each field a save checks, changed alone in place in a deleted file's record after the scan listed it (the
+// bytes changed lie where no fix-up covers them): the save refuses the record, as changed since the scan
+// where it is still a deleted file of that sequence number, as no longer the file where it is not. A byte
+// the check does not cover (the record's $LogFile sequence number) leaves it taken.
+TEST_F(NtfsDamageTest, EachFieldTheSaveChecksChangedAloneRefusesTheRecord) {
+    // A change to the record's bytes: where in the record, from the record's bytes after its fix-ups.
+    using Change = std::function<std::pair<size_t, std::vector<uint8_t>>(std::span<const uint8_t> record,
+                                                                          const Attribute& data)>;
+    const auto le = [](std::span<const uint8_t> b, size_t at, size_t width) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < width; ++i) v |= uint64_t{b[at + i]} << (8 * i);
+        return v;
+    };
+    const auto bytesOf = [](uint64_t v, size_t width) {
+        std::vector<uint8_t> out(width);
+        for (size_t i = 0; i < width; ++i) out[i] = static_cast<uint8_t>(v >> (8 * i));
+        return out;
+    };
+    // One field of the header or of the $DATA attribute, given a new value from its old.
+    const auto header = [&](size_t at, size_t width, std::function<uint64_t(uint64_t)> change) -> Change {
+        return [=](std::span<const uint8_t> r, const Attribute&) {
+            return std::pair{at, bytesOf(change(le(r, at, width)), width)};
+        };
+    };
+    const auto attribute = [&](size_t at, size_t width, std::function<uint64_t(uint64_t)> change) -> Change {
+        return [=](std::span<const uint8_t> r, const Attribute& a) {
+            return std::pair{a.offset + at, bytesOf(change(le(r, a.offset + at, width)), width)};
+        };
+    };
+    // The first run's length (its lowest byte one more) and start (its lowest bit flipped: the next or the
+    // previous cluster, its sign kept).
+    const Change runLength = [&](std::span<const uint8_t> r, const Attribute& a) {
+        const size_t at = static_cast<size_t>(a.runList.data() - r.data()) + 1;
+        return std::pair{at, std::vector<uint8_t>{static_cast<uint8_t>(r[at] + 1)}};
+    };
+    const Change runStart = [&](std::span<const uint8_t> r, const Attribute& a) {
+        const size_t list = static_cast<size_t>(a.runList.data() - r.data());
+        const size_t at = list + 1 + (r[list] & 0x0F);  // past the header byte and the length field
+        return std::pair{at, std::vector<uint8_t>{static_cast<uint8_t>(r[at] ^ 1)}};
+    };
+    const Change residentByte = [&](std::span<const uint8_t> r, const Attribute& a) {
+        const size_t at = static_cast<size_t>(a.value.data() - r.data());
+        return std::pair{at, std::vector<uint8_t>{static_cast<uint8_t>(r[at] ^ 0xFF)}};
+    };
+    struct Row {
+        const char* field;
+        const char* file;
+        Change change;
+        SameFile answer;
+    };
+    const auto less = [](uint64_t v) { return v - 1; };
+    const std::vector<Row> rows = {
+        {"sequence number", "root.bin", header(16, 2, [](uint64_t v) { return v + 1; }), SameFile::NotTheFile},
+        {"flags: in use", "root.bin", header(22, 2, [](uint64_t v) { return v | 1; }), SameFile::NotTheFile},
+        {"flags: another bit", "root.bin", header(22, 2, [](uint64_t v) { return v | 4; }), SameFile::ChangedSinceScan},
+        {"run start", "root.bin", runStart, SameFile::ChangedSinceScan},
+        {"run length", "root.bin", runLength, SameFile::ChangedSinceScan},
+        {"data size", "root.bin", attribute(0x30, 8, less), SameFile::ChangedSinceScan},
+        {"initialised size", "root.bin", attribute(0x38, 8, less), SameFile::ChangedSinceScan},
+        {"compressed", "root.bin", attribute(0x0C, 2, [](uint64_t v) { return v | 1; }), SameFile::ChangedSinceScan},
+        {"encrypted", "root.bin", attribute(0x0C, 2, [](uint64_t v) { return v | kAttrFlagEncrypted; }),
+         SameFile::ChangedSinceScan},
+        {"resident byte", "small.txt", residentByte, SameFile::ChangedSinceScan},
+        {"resident size", "small.txt", attribute(0x10, 4, less), SameFile::ChangedSinceScan},
+        {"$LogFile sequence number (not checked)", "root.bin", header(8, 8, [](uint64_t v) { return v + 1; }),
+         SameFile::Same},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.field);
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", (*corpus_)->image, image_}), 0);
+        const FoundFile& victim = found(row.file);
+        const uint64_t offset = recordOffset(victim.record);
+        std::vector<uint8_t> record = test::readImage(image_, offset, boot_.recordBytes);
+        RecordHeader fixed;
+        ASSERT_EQ(fixRecord(record, fixed), RecordState::Good);
+        std::vector<Attribute> attrs;
+        walkAttributes(record, fixed, attrs);
+        const auto data = std::find_if(attrs.begin(), attrs.end(),
+                                       [](const Attribute& a) { return a.type == kAttrData && a.name.empty(); });
+        ASSERT_NE(data, attrs.end());
+        const auto [at, bytes] = row.change(record, *data);
+        for (size_t i = at; i < at + bytes.size(); ++i) ASSERT_LT(i % 512, 510u) << "a byte a fix-up covers";
+        test::patchImage(image_, offset + at, bytes);
+
+        Opened o = open(image_);
+        ASSERT_EQ(o.result, 0);
+        ASSERT_EQ(o.volume->ProveMftMap(), 0);
+        FileRecord rec;
+        const SameFile answer =
+            checkDeletedFile(*o.volume, makeReference(victim.record, victim.sequence), victim.size, listed(victim), rec);
+        EXPECT_EQ(answer, row.answer) << sameFileReason(answer);
     }
 }
 
