@@ -148,13 +148,21 @@ class Walk {
 public:
     Walk(Survey& survey, bool liesOn) : survey_(&survey), liesOn_(liesOn) {}
 
+    // Something the walk could not follow: what, where (empty: the walk's own start), and the mount line it
+    // was met on, if any.
+    struct Unfollowable {
+        Unfollowed why = Unfollowed::Nothing;
+        std::string where;
+        const MountEntry* mount = nullptr;
+    };
+
     const std::vector<Piece>& pieces() const { return pieces_; }
-    bool unsure() const { return why_ != Unfollowed::Nothing; }
-    // What could not be followed first, and where (empty: the walk's own start); the mount line it was
-    // met on, if any.
-    Unfollowed why() const { return why_; }
-    const std::string& where() const { return where_; }
-    const MountEntry* whyMount() const { return whyMount_; }
+    bool unsure() const { return !unfollowed_.empty(); }
+    // Everything the walk could not follow, in the order it was met, each once.
+    const std::vector<Unfollowable>& unfollowed() const { return unfollowed_; }
+    // What could not be followed first, and where.
+    Unfollowed why() const { return unsure() ? unfollowed_.front().why : Unfollowed::Nothing; }
+    const std::string& where() const;
     void cannotTell(Unfollowed why, const std::string& where = {}, const MountEntry* mount = nullptr);
 
     void block(dev_t device, uint64_t begin, uint64_t end, int depth);
@@ -170,9 +178,7 @@ private:
 
     Survey* survey_;
     bool liesOn_;
-    Unfollowed why_ = Unfollowed::Nothing;
-    std::string where_;
-    const MountEntry* whyMount_ = nullptr;
+    std::vector<Unfollowable> unfollowed_;
     std::vector<Piece> pieces_;
 };
 

@@ -768,6 +768,63 @@ TEST(DriveHoldsViews, APoolOfBareBranchNamesLeavesAMountedCardUntold) {
     EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), pool, sys.roots()), Holds::Unknown);
 }
 
+// Every mount that cannot be followed is weighed, wherever the table lists it: a FUSE tool that names itself,
+// settled by its driver's open files, hides no pool of bare branch names listed after it, and the box names
+// the pool in either order. A folder on an overlay whose upper layer lies on such a tool and whose work
+// folder cannot be found is weighed for both.
+TEST(DriveHoldsViews, AMountSettledFirstHidesNoMountThatCannotBeSettled) {
+    for (const bool poolFirst : {false, true}) {
+        const std::string order = poolFirst ? "the pool listed first" : "the tool listed first";
+        FakeSystem sys;
+        addCard(sys);
+        const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+        fs::create_directories(card + "/DCIM");
+        std::string memory;
+        std::string pool;
+        for (int line = 0; line < 2; ++line) {
+            if ((line == 0) == poolFirst) pool = sys.mount(0, 125, "/", sys.point("pool"), "fuse.mergerfs", "DCIM:home");
+            else memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
+        EXPECT_FALSE(use.known) << order;
+        EXPECT_EQ(use.untold.what, Unfollowed::Source) << order;
+        EXPECT_EQ(use.untold.where, pool) << order;
+        EXPECT_EQ(use.untold.unsettled, Unsettled::DriveHeld) << order;
+        const WipePlan plan = planWipe(sys.dev("sdk1"), sys.roots());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(WipeWay::Untellable)) << order;
+        EXPECT_EQ(plan.untold.where, pool) << order;
+        // A partition nobody mounted is shown by neither.
+        const DriveUse other = driveUse(sys.dev("sdk2"), sys.roots());
+        EXPECT_TRUE(other.known && !other.inUse()) << order;
+        // A save into the tool's mount is never settled by who holds what open.
+        const FolderHolding into = folderHolding(sys.dev("sdk1"), memory + "/saved", sys.roots());
+        EXPECT_EQ(into.holds, Holds::Unknown) << order;
+        EXPECT_EQ(into.untold.where, memory) << order;
+    }
+
+    FakeSystem sys;
+    addCard(sys);
+    sys.add("sdm", 8, 192);
+    const std::string memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
+    const std::string merged = sys.mount(0, 90, "/", sys.point("merged"), "overlay", "overlay",
+                                         "rw,lowerdir=/,upperdir=" + memory + "/up,workdir=" + sys.path("gone/work"));
+    const std::string image = sys.image("card.img");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    // The disk's exclusive claim cannot be asked here: the work folder may lie on it.
+    const FolderHolding onDisk = folderHolding(sys.dev("sdm"), merged + "/saved", sys.roots());
+    EXPECT_EQ(onDisk.holds, Holds::Unknown);
+    EXPECT_EQ(onDisk.untold.what, Unfollowed::Layer);
+    EXPECT_EQ(onDisk.untold.where, merged);
+    EXPECT_EQ(onDisk.untold.unsettled, Unsettled::ClaimUnasked);
+    const DriveUse disk = driveUse(sys.dev("sdm"), sys.roots());
+    EXPECT_FALSE(disk.known);
+    EXPECT_EQ(disk.untold.where, merged);
+    // An image nobody holds lies under neither.
+    EXPECT_EQ(folderHolding(image, merged + "/saved", sys.roots()).holds, Holds::No);
+    EXPECT_TRUE(driveUse(image, sys.roots()).known);
+}
+
 // One decision reads the processes once: a wipe plan that asks about the drive and about every system folder
 // (one of them on a FUSE mount that cannot be followed, so its verdict asks the processes too) opens each
 // process's maps one time.
