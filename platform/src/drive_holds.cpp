@@ -147,6 +147,11 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const PendingList& f
             return use;
         }
     }
+    // Nothing seen to hold the drive is free only where every process could be looked at.
+    if (!use.inUse() && look.walkCut.what != Unfollowed::Nothing) {
+        use.known = false;
+        use.untold = look.walkCut;
+    }
     return use;
 }
 

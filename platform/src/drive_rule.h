@@ -233,22 +233,35 @@ struct ProcessFiles {
 };
 // The walk of /proc: every process's open files (/proc/PID/fd, a file of a FUSE mount known by fdinfo's
 // mount and inode in every mount namespace) and memory maps (/proc/PID/maps: device and inode), bounded.
-// Processes whose files cannot be read leave their users unseen; a walk cut short by its bounds is `cut`.
+// Processes whose files cannot be read leave their users unseen. A walk that may have missed what a process
+// holds is `cut`: /proc not listed whole, a bound reached, or open files of a mount namespace whose table
+// cannot be had (its mountinfo unreadable, or more namespaces than one decision keeps), which could not be
+// placed on any file system.
 class Processes {
 public:
     std::vector<ProcessFiles> list;
     std::set<uid_t> unseen;
     bool cut = false;
+    // Why, for the first cut in /proc's order; Nothing where this share of the walk only stopped because
+    // another was cut.
+    Untold cutWhy;
+    void cutShort(Unfollowed what, std::string where) {
+        if (cutWhy.what == Unfollowed::Nothing) cutWhy = {what, std::move(where), Unsettled::Nothing};
+        cut = true;
+    }
 };
 Processes walkProcesses(Survey& survey);
 
 // Who holds the drive among the processes: those that hold or map it, and the users of FUSE drivers
 // holding a file open on `fileSystems` (the file systems mounted from the drive).
+// `cut`: some open files, or the user of a FUSE driver, were not seen; `walkCut` says why the walk itself
+// was cut (what = Nothing where it was whole), so that a drive nobody was seen holding is not free.
 struct ProcessLook {
     std::vector<int> openedBy;
     std::set<uid_t> unseen;
     std::set<uid_t> fuseDriversOnDrive;
     bool cut = false;
+    Untold walkCut;
 };
 ProcessLook lookAtProcesses(Survey& survey, Reaches& reaches, const std::set<dev_t>& fileSystems);
 
