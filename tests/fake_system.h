@@ -118,11 +118,12 @@ public:
                       minor(device), static_cast<unsigned long>(inode));
         std::ofstream(folder / "maps", std::ios::app) << line << path << "\n";
     }
-    // A process of another mount namespace: its namespace's link and its mount table, one line a mount.
-    void otherNamespace(int pid, const std::string& mountInfo) {
+    // A process of another mount namespace (by the namespace's inode number): its namespace's link and its
+    // mount table, one line a mount.
+    void otherNamespace(int pid, const std::string& mountInfo, unsigned long ns = 4026599999) {
         const fs::path folder = root_ / "proc" / std::to_string(pid);
         fs::create_directories(folder / "ns");
-        fs::create_symlink("mnt:[4026599999]", folder / "ns" / "mnt");
+        fs::create_symlink("mnt:[" + std::to_string(ns) + "]", folder / "ns" / "mnt");
         std::ofstream(folder / "mountinfo") << mountInfo;
     }
     // The id of the last mount line written.

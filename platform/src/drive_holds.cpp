@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
+#include <tuple>
 
 #include "drive_rule.h"
 
@@ -15,23 +17,35 @@ namespace {
 
 // What could not be followed on the way to a file system, and whether it is a FUSE mount (whose driver
 // reads the drive, if at all, through a file it holds open), a FUSE view of folders (whose driver holds
-// nothing open while it shows them), and which user mounted it.
+// nothing open while it shows them), which user mounted it, and whether it is what a folder about to be
+// written into lies on.
 struct Pending {
     Untold untold;
     bool fuse = false;
     bool view = false;
     std::optional<uid_t> mountedBy;
+    bool ofFolder = false;
 };
 
-Pending pendingOf(const Walk& walk, const std::string& where) {
-    Pending pending;
-    pending.untold = {walk.why(), walk.where().empty() ? where : walk.where(), Unsettled::Nothing};
-    if (const MountEntry* mount = walk.whyMount(); mount && isFuse(*mount)) {
-        pending.fuse = true;
-        pending.view = isFolderView(*mount);
-        pending.mountedBy = mountedBy(*mount);
+// What is pending, in the order met, each once.
+struct PendingList {
+    std::vector<Pending> list;
+    std::set<std::tuple<Unfollowed, std::string, bool>> met;
+};
+
+// Everything a walk could not follow, after what is pending already.
+void addPending(const Walk& walk, const std::string& where, bool ofFolder, PendingList& pending) {
+    for (const Walk::Unfollowable& unfollowed : walk.unfollowed()) {
+        Pending one;
+        one.untold = {unfollowed.why, unfollowed.where.empty() ? where : unfollowed.where, Unsettled::Nothing};
+        if (const MountEntry* mount = unfollowed.mount; mount && isFuse(*mount)) {
+            one.fuse = true;
+            one.view = isFolderView(*mount);
+            one.mountedBy = mountedBy(*mount);
+        }
+        one.ofFolder = ofFolder;
+        if (pending.met.emplace(one.untold.what, one.untold.where, ofFolder).second) pending.list.push_back(std::move(one));
     }
-    return pending;
 }
 
 // Why the system's own answers cannot rule out that what could not be followed reads the drive; Nothing
@@ -59,18 +73,19 @@ Unsettled unsettled(const Pending& pending, Claim claim, const ProcessLook& look
 }
 
 // Who uses the drive whose writes are known; `folderPending` is what could not be followed of a folder's
-// file system, settled the same way as a mount elsewhere.
-DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const std::optional<Pending>& folderPending) {
+// file system, weighed first. Every mount and loop device elsewhere that cannot be followed is weighed too:
+// the first that the system's own answers cannot settle leaves the use untold, whatever was settled before it.
+DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const PendingList& folderPending) {
     DriveUse use;
     use.known = true;
     const std::vector<Piece>& writes = drive.writes.pieces;
     if (writes.empty()) return use;
     const Piece& itself = writes.front();
-    std::optional<Pending> pending = folderPending;
+    PendingList pending = folderPending;
     for (const MountEntry& mount : survey.mounts()) {
         const Walk& liesOn = survey.liesOn(mount);
         if (!anyOverlap(writes, liesOn.pieces())) {
-            if (liesOn.unsure() && !pending) pending = pendingOf(liesOn, mount.mountPoint);  // it may lie on the drive
+            addPending(liesOn, mount.mountPoint, false, pending);  // it may lie on the drive
             continue;
         }
         const Named source = survey.named(mount.source);
@@ -99,8 +114,8 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const std::optional<
         const std::string node = survey.roots().dev + "/" + loop.second;
         if (walk.why() == Unfollowed::Loop && walk.where() == node) {
             if (!lost) lost = Untold{Unfollowed::Loop, node, Unsettled::Nothing};
-        } else if (walk.unsure() && !pending) {
-            pending = pendingOf(walk, node);
+        } else {
+            addPending(walk, node, false, pending);
         }
     }
     // What the system itself says.
@@ -116,19 +131,26 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const std::optional<
     if (lost && !use.loopAttached) {
         use.known = false;
         use.untold = *lost;
-    } else if (pending) {
+        return use;
+    }
+    for (const Pending& one : pending.list) {
         // A file system mounted from the drive may be read by what could not be followed, through its folders.
         // A FUSE driver that cannot be followed reads them only through a file it holds open there; a view of
         // folders that cannot be found holds nothing open while it shows them, and a folder about to be written
         // into is never settled so.
-        const bool settledByDrivers = pending->fuse && !pending->view && !folderPending;
-        const Unsettled why = !use.mounts.empty() && !settledByDrivers ? Unsettled::DriveHeld
-                                                                        : unsettled(*pending, claim, look);
+        const bool settledByDrivers = one.fuse && !one.view && !one.ofFolder;
+        const Unsettled why = !use.mounts.empty() && !settledByDrivers ? Unsettled::DriveHeld : unsettled(one, claim, look);
         if (why != Unsettled::Nothing) {
             use.known = false;
-            use.untold = pending->untold;
+            use.untold = one.untold;
             use.untold.unsettled = why;
+            return use;
         }
+    }
+    // Nothing seen to hold the drive is free only where every process could be looked at.
+    if (!use.inUse() && look.walkCut.what != Unfollowed::Nothing) {
+        use.known = false;
+        use.untold = look.walkCut;
     }
     return use;
 }
@@ -153,7 +175,7 @@ DriveUse driveUse(Survey& survey, const JudgedDrive& drive) {
         use.untold = drive.writes.untold;
         return use;
     }
-    use = judgeUse(survey, drive, std::nullopt);
+    use = judgeUse(survey, drive, {});
     use.object = drive.writes.object;
     return use;
 }
@@ -171,28 +193,28 @@ FolderHolding folderHolding(Survey& survey, const JudgedDrive& drive, const std:
     std::string path;
     if (!folderPlace(survey, folder, device, path)) return answer;  // nowhere to write into
     const std::vector<const MountEntry*> lines = linesOver(survey.mounts(), path, device);
-    std::optional<Pending> pending;
-    if (lines.empty()) pending = Pending{{Unfollowed::System, path, Unsettled::Nothing}, false, false, {}};  // a table without a line that holds the folder says nothing of it
+    if (lines.empty()) {  // a table without a line that holds the folder says nothing of it
+        answer.holds = Holds::Unknown;
+        answer.untold = {Unfollowed::System, path, Unsettled::Nothing};
+        return answer;
+    }
+    PendingList pending;
     for (const MountEntry* mount : lines) {
         const Walk& liesOn = survey.liesOn(*mount);
         if (anyOverlap(writes, liesOn.pieces())) {
             answer.holds = Holds::Yes;
             return answer;
         }
-        if (liesOn.unsure() && !pending) pending = pendingOf(liesOn, mount->mountPoint);
+        addPending(liesOn, mount->mountPoint, true, pending);
     }
-    if (!pending) return answer;
+    if (pending.list.empty()) return answer;
     // What the folder lies on could not be followed all the way: it lies on the drive only if something
     // uses the drive.
-    if (pending->untold.what == Unfollowed::System) {
-        answer.holds = Holds::Unknown;
-        answer.untold = pending->untold;
-        return answer;
-    }
     const DriveUse use = judgeUse(survey, drive, pending);
     if (use.known && !use.inUse()) return answer;
     answer.holds = Holds::Unknown;
-    answer.untold = use.known ? Untold{pending->untold.what, pending->untold.where, Unsettled::DriveHeld} : use.untold;
+    const Untold& first = pending.list.front().untold;
+    answer.untold = use.known ? Untold{first.what, first.where, Unsettled::DriveHeld} : use.untold;
     return answer;
 }
 

@@ -148,13 +148,21 @@ class Walk {
 public:
     Walk(Survey& survey, bool liesOn) : survey_(&survey), liesOn_(liesOn) {}
 
+    // Something the walk could not follow: what, where (empty: the walk's own start), and the mount line it
+    // was met on, if any.
+    struct Unfollowable {
+        Unfollowed why = Unfollowed::Nothing;
+        std::string where;
+        const MountEntry* mount = nullptr;
+    };
+
     const std::vector<Piece>& pieces() const { return pieces_; }
-    bool unsure() const { return why_ != Unfollowed::Nothing; }
-    // What could not be followed first, and where (empty: the walk's own start); the mount line it was
-    // met on, if any.
-    Unfollowed why() const { return why_; }
-    const std::string& where() const { return where_; }
-    const MountEntry* whyMount() const { return whyMount_; }
+    bool unsure() const { return !unfollowed_.empty(); }
+    // Everything the walk could not follow, in the order it was met, each once.
+    const std::vector<Unfollowable>& unfollowed() const { return unfollowed_; }
+    // What could not be followed first, and where.
+    Unfollowed why() const { return unsure() ? unfollowed_.front().why : Unfollowed::Nothing; }
+    const std::string& where() const;
     void cannotTell(Unfollowed why, const std::string& where = {}, const MountEntry* mount = nullptr);
 
     void block(dev_t device, uint64_t begin, uint64_t end, int depth);
@@ -170,9 +178,7 @@ private:
 
     Survey* survey_;
     bool liesOn_;
-    Unfollowed why_ = Unfollowed::Nothing;
-    std::string where_;
-    const MountEntry* whyMount_ = nullptr;
+    std::vector<Unfollowable> unfollowed_;
     std::vector<Piece> pieces_;
 };
 
@@ -227,22 +233,35 @@ struct ProcessFiles {
 };
 // The walk of /proc: every process's open files (/proc/PID/fd, a file of a FUSE mount known by fdinfo's
 // mount and inode in every mount namespace) and memory maps (/proc/PID/maps: device and inode), bounded.
-// Processes whose files cannot be read leave their users unseen; a walk cut short by its bounds is `cut`.
+// Processes whose files cannot be read leave their users unseen. A walk that may have missed what a process
+// holds is `cut`: /proc not listed whole, a bound reached, or open files of a mount namespace whose table
+// cannot be had (its mountinfo unreadable, or more namespaces than one decision keeps), which could not be
+// placed on any file system.
 class Processes {
 public:
     std::vector<ProcessFiles> list;
     std::set<uid_t> unseen;
     bool cut = false;
+    // Why, for the first cut in /proc's order; Nothing where this share of the walk only stopped because
+    // another was cut.
+    Untold cutWhy;
+    void cutShort(Unfollowed what, std::string where) {
+        if (cutWhy.what == Unfollowed::Nothing) cutWhy = {what, std::move(where), Unsettled::Nothing};
+        cut = true;
+    }
 };
 Processes walkProcesses(Survey& survey);
 
 // Who holds the drive among the processes: those that hold or map it, and the users of FUSE drivers
 // holding a file open on `fileSystems` (the file systems mounted from the drive).
+// `cut`: some open files, or the user of a FUSE driver, were not seen; `walkCut` says why the walk itself
+// was cut (what = Nothing where it was whole), so that a drive nobody was seen holding is not free.
 struct ProcessLook {
     std::vector<int> openedBy;
     std::set<uid_t> unseen;
     std::set<uid_t> fuseDriversOnDrive;
     bool cut = false;
+    Untold walkCut;
 };
 ProcessLook lookAtProcesses(Survey& survey, Reaches& reaches, const std::set<dev_t>& fileSystems);
 

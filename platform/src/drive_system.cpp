@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -32,7 +33,7 @@ constexpr size_t kMaxProcesses = 1 << 16;
 constexpr size_t kMaxOpenFiles = 1 << 20;
 constexpr size_t kMaxMapped = 1 << 22;             // lines of all processes' maps
 constexpr size_t kMaxMapsBytes = 16 << 20;         // of one process's maps
-constexpr size_t kMaxNamespaces = 1024;
+constexpr size_t kMaxNamespaces = 4096;            // mount tables other than the survey's, of all readers
 // The walk's threads: at most this many, one for each so many processes.
 constexpr size_t kMaxThreads = 8;
 constexpr size_t kProcessesPerThread = 256;
@@ -146,9 +147,9 @@ bool parseMapsLine(std::string_view line, MapsLine& out) {
     return true;
 }
 
-// Reads some of the processes of one survey, keeping the mount tables of the namespaces met. Every file of
-// a process is asked relative to its /proc/PID folder, held open, so no path is built or walked again per
-// open file; one reader runs per thread, sharing only the bounds.
+// Reads some of the processes of one survey. Every file of a process is asked relative to its /proc/PID
+// folder, held open, so no path is built or walked again per open file; one reader runs per thread, sharing
+// the bounds and the mount tables of the namespaces met, each read once.
 class ProcessReader {
 public:
     struct Shared {
@@ -158,6 +159,8 @@ public:
         std::atomic<size_t> openFiles{0};
         std::atomic<size_t> mapped{0};
         std::atomic<bool> cut{false};
+        std::mutex namespacesLock;
+        std::map<std::string, std::unique_ptr<NamespaceMounts>, std::less<>> namespaces;
     };
 
     ProcessReader(Survey& survey, Shared& shared)
@@ -220,19 +223,56 @@ private:
         return static_cast<size_t>(size);
     }
 
-    // The mount table of the process's namespace: the survey's own, or the one its mountinfo shows.
+    // The mount table of the process's namespace: the survey's own, or the one its mountinfo shows; null
+    // where it cannot be had (`unknown_` says why): its mountinfo cannot be read, or one decision has kept
+    // as many namespaces' tables as it keeps.
     const NamespaceMounts* mountsOf(int folder, const char* pid) {
         char target[4096];
         const size_t size = linkAt(folder, "ns/mnt", target);
         const std::string_view ns(target, size);
         if (size == 0 || ns == shared_.ownNamespace) return &shared_.ours;
-        const auto known = others_.find(ns);
-        if (known != others_.end()) return known->second.get();
-        if (others_.size() >= kMaxNamespaces) return nullptr;
+        {
+            const std::lock_guard<std::mutex> guard(shared_.namespacesLock);
+            const auto known = shared_.namespaces.find(ns);
+            if (known != shared_.namespaces.end()) return known->second.get();
+        }
+        const std::string table = proc_ + "/" + pid + "/mountinfo";
         auto mounts = std::make_unique<NamespaceMounts>();
-        if (!readMountTable(mounts->own, proc_ + "/" + pid + "/mountinfo")) return nullptr;
+        if (!readMountTable(mounts->own, table)) {
+            unknown_ = {Unfollowed::System, table};
+            return nullptr;
+        }
         mounts->index(mounts->own);
-        return (others_[std::string(ns)] = std::move(mounts)).get();
+        const std::lock_guard<std::mutex> guard(shared_.namespacesLock);
+        const auto known = shared_.namespaces.find(ns);  // read by another reader meanwhile
+        if (known != shared_.namespaces.end()) return known->second.get();
+        if (shared_.namespaces.size() >= kMaxNamespaces) {
+            unknown_ = {Unfollowed::Limit, proc_ + "/" + pid};
+            return nullptr;
+        }
+        return (shared_.namespaces[std::string(ns)] = std::move(mounts)).get();
+    }
+
+    // An open file of a process whose namespace's table cannot be had. A file of a mount of the survey's own
+    // table (mount ids are unique across namespaces) is placed as there; one that is not a file system's
+    // (a socket, a pipe) holds no drive, nor does a gone descriptor; a device node is known by its kernel
+    // name. Any other may be the drive, lying on a mount of that namespace that cannot be asked without
+    // perhaps asking a FUSE driver: the walk is cut.
+    void unplacedFile(int folder, int fds, const char* fd, ProcessFiles& files, Processes& out) {
+        uint64_t mountId = 0;
+        if (readFdinfo(folder, fd) && fdinfoField(info_, "mnt_id:", mountId)) {
+            const auto mount = shared_.ours.byId.find(static_cast<unsigned>(mountId));
+            if (mount != shared_.ours.byId.end()) {
+                placeOnMount(*mount->second, fds, fd, files);
+                return;
+            }
+        }
+        char target[4096];
+        const size_t size = linkAt(fds, fd, target);
+        if (size == 0 || target[0] != '/') return;
+        const size_t before = files.pieces.size();
+        blockNamed(std::string_view(target, size), files);
+        if (files.pieces.size() == before) out.cutShort(unknown_.what, unknown_.where);
     }
 
     // A process's fdinfo file of one descriptor, read into `info_`; false when it cannot be read.
@@ -248,22 +288,22 @@ private:
     // What one open file is. A file of a FUSE mount (by fdinfo's mount id in the process's own namespace)
     // is that mount's file of fdinfo's inode; any other is what its link stat()s to; a device node this
     // process cannot see is known by the name the kernel gave it.
-    void openFile(int folder, int fds, const char* fd, const NamespaceMounts* mounts, ProcessFiles& files) {
+    void openFile(int folder, int fds, const char* fd, const NamespaceMounts* mounts, ProcessFiles& files, Processes& out) {
+        if (mounts == nullptr) {
+            unplacedFile(folder, fds, fd, files, out);
+            return;
+        }
         // Where the namespace has no FUSE mount, what the link stat()s to is asked first: no driver to hang.
-        if (mounts != nullptr && !mounts->anyFuse && statLink(fds, fd, files)) return;
+        if (!mounts->anyFuse && statLink(fds, fd, files)) return;
         char target[4096];
-        if (mounts != nullptr && mounts->anyFuse) {
+        if (mounts->anyFuse) {
             uint64_t mountId = 0;
             if (readFdinfo(folder, fd) && fdinfoField(info_, "mnt_id:", mountId)) {
                 const auto mount = mounts->byId.find(static_cast<unsigned>(mountId));
                 // A mount of no table (a pipe's, a socket's, a detached one) is not asked; a device node there is
                 // known by its kernel name below.
                 if (mount != mounts->byId.end()) {
-                    uint64_t inode = 0;
-                    const bool hasInode = fdinfoField(info_, "ino:", inode);
-                    const Piece byInfo{true, numberOf(*mount->second), static_cast<ino_t>(inode), 0, kToTheEnd, !hasInode};
-                    if (!isFuse(*mount->second) && statLink(fds, fd, files)) return;
-                    files.pieces.push_back(byInfo);
+                    placeOnMount(*mount->second, fds, fd, files);
                     return;
                 }
             } else if (const size_t size = linkAt(fds, fd, target); size != 0 && target[0] == '/') {
@@ -280,6 +320,15 @@ private:
         // is known by the name the kernel gave it.
         const size_t size = linkAt(fds, fd, target);
         if (size != 0 && target[0] == '/') blockNamed(std::string_view(target, size), files);
+    }
+
+    // An open file of the mount fdinfo (read last) names: what its link stat()s to, or on a FUSE mount, or
+    // where it cannot be stat()ed, that mount's file of fdinfo's inode.
+    void placeOnMount(const MountEntry& mount, int fds, const char* fd, ProcessFiles& files) {
+        uint64_t inode = 0;
+        const bool hasInode = fdinfoField(info_, "ino:", inode);
+        if (!isFuse(mount) && statLink(fds, fd, files)) return;
+        files.pieces.push_back(Piece{true, numberOf(mount), static_cast<ino_t>(inode), 0, kToTheEnd, !hasInode});
     }
 
     // A block device known by its kernel name below the device folder, when `path` is one.
@@ -313,10 +362,10 @@ private:
         eachEntry(fds.get(), listing_, [&](const char* fd) {
             if (fd[0] == '.') return true;
             if (shared_.openFiles.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxOpenFiles) {
-                out.cut = true;
+                out.cutShort(Unfollowed::Limit, proc_);
                 return false;
             }
-            openFile(folder, fds.get(), fd, mounts, files);
+            openFile(folder, fds.get(), fd, mounts, files, out);
             return true;
         });
         fdinfo_.reset();
@@ -330,14 +379,14 @@ private:
         const UniqueFd file(::openat(folder, "maps", O_RDONLY | O_CLOEXEC));
         if (!file.valid()) return;  // gone since, or a kernel thread
         const std::string_view text = readAll(file.get(), mapsBuffer_, kMaxMapsBytes);
-        if (text.size() >= kMaxMapsBytes) out.cut = true;
+        if (text.size() >= kMaxMapsBytes) out.cutShort(Unfollowed::Limit, proc_);
         size_t from = 0;
         while (from < text.size()) {
             const size_t end = std::min(text.find('\n', from), text.size());
             const std::string_view line = text.substr(from, end - from);
             from = end + 1;
             if (shared_.mapped.fetch_add(1, std::memory_order_relaxed) + 1 > kMaxMapped) {
-                out.cut = true;
+                out.cutShort(Unfollowed::Limit, proc_);
                 return;
             }
             MapsLine mapped;
@@ -366,7 +415,7 @@ private:
     Shared& shared_;
     std::string proc_;
     std::string devPrefix_;
-    std::map<std::string, std::unique_ptr<NamespaceMounts>, std::less<>> others_;
+    Untold unknown_;  // why the last namespace table asked for could not be had
     UniqueFd fdinfo_;  // the fdinfo folder of the process being read, opened when first needed
     std::string infoBuffer_;
     std::string_view info_;  // the fdinfo file read last, in infoBuffer_
@@ -375,8 +424,9 @@ private:
     std::vector<Piece> scratch_;
 };
 
-// The process numbers /proc lists, this process's left out; `cut` when there are more than the bound.
-std::vector<int> listProcesses(int proc, bool& cut) {
+// The process numbers /proc lists, this process's left out; the walk is cut where /proc cannot be listed
+// whole or lists more than the bound.
+std::vector<int> listProcesses(int proc, const std::string& path, Processes& out) {
     std::vector<int> pids;
     const UniqueFd listed(::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<char> buffer(kListingBytes);
@@ -386,13 +436,13 @@ std::vector<int> listProcesses(int proc, bool& cut) {
             if (!parseDecimal(name, number) || number == 0 || number > INT32_MAX || static_cast<int>(number) == own)
                 return true;
             if (pids.size() >= kMaxProcesses) {
-                cut = true;
+                out.cutShort(Unfollowed::Limit, path);
                 return false;
             }
             pids.push_back(static_cast<int>(number));
             return true;
         }))
-        cut = true;
+        out.cutShort(Unfollowed::System, path);
     return pids;
 }
 
@@ -463,14 +513,14 @@ Processes walkProcesses(Survey& survey) {
     Processes out;
     const UniqueFd proc(::open(survey.roots().proc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!proc.valid()) {
-        out.cut = true;
+        out.cutShort(Unfollowed::System, survey.roots().proc);
         return out;
     }
     ProcessReader::Shared shared;
     shared.procFd = proc.get();
     shared.ownNamespace = linkText("/proc/self/ns/mnt").value_or("");
     shared.ours.index(survey.mounts());
-    const std::vector<int> pids = listProcesses(proc.get(), out.cut);
+    const std::vector<int> pids = listProcesses(proc.get(), survey.roots().proc, out);
 
     // The processes are read in blocks, by a few threads when there are many (the kernel's work for each
     // open file dominates); the blocks are joined in the order /proc listed them.
@@ -509,9 +559,9 @@ Processes walkProcesses(Survey& survey) {
     for (Processes& part : read) {
         std::move(part.list.begin(), part.list.end(), std::back_inserter(out.list));
         out.unseen.merge(part.unseen);
-        out.cut = out.cut || part.cut;
+        if (part.cut) out.cutShort(part.cutWhy.what, std::move(part.cutWhy.where));
     }
-    out.cut = out.cut || shared.cut;
+    if (shared.cut || (out.cut && out.cutWhy.what == Unfollowed::Nothing)) out.cutShort(Unfollowed::Limit, survey.roots().proc);
     return out;
 }
 
@@ -525,6 +575,7 @@ ProcessLook lookAtProcesses(Survey& survey, Reaches& reaches, const std::set<dev
     ProcessLook look;
     look.unseen = processes.unseen;
     look.cut = processes.cut;
+    if (processes.cut) look.walkCut = processes.cutWhy;
     for (const ProcessFiles& files : processes.list) {
         bool opened = false;
         bool onFileSystems = false;

@@ -28,6 +28,9 @@ namespace fs = std::filesystem;
 // Device mappers over loop devices over files on other devices: deep enough for any real stack.
 constexpr int kMaxDepth = 16;
 constexpr size_t kMaxPieces = 512;
+// What one walk could not follow, each kept once: at most two for each mount line and one for each loop
+// device the walk meets. No real walk comes near; past it, what was met first is what is weighed.
+constexpr size_t kMaxUnfollowed = 4096;
 constexpr uint64_t kSectorBytes = 512;  // sysfs counts partition starts and sizes in 512-byte sectors
 constexpr int kMaxLinks = 40;  // as the kernel's own path walk
 constexpr size_t kMaxParts = 4096;
@@ -448,11 +451,16 @@ const Walk& Survey::writesOf(dev_t device) {
     return *walk;
 }
 
+const std::string& Walk::where() const {
+    static const std::string nowhere;
+    return unsure() ? unfollowed_.front().where : nowhere;
+}
+
 void Walk::cannotTell(Unfollowed why, const std::string& where, const MountEntry* mount) {
-    if (why_ != Unfollowed::Nothing) return;
-    why_ = why;
-    where_ = where;
-    whyMount_ = mount;
+    for (const Unfollowable& known : unfollowed_)
+        if (known.why == why && known.where == where && known.mount == mount) return;
+    if (unfollowed_.size() >= kMaxUnfollowed) return;
+    unfollowed_.push_back({why, where, mount});
 }
 
 void Walk::block(dev_t device, uint64_t begin, uint64_t end, int depth) {

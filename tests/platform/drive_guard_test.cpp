@@ -350,6 +350,86 @@ TEST(PlanWipe, ACardHeldThroughAMemoryMapIsInUse) {
     EXPECT_EQ(planWipe(other).way, WipeWay::InUse) << "the image mapped";
 }
 
+// A FUSE tool that names itself, mounted before a pool that names its branches by bare names ("DCIM:photos",
+// as mergerfs does) and shows a folder of a mounted card, does not settle the card: the card's free space is
+// not wiped, and the answer names the pool. Both drivers are small Python ones, in a mount namespace of the
+// test's own.
+TEST(PlanWipe, APoolMountedAfterAToolThatNamesItselfIsWeighed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices and FUSE mounts need root";
+    if (::access("/dev/fuse", F_OK) != 0) GTEST_SKIP() << "this machine has no FUSE device";
+    const std::string python = "/usr/bin/python3";
+    if (std::system((python + " -c 'import fusepy' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "Debian's python3-fusepy is needed";
+    TempDir dir;
+    const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
+    if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
+    ASSERT_TRUE(ownMountNamespace()) << "the pool's mounts would be seen by the tests beside this one";
+    UndoCommands undo;
+    const std::string loop = attachedLoop(image, undo);
+    ASSERT_FALSE(loop.empty());
+    const std::string card = dir / "card";
+    fs::create_directories(card);
+    ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + card + "'").c_str()), 0);
+    undo.commands.push_back("umount '" + card + "' || umount -l '" + card + "'");
+    fs::create_directories(card + "/DCIM");
+    std::ofstream(card + "/DCIM/IMG_0001.JPG") << "photo";
+    EXPECT_EQ(static_cast<int>(planWipe(loop).way), static_cast<int>(WipeWay::FreeSpace)) << "the card alone";
+
+    std::ofstream(dir / "memory.py") << R"(import errno, stat, sys, time
+from fusepy import FUSE, Operations
+class Memory(Operations):
+    def getattr(self, path, fh=None):
+        if path == '/':
+            now = time.time()
+            return dict(st_mode=stat.S_IFDIR | 0o755, st_nlink=2, st_ctime=now, st_mtime=now, st_atime=now)
+        raise OSError(errno.ENOENT, '')
+    def readdir(self, path, fh):
+        return ['.', '..']
+FUSE(Memory(), sys.argv[1], foreground=True, allow_other=True, fsname='Memory')
+)";
+    // Shows the card's DCIM folder, as a pool of that one branch would.
+    std::ofstream(dir / "pool.py") << R"(import os, sys
+from fusepy import FUSE, Operations
+class Pool(Operations):
+    def __init__(self, branch):
+        self.branch = branch
+    def getattr(self, path, fh=None):
+        info = os.lstat(self.branch + path)
+        return {key: getattr(info, key) for key in ('st_mode', 'st_nlink', 'st_size', 'st_uid', 'st_gid', 'st_atime', 'st_mtime', 'st_ctime')}
+    def readdir(self, path, fh):
+        return ['.', '..'] + os.listdir(self.branch + path)
+FUSE(Pool(sys.argv[2]), sys.argv[1], foreground=True, allow_other=True, fsname='DCIM:photos', subtype='mergerfs')
+)";
+    const auto serve = [&](const std::string& script, const std::string& point, const std::string& args, const std::string& shows) {
+        fs::create_directories(point);
+        const std::string pid = commandOutput(python + " '" + std::string(dir / script) + "' '" + point + "' " + args +
+                                              " >/dev/null 2>&1 & echo $!");
+        if (pid.empty()) return false;
+        undo.commands.push_back("kill " + pid);
+        undo.commands.push_back("umount -l '" + point + "' 2>/dev/null");
+        for (int wait = 0; wait < 100 && commandOutput("findmnt -n -o SOURCE '" + point + "'") != shows; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        return commandOutput("findmnt -n -o SOURCE '" + point + "'") == shows;
+    };
+    const std::string memory = dir / "memory";
+    const std::string pool = dir / "pool";
+    ASSERT_TRUE(serve("memory.py", memory, "", "Memory")) << "the tool did not mount";
+    ASSERT_TRUE(serve("pool.py", pool, "'" + card + "/DCIM'", "DCIM:photos")) << "the pool did not mount";
+    ASSERT_TRUE(fs::exists(pool + "/IMG_0001.JPG")) << "the pool shows the card's folder";
+
+    const DriveUse use = driveUse(loop);
+    EXPECT_FALSE(use.known);
+    EXPECT_EQ(use.untold.what, Unfollowed::Source);
+    EXPECT_EQ(use.untold.where, pool);
+    const WipePlan plan = planWipe(loop);
+    EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(WipeWay::Untellable));
+    EXPECT_EQ(plan.untold.where, pool);
+    // An image nobody holds is shown by neither.
+    const std::string free = dir / "free.img";
+    std::ofstream(free) << "free";
+    EXPECT_EQ(static_cast<int>(planWipe(free).way), static_cast<int>(WipeWay::Overwrite));
+}
+
 // A FUSE driver that stopped, under a bindfs view of one of its folders, cannot hang the rule: a free image
 // elsewhere is judged (in a child, so a hang fails the test instead of stopping it) and wiped.
 TEST(PlanWipe, AStoppedFuseDriverUnderAViewDoesNotHangTheRule) {

@@ -768,6 +768,170 @@ TEST(DriveHoldsViews, APoolOfBareBranchNamesLeavesAMountedCardUntold) {
     EXPECT_EQ(driveHoldsFolder(sys.dev("sdk1"), pool, sys.roots()), Holds::Unknown);
 }
 
+// Every mount that cannot be followed is weighed, wherever the table lists it: a FUSE tool that names itself,
+// settled by its driver's open files, hides no pool of bare branch names listed after it, and the box names
+// the pool in either order. A folder on an overlay whose upper layer lies on such a tool and whose work
+// folder cannot be found is weighed for both.
+TEST(DriveHoldsViews, AMountSettledFirstHidesNoMountThatCannotBeSettled) {
+    for (const bool poolFirst : {false, true}) {
+        const std::string order = poolFirst ? "the pool listed first" : "the tool listed first";
+        FakeSystem sys;
+        addCard(sys);
+        const std::string card = sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+        fs::create_directories(card + "/DCIM");
+        std::string memory;
+        std::string pool;
+        for (int line = 0; line < 2; ++line) {
+            if ((line == 0) == poolFirst) pool = sys.mount(0, 125, "/", sys.point("pool"), "fuse.mergerfs", "DCIM:home");
+            else memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
+        EXPECT_FALSE(use.known) << order;
+        EXPECT_EQ(use.untold.what, Unfollowed::Source) << order;
+        EXPECT_EQ(use.untold.where, pool) << order;
+        EXPECT_EQ(use.untold.unsettled, Unsettled::DriveHeld) << order;
+        const WipePlan plan = planWipe(sys.dev("sdk1"), sys.roots());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(WipeWay::Untellable)) << order;
+        EXPECT_EQ(plan.untold.where, pool) << order;
+        // A partition nobody mounted is shown by neither.
+        const DriveUse other = driveUse(sys.dev("sdk2"), sys.roots());
+        EXPECT_TRUE(other.known && !other.inUse()) << order;
+        // A save into the tool's mount is never settled by who holds what open.
+        const FolderHolding into = folderHolding(sys.dev("sdk1"), memory + "/saved", sys.roots());
+        EXPECT_EQ(into.holds, Holds::Unknown) << order;
+        EXPECT_EQ(into.untold.where, memory) << order;
+    }
+
+    FakeSystem sys;
+    addCard(sys);
+    sys.add("sdm", 8, 192);
+    const std::string memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
+    const std::string merged = sys.mount(0, 90, "/", sys.point("merged"), "overlay", "overlay",
+                                         "rw,lowerdir=/,upperdir=" + memory + "/up,workdir=" + sys.path("gone/work"));
+    const std::string image = sys.image("card.img");
+    ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+    // The disk's exclusive claim cannot be asked here: the work folder may lie on it.
+    const FolderHolding onDisk = folderHolding(sys.dev("sdm"), merged + "/saved", sys.roots());
+    EXPECT_EQ(onDisk.holds, Holds::Unknown);
+    EXPECT_EQ(onDisk.untold.what, Unfollowed::Layer);
+    EXPECT_EQ(onDisk.untold.where, merged);
+    EXPECT_EQ(onDisk.untold.unsettled, Unsettled::ClaimUnasked);
+    const DriveUse disk = driveUse(sys.dev("sdm"), sys.roots());
+    EXPECT_FALSE(disk.known);
+    EXPECT_EQ(disk.untold.where, merged);
+    // An image nobody holds lies under neither.
+    EXPECT_EQ(folderHolding(image, merged + "/saved", sys.roots()).holds, Holds::No);
+    EXPECT_TRUE(driveUse(image, sys.roots()).known);
+}
+
+// A process of a mount namespace whose table cannot be read holds files that cannot be placed on any file
+// system without perhaps asking a FUSE driver there: any of them may be the drive, so a drive nobody is seen
+// holding is untold, never free. What it holds that can be placed still is: sockets and pipes (no file
+// system's), a file of a mount of this table (mount ids are the kernel's, across namespaces), a device node
+// by its kernel name.
+TEST(DriveHoldsSystem, AProcessOfANamespaceWhoseTableCannotBeReadLeavesTheUseUntold) {
+    struct Case {
+        const char* label;
+        std::function<void(FakeSystem&, const std::string& image, const std::string& other)> holds;  // by process 4800
+        bool placedWithoutTable;
+        std::vector<int> imageOpenedBy;
+        std::vector<int> diskOpenedBy;  // sdm's
+    };
+    const auto byRootMount = [](FakeSystem& sys, int fd, const std::string& file) {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        sys.holdOpen(4800, fd, file);
+        sys.fdInfo(4800, fd, 20, info.st_ino);  // the made-up table's first line: the test folder's file system
+    };
+    const std::vector<Case> cases{
+        {"the card image", [](FakeSystem& sys, const std::string& image, const std::string&) { sys.holdOpen(4800, 3, image); },
+         false, {4800}, {}},
+        {"another file", [](FakeSystem& sys, const std::string&, const std::string& other) { sys.holdOpen(4800, 3, other); },
+         false, {}, {}},
+        {"a socket and a pipe",
+         [](FakeSystem& sys, const std::string&, const std::string&) {
+             sys.holdOpen(4800, 3, "socket:[73311]");
+             sys.holdOpen(4800, 4, "pipe:[73312]");
+         },
+         true, {}, {}},
+        {"another file, on a mount of this table",
+         [&](FakeSystem& sys, const std::string&, const std::string& other) { byRootMount(sys, 3, other); }, true, {}, {}},
+        {"the card image, on a mount of this table",
+         [&](FakeSystem& sys, const std::string& image, const std::string&) { byRootMount(sys, 3, image); }, true, {4800}, {}},
+        {"a disk by its kernel name",
+         [](FakeSystem& sys, const std::string&, const std::string&) { sys.holdOpen(4800, 3, sys.dev("sdm")); }, true, {},
+         {4800}},
+    };
+    for (const bool unreadable : {true, false}) {
+        for (const Case& c : cases) {
+            const std::string label = std::string(c.label) + (unreadable ? ", its table unreadable" : ", its table read");
+            FakeSystem sys;
+            addCard(sys);
+            sys.add("sdm", 8, 192);
+            const std::string image = sys.image("card.img");
+            const std::string other = sys.image("other.img");
+            sys.otherNamespace(4800, "500 1 0:99 / /srv rw - ext4 /dev/vdb rw\n");
+            if (unreadable) fs::remove(sys.path("proc/4800/mountinfo"));
+            c.holds(sys, image, other);
+            ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+            const DriveUse use = driveUse(image, sys.roots());
+            const WipePlan plan = planWipe(image, sys.roots());
+            if (!unreadable || c.placedWithoutTable) {
+                EXPECT_TRUE(use.known) << label;
+                EXPECT_EQ(use.openedBy, c.imageOpenedBy) << label;
+                const WipeWay way = c.imageOpenedBy.empty() ? WipeWay::Overwrite : WipeWay::InUse;
+                EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(way)) << label;
+                EXPECT_EQ(driveUse(sys.dev("sdm"), sys.roots()).openedBy, c.diskOpenedBy) << label;
+                continue;
+            }
+            EXPECT_FALSE(use.known) << label;
+            EXPECT_TRUE(use.inUse()) << label;
+            EXPECT_EQ(use.untold.what, Unfollowed::System) << label;
+            EXPECT_EQ(use.untold.where, sys.path("proc/4800/mountinfo")) << label;
+            EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(WipeWay::Untellable)) << label;
+            EXPECT_EQ(plan.untold.where, sys.path("proc/4800/mountinfo")) << label;
+        }
+    }
+    // Nor is an image free where the processes cannot be listed at all.
+    FakeSystem sys;
+    addCard(sys);
+    const std::string image = sys.image("card.img");
+    SystemRoots roots = sys.roots();
+    roots.proc = sys.path("no-proc");
+    const DriveUse use = driveUse(image, roots);
+    EXPECT_FALSE(use.known);
+    EXPECT_EQ(use.untold.what, Unfollowed::System);
+    EXPECT_EQ(use.untold.where, roots.proc);
+}
+
+// One decision keeps the mount tables of so many namespaces: past that, a process of a namespace more is one
+// whose table cannot be had, and an image nobody is seen holding is untold, never free.
+TEST(DriveHoldsSystem, MoreNamespacesThanADecisionKeepsLeaveTheUseUntold) {
+    struct Case {
+        int namespaces;
+        bool known;
+    };
+    for (const Case& c : {Case{64, true}, Case{4200, false}}) {
+        FakeSystem sys;
+        addCard(sys);
+        const std::string image = sys.image("card.img");
+        const std::string other = sys.image("other.img");
+        for (int i = 0; i < c.namespaces; ++i) {
+            sys.otherNamespace(20000 + i, "500 1 0:99 / /srv rw - ext4 /dev/vdb rw\n", 4026600000UL + static_cast<unsigned long>(i));
+            sys.holdOpen(20000 + i, 3, other);
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(image, sys.roots());
+        EXPECT_EQ(use.known, c.known) << c.namespaces;
+        EXPECT_EQ(use.inUse(), !c.known) << c.namespaces;
+        if (!c.known) {
+            EXPECT_EQ(use.untold.what, Unfollowed::Limit) << c.namespaces;
+            EXPECT_EQ(use.untold.where.rfind(sys.roots().proc + "/", 0), 0u) << use.untold.where;
+        }
+    }
+}
+
 // One decision reads the processes once: a wipe plan that asks about the drive and about every system folder
 // (one of them on a FUSE mount that cannot be followed, so its verdict asks the processes too) opens each
 // process's maps one time.
