@@ -55,6 +55,7 @@ struct Effects {
     std::vector<std::string> dialogs;
     std::vector<std::string> calls;
     std::vector<std::string> saved;
+    uint64_t checks = 0;  // checks the window ran beside it (a format runs on one of its own after the rule's)
 };
 
 class WindowDriveCheck : public ::testing::Test {
@@ -166,10 +167,12 @@ protected:
         open(system_.roots());
         page.show(*this);
         forget();
+        const uint64_t started = window_->driveChecksStarted();
         page.click(*window_);
         test::settle(*window_);
         waitFor([&] { return window_->m_iSaveProgress == 0; });
-        const Effects done = effects();
+        Effects done = effects();
+        done.checks = window_->driveChecksStarted() - started;
         close();
         fs::remove_all(dir_ / "new");
         return done;
@@ -269,7 +272,7 @@ TEST_F(WindowDriveCheck, ACheckStartedAfterLeavingActsOnItsOwnAnswerOnly) {
         EXPECT_EQ(after.prompts, answered.prompts);
         EXPECT_EQ(after.dialogs, answered.dialogs);
         EXPECT_EQ(after.calls, answered.calls);
-        EXPECT_EQ(window_->driveChecksStarted(), started + 1);
+        EXPECT_EQ(window_->driveChecksStarted(), started + answered.checks);
         EXPECT_FALSE(checkShown());
         close();
     }
