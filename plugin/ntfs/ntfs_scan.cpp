@@ -21,14 +21,6 @@ struct Candidate {
     uint64_t parentReference = 0;
 };
 
-void namesOf(std::span<const uint8_t> record, const RecordHeader& header, std::vector<FileName>& names) {
-    std::vector<Attribute> attrs;
-    walkAttributes(record, header, attrs);
-    for (const Attribute& a : attrs)
-        if (a.type == kAttrFileName && !a.nonResident)
-            if (auto name = parseFileName(a.value)) names.push_back(std::move(*name));
-}
-
 // A deleted file worth listing: a name, and data that says where its bytes are.
 bool describe(const FileRecord& rec, Candidate& out) {
     if (!rec.data.present || rec.data.dataSize == 0) return false;
@@ -166,9 +158,11 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         }
         if (header.baseReference != 0) return;  // an extension record, read through its base
         if (header.isDirectory()) {
-            std::vector<FileName> names;
-            namesOf(bytes, header, names);
-            const FileName* name = preferredName(names);
+            // A large folder's index can crowd its name out of the base record into an extension record its
+            // attribute list names: its names are gathered as a file's are.
+            FileRecord folder;
+            if (volume.GatherFile(number, bytes, header, folder) != 0) return;
+            const FileName* name = preferredName(folder.names);
             if (name == nullptr) return;
             const std::string path = folders.add({number, header.sequence, header.inUse(), name->parentReference,
                                                   platform::utf16ToUtf8(name->name)});

@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "kelvane/codes.h"
 #include "ntfs/ntfs_quick.h"
@@ -229,6 +231,69 @@ TEST(NtfsProvenMap, TakingItReadsNoneOfTheMftsOwnRunList) {
     };
     EXPECT_EQ(readsOfLayout(proven.get()), 1);
     EXPECT_GT(readsOfLayout(nullptr), 2) << "the run list lies in record 0 alone";
+}
+
+// A folder of thousands of entries whose index blocks lie in holes: libntfs-3g moves its name out of the
+// grown base record into an extension record its attribute list names. The deleted files in it are placed
+// in the folder by that name; an extension record that names another base gives no name, and the files
+// are placed in the folder by its record number.
+TEST(NtfsLargeFolder, ANameInAnExtensionRecordNamesTheFolder) {
+    test::TempDir dir;
+    const std::string image = dir.file("large.img");
+    ASSERT_TRUE(test::makeNtfs(image, 48u << 20));
+    // The records made and freed first, so that the MFT does not grow into the holes.
+    ASSERT_EQ(test::ntfsTool(image, {"mkdir", "/P", "series", "/P", "6000", "0", "1", "sieve", "/P", "6000", "2", "0",
+                                     "sieve", "/P", "6000", "2", "1", "mkdir", "/S", "many", "/S", "1000", "fill",
+                                     "/filler", "thin", "/S", "1000", "mkdir", "/D", "series", "/D", "6000", "10", "1",
+                                     "sieve", "/D", "6000", "1000", "7"}),
+              0);
+    const auto folder = test::findRecord(image, u"D");
+    ASSERT_TRUE(folder);
+    // The record that holds the folder's name, and where it lies.
+    std::optional<uint64_t> nameAt, nameOffset;
+    {
+        Opened o = open(image);
+        ASSERT_EQ(o.result, 0);
+        for (uint64_t r = kFirstUserRecord; r < o.volume->MftRecordCount() && !nameAt; ++r) {
+            std::vector<uint8_t> bytes;
+            RecordHeader h;
+            RecordState state = RecordState::NotRecord;
+            if (o.volume->FindMftRecord(r, bytes, h, state) != 0 || state != RecordState::Good) continue;
+            std::vector<Attribute> attrs;
+            walkAttributes(bytes, h, attrs);
+            for (const Attribute& a : attrs)
+                if (a.type == kAttrFileName)
+                    if (const auto n = parseFileName(a.value); n && n->name == u"D") nameAt = r;
+        }
+        ASSERT_TRUE(nameAt);
+        ASSERT_NE(*nameAt, *folder) << "the folder's name stayed in its base record";
+        nameOffset = o.volume->MapPlaceOf(*nameAt);
+        ASSERT_TRUE(nameOffset);
+    }
+    const auto foldersOfDeleted = [&] {
+        Opened o = open(image);
+        EXPECT_EQ(o.result, 0);
+        const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
+        EXPECT_EQ(outcome.result, 0);
+        std::map<std::string, std::string> folders;
+        for (const FoundFile& f : outcome.files)
+            if (f.nameUtf8.size() > 1 && f.nameUtf8[0] == 'f') folders[f.nameUtf8] = f.folder;
+        return folders;
+    };
+    const std::vector<std::string> deleted{"f7", "f1007", "f2007", "f3007", "f4007", "f5007"};
+    std::map<std::string, std::string> found = foldersOfDeleted();
+    ASSERT_EQ(found.size(), deleted.size());
+    for (const std::string& name : deleted) EXPECT_EQ(found[name], "E\\D") << name;
+
+    // The extension record's base reference (before its first sector's fix-up) now names the root.
+    std::vector<uint8_t> root(8, 0);
+    root[0] = static_cast<uint8_t>(kRootRecord);
+    test::patchImage(image, *nameOffset + 0x20, root);
+    char byNumber[32];
+    std::snprintf(byNumber, sizeof byNumber, "E\\Folder%llx", static_cast<unsigned long long>(*folder));
+    found = foldersOfDeleted();
+    ASSERT_EQ(found.size(), deleted.size());
+    for (const std::string& name : deleted) EXPECT_EQ(found[name], byNumber) << name;
 }
 
 // A deleted file's record rewritten in place after the scan listed it: its run names another deleted file's
