@@ -13,6 +13,9 @@ TEzRgnBtn::TEzRgnBtn(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_Hover);
     FRepeatTimer.setInterval(300);
     connect(&FRepeatTimer, &QTimer::timeout, this, &TEzRgnBtn::RepeatTimerFired);
+    // The flash's timer is a child of the button, so what a flash asks for can be seen from outside.
+    FDownTimer.setParent(this);
+    FDownTimer.setObjectName(QStringLiteral("downFlash"));
     FDownTimer.setSingleShot(true);
     connect(&FDownTimer, &QTimer::timeout, this, [this] {
         FDowned = false;

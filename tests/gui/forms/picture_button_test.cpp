@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -116,14 +116,15 @@ TEST_F(PictureButton, CropModeClipsToTheShapeAndLeavingItRestoresTheRectangle) {
 }
 
 TEST_F(PictureButton, TheDownFlashShowsThePressedPictureBriefly) {
-    QElapsedTimer shown;
-    shown.start();
     button_.Down(5000);
     EXPECT_EQ(button_.currentPicture().toImage().pixelColor(0, 0), QColor(Qt::red));
-    // A fixed 100 ms, whatever was asked: the picture comes back long before the 5 s asked for.
+    // A fixed 100 ms, whatever was asked: the flash's timer runs for that, not for the 5 s asked for.
+    const auto* flash = button_.findChild<QTimer*>(QStringLiteral("downFlash"));
+    ASSERT_NE(flash, nullptr);
+    EXPECT_TRUE(flash->isActive());
+    EXPECT_EQ(flash->interval(), 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button_.currentPicture().toImage().pixelColor(0, 0) == QColor(Qt::blue); },
                                 120000));
-    EXPECT_LT(shown.elapsed(), 4000);
 }
 
 }  // namespace
