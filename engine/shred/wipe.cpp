@@ -455,7 +455,9 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
         }
     }
     kept.restore();
-    const bool settled = settleJournal(rootFd);
+    // Only a volume that journals its metadata is frozen; one that writes in place has nothing to settle.
+    const bool logs = journalled(rootFd);
+    const bool settled = logs && settleJournal(rootFd);
     const bool flushed = !filling.unflushed();
     if (!flushed)
         platform::debugOutput("wipe: a fill file could not be flushed\n");
@@ -463,7 +465,7 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
     // Reached all of it only when every fill file reached the medium and the volume, full as the filling
     // left it, counts no free cluster.
     const bool reachedAll = end == Filling::End::Full && flushed && read && after.allFreeClusters == 0 &&
-                            (settled || !journalled(rootFd));
+                            (settled || !logs);
     if (end == Filling::End::Gone)
         send(WM_DRIVE_DISCONNECTED, 0, 0);
     if (end == Filling::End::NoFile)

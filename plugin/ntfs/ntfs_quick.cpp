@@ -97,8 +97,7 @@ int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
         RecordCopy copies[2];
         for (size_t k = 0; k < 2; ++k) {
             const FileData& data = files[p.at[k]].data;
-            copies[k].claimed = p.weighed && !data.resident &&
-                                (claimed[i * 2 + k] || (!p.inUse[k] && volume.AnyClusterInUse(data.runs)));
+            copies[k].claimed = p.weighed && volume.CopyClaimed(data, p.inUse[k], claimed[i * 2 + k]);
         }
         const NewerCopy newer = p.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
         if (newer == NewerCopy::Neither) {

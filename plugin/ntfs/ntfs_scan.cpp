@@ -222,8 +222,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         RecordCopy copies[2];  // no clock: they told nothing already
         for (size_t k = 0; k < 2; ++k) {
             const FileRecord& rec = u.copies[k];
-            copies[k].claimed = u.weighed && !rec.data.resident &&
-                                (claimed[i * 2 + k] || (!rec.header.inUse() && volume.AnyClusterInUse(rec.data.runs)));
+            copies[k].claimed = u.weighed && volume.CopyClaimed(rec.data, rec.header.inUse(), claimed[i * 2 + k]);
         }
         const NewerCopy newer = u.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
         if (newer != NewerCopy::Neither) ++outcome.toldApart;

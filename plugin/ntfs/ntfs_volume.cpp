@@ -824,6 +824,10 @@ bool NtfsVolume::AnyClusterInUse(const std::vector<DataRun>& runs) {
     return false;
 }
 
+bool NtfsVolume::CopyClaimed(const FileData& data, bool inUse, bool namedByAnother) {
+    return !data.resident && (namedByAnother || (!inUse && AnyClusterInUse(data.runs)));
+}
+
 uint64_t recordLsn(std::span<const uint8_t> record) { return record.size() >= 16 ? le64(record, 8) : 0; }
 
 namespace {

@@ -61,7 +61,7 @@ struct ProvenMftMap {
 struct RecordCopy {
     uint64_t lsn = 0;          // the $LogFile sequence number of its last logged change (header offset 8); 0: none
     uint16_t sequence = 0;     // 0: none
-    bool claimed = false;      // its data's clusters belong to something else (see NtfsVolume::ClustersClaimed)
+    bool claimed = false;      // its data's clusters belong to something else (see NtfsVolume::CopyClaimed)
 };
 // The $LogFile sequence number a record's header states.
 uint64_t recordLsn(std::span<const uint8_t> record);
@@ -180,6 +180,10 @@ public:
     // in use (at most the volume's cluster count looked at; a cluster the $Bitmap says nothing about, or a
     // volume whose $Bitmap cannot be read, claims nothing).
     bool AnyClusterInUse(const std::vector<DataRun>& runs);
+    // Whether a copy's data belongs to something else (RecordCopy::claimed): another record names its
+    // clusters (`namedByAnother`), or the copy says its file is deleted (not `inUse`) while the $Bitmap marks
+    // one of them in use. Resident data names no cluster and is never claimed.
+    bool CopyClaimed(const FileData& data, bool inUse, bool namedByAnother);
 
     // The records from `first` (at least 1, at most `most`) that the map holds alike: all on the volume, or
     // all in a gap that no run holds, so that one read of them is not failed by a gap it crosses.
