@@ -430,15 +430,15 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     if (!verdict) return false;  // the window closed while it was asked
     if (refuseProtectedDrive(verdict->holds)) return false;
     // The format refuses a drive that anything uses, or whose use cannot be told; the user learns which, in
-    // the wipe's words, before choosing anything.
+    // the wipe's words, before choosing anything: what is known to use it first, as the wipe says it.
     if (!verdict->path.empty()) {
         const platform::DriveUse& use = verdict->use;
-        if (!use.known) {
-            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
+        if (use.knownInUse()) {
+            prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
             return false;
         }
-        if (use.inUse()) {
-            prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+        if (!use.known) {
+            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
             return false;
         }
     }

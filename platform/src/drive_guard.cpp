@@ -73,8 +73,11 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     const DriveUse use = rule::driveUse(survey, judged);
     // The free space can be wiped only where the drive's own file system is mounted whole (a bind mount of a
     // folder inside it shows no root) and nothing else lies on the drive: a file system of a part of it, of
-    // its image or behind a loop device, a device mapper or RAID over it is in the way. The claim its mount
-    // holds and its FUSE driver's open device are its own; without a mount of its own, they are another's.
+    // its image or behind a loop device, a device mapper or RAID over it is in the way, and so is a process
+    // with a file of it open or mapped, or standing in a folder of it, as umount says the mount is busy: the
+    // file's blocks are freed only when it lets go, so what it holds stays on the medium, and a file it
+    // writes loses what the fill takes from it. The claim its mount holds and its FUSE driver's open device
+    // are its own; without a mount of its own, they are another's.
     const bool imageFile = judged.writes.object && judged.writes.object->isFile;
     const bool onlyItself = !imageFile && !use.heldOtherwise() &&
                             std::all_of(use.mounts.begin(), use.mounts.end(),
@@ -84,9 +87,7 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     switch (system.holds) {
         case Holds::Unknown:
             // What is known to use the drive is said, rather than what could not be followed besides.
-            if (use.inUse() && heldByOthers && (use.loopAttached || use.busy || !use.holders.empty() ||
-                                                !use.openedBy.empty() || !use.mounts.empty()))
-                return refusal(WipeWay::InUse);
+            if (heldByOthers && use.knownInUse()) return refusal(WipeWay::InUse);
             return refusal(WipeWay::Untellable, system.untold);
         case Holds::Yes: return refusal(WipeWay::HoldsSystem);
         case Holds::No: break;

@@ -33,6 +33,8 @@
 #include <thread>
 
 #include "card_mounts.h"
+#include "platform/own_mounts.h"
+#include "platform/platform_test_util.h"
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
@@ -436,9 +438,13 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
 // What the engine's wipe would refuse for who uses the drive is refused before the wipe's question, with
 // words that say why and what to do; so is a format. A card whose own file system is mounted whole may
 // still be wiped (its free space): the question comes. Real loop devices and a real mount: the window reads
-// the machine's own system, and only root can make them.
+// the machine's own system, and only root can make them. A mount elsewhere that the rule cannot follow (a
+// FUSE pool of bare branch names, an overlay whose layers are gone) may show the mounted card's folders, so
+// beside it the card's use cannot be told and no question comes: the test runs in a mount namespace of its
+// own, from which it takes away whatever of the machine's the rule names as not followed.
 TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    ASSERT_TRUE(platform::test::ownMountNamespace()) << "the machine's mounts would be taken away for every process";
     test::CardMounts card("kv_tools_in_use");
     const std::string image = card.image("ext.img", 16, {"mkfs.ext4", "-F", "-q"});
     const std::string mounted = image.empty() ? "" : card.attach(image);
@@ -446,6 +452,8 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     const std::string unused = card.image("unused.img", 1, {});
     const std::string attached = unused.empty() ? "" : card.attach(unused);
     if (point.empty() || attached.empty()) GTEST_SKIP() << "the card mounts could not be made: " << card.whyNot();
+    if (const std::string untold = platform::test::withoutMountsTheRuleCannotFollow(mounted, {point}); !untold.empty())
+        GTEST_SKIP() << "the machine's " << untold << " leaves the card untold and cannot be taken away";
     constexpr const char* kInUse = "This drive is in use: a file system on it is mounted, or a loop device reads it.";
     constexpr const char* kQuestion = "Are you sure you want to completely wipe drive : R: ?";
     struct Row {
