@@ -40,7 +40,14 @@ FolderHolding holdsSystem(rule::Survey& survey, const rule::JudgedDrive& drive, 
 }
 
 // A plan that writes nothing.
-WipePlan refusal(WipeWay way, const Untold& untold = {}) { return WipePlan{way, {}, untold, std::nullopt, {}}; }
+WipePlan refusal(WipeWay way, const Untold& untold = {}) { return WipePlan{way, {}, untold, std::nullopt, {}, {}}; }
+
+// A refusal for a drive in use, naming who was seen using it.
+WipePlan inUse(const DriveUse& use) {
+    WipePlan plan = refusal(WipeWay::InUse);
+    plan.users = use.users();
+    return plan;
+}
 
 }  // namespace
 
@@ -87,17 +94,17 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     switch (system.holds) {
         case Holds::Unknown:
             // What is known to use the drive is said, rather than what could not be followed besides.
-            if (heldByOthers && use.knownInUse()) return refusal(WipeWay::InUse);
+            if (heldByOthers && use.knownInUse()) return inUse(use);
             return refusal(WipeWay::Untellable, system.untold);
         case Holds::Yes: return refusal(WipeWay::HoldsSystem);
         case Holds::No: break;
     }
     if (!use.inUse())  // nothing to overwrite where the name named no device or file
-        return use.object ? WipePlan{WipeWay::Overwrite, {}, {}, use.object, {}} : refusal(WipeWay::InUse);
+        return use.object ? WipePlan{WipeWay::Overwrite, {}, {}, use.object, {}, {}} : refusal(WipeWay::InUse);
     const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
                                     [](const UsedMount& used) { return used.mount.root == "/"; });
-    if (!onlyItself || whole == use.mounts.end()) return refusal(WipeWay::InUse);
-    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}, use.object, whole->mount};
+    if (!onlyItself || whole == use.mounts.end()) return inUse(use);
+    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}, use.object, whole->mount, {}};
 }
 
 }  // namespace kv::platform

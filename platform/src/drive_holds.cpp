@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "drive_rule.h"
+#include "internal.h"
 
 namespace kv::platform {
 namespace rule {
@@ -248,6 +249,13 @@ Holds driveHoldsFolder(const std::string& drive, const std::string& folder, cons
 DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
     rule::Survey survey(roots);
     return rule::driveUse(survey, rule::judgedDrive(survey, drive));
+}
+
+std::string processName(int pid, const SystemRoots& roots) {
+    std::string name;
+    if (pid <= 0 || !detail::readSmallFile(roots.proc + "/" + std::to_string(pid) + "/comm", name, 64)) return {};
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return name;
 }
 
 }  // namespace kv::platform

@@ -282,7 +282,9 @@ TEST(PlanWipe, AProcessUsingTheCardsOwnMountKeepsItFromTheWipe) {
         const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
         EXPECT_TRUE(use.known) << row.label;
         EXPECT_EQ(use.filesOpenBy, row.users) << row.label;
-        EXPECT_EQ(static_cast<int>(planWipe(sys.dev("sdk1"), sys.roots()).way), static_cast<int>(row.way)) << row.label;
+        const WipePlan plan = planWipe(sys.dev("sdk1"), sys.roots());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(row.way)) << row.label;
+        EXPECT_EQ(plan.users, row.users) << row.label << ": the refusal names them";
     }
 }
 

@@ -2,6 +2,7 @@
 // and every save next to the medium being recovered asks.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -138,7 +139,18 @@ struct DriveUse {
     }
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
     bool inUse() const { return !known || knownInUse(); }
+    // The processes seen using it, those using its mounts first, each once: whom a refusal names.
+    std::vector<int> users() const {
+        std::vector<int> all = filesOpenBy;
+        for (const int pid : openedBy)
+            if (std::find(all.begin(), all.end(), pid) == all.end()) all.push_back(pid);
+        return all;
+    }
 };
 KV_API DriveUse driveUse(const std::string& drive, const SystemRoots& roots = systemRoots());
+
+// The name a process goes by (its comm, as the processes' folder shows it), empty when it is gone or cannot
+// be read.
+KV_API std::string processName(int pid, const SystemRoots& roots = systemRoots());
 
 }  // namespace kv::platform

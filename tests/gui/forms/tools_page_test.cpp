@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -109,6 +111,20 @@ protected:
         const int index = window_->cmbCleanDrive->findData(QString(QChar(letter)));
         ASSERT_GE(index, 0) << letter;
         window_->cmbCleanDrive->setCurrentIndex(index);
+    }
+    // The format of R as any other program asks for it (the engine's question to the window): whether the
+    // window lets it through.
+    bool formatAsked() {
+        platform::FormatRequest request;
+        request.driveLetter = 'R';
+        request.fileSystem = "FAT32";
+        return window_->FormatDialog(request);
+    }
+    // A click on Wipe with R picked, its check let end.
+    void wipeClicked() {
+        pick('R');
+        window_->btnWipeDriveClick();
+        test::settle(*window_);
     }
     bool pageEnabled() const {
         for (QWidget* w : std::initializer_list<QWidget*>{window_->btnRefreshCleanDrive, window_->btnFormatDrive,
@@ -415,15 +431,10 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
         open(roots);
         prompts_.clear();
         dialogs_.clear();
-        pick('R');
-        window_->btnWipeDriveClick();
-        test::settle(*window_);
+        wipeClicked();
         window_->btnFormatDriveClick();
         test::settle(*window_);
-        platform::FormatRequest request;
-        request.driveLetter = 'R';
-        request.fileSystem = "FAT32";
-        EXPECT_FALSE(window_->FormatDialog(request));
+        EXPECT_FALSE(formatAsked());
         ASSERT_EQ(prompts_.size(), 3u);
         for (const std::u16string& text : prompts_)
             EXPECT_EQ(QString::fromStdU16String(text).toStdString().rfind("Kelvane cannot tell whether this drive is in use", 0), 0u)
@@ -474,23 +485,46 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
         prompts_.clear();
         dialogs_.clear();
         engine_.clearCalls();
-        pick('R');
-        window_->btnWipeDriveClick();
-        test::settle(*window_);
+        wipeClicked();
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(row.wipeSays, 0), 0u)
             << row.label << ": " << QString::fromStdU16String(prompts_[0]).toStdString();
         EXPECT_EQ(engine_.count("wipeDrive R"), 0) << row.label;
         EXPECT_TRUE(pageEnabled()) << row.label;
         prompts_.clear();
-        platform::FormatRequest request;
-        request.driveLetter = 'R';
-        request.fileSystem = "FAT32";
-        EXPECT_FALSE(window_->FormatDialog(request)) << row.label;
+        EXPECT_FALSE(formatAsked()) << row.label;
         EXPECT_TRUE(dialogs_.empty()) << row.label;
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(kInUse, 0), 0u) << row.label;
     }
+    // A program holding a file of the card mounted whole keeps it busy, as umount says: the wipe is refused
+    // before its question, and both boxes name the program.
+    std::ofstream(point + "/movie.mp4") << "movie";
+    const std::string hold = "exec sleep 60 3<'" + point + "/movie.mp4'";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::execl("/bin/sh", "sh", "-c", hold.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string named = "sleep (" + std::to_string(holder) + ")";
+    for (int wait = 0; wait < 100 && platform::processName(holder, platform::SystemRoots{}) != "sleep"; ++wait) ::usleep(20000);
+    for (int wait = 0; wait < 100 && platform::driveUse(mounted, platform::SystemRoots{}).filesOpenBy.empty(); ++wait) ::usleep(20000);
+    ::setenv("KELVANE_DRIVES", ("R=" + mounted + ",removable").c_str(), 1);
+    open(platform::SystemRoots{});
+    prompts_.clear();
+    engine_.clearCalls();
+    wipeClicked();
+    EXPECT_FALSE(formatAsked());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(prompts_.size(), 2u);
+    for (const std::u16string& text : prompts_) {
+        const std::string box = QString::fromStdU16String(text).toStdString();
+        EXPECT_EQ(box.rfind(kInUse, 0), 0u) << box;
+        EXPECT_NE(box.find(named), std::string::npos) << box;
+    }
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
     // The window lets the card go before its mounts are undone.
     ::setenv("KELVANE_DRIVES", fixtureDrives.c_str(), 1);
     open();
