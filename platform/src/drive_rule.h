@@ -238,9 +238,9 @@ struct ProcessFiles {
 // it stands in (/proc/PID/cwd and root; one on a FUSE mount known by that mount), bounded. This process is
 // read too: the walk itself holds nothing open but /proc's own folders.
 // Processes whose files cannot be read leave their users unseen. A walk that may have missed what a process
-// holds is `cut`: /proc not listed whole, a bound reached, or open files of a mount namespace whose table
-// cannot be had (its mountinfo unreadable, or more namespaces than one decision keeps), which could not be
-// placed on any file system.
+// holds is `cut`: /proc not listed whole, a bound reached, or open files or folders stood in of a mount
+// namespace whose table cannot be had (its mountinfo unreadable, or more namespaces than one decision
+// keeps), which could not be placed on any file system.
 class Processes {
 public:
     std::vector<ProcessFiles> list;
