@@ -229,6 +229,7 @@ bool swapOn(Survey& survey, Reaches& reaches);
 struct ProcessFiles {
     int pid = 0;
     std::vector<Piece> pieces;
+    std::vector<dev_t> standsOn;  // the file systems of its working folder and its root (a folder is no drive)
     bool fuseDriver = false;
     bool self = false;
     std::optional<uid_t> uid;  // learnt for FUSE drivers only

@@ -399,15 +399,15 @@ private:
                 return;
             }
             const MountEntry* over = mounts->over(std::string(target, size));
-            if (over != nullptr && isFuse(*over)) files.pieces.push_back(Piece{true, numberOf(*over), 0, 0, kToTheEnd, true});
+            if (over != nullptr && isFuse(*over)) files.standsOn.push_back(numberOf(*over));
             else statFolder(folder, link, files);
         }
     }
 
-    // A folder a process stands in, by what its link stat()s to.
+    // The file system of a folder a process stands in, by what its link stat()s to.
     static void statFolder(int folder, const char* link, ProcessFiles& files) {
         struct stat info {};
-        if (::fstatat(folder, link, &info, 0) == 0) files.pieces.push_back(Piece{true, info.st_dev, info.st_ino, 0, kToTheEnd});
+        if (::fstatat(folder, link, &info, 0) == 0) files.standsOn.push_back(info.st_dev);
     }
 
     // The files the process has mapped (a shared mapping outlives its descriptor): each line of
@@ -617,7 +617,9 @@ ProcessLook lookAtProcesses(Survey& survey, Reaches& reaches, const std::set<dev
         bool onFileSystems = false;
         for (const Piece& piece : files.pieces)
             onFileSystems = onFileSystems || (piece.isFile && fileSystems.count(piece.device) != 0);
-        if (onFileSystems) look.usingFileSystems.push_back(files.pid);
+        const bool standsOn = std::any_of(files.standsOn.begin(), files.standsOn.end(),
+                                          [&](dev_t device) { return fileSystems.count(device) != 0; });
+        if (onFileSystems || standsOn) look.usingFileSystems.push_back(files.pid);
         // This process holds the drive itself only for the caller, who asks before it writes (a format's
         // held descriptor, a scan's read); a file of its own on the drive's mounts is as any other's.
         if (files.self) continue;
