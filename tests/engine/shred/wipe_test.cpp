@@ -957,10 +957,9 @@ TEST_F(WipeExport, ACardWhoseFilesAreInUseIsNotWiped) {
     for (const Row& row : rows) {
         Child child;
         ASSERT_TRUE(start(child, row.use)) << row.label;
-        const platform::DriveUse use = platform::driveUse(card.loop());
-        EXPECT_NE(std::find(use.filesOpenBy.begin(), use.filesOpenBy.end(), child.pid), use.filesOpenBy.end()) << row.label;
-        EXPECT_EQ(static_cast<int>(platform::planWipe(card.loop()).way), static_cast<int>(platform::WipeWay::InUse))
-            << row.label;
+        const platform::WipePlan plan = platform::planWipe(card.loop());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(platform::WipeWay::InUse)) << row.label;
+        EXPECT_NE(std::find(plan.users.begin(), plan.users.end(), child.pid), plan.users.end()) << row.label << ": not named";
         sent_.clear();
         runWipe("W=" + card.loop() + ",removable");
         EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << row.label << ": the wipe ran";
