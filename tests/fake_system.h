@@ -118,6 +118,13 @@ public:
                       minor(device), static_cast<unsigned long>(inode));
         std::ofstream(folder / "maps", std::ios::app) << line << path << "\n";
     }
+    // A folder a process of the made-up system stands in: its working folder ("cwd") or its root ("root"),
+    // a link below proc/PID as the kernel shows it.
+    void standIn(int pid, const std::string& link, const std::string& folder) {
+        const fs::path process = root_ / "proc" / std::to_string(pid);
+        fs::create_directories(process / "fd");
+        fs::create_symlink(folder, process / link);
+    }
     // A process of another mount namespace (by the namespace's inode number): its namespace's link and its
     // mount table, one line a mount.
     void otherNamespace(int pid, const std::string& mountInfo, unsigned long ns = 4026599999) {

@@ -68,9 +68,9 @@ int main(int argc, char** argv) {
     const double useSeconds = medianSeconds(runs, [&] { use = driveUse(drive); });
     const double planSeconds = medianSeconds(runs, [&] { plan = planWipe(drive); });
     std::printf("drive %s\n", drive.c_str());
-    std::printf("use: known=%d inUse=%d mounts=%zu loop=%d busy=%d openedBy=%zu untold=%d:%s\n", use.known, use.inUse(),
-                use.mounts.size(), use.loopAttached, use.busy, use.openedBy.size(), static_cast<int>(use.untold.what),
-                use.untold.where.c_str());
+    std::printf("use: known=%d inUse=%d mounts=%zu loop=%d busy=%d openedBy=%zu filesOpenBy=%zu untold=%d:%s\n", use.known,
+                use.inUse(), use.mounts.size(), use.loopAttached, use.busy, use.openedBy.size(), use.filesOpenBy.size(),
+                static_cast<int>(use.untold.what), use.untold.where.c_str());
     std::printf("plan: %s %s untold=%d:%s\n", wayName(plan.way), plan.root.c_str(), static_cast<int>(plan.untold.what),
                 plan.untold.where.c_str());
     std::printf("seconds: driveUse %.4f planWipe %.4f (median of %d)\n", useSeconds, planSeconds, runs);

@@ -500,6 +500,8 @@ private:
     // Says why and answers true when the drive holds the running system, the program or the save folder (never
     // formatted or wiped), or that cannot be told.
     bool refuseProtectedDrive(const platform::FolderHolding& holds);
+    // Says that the drive is in use, naming the processes seen using it.
+    void promptInUse(const std::vector<int>& users);
     // Both tests before a format or wipe of the page's drive: removable (else `notRemovable` is shown), and,
     // asked off the window's thread, holding nothing protected (else why is shown); then `then` with the
     // drive and what the rule said. Nothing while a check runs.

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -265,6 +266,19 @@ platform::FolderHolding protectedHolding(const std::string& drive, const platfor
     return answer;
 }
 
+// The in-use box's words, followed by the processes seen using the drive, each by the name the system gives
+// it and its number ("vlc (4711)"), so the user knows what to close; the words alone where no process was
+// seen (a mount, a loop device, the kernel's claim).
+std::u16string inUseText(std::u16string text, const std::vector<int>& users, const platform::SystemRoots& roots) {
+    QStringList named;
+    for (const int pid : users) {
+        const std::string name = platform::processName(pid, roots);
+        named << (name.empty() ? QString::number(pid) : QString::fromStdString(name) + " (" + QString::number(pid) + ")");
+    }
+    if (!named.isEmpty()) text += u"\n\n" + named.join(", ").toStdU16String();
+    return text;
+}
+
 // Everything the wipe (or the format) decides on, asked in one go on a thread of its own: the rule's walks
 // and the opening of the drive may take long, or hang on a FUSE driver that stopped.
 CleanVerdict askCleanVerdict(char letter, bool forFormat, const std::vector<std::string>& folders,
@@ -338,6 +352,12 @@ QString TfrmMain::untoldText(const platform::Untold& untold) const {
         case platform::Unsettled::OthersUnseen: text += QString::fromStdU16String(lang::LocalizedMessageText(tables_, tables_.g_UnsettledUnseen)); break;
     }
     return text;
+}
+
+void TfrmMain::promptInUse(const std::vector<int>& users) {
+    if (prompt_)
+        prompt_(inUseText(lang::LocalizedMessageText(tables_, tables_.g_Thisdriveisinuse), users, options_.systemRoots),
+                platform::kMbOk | platform::kMbIconWarning);
 }
 
 bool TfrmMain::refuseProtectedDrive(const platform::FolderHolding& holds) {
@@ -430,15 +450,15 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
     if (!verdict) return false;  // the window closed while it was asked
     if (refuseProtectedDrive(verdict->holds)) return false;
     // The format refuses a drive that anything uses, or whose use cannot be told; the user learns which, in
-    // the wipe's words, before choosing anything.
+    // the wipe's words, before choosing anything: what is known to use it first, as the wipe says it.
     if (!verdict->path.empty()) {
         const platform::DriveUse& use = verdict->use;
-        if (!use.known) {
-            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
+        if (use.knownInUse()) {
+            promptInUse(use.users());
             return false;
         }
-        if (use.inUse()) {
-            prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+        if (!use.known) {
+            promptWith(tables_.g_Whatthisdriveholdscannotbetold, untoldText(use.untold), platform::kMbOk | platform::kMbIconWarning);
             return false;
         }
     }
@@ -481,7 +501,7 @@ void TfrmMain::wipeChecked(char letter, const CleanVerdict& verdict) {
                 prompt(tables_.g_Thisdriveholdsthesystemorthesavefolder, platform::kMbOk | platform::kMbIconWarning);
                 return;
             case platform::WipeWay::InUse:
-                prompt(tables_.g_Thisdriveisinuse, platform::kMbOk | platform::kMbIconWarning);
+                promptInUse(verdict.plan.users);
                 return;
         }
     }

@@ -40,7 +40,14 @@ FolderHolding holdsSystem(rule::Survey& survey, const rule::JudgedDrive& drive, 
 }
 
 // A plan that writes nothing.
-WipePlan refusal(WipeWay way, const Untold& untold = {}) { return WipePlan{way, {}, untold, std::nullopt, {}}; }
+WipePlan refusal(WipeWay way, const Untold& untold = {}) { return WipePlan{way, {}, untold, std::nullopt, {}, {}}; }
+
+// A refusal for a drive in use, naming who was seen using it.
+WipePlan inUse(const DriveUse& use) {
+    WipePlan plan = refusal(WipeWay::InUse);
+    plan.users = use.users();
+    return plan;
+}
 
 }  // namespace
 
@@ -73,8 +80,11 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     const DriveUse use = rule::driveUse(survey, judged);
     // The free space can be wiped only where the drive's own file system is mounted whole (a bind mount of a
     // folder inside it shows no root) and nothing else lies on the drive: a file system of a part of it, of
-    // its image or behind a loop device, a device mapper or RAID over it is in the way. The claim its mount
-    // holds and its FUSE driver's open device are its own; without a mount of its own, they are another's.
+    // its image or behind a loop device, a device mapper or RAID over it is in the way, and so is a process
+    // with a file of it open or mapped, or standing in a folder of it, as umount says the mount is busy: the
+    // file's blocks are freed only when it lets go, so what it holds stays on the medium, and a file it
+    // writes loses what the fill takes from it. The claim its mount holds and its FUSE driver's open device
+    // are its own; without a mount of its own, they are another's.
     const bool imageFile = judged.writes.object && judged.writes.object->isFile;
     const bool onlyItself = !imageFile && !use.heldOtherwise() &&
                             std::all_of(use.mounts.begin(), use.mounts.end(),
@@ -84,19 +94,17 @@ WipePlan planWipe(const std::string& drive, const SystemRoots& roots) {
     switch (system.holds) {
         case Holds::Unknown:
             // What is known to use the drive is said, rather than what could not be followed besides.
-            if (use.inUse() && heldByOthers && (use.loopAttached || use.busy || !use.holders.empty() ||
-                                                !use.openedBy.empty() || !use.mounts.empty()))
-                return refusal(WipeWay::InUse);
+            if (heldByOthers && use.knownInUse()) return inUse(use);
             return refusal(WipeWay::Untellable, system.untold);
         case Holds::Yes: return refusal(WipeWay::HoldsSystem);
         case Holds::No: break;
     }
     if (!use.inUse())  // nothing to overwrite where the name named no device or file
-        return use.object ? WipePlan{WipeWay::Overwrite, {}, {}, use.object, {}} : refusal(WipeWay::InUse);
+        return use.object ? WipePlan{WipeWay::Overwrite, {}, {}, use.object, {}, {}} : refusal(WipeWay::InUse);
     const auto whole = std::find_if(use.mounts.begin(), use.mounts.end(),
                                     [](const UsedMount& used) { return used.mount.root == "/"; });
-    if (!onlyItself || whole == use.mounts.end()) return refusal(WipeWay::InUse);
-    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}, use.object, whole->mount};
+    if (!onlyItself || whole == use.mounts.end()) return inUse(use);
+    return {WipeWay::FreeSpace, whole->mount.mountPoint, {}, use.object, whole->mount, {}};
 }
 
 }  // namespace kv::platform

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "drive_rule.h"
+#include "internal.h"
 
 namespace kv::platform {
 namespace rule {
@@ -27,10 +28,12 @@ struct Pending {
     bool ofFolder = false;
 };
 
-// What is pending, in the order met, each once.
+// What is pending, in the order met, each once: told apart by the mount line it was met on too, since the
+// same thing unfollowed at the same place is settled by different answers for different mounts (a FUSE
+// view's by its driver, an overlay's by the kernel's claim).
 struct PendingList {
     std::vector<Pending> list;
-    std::set<std::tuple<Unfollowed, std::string, bool>> met;
+    std::set<std::tuple<Unfollowed, std::string, bool, const MountEntry*>> met;
 };
 
 // Everything a walk could not follow, after what is pending already.
@@ -44,7 +47,8 @@ void addPending(const Walk& walk, const std::string& where, bool ofFolder, Pendi
             one.mountedBy = mountedBy(*mount);
         }
         one.ofFolder = ofFolder;
-        if (pending.met.emplace(one.untold.what, one.untold.where, ofFolder).second) pending.list.push_back(std::move(one));
+        if (pending.met.emplace(one.untold.what, one.untold.where, ofFolder, unfollowed.mount).second)
+            pending.list.push_back(std::move(one));
     }
 }
 
@@ -128,6 +132,7 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const PendingList& f
     for (const UsedMount& used : use.mounts) fileSystems.insert(makedev(used.mount.major, used.mount.minor));
     const ProcessLook look = lookAtProcesses(survey, reaches, fileSystems);
     use.openedBy = look.openedBy;
+    use.filesOpenBy = look.usingFileSystems;
     if (lost && !use.loopAttached) {
         use.known = false;
         use.untold = *lost;
@@ -147,8 +152,10 @@ DriveUse judgeUse(Survey& survey, const JudgedDrive& drive, const PendingList& f
             return use;
         }
     }
-    // Nothing seen to hold the drive is free only where every process could be looked at.
-    if (!use.inUse() && look.walkCut.what != Unfollowed::Nothing) {
+    // Nothing seen to hold the drive is free, and no file seen on its mounts is none, only where every
+    // process could be looked at.
+    const bool filesUnseen = !use.mounts.empty() && use.filesOpenBy.empty();
+    if ((!use.inUse() || filesUnseen) && look.walkCut.what != Unfollowed::Nothing) {
         use.known = false;
         use.untold = look.walkCut;
     }
@@ -242,6 +249,13 @@ Holds driveHoldsFolder(const std::string& drive, const std::string& folder, cons
 DriveUse driveUse(const std::string& drive, const SystemRoots& roots) {
     rule::Survey survey(roots);
     return rule::driveUse(survey, rule::judgedDrive(survey, drive));
+}
+
+std::string processName(int pid, const SystemRoots& roots) {
+    std::string name;
+    if (pid <= 0 || !detail::readSmallFile(roots.proc + "/" + std::to_string(pid) + "/comm", name, 64)) return {};
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    return name;
 }
 
 }  // namespace kv::platform

@@ -224,19 +224,24 @@ private:
 // Whether active swap lies on the drive.
 bool swapOn(Survey& survey, Reaches& reaches);
 
-// One process as the walk of /proc saw it: what it holds open or has mapped, whether it drives a FUSE mount.
+// One process as the walk of /proc saw it: what it holds open, has mapped or stands in (its working folder
+// and its root), whether it drives a FUSE mount, whether it is this process.
 struct ProcessFiles {
     int pid = 0;
     std::vector<Piece> pieces;
+    std::vector<dev_t> standsOn;  // the file systems of its working folder and its root (a folder is no drive)
     bool fuseDriver = false;
+    bool self = false;
     std::optional<uid_t> uid;  // learnt for FUSE drivers only
 };
 // The walk of /proc: every process's open files (/proc/PID/fd, a file of a FUSE mount known by fdinfo's
-// mount and inode in every mount namespace) and memory maps (/proc/PID/maps: device and inode), bounded.
+// mount and inode in every mount namespace), memory maps (/proc/PID/maps: device and inode) and the folders
+// it stands in (/proc/PID/cwd and root; one on a FUSE mount known by that mount), bounded. This process is
+// read too: the walk itself holds nothing open but /proc's own folders.
 // Processes whose files cannot be read leave their users unseen. A walk that may have missed what a process
-// holds is `cut`: /proc not listed whole, a bound reached, or open files of a mount namespace whose table
-// cannot be had (its mountinfo unreadable, or more namespaces than one decision keeps), which could not be
-// placed on any file system.
+// holds is `cut`: /proc not listed whole, a bound reached, or open files or folders stood in of a mount
+// namespace whose table cannot be had (its mountinfo unreadable, or more namespaces than one decision
+// keeps), which could not be placed on any file system.
 class Processes {
 public:
     std::vector<ProcessFiles> list;
@@ -252,12 +257,14 @@ public:
 };
 Processes walkProcesses(Survey& survey);
 
-// Who holds the drive among the processes: those that hold or map it, and the users of FUSE drivers
-// holding a file open on `fileSystems` (the file systems mounted from the drive).
+// Who holds the drive among the processes: those, other than this one, that hold or map it; those, this
+// one too, that hold a file open, have one mapped or stand in a folder on `fileSystems` (the file systems
+// mounted from the drive); and the users of FUSE drivers holding a file open on `fileSystems`.
 // `cut`: some open files, or the user of a FUSE driver, were not seen; `walkCut` says why the walk itself
 // was cut (what = Nothing where it was whole), so that a drive nobody was seen holding is not free.
 struct ProcessLook {
     std::vector<int> openedBy;
+    std::vector<int> usingFileSystems;
     std::set<uid_t> unseen;
     std::set<uid_t> fuseDriversOnDrive;
     bool cut = false;

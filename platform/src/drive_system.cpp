@@ -110,6 +110,14 @@ struct NamespaceMounts {
             anyFuse = anyFuse || isFuse(mount);
         }
     }
+    // The mount whose mount point is the longest over a path of this namespace; null where none is.
+    const MountEntry* over(const std::string& path) const {
+        const MountEntry* found = nullptr;
+        for (const auto& [id, mount] : byId)
+            if (holdsPath(mount->mountPoint, path) && (!found || mount->mountPoint.size() >= found->mountPoint.size()))
+                found = mount;
+        return found;
+    }
 };
 
 // One line of /proc/PID/maps that names a file: the file's device and inode, and the name after them.
@@ -186,13 +194,16 @@ public:
             }
             ProcessFiles files;
             files.pid = pid;
+            files.self = pid == own_;
             files.pieces = std::move(scratch_);  // gathered in room kept from process to process
             files.pieces.clear();
-            if (!readFiles(folder.get(), name, files, out)) {
+            const NamespaceMounts* mounts = nullptr;
+            if (!readFiles(folder.get(), name, mounts, files, out)) {
                 scratch_ = std::move(files.pieces);
                 continue;
             }
             readMaps(folder.get(), files, out);
+            readFolders(folder.get(), mounts, files, out);
             if (files.fuseDriver) {
                 struct stat owner {};
                 if (::fstatat(shared_.procFd, name, &owner, 0) == 0) files.uid = owner.st_uid;
@@ -308,11 +319,7 @@ private:
                 }
             } else if (const size_t size = linkAt(fds, fd, target); size != 0 && target[0] == '/') {
                 // Gone since, or no fdinfo to read: its name in the process's table decides.
-                const std::string path(target, size);
-                const MountEntry* over = nullptr;
-                for (const auto& [id, mount] : mounts->byId)
-                    if (holdsPath(mount->mountPoint, path) && (!over || mount->mountPoint.size() >= over->mountPoint.size()))
-                        over = mount;
+                const MountEntry* over = mounts->over(std::string(target, size));
                 if ((over == nullptr || !isFuse(*over)) && statLink(fds, fd, files)) return;
             }
         }
@@ -349,15 +356,16 @@ private:
         return true;
     }
 
-    // The process's open files; false when they cannot be read (gone since, or not ours to read).
-    bool readFiles(int folder, const char* pid, ProcessFiles& files, Processes& out) {
+    // The process's open files, and the mount table of its namespace (null where it cannot be had); false
+    // when they cannot be read (gone since, or not ours to read).
+    bool readFiles(int folder, const char* pid, const NamespaceMounts*& mounts, ProcessFiles& files, Processes& out) {
         const UniqueFd fds(::openat(folder, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fds.valid()) {
             struct stat owner {};
             if (errno != ENOENT && ::fstatat(shared_.procFd, pid, &owner, 0) == 0) out.unseen.insert(owner.st_uid);
             return false;
         }
-        const NamespaceMounts* mounts = mountsOf(folder, pid);
+        mounts = mountsOf(folder, pid);
         fdinfo_.reset();
         eachEntry(fds.get(), listing_, [&](const char* fd) {
             if (fd[0] == '.') return true;
@@ -370,6 +378,36 @@ private:
         });
         fdinfo_.reset();
         return true;
+    }
+
+    // The folders the process stands in, its working folder and its root: a file system a process stands in
+    // cannot be unmounted, as one it holds a file of. Known as the open files are, without asking a FUSE
+    // driver: by what the link stat()s to where the namespace has no FUSE mount, else by the mount its path
+    // lies under in the namespace's table (a FUSE mount is known by its number alone). Where that table
+    // cannot be had, the folder may lie on any mount of it: the walk is cut.
+    void readFolders(int folder, const NamespaceMounts* mounts, ProcessFiles& files, Processes& out) {
+        for (const char* link : {"cwd", "root"}) {
+            if (mounts != nullptr && !mounts->anyFuse) {
+                statFolder(folder, link, files);
+                continue;
+            }
+            char target[4096];
+            const size_t size = linkAt(folder, link, target);
+            if (size == 0 || target[0] != '/') continue;  // gone since, or a kernel thread's
+            if (mounts == nullptr) {
+                out.cutShort(unknown_.what, unknown_.where);
+                return;
+            }
+            const MountEntry* over = mounts->over(std::string(target, size));
+            if (over != nullptr && isFuse(*over)) files.standsOn.push_back(numberOf(*over));
+            else statFolder(folder, link, files);
+        }
+    }
+
+    // The file system of a folder a process stands in, by what its link stat()s to.
+    static void statFolder(int folder, const char* link, ProcessFiles& files) {
+        struct stat info {};
+        if (::fstatat(folder, link, &info, 0) == 0) files.standsOn.push_back(info.st_dev);
     }
 
     // The files the process has mapped (a shared mapping outlives its descriptor): each line of
@@ -415,6 +453,7 @@ private:
     Shared& shared_;
     std::string proc_;
     std::string devPrefix_;
+    const int own_ = static_cast<int>(::getpid());
     Untold unknown_;  // why the last namespace table asked for could not be had
     UniqueFd fdinfo_;  // the fdinfo folder of the process being read, opened when first needed
     std::string infoBuffer_;
@@ -424,17 +463,15 @@ private:
     std::vector<Piece> scratch_;
 };
 
-// The process numbers /proc lists, this process's left out; the walk is cut where /proc cannot be listed
-// whole or lists more than the bound.
+// The process numbers /proc lists; the walk is cut where /proc cannot be listed whole or lists more than the
+// bound.
 std::vector<int> listProcesses(int proc, const std::string& path, Processes& out) {
     std::vector<int> pids;
     const UniqueFd listed(::openat(proc, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::vector<char> buffer(kListingBytes);
-    const int own = static_cast<int>(::getpid());
     if (!listed.valid() || !eachEntry(listed.get(), buffer, [&](const char* name) {
             uint64_t number = 0;
-            if (!parseDecimal(name, number) || number == 0 || number > INT32_MAX || static_cast<int>(number) == own)
-                return true;
+            if (!parseDecimal(name, number) || number == 0 || number > INT32_MAX) return true;
             if (pids.size() >= kMaxProcesses) {
                 out.cutShort(Unfollowed::Limit, path);
                 return false;
@@ -577,12 +614,17 @@ ProcessLook lookAtProcesses(Survey& survey, Reaches& reaches, const std::set<dev
     look.cut = processes.cut;
     if (processes.cut) look.walkCut = processes.cutWhy;
     for (const ProcessFiles& files : processes.list) {
-        bool opened = false;
         bool onFileSystems = false;
-        for (const Piece& piece : files.pieces) {
-            opened = opened || reaches(piece);
+        for (const Piece& piece : files.pieces)
             onFileSystems = onFileSystems || (piece.isFile && fileSystems.count(piece.device) != 0);
-        }
+        const bool standsOn = std::any_of(files.standsOn.begin(), files.standsOn.end(),
+                                          [&](dev_t device) { return fileSystems.count(device) != 0; });
+        if (onFileSystems || standsOn) look.usingFileSystems.push_back(files.pid);
+        // This process holds the drive itself only for the caller, who asks before it writes (a format's
+        // held descriptor, a scan's read); a file of its own on the drive's mounts is as any other's.
+        if (files.self) continue;
+        bool opened = false;
+        for (const Piece& piece : files.pieces) opened = opened || reaches(piece);
         if (opened) look.openedBy.push_back(files.pid);
         if (files.fuseDriver && onFileSystems) {
             if (files.uid) look.fuseDriversOnDrive.insert(*files.uid);

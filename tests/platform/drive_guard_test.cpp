@@ -22,6 +22,7 @@
 
 #include "fake_system.h"
 #include "platform/drive_guard.h"
+#include "own_mounts.h"
 #include "platform_test_util.h"
 
 namespace kv::platform {
@@ -112,9 +113,11 @@ TEST(PlanWipe, WhatCannotBeToldIsNotWiped) {
 // A card image with an ext4 file system, mounted by the kernel through a loop device: the loop device is
 // the card itself, mounted whole, so only its free space may be wiped; its image and a second loop device
 // of it are in use by that mount; and a card that holds the program's folder is the system's. Real loop
-// devices and a real mount: the rule reads the machine's own system, and only root can make them.
+// devices and a real mount: the rule reads the machine's own system, and only root can make them; the
+// machine's mounts that the rule cannot follow are taken away in a mount namespace of the test's own.
 TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    ASSERT_TRUE(ownMountNamespace()) << "the machine's mounts would be taken away for every process";
     TempDir dir;
     const std::string image = madeImage(dir, "card.img", "mkfs.ext4 -F -q");
     if (image.empty()) GTEST_SKIP() << "mkfs.ext4 is needed";
@@ -125,6 +128,8 @@ TEST(PlanWipe, AMountedCardIsWipedOnlyThroughItsOwnFileSystem) {
     fs::create_directories(point);
     ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + point + "'").c_str()), 0);
     undo.commands.push_back("umount '" + point + "' || umount -l '" + point + "'");
+    if (const std::string untold = test::withoutMountsTheRuleCannotFollow(loop, {point}); !untold.empty())
+        GTEST_SKIP() << "the machine's " << untold << " leaves the card untold and cannot be taken away";
     struct Row {
         const char* label;
         std::string drive;
@@ -187,7 +192,7 @@ TEST(PlanWipe, TheSystemsOwnAnswersDecideWhatTheMountTableCannot) {
              sys.holdOpen(4301, 4, sys.point("card") + "/DCIM/100CARD/IMG_0001.JPG");
              sys.fdInfo(4301, 4, 21, 12);  // the card's own mount, the first line after the root's
          },
-         WipeWay::Overwrite, WipeWay::Untellable, Unfollowed::Source},
+         WipeWay::Overwrite, WipeWay::InUse, Unfollowed::Nothing},  // what is known to use it is said
         {"a mergerfs pool of bare branch names, which may show the card's folders",
          [](kv::test::FakeSystem& sys, const std::string&) {
              sys.mount(0, 97, "/", sys.point("pool"), "fuse.mergerfs", "DCIM:photos");
@@ -225,6 +230,61 @@ TEST(PlanWipe, TheSystemsOwnAnswersDecideWhatTheMountTableCannot) {
             EXPECT_EQ(plan->untold.what, c.what) << c.label;
             EXPECT_FALSE(plan->untold.where.empty()) << c.label;
         }
+    }
+}
+
+// A card whose own file system is mounted whole is busy, as umount says, while a process holds a file of it
+// open or mapped or stands in a folder of it (its working folder or its root): the wipe would delete the
+// files under it, and their blocks, never freed, would keep what they hold. This process counts as any other
+// for a file of the card; the card's device node it holds itself (the format's held descriptor, a scan) and
+// a FUSE driver's own device and /dev/fuse do not keep the card's free space from the wipe. The card is
+// mounted by the kernel (vfat) or by a FUSE driver (fuseblk), whose folders are never looked at.
+TEST(PlanWipe, AProcessUsingTheCardsOwnMountKeepsItFromTheWipe) {
+    const int self = static_cast<int>(::getpid());
+    struct Row {
+        const char* label;
+        bool fuse;  // the card mounted by exfat-fuse
+        std::function<void(kv::test::FakeSystem&, const std::string& card)> make;
+        WipeWay way;
+        std::vector<int> users;  // filesOpenBy
+    };
+    const std::vector<Row> rows{
+        {"nothing else", false, [](kv::test::FakeSystem&, const std::string&) {}, WipeWay::FreeSpace, {}},
+        {"a process with a file of it mapped", false,
+         [](kv::test::FakeSystem& sys, const std::string& card) { sys.mapped(4700, makedev(8, 161), 12, card + "/movie.mp4"); },
+         WipeWay::InUse, {4700}},
+        {"this process with a file of it mapped", false,
+         [self](kv::test::FakeSystem& sys, const std::string& card) { sys.mapped(self, makedev(8, 161), 12, card + "/movie.mp4"); },
+         WipeWay::InUse, {self}},
+        {"this process holding the card's device", false,
+         [self](kv::test::FakeSystem& sys, const std::string&) { sys.holdOpen(self, 5, sys.dev("sdk1")); }, WipeWay::FreeSpace, {}},
+        {"its driver, holding the card and the FUSE device", true,
+         [](kv::test::FakeSystem& sys, const std::string&) {
+             sys.holdOpen(4701, 3, "/dev/fuse");
+             sys.holdOpen(4701, 4, sys.dev("sdk1"));
+             sys.standIn(4701, "cwd", "/");
+         },
+         WipeWay::FreeSpace, {}},
+        {"a process whose working folder is on it", true,
+         [](kv::test::FakeSystem& sys, const std::string& card) { sys.standIn(4702, "cwd", card + "/DCIM"); }, WipeWay::InUse,
+         {4702}},
+        {"a process whose root is it", true,
+         [](kv::test::FakeSystem& sys, const std::string& card) { sys.standIn(4703, "root", card); }, WipeWay::InUse, {4703}},
+    };
+    for (const Row& row : rows) {
+        kv::test::FakeSystem sys;
+        const fs::path sdk = sys.add("sdk", 8, 160);
+        sys.add("sdk1", 8, 161, sdk, 2048, 8192);
+        const std::string card = row.fuse ? sys.mount(0, 80, "/", sys.point("card"), "fuseblk", sys.dev("sdk1"), "rw,user_id=0")
+                                          : sys.mount(8, 161, "/", sys.point("card"), "vfat", sys.dev("sdk1"));
+        row.make(sys, card);
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
+        EXPECT_TRUE(use.known) << row.label;
+        EXPECT_EQ(use.filesOpenBy, row.users) << row.label;
+        const WipePlan plan = planWipe(sys.dev("sdk1"), sys.roots());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(row.way)) << row.label;
+        EXPECT_EQ(plan.users, row.users) << row.label << ": the refusal names them";
     }
 }
 
@@ -371,6 +431,8 @@ TEST(PlanWipe, APoolMountedAfterAToolThatNamesItselfIsWeighed) {
     fs::create_directories(card);
     ASSERT_EQ(std::system(("mount -t ext4 " + loop + " '" + card + "'").c_str()), 0);
     undo.commands.push_back("umount '" + card + "' || umount -l '" + card + "'");
+    if (const std::string untold = test::withoutMountsTheRuleCannotFollow(loop, {card}); !untold.empty())
+        GTEST_SKIP() << "the machine's " << untold << " leaves the card untold and cannot be taken away";
     fs::create_directories(card + "/DCIM");
     std::ofstream(card + "/DCIM/IMG_0001.JPG") << "photo";
     EXPECT_EQ(static_cast<int>(planWipe(loop).way), static_cast<int>(WipeWay::FreeSpace)) << "the card alone";

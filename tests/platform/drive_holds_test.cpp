@@ -225,6 +225,15 @@ void expectHolds(const std::vector<HoldsRow>& rows, const SystemRoots& roots) {
             << row.label << ": " << row.drive << " / " << row.folder;
 }
 
+// Whether a use is untold, and for what, where and why.
+testing::AssertionResult untoldAs(const DriveUse& use, const Untold& expected) {
+    if (!use.known && use.untold.what == expected.what && use.untold.where == expected.where &&
+        use.untold.unsettled == expected.unsettled)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "known " << use.known << ", untold " << static_cast<int>(use.untold.what) << " at "
+                                       << use.untold.where << ", unsettled " << static_cast<int>(use.untold.unsettled);
+}
+
 // A card reader's card with two partitions: the first from sector 2048 for 8192 sectors, the second from
 // sector 10240 for 20480.
 void addCard(FakeSystem& sys) {
@@ -786,11 +795,7 @@ TEST(DriveHoldsViews, AMountSettledFirstHidesNoMountThatCannotBeSettled) {
             else memory = sys.mount(0, 94, "/", sys.point("memory"), "fuse", "Memory");
         }
         ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
-        const DriveUse use = driveUse(sys.dev("sdk1"), sys.roots());
-        EXPECT_FALSE(use.known) << order;
-        EXPECT_EQ(use.untold.what, Unfollowed::Source) << order;
-        EXPECT_EQ(use.untold.where, pool) << order;
-        EXPECT_EQ(use.untold.unsettled, Unsettled::DriveHeld) << order;
+        EXPECT_TRUE(untoldAs(driveUse(sys.dev("sdk1"), sys.roots()), {Unfollowed::Source, pool, Unsettled::DriveHeld})) << order;
         const WipePlan plan = planWipe(sys.dev("sdk1"), sys.roots());
         EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(WipeWay::Untellable)) << order;
         EXPECT_EQ(plan.untold.where, pool) << order;
@@ -823,6 +828,29 @@ TEST(DriveHoldsViews, AMountSettledFirstHidesNoMountThatCannotBeSettled) {
     // An image nobody holds lies under neither.
     EXPECT_EQ(folderHolding(image, merged + "/saved", sys.roots()).holds, Holds::No);
     EXPECT_TRUE(driveUse(image, sys.roots()).known);
+}
+
+// What cannot be followed is weighed for the mount it was met on, not by what and where alone: an overlay
+// whose upper layer is not found, untold for a disk whose exclusive claim cannot be asked (as for a normal
+// user), stays untold with a mergerfs view of folders that are not found mounted on the same folder, which
+// its driver settles, whichever of the two the table lists first.
+TEST(DriveHoldsViews, WhatCannotBeFollowedIsWeighedForTheMountItCameFrom) {
+    for (const bool viewFirst : {false, true}) {
+        const std::string order = viewFirst ? "the view listed first" : "the overlay listed first";
+        FakeSystem sys;
+        sys.add("sdm", 8, 192);
+        const std::string x = sys.point("x");
+        for (int line = 0; line < 2; ++line) {
+            if ((line == 0) == viewFirst)
+                sys.mount(0, 122, "/", x, "fuse.mergerfs", sys.path("gone/a") + ":" + sys.path("gone/b"), "rw,user_id=1000");
+            else
+                sys.mount(0, 90, "/", x, "overlay", "overlay",
+                          "rw,lowerdir=/,upperdir=" + sys.path("gone/upper") + ",workdir=" + sys.path("gone/work"));
+        }
+        ASSERT_FALSE(sys.clashes()) << "the test's folder lies on a device number the made-up system uses too";
+        EXPECT_TRUE(untoldAs(driveUse(sys.dev("sdm"), sys.roots()), {Unfollowed::Layer, x, Unsettled::ClaimUnasked})) << order;
+        EXPECT_EQ(static_cast<int>(planWipe(sys.dev("sdm"), sys.roots()).way), static_cast<int>(WipeWay::Untellable)) << order;
+    }
 }
 
 // A process of a mount namespace whose table cannot be read holds files that cannot be placed on any file

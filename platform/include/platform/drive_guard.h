@@ -46,6 +46,8 @@ struct WipePlan {
     // `mount.minor`), which the wipe's root folder must still be when it is opened.
     std::optional<DriveObject> object;
     MountEntry mount;
+    // InUse: the processes seen using it (DriveUse::users), which the refusal names.
+    std::vector<int> users;
 };
 KV_API WipePlan planWipe(const std::string& drive, const SystemRoots& roots = systemRoots());
 

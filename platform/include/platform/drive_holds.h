@@ -2,6 +2,7 @@
 // and every save next to the medium being recovered asks.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -107,8 +108,10 @@ struct UsedMount {
 // driveHoldsFolder follows them), the loop devices that read from it (a file system may be mounted from
 // one at any time), and what the system itself says: the kernel's exclusive claim of a block device (refused
 // while it is mounted in any mount namespace, is active swap, or a member of a file system of several
-// devices, a device mapper or RAID), sysfs's holders, active swap, and the processes that hold it open (a
-// FUSE driver in any namespace, a virtual machine), compared by device number or by device and inode. A
+// devices, a device mapper or RAID), sysfs's holders, active swap, the processes that hold it open (a
+// FUSE driver in any namespace, a virtual machine), compared by device number or by device and inode, and
+// the processes that use a file system mounted from it (a file of it open or mapped, their working folder
+// or root in it: what keeps umount from taking it off), known only where every process was looked at. A
 // drive that does not exist is used by nobody; an image file needs no sysfs entry, a block device does. A
 // mount or loop device elsewhere that cannot be followed leaves the use unknown only where those answers
 // cannot rule it out.
@@ -120,14 +123,34 @@ struct DriveUse {
     bool busy = false;                 // the kernel refuses the exclusive claim of the block device
     std::vector<std::string> holders;  // what sysfs lists as holding it (dm-0, md0), or "swap"
     std::vector<int> openedBy;         // processes, other than this one, that hold it open
+    // Processes, this one too, that hold a file open, have one mapped, or have their working folder or root
+    // on a file system mounted from it: the mount is busy, as umount says.
+    std::vector<int> filesOpenBy;
     Untold untold;
     // What the drive's name named when this was judged; empty where it named nothing the rule can write to.
     std::optional<DriveObject> object;
-    // Whether anything besides its own mounts (the claim they hold, their FUSE drivers) holds the drive.
-    bool heldOtherwise() const { return loopAttached || !holders.empty(); }
+    // Whether anything besides its own mounts (the claim they hold, their FUSE drivers) holds the drive: a
+    // loop device, what sysfs lists, or a process using a file system mounted from it.
+    bool heldOtherwise() const { return loopAttached || !holders.empty() || !filesOpenBy.empty(); }
+    // Whether something is known to use the drive, whatever could not be told besides: what a refusal says
+    // rather than what could not be followed.
+    bool knownInUse() const {
+        return loopAttached || !mounts.empty() || busy || !holders.empty() || !openedBy.empty() || !filesOpenBy.empty();
+    }
     // What a caller about to write onto the whole drive asks: anything that cannot be told counts as used.
-    bool inUse() const { return !known || loopAttached || !mounts.empty() || busy || !holders.empty() || !openedBy.empty(); }
+    bool inUse() const { return !known || knownInUse(); }
+    // The processes seen using it, those using its mounts first, each once: whom a refusal names.
+    std::vector<int> users() const {
+        std::vector<int> all = filesOpenBy;
+        for (const int pid : openedBy)
+            if (std::find(all.begin(), all.end(), pid) == all.end()) all.push_back(pid);
+        return all;
+    }
 };
 KV_API DriveUse driveUse(const std::string& drive, const SystemRoots& roots = systemRoots());
+
+// The name a process goes by (its comm, as the processes' folder shows it), empty when it is gone or cannot
+// be read.
+KV_API std::string processName(int pid, const SystemRoots& roots = systemRoots());
 
 }  // namespace kv::platform

@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <grp.h>
+#include <csignal>
 #include <optional>
 #include <set>
 #include <sys/statvfs.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -712,7 +714,7 @@ size_t linesIn(const std::string& image) {
 // every user may reach, which a normal user may be given.
 class Ext4Card {
 public:
-    Ext4Card() {
+    explicit Ext4Card(uint64_t mebibytes = 32) {
         if (::geteuid() != 0) {
             whyNot_ = "loop devices and mounts need root";
             return;
@@ -730,7 +732,7 @@ public:
         root_ = folder_ + "/card";
         fs::create_directories(root_);
         { std::ofstream(image_, std::ios::binary).close(); }
-        fs::resize_file(image_, 32 << 20);
+        fs::resize_file(image_, mebibytes << 20);
         if (std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 '" + image_ + "' >/dev/null 2>&1").c_str()) != 0)
             return;
         loop_ = platform::test::commandOutput("losetup --find --show '" + image_ + "'");
@@ -747,6 +749,7 @@ public:
     const std::string& whyNot() const { return whyNot_; }
     const std::string& root() const { return root_; }
     const std::string& image() const { return image_; }
+    const std::string& loop() const { return loop_; }
     // ext4's own reserve of the mounted card, as its sysfs folder shows it.
     std::string reservedClusters() const {
         return test::readAll("/sys/fs/ext4/" + loop_.substr(loop_.rfind('/') + 1) + "/reserved_clusters");
@@ -878,6 +881,92 @@ TEST(WipeFill, AWipeThatCannotReachTheSpaceKeptForRootDoesNotSayItCompleted) {
     // What it could reach it overwrote: no more lines stay than the blocks out of its reach hold.
     const uint64_t lineBytes = noteLine(0).size();
     EXPECT_LE(linesIn(card.image()), (info.f_bfree - info.f_bavail) * info.f_frsize / lineBytes + 2) << "of " << lines;
+}
+
+// A card whose own file system is mounted whole is busy, as umount says, while a process holds a file of it
+// open (as a video player does), has one mapped, or works in a folder of it: the wipe is refused before
+// anything is deleted. Run, it would delete the files under the process and fill the card, while the held
+// file's blocks, never freed, kept its lines on the medium. A real loop device and mount: the engine asks
+// the machine's own system.
+TEST_F(WipeExport, ACardWhoseFilesAreInUseIsNotWiped) {
+    Ext4Card card(64);
+    if (!card.mounted())
+        GTEST_SKIP() << card.whyNot();
+    const std::string held = card.root() + "/held.txt";
+    constexpr uint64_t kHeldLines = 20000;
+    {
+        std::ofstream out(held, std::ios::binary);
+        for (uint64_t line = 0; line < kHeldLines; ++line)
+            out << noteLine(line);
+    }
+    const std::string mapped = card.root() + "/mapped.bin";
+    std::ofstream(mapped, std::ios::binary) << std::string(1 << 16, 'm');
+    fs::create_directories(card.root() + "/work");
+    std::ofstream(card.root() + "/work/other.txt") << "other";
+    const auto names = [&card] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(card.root()))
+            found.insert(entry.path().string());
+        return found;
+    };
+    const std::set<std::string> before = names();
+
+    // A child that uses the card one way, says whether it could, and waits to be killed.
+    struct Child {
+        pid_t pid = 0;
+        ~Child() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    };
+    const auto start = [](Child& child, const std::function<bool()>& use) {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            return false;
+        child.pid = ::fork();
+        if (child.pid == 0) {
+            const char done = use() ? 1 : 0;
+            (void)!::write(ready[1], &done, 1);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char done = 0;
+        const bool used = child.pid > 0 && ::read(ready[0], &done, 1) == 1 && done == 1;
+        ::close(ready[0]);
+        return used;
+    };
+    struct Row {
+        const char* label;
+        std::function<bool()> use;
+    };
+    const Row rows[] = {
+        {"a file held open for reading", [&held] { return ::open(held.c_str(), O_RDONLY) >= 0; }},
+        {"a file mapped, its descriptor closed",
+         [&mapped] {
+             const int fd = ::open(mapped.c_str(), O_RDWR);
+             void* map = fd >= 0 ? ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+             if (fd >= 0)
+                 ::close(fd);
+             return map != MAP_FAILED;
+         }},
+        {"a working folder in it", [&card] { return ::chdir((card.root() + "/work").c_str()) == 0; }},
+    };
+    for (const Row& row : rows) {
+        Child child;
+        ASSERT_TRUE(start(child, row.use)) << row.label;
+        const platform::WipePlan plan = platform::planWipe(card.loop());
+        EXPECT_EQ(static_cast<int>(plan.way), static_cast<int>(platform::WipeWay::InUse)) << row.label;
+        EXPECT_NE(std::find(plan.users.begin(), plan.users.end(), child.pid), plan.users.end()) << row.label << ": not named";
+        sent_.clear();
+        runWipe("W=" + card.loop() + ",removable");
+        EXPECT_EQ(sent_, (std::vector<Sent>{{WM_JOB_DONE, 0, 0}})) << row.label << ": the wipe ran";
+        EXPECT_EQ(names(), before) << row.label;
+    }
+    ASSERT_TRUE(card.unmount());
+    EXPECT_EQ(linesIn(card.image()), kHeldLines);
 }
 
 // The overwrite writes only to what the plan judged: an image whose path became a link to another file

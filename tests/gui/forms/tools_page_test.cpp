@@ -16,6 +16,8 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -33,6 +35,8 @@
 #include <thread>
 
 #include "card_mounts.h"
+#include "platform/own_mounts.h"
+#include "platform/platform_test_util.h"
 #include "fake_engine.h"
 #include "forms/main_window.h"
 #include "gui/lang/fake_window.h"
@@ -107,6 +111,20 @@ protected:
         const int index = window_->cmbCleanDrive->findData(QString(QChar(letter)));
         ASSERT_GE(index, 0) << letter;
         window_->cmbCleanDrive->setCurrentIndex(index);
+    }
+    // The format of R as any other program asks for it (the engine's question to the window): whether the
+    // window lets it through.
+    bool formatAsked() {
+        platform::FormatRequest request;
+        request.driveLetter = 'R';
+        request.fileSystem = "FAT32";
+        return window_->FormatDialog(request);
+    }
+    // A click on Wipe with R picked, its check let end.
+    void wipeClicked() {
+        pick('R');
+        window_->btnWipeDriveClick();
+        test::settle(*window_);
     }
     bool pageEnabled() const {
         for (QWidget* w : std::initializer_list<QWidget*>{window_->btnRefreshCleanDrive, window_->btnFormatDrive,
@@ -413,15 +431,10 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
         open(roots);
         prompts_.clear();
         dialogs_.clear();
-        pick('R');
-        window_->btnWipeDriveClick();
-        test::settle(*window_);
+        wipeClicked();
         window_->btnFormatDriveClick();
         test::settle(*window_);
-        platform::FormatRequest request;
-        request.driveLetter = 'R';
-        request.fileSystem = "FAT32";
-        EXPECT_FALSE(window_->FormatDialog(request));
+        EXPECT_FALSE(formatAsked());
         ASSERT_EQ(prompts_.size(), 3u);
         for (const std::u16string& text : prompts_)
             EXPECT_EQ(QString::fromStdU16String(text).toStdString().rfind("Kelvane cannot tell whether this drive is in use", 0), 0u)
@@ -436,9 +449,13 @@ TEST_F(ToolsPage, AMountTableOrSysfsThatCannotBeReadRefusesWipeAndFormat) {
 // What the engine's wipe would refuse for who uses the drive is refused before the wipe's question, with
 // words that say why and what to do; so is a format. A card whose own file system is mounted whole may
 // still be wiped (its free space): the question comes. Real loop devices and a real mount: the window reads
-// the machine's own system, and only root can make them.
+// the machine's own system, and only root can make them. A mount elsewhere that the rule cannot follow (a
+// FUSE pool of bare branch names, an overlay whose layers are gone) may show the mounted card's folders, so
+// beside it the card's use cannot be told and no question comes: the test runs in a mount namespace of its
+// own, from which it takes away whatever of the machine's the rule names as not followed.
 TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices and mounts need root";
+    ASSERT_TRUE(platform::test::ownMountNamespace()) << "the machine's mounts would be taken away for every process";
     test::CardMounts card("kv_tools_in_use");
     const std::string image = card.image("ext.img", 16, {"mkfs.ext4", "-F", "-q"});
     const std::string mounted = image.empty() ? "" : card.attach(image);
@@ -446,6 +463,8 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
     const std::string unused = card.image("unused.img", 1, {});
     const std::string attached = unused.empty() ? "" : card.attach(unused);
     if (point.empty() || attached.empty()) GTEST_SKIP() << "the card mounts could not be made: " << card.whyNot();
+    if (const std::string untold = platform::test::withoutMountsTheRuleCannotFollow(mounted, {point}); !untold.empty())
+        GTEST_SKIP() << "the machine's " << untold << " leaves the card untold and cannot be taken away";
     constexpr const char* kInUse = "This drive is in use: a file system on it is mounted, or a loop device reads it.";
     constexpr const char* kQuestion = "Are you sure you want to completely wipe drive : R: ?";
     struct Row {
@@ -466,23 +485,46 @@ TEST_F(ToolsPage, AWipeOrFormatOfADriveInUseIsRefusedBeforeAnyQuestion) {
         prompts_.clear();
         dialogs_.clear();
         engine_.clearCalls();
-        pick('R');
-        window_->btnWipeDriveClick();
-        test::settle(*window_);
+        wipeClicked();
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(row.wipeSays, 0), 0u)
             << row.label << ": " << QString::fromStdU16String(prompts_[0]).toStdString();
         EXPECT_EQ(engine_.count("wipeDrive R"), 0) << row.label;
         EXPECT_TRUE(pageEnabled()) << row.label;
         prompts_.clear();
-        platform::FormatRequest request;
-        request.driveLetter = 'R';
-        request.fileSystem = "FAT32";
-        EXPECT_FALSE(window_->FormatDialog(request)) << row.label;
+        EXPECT_FALSE(formatAsked()) << row.label;
         EXPECT_TRUE(dialogs_.empty()) << row.label;
         ASSERT_EQ(prompts_.size(), 1u) << row.label;
         EXPECT_EQ(QString::fromStdU16String(prompts_[0]).toStdString().rfind(kInUse, 0), 0u) << row.label;
     }
+    // A program holding a file of the card mounted whole keeps it busy, as umount says: the wipe is refused
+    // before its question, and both boxes name the program.
+    std::ofstream(point + "/movie.mp4") << "movie";
+    const std::string hold = "exec sleep 60 3<'" + point + "/movie.mp4'";
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        ::execl("/bin/sh", "sh", "-c", hold.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string named = "sleep (" + std::to_string(holder) + ")";
+    for (int wait = 0; wait < 100 && platform::processName(holder, platform::SystemRoots{}) != "sleep"; ++wait) ::usleep(20000);
+    for (int wait = 0; wait < 100 && platform::driveUse(mounted, platform::SystemRoots{}).filesOpenBy.empty(); ++wait) ::usleep(20000);
+    ::setenv("KELVANE_DRIVES", ("R=" + mounted + ",removable").c_str(), 1);
+    open(platform::SystemRoots{});
+    prompts_.clear();
+    engine_.clearCalls();
+    wipeClicked();
+    EXPECT_FALSE(formatAsked());
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ASSERT_EQ(prompts_.size(), 2u);
+    for (const std::u16string& text : prompts_) {
+        const std::string box = QString::fromStdU16String(text).toStdString();
+        EXPECT_EQ(box.rfind(kInUse, 0), 0u) << box;
+        EXPECT_NE(box.find(named), std::string::npos) << box;
+    }
+    EXPECT_EQ(engine_.count("wipeDrive R"), 0);
     // The window lets the card go before its mounts are undone.
     ::setenv("KELVANE_DRIVES", fixtureDrives.c_str(), 1);
     open();
