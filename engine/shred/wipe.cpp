@@ -43,6 +43,7 @@ namespace {
 constexpr int kMaxTreeDepth = 256;
 constexpr uint64_t kFatFileLimitBytes = (uint64_t(1) << 32) - 1;  // a FAT file's size field is 32 bits
 constexpr size_t kWriteBatchBytes = 1 << 20;
+constexpr uint32_t kExt4Magic = 0xEF53;  // statfs's type of ext2, ext3 and ext4 alike
 
 
 std::vector<std::string> listFolder(int folderFd) {
@@ -147,16 +148,17 @@ std::optional<uint64_t> ext4OwnReserve(const std::string& name, dev_t volume) {
 // ext4 holds back a few clusters of its own (at most 4,096, or 2% of a small volume) that no file may take,
 // not even root's: its sysfs value reserved_clusters, in the folder named after the volume's device. Set to 0
 // for the last of the filling and back to its value afterwards (also when the filling fails); only root may
-// write it, and only the reserve of the volume whose root is wiped is touched. Nothing can catch SIGKILL: a wipe killed while
-// the value is 0 leaves it 0 until the volume is mounted again. So a 0 found where ext4 sets a reserve of its
-// own at mount is taken for such a wipe's leftover: that reserve is put back at once, and kept.
+// write it, and only the reserve of a volume whose root is wiped is touched. Nothing can catch SIGKILL: a
+// wipe killed while the value is 0 leaves it 0 until the volume is mounted again. So a 0 found where ext4
+// sets a reserve of its own at mount is taken for such a wipe's leftover: that reserve is put back at once,
+// and kept.
 class Ext4KeptClusters {
 public:
     explicit Ext4KeptClusters(int rootFd) {
         struct statfs fsInfo {};
         struct stat st {};
-        constexpr decltype(fsInfo.f_type) kExt4Magic = 0xEF53;
-        if (::fstatfs(rootFd, &fsInfo) != 0 || fsInfo.f_type != kExt4Magic || ::fstat(rootFd, &st) != 0)
+        if (::fstatfs(rootFd, &fsInfo) != 0 || static_cast<uint32_t>(fsInfo.f_type) != kExt4Magic ||
+            ::fstat(rootFd, &st) != 0)
             return;
         struct statx rootInfo {};
         if (::statx(rootFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &rootInfo) != 0 ||
@@ -259,7 +261,6 @@ Settled settleMetadata(int rootFd, const std::string& rootName) {
     // FAT, exFAT, NTFS, tmpfs and FUSE, whose drivers for cards (ntfs-3g, exfat-fuse) write in place.
     constexpr uint32_t kInPlace[] = {0x4d44 /* FAT */, 0x2011BAB0 /* exFAT */, 0x5346544e /* NTFS */,
                                      0x7366746e /* ntfs3 */, 0x01021994 /* tmpfs */, 0x65735546 /* FUSE */};
-    constexpr uint32_t kExt4Magic = 0xEF53;  // ext2, ext3 and ext4 alike
     const auto type = static_cast<uint32_t>(info.f_type);
     if (std::find(std::begin(kInPlace), std::end(kInPlace), type) != std::end(kInPlace))
         return Settled::InPlace;
@@ -536,15 +537,14 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
         }
     }
     kept.restore();
-    const Settled settled = settleMetadata(rootFd, rootName);
     const bool flushed = !filling.unflushed();
     if (!flushed)
         platform::debugOutput("wipe: a fill file could not be flushed\n");
 
-    // Reached all of it only when every fill file reached the medium, their own metadata is in its place, and
-    // the volume, full as the filling left it, counts no free cluster.
+    // Reached all of it only when every fill file reached the medium, the volume, full as the filling left
+    // it, counts no free cluster, and the fill files' own metadata is in its place (asked only then).
     const bool reachedAll = end == Filling::End::Full && flushed && read && after.allFreeClusters == 0 &&
-                            settled != Settled::Unsure;
+                            settleMetadata(rootFd, rootName) != Settled::Unsure;
     if (end == Filling::End::Gone)
         send(WM_DRIVE_DISCONNECTED, 0, 0);
     if (end == Filling::End::NoFile)
