@@ -11,7 +11,7 @@ endif()
 
 # The wipe's file and device work without the engine's job frame, for the tests.
 if(NOT TARGET kvwipecore)
-  add_library(kvwipecore STATIC ${CMAKE_CURRENT_LIST_DIR}/wipe.cpp)
+  add_library(kvwipecore STATIC ${CMAKE_CURRENT_LIST_DIR}/wipe.cpp ${CMAKE_CURRENT_LIST_DIR}/ext4_reserve.cpp)
   kv_target_defaults(kvwipecore)
   target_include_directories(kvwipecore PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   target_link_libraries(kvwipecore PUBLIC kvplatform kvscansettings)

@@ -2,6 +2,7 @@
 // overwriting a whole unmounted device under the volume lock.
 #include "wipe.h"
 
+#include "ext4_reserve.h"
 #include "folder_walk.h"
 
 using kv::shredio::Fd;
@@ -10,6 +11,7 @@ using kv::shredio::listFolderNames;
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -41,6 +43,7 @@ namespace {
 constexpr int kMaxTreeDepth = 256;
 constexpr uint64_t kFatFileLimitBytes = (uint64_t(1) << 32) - 1;  // a FAT file's size field is 32 bits
 constexpr size_t kWriteBatchBytes = 1 << 20;
+constexpr uint32_t kExt4Magic = 0xEF53;  // statfs's type of ext2, ext3 and ext4 alike
 
 
 std::vector<std::string> listFolder(int folderFd) {
@@ -128,18 +131,39 @@ bool mayUseKeptSpace() {
            (data[CAP_SYS_RESOURCE / 32].effective & (1u << (CAP_SYS_RESOURCE % 32))) != 0;
 }
 
+// The reserve ext4 set itself at mount on the volume of device `volume` (its kernel name `name`), from the
+// superblock read through the device's node; nothing when the node is not that device or the superblock is
+// not ext4's.
+std::optional<uint64_t> ext4OwnReserve(const std::string& name, dev_t volume) {
+    const Fd device(::open(("/dev/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!device.valid() || ::fstat(device.get(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != volume)
+        return std::nullopt;
+    uint8_t superblock[kExt4SuperblockBytes];
+    if (::pread(device.get(), superblock, sizeof superblock, kExt4SuperblockOffsetBytes) != sizeof superblock)
+        return std::nullopt;
+    return ext4DefaultReservedClusters(superblock);
+}
+
 // ext4 holds back a few clusters of its own (at most 4,096, or 2% of a small volume) that no file may take,
 // not even root's: its sysfs value reserved_clusters, in the folder named after the volume's device. Set to 0
 // for the last of the filling and back to its value afterwards (also when the filling fails); only root may
-// write it, and only a volume whose root is on ext4 is touched.
+// write it, and only the reserve of a volume whose root is wiped is touched. Nothing can catch SIGKILL: a
+// wipe killed while the value is 0 leaves it 0 until the volume is mounted again. So a 0 found where ext4
+// sets a reserve of its own at mount is taken for such a wipe's leftover: that reserve is put back at once,
+// and kept.
 class Ext4KeptClusters {
 public:
     explicit Ext4KeptClusters(int rootFd) {
         struct statfs fsInfo {};
         struct stat st {};
-        constexpr decltype(fsInfo.f_type) kExt4Magic = 0xEF53;
-        if (::fstatfs(rootFd, &fsInfo) != 0 || fsInfo.f_type != kExt4Magic || ::fstat(rootFd, &st) != 0)
+        if (::fstatfs(rootFd, &fsInfo) != 0 || static_cast<uint32_t>(fsInfo.f_type) != kExt4Magic ||
+            ::fstat(rootFd, &st) != 0)
             return;
+        struct statx rootInfo {};
+        if (::statx(rootFd, "", AT_EMPTY_PATH, STATX_BASIC_STATS, &rootInfo) != 0 ||
+            !(rootInfo.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || !(rootInfo.stx_attributes & STATX_ATTR_MOUNT_ROOT))
+            return;  // a folder of the volume, not its root
         // The device's kernel name, as /sys/dev/block's link for its number ends.
         const std::string device =
             "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
@@ -161,6 +185,8 @@ public:
         kept_ = std::string(value, static_cast<size_t>(read));
         while (!kept_.empty() && (kept_.back() == '\n' || kept_.back() == ' '))
             kept_.pop_back();
+        if (kept_ == "0")
+            putBackOwnReserve(name, st.st_dev);
     }
     ~Ext4KeptClusters() { restore(); }
     Ext4KeptClusters(const Ext4KeptClusters&) = delete;
@@ -174,40 +200,91 @@ public:
         return released_;
     }
     void restore() {
-        if (released_ && ::pwrite(fd_.get(), kept_.data(), kept_.size(), 0) != static_cast<ssize_t>(kept_.size()))
+        if (released_ && !write(kept_))
             platform::debugOutput("wipe: ext4's reserved_clusters could not be set back to " + kept_ + "\n");
         released_ = false;
     }
 
 private:
+    bool write(const std::string& value) {
+        return ::pwrite(fd_.get(), value.data(), value.size(), 0) == static_cast<ssize_t>(value.size());
+    }
+    void putBackOwnReserve(const std::string& name, dev_t volume) {
+        const std::optional<uint64_t> own = ext4OwnReserve(name, volume);
+        if (!own) {
+            platform::debugOutput("wipe: ext4's reserved_clusters reads 0, and the reserve ext4 sets itself is not known\n");
+            return;
+        }
+        if (*own == 0)
+            return;
+        const std::string value = std::to_string(*own);
+        if (write(value)) {
+            kept_ = value;
+            platform::debugOutput("wipe: ext4's reserved_clusters read 0, as a wipe stopped midway leaves it; set back to " +
+                                  value + "\n");
+        } else {
+            platform::debugOutput("wipe: ext4's reserved_clusters reads 0 and could not be set back to " + value + "\n");
+        }
+    }
+
     Fd fd_;
     std::string kept_;
     bool released_ = false;
 };
 
+// ext4's EXT4_IOC_CHECKPOINT (Linux 5.13 on): commits the journal and writes everything it holds to its place,
+// as a freeze does, while the volume's writers go on. It is not in the kernel headers Debian ships (the kernel
+// declares it in ext4's own header), so it is spelled here as the kernel spells it; flags 0 ask for neither a
+// discard nor a zero-out of the journal.
+constexpr unsigned long kExt4IocCheckpoint = _IOW('f', 43, __u32);
+
+// What became of the fill files' own metadata before they are deleted.
+enum class Settled {
+    InPlace,  // the file system writes it in place: nothing to settle
+    Yes,      // written to its place
+    Unsure,   // may still lie only in a journal or log
+};
+
 // A journalling file system writes new metadata (the fill files' extent blocks, taken from the free space
 // like their data) to its journal first, and to its place only later: a fill file deleted before that never
-// writes it there, and the block keeps what it held. Freezing the volume for a moment puts everything in its
-// place (ext4 checkpoints its journal). Needs CAP_SYS_ADMIN; true when it was done.
-bool settleJournal(int rootFd) {
-    if (::ioctl(rootFd, FIFREEZE, 0) != 0)
-        return false;
-    if (::ioctl(rootFd, FITHAW, 0) != 0)
-        platform::debugOutput("wipe: the volume could not be thawed\n");
-    return true;
-}
-
-// Whether the volume's file system may write new metadata to a journal or log before its place (ext2/3/4,
-// which share one type, XFS, Btrfs, F2FS, JFS...): anything but FAT, exFAT, NTFS, tmpfs and FUSE, whose
-// drivers for cards (ntfs-3g, exfat-fuse) write in place.
-bool journalled(int rootFd) {
+// writes it there, and the block keeps what it held. ext4 is flushed, then checkpointed (needs
+// CAP_SYS_ADMIN). A volume is never frozen to settle it: a wipe killed between the freeze and the thaw would
+// leave every writer to the card hanging, unkillable, until someone thawed it. So where only a freeze would
+// do (XFS, Btrfs, F2FS, any other journalled file system, or an ext4 that refuses the checkpoint), the wipe
+// does without, and cannot make sure.
+Settled settleMetadata(int rootFd, const std::string& rootName) {
     struct statfs info {};
-    if (::fstatfs(rootFd, &info) != 0)
-        return true;
+    if (::fstatfs(rootFd, &info) != 0) {
+        platform::debugOutput("wipe: the file system of " + rootName + " is not known, nor whether its metadata is in place\n");
+        return Settled::Unsure;
+    }
+    // FAT, exFAT, NTFS, tmpfs and FUSE, whose drivers for cards (ntfs-3g, exfat-fuse) write in place.
     constexpr uint32_t kInPlace[] = {0x4d44 /* FAT */, 0x2011BAB0 /* exFAT */, 0x5346544e /* NTFS */,
                                      0x7366746e /* ntfs3 */, 0x01021994 /* tmpfs */, 0x65735546 /* FUSE */};
     const auto type = static_cast<uint32_t>(info.f_type);
-    return std::find(std::begin(kInPlace), std::end(kInPlace), type) == std::end(kInPlace);
+    if (std::find(std::begin(kInPlace), std::end(kInPlace), type) != std::end(kInPlace))
+        return Settled::InPlace;
+    if (type != kExt4Magic) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%x", type);
+        platform::debugOutput("wipe: " + rootName + " (file system " + hex +
+                              ") puts its metadata in place only when frozen, which the wipe does not do: the fill "
+                              "files' own blocks may keep what they held\n");
+        return Settled::Unsure;
+    }
+    // The checkpoint writes what the journal holds; what is still in the cache must be in it first.
+    if (::syncfs(rootFd) != 0) {
+        platform::debugOutput("wipe: " + rootName + " could not be flushed: " + std::strerror(errno) + "\n");
+        return Settled::Unsure;
+    }
+    __u32 flags = 0;
+    if (::ioctl(rootFd, kExt4IocCheckpoint, &flags) == 0)
+        return Settled::Yes;
+    if (errno == ENODEV)
+        return Settled::Yes;  // no journal: the flush wrote everything in place
+    platform::debugOutput("wipe: ext4 did not checkpoint the journal of " + rootName + " (" + std::strerror(errno) +
+                          "): the fill files' own blocks may keep what they held\n");
+    return Settled::Unsure;
 }
 
 // The fill files and how far they got: each file takes at most `fileBytes`, the whole filling at most
@@ -388,6 +465,9 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
     const uint64_t free0 = std::min(space.freeClusters, total);
     const uint64_t range = 2 * total - free0;
     send(WM_SCAN_RANGE, kRangeWipe, static_cast<platform::LParam>(range));
+    // Read (and put back, when a stopped wipe left it 0) before anything else, so that whatever ends this
+    // wipe the reserve is back.
+    Ext4KeptClusters kept(rootFd);
 
     // Delete phase: everything in the root, each entry followed by the clusters freed so far.
     for (const std::string& name : listFolder(rootFd)) {
@@ -430,8 +510,8 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
     Filling::End end = filling.write(zeros.get(), batchClusters * clusterBytes, progress);
     if (end == Filling::End::Full)
         end = fillToTheLastCluster(filling, zeros.get(), clusterBytes, progress);
-    // What ext4 holds back from every file, root may still give to the last fill files.
-    Ext4KeptClusters kept(rootFd);
+    // What ext4 holds back from every file, root may still give to the last fill files, for as short a time
+    // as it can: a batch at a time first, then cluster by cluster.
     const bool released = end == Filling::End::Full && kept.release();
     // A file system gives back what it reserved for a file once the file is closed: the volume is asked with
     // every fill file closed, and filled again while it counts free clusters and a new fill file takes some.
@@ -447,7 +527,9 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
             end = filling.nameTaken() ? Filling::End::NoFile : end;
             break;
         }
-        end = fillToTheLastCluster(filling, zeros.get(), clusterBytes, progress);
+        end = filling.write(zeros.get(), batchClusters * clusterBytes, progress);
+        if (end == Filling::End::Full)
+            end = fillToTheLastCluster(filling, zeros.get(), clusterBytes, progress);
         if (filling.written() == writtenBefore) {
             filling.close();
             read = freeSpace(after);
@@ -455,22 +537,19 @@ int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerF
         }
     }
     kept.restore();
-    // Only a volume that journals its metadata is frozen; one that writes in place has nothing to settle.
-    const bool logs = journalled(rootFd);
-    const bool settled = logs && settleJournal(rootFd);
     const bool flushed = !filling.unflushed();
     if (!flushed)
         platform::debugOutput("wipe: a fill file could not be flushed\n");
 
-    // Reached all of it only when every fill file reached the medium and the volume, full as the filling
-    // left it, counts no free cluster.
+    // Reached all of it only when every fill file reached the medium, the volume, full as the filling left
+    // it, counts no free cluster, and the fill files' own metadata is in its place (asked only then).
     const bool reachedAll = end == Filling::End::Full && flushed && read && after.allFreeClusters == 0 &&
-                            (settled || !logs);
+                            settleMetadata(rootFd, rootName) != Settled::Unsure;
     if (end == Filling::End::Gone)
         send(WM_DRIVE_DISCONNECTED, 0, 0);
     if (end == Filling::End::NoFile)
         return 0;  // the fill files go with `filling`
-    if (!reachedAll)
+    if (!read || after.allFreeClusters != 0)
         platform::debugOutput("wipe: " + rootName + " kept " +
                               (read ? std::to_string(after.allFreeClusters) : std::string("an unknown number of")) +
                               " free clusters it would not let this process write\n");

@@ -50,10 +50,13 @@ platform::UniqueFd openVolumeRoot(const std::string& folder, const platform::Mou
 // the free space with zero-filled files of at most clustersPerFile clusters each, flushed to the medium, and
 // deletes them. The filling goes on until the volume takes no more (a flushed volume refuses one more
 // cluster), never past the volume's cluster count; run by root on ext4 it takes the clusters ext4 holds
-// back from files as well (its reserved_clusters, set back afterwards). Only when the volume then counts no
-// free cluster and every fill file was flushed does the last step reach the range's end (the window's sign
-// that the wipe completed); free space left out of reach (what ext2/3/4 keep for root, to a normal user),
-// a write that failed or a volume that took more than its size ends below it. Answers 1, or 0 when its free
+// back from files as well (its reserved_clusters, set back afterwards, and put back first where a wipe killed
+// midway left it 0). The volume is never frozen: ext4's journal is checkpointed so that the fill files' own
+// blocks are in place before they are deleted. Only when the volume then counts no free cluster, every fill
+// file was flushed and their metadata is in place does the last step reach the range's end (the window's
+// sign that the wipe completed); free space left out of reach (what ext2/3/4 keep for root, to a normal
+// user), a file system that only a freeze would settle, a write that failed or a volume that took more than
+// its size ends below it. Answers 1, or 0 when its free
 // space cannot be read or a fill file's name cannot be created. `rootName` names the volume in messages only.
 int WipeFreeSpace(int rootFd, const std::string& rootName, uint64_t clustersPerFile, const FreeSpaceReader& freeSpace,
                   const WipeSend& send);

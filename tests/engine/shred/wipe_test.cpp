@@ -12,13 +12,20 @@
 #include <functional>
 #include <grp.h>
 #include <csignal>
+#include <linux/audit.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/fs.h>
+#include <linux/seccomp.h>
 #include <optional>
 #include <set>
 #include <sys/statvfs.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -26,6 +33,7 @@
 #include <vector>
 
 #include "app.h"
+#include "ext4_reserve.h"
 #include "kelvane/codes.h"
 #include "platform/platform_test_util.h"
 #include "platform/mounts.h"
@@ -98,6 +106,9 @@ std::optional<platform::MountEntry> mountOf(const std::string& folder) {
     return std::nullopt;
 }
 
+// The normal user the tests run as where root would change what it likes.
+constexpr uid_t kNobody = 65534;
+
 // The number of failed checks of the running test so far.
 int failedChecks() {
     const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
@@ -132,7 +143,6 @@ void asRootAndAsAUser(const std::function<void(const std::string& folder)>& body
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        constexpr uid_t kNobody = 65534;
         const int before = failedChecks();
         if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
             ::setresuid(kNobody, kNobody, kNobody) != 0)
@@ -710,11 +720,11 @@ size_t linesIn(const std::string& image) {
     return numbers.size();
 }
 
-// An ext4 card as mkfs.ext4 makes it (5% of its blocks kept for root), mounted from a loop device on a folder
-// every user may reach, which a normal user may be given.
+// An ext4 card as mkfs.ext4 makes it (5% of its blocks kept for root; `mkfsOptions` change it), mounted from a
+// loop device on a folder every user may reach, which a normal user may be given.
 class Ext4Card {
 public:
-    explicit Ext4Card(uint64_t mebibytes = 32) {
+    explicit Ext4Card(uint64_t mebibytes = 32, const std::string& mkfsOptions = "") {
         if (::geteuid() != 0) {
             whyNot_ = "loop devices and mounts need root";
             return;
@@ -733,7 +743,8 @@ public:
         fs::create_directories(root_);
         { std::ofstream(image_, std::ios::binary).close(); }
         fs::resize_file(image_, mebibytes << 20);
-        if (std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 '" + image_ + "' >/dev/null 2>&1").c_str()) != 0)
+        if (std::system(("mkfs.ext4 -q -F -E lazy_itable_init=0,lazy_journal_init=0 " + mkfsOptions + " '" + image_ +
+                         "' >/dev/null 2>&1").c_str()) != 0)
             return;
         loop_ = platform::test::commandOutput("losetup --find --show '" + image_ + "'");
         if (loop_.empty())
@@ -750,9 +761,13 @@ public:
     const std::string& root() const { return root_; }
     const std::string& image() const { return image_; }
     const std::string& loop() const { return loop_; }
-    // ext4's own reserve of the mounted card, as its sysfs folder shows it.
-    std::string reservedClusters() const {
-        return test::readAll("/sys/fs/ext4/" + loop_.substr(loop_.rfind('/') + 1) + "/reserved_clusters");
+    // ext4's own reserve of the mounted card, as its sysfs folder shows it; set by hand.
+    std::string reservedClusters() const { return test::readAll(reserveFile()); }
+    bool setReservedClusters(const std::string& value) const {
+        std::ofstream out(reserveFile());
+        out << value;
+        out.flush();
+        return static_cast<bool>(out);
     }
     platform::WipePlan plan() const {
         platform::WipePlan plan;
@@ -769,6 +784,10 @@ public:
     bool sound() const { return std::system(("e2fsck -f -n '" + image_ + "' >/dev/null 2>&1").c_str()) == 0; }
 
 private:
+    std::string reserveFile() const {
+        return "/sys/fs/ext4/" + loop_.substr(loop_.rfind('/') + 1) + "/reserved_clusters";
+    }
+
     std::string whyNot_ = "the card could not be made";
     std::string folder_;
     std::string image_;
@@ -778,8 +797,102 @@ private:
     platform::test::UndoCommands undo_;
 };
 
+// Who runs a wipe in wipeInAChild, and how ext4's journal checkpoint answers it.
+enum class Wiper {
+    Root,
+    RootOnAnOlderKernel,  // the checkpoint answers as a kernel older than it does
+    RootWithoutSysAdmin,  // without CAP_SYS_ADMIN, which the checkpoint needs
+    Nobody,               // a normal user
+};
+
+// How a wipe run by wipeInAChild ended.
+enum class ChildWipe { Completed, NotCompleted, NotRun, Froze, Failed };
+
+std::ostream& operator<<(std::ostream& out, ChildWipe end) {
+    constexpr const char* kNames[] = {"completed", "not completed", "not run", "asked to freeze the card", "failed"};
+    return out << kNames[static_cast<int>(end)];
+}
+
+// Takes a capability out of this process's sets (it has one thread: a forked child).
+bool dropCapability(int capability) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const uint32_t bit = 1u << (capability % 32);
+    data[capability / 32].effective &= ~bit;
+    data[capability / 32].permitted &= ~bit;
+    data[capability / 32].inheritable &= ~bit;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// A seccomp filter under which the kernel kills this process the moment it asks to freeze a volume, and,
+// when `noCheckpoint`, answers ext4's checkpoint with ENOTTY as a kernel without it does.
+bool forbidFreezing(bool noCheckpoint) {
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+    constexpr uint32_t kCheckpoint = _IOW('f', 43, __u32);
+    std::vector<sock_filter> filter = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_ioctl, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1])),  // the request's low half
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FIFREEZE, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+    };
+    if (noCheckpoint) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kCheckpoint, 0, 1));
+        filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOTTY));
+    }
+    filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Runs the wipe of `plan` in a child process that the kernel kills should it ever ask to freeze a volume: a
+// wipe killed between a freeze and its thaw would leave the card frozen, every writer to it hanging.
+ChildWipe wipeInAChild(const platform::WipePlan& plan, Wiper wiper) {
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return ChildWipe::Failed;
+    if (child == 0) {
+        const bool taken =
+            wiper == Wiper::Nobody
+                ? ::setgroups(0, nullptr) == 0 && ::setresgid(kNobody, kNobody, kNobody) == 0 &&
+                      ::setresuid(kNobody, kNobody, kNobody) == 0
+                : wiper != Wiper::RootWithoutSysAdmin || dropCapability(CAP_SYS_ADMIN);
+        if (!taken || !forbidFreezing(wiper == Wiper::RootOnAnOlderKernel))
+            ::_exit(5);
+        WipeGauge gauge;
+        const int answer = WipeMountedVolume(plan, [] { return kFsFat32; }, gauge.send());
+        ::_exit(answer != 1 ? 4 : gauge.completed ? 1 : 0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS)
+        return ChildWipe::Froze;
+    if (!WIFEXITED(status))
+        return ChildWipe::Failed;
+    switch (WEXITSTATUS(status)) {
+    case 0: return ChildWipe::NotCompleted;
+    case 1: return ChildWipe::Completed;
+    case 4: return ChildWipe::NotRun;
+    default: return ChildWipe::Failed;
+    }
+}
+
 // Free space in a real volume, its deleted notes filling most of it: the wipe planned for its mount overwrites
-// every line and says it completed. On ext4 root reaches the blocks kept for root and ext4's own reserve
+// every line and says it completed, never freezing the card. On ext4 root reaches the blocks kept for root and ext4's own reserve
 // (given back afterwards); the FUSE file systems keep nothing back.
 TEST(WipeFill, EveryDeletedLineOfAFullVolumeIsOverwritten) {
     struct Row {
@@ -822,9 +935,7 @@ TEST(WipeFill, EveryDeletedLineOfAFullVolumeIsOverwritten) {
             ASSERT_TRUE(mount);
             plan.mount = *mount;
         }
-        WipeGauge gauge;
-        EXPECT_EQ(WipeMountedVolume(plan, [] { return kFsFat32; }, gauge.send()), 1);
-        EXPECT_TRUE(gauge.completed);
+        EXPECT_EQ(wipeInAChild(plan, Wiper::Root), ChildWipe::Completed);
         EXPECT_TRUE(fs::is_empty(root));
         if (card) {
             EXPECT_EQ(card->reservedClusters(), reserve) << "ext4's reserve was not given back";
@@ -848,28 +959,9 @@ TEST(WipeFill, AWipeThatCannotReachTheSpaceKeptForRootDoesNotSayItCompleted) {
     ASSERT_EQ(::statvfs(card.root().c_str(), &info), 0);
     ASSERT_GT(info.f_bfree, info.f_bavail) << "mkfs.ext4 kept no blocks for root";
     const uint64_t lines = writeAndDeleteNotes(card.root(), info.f_bavail * info.f_frsize / 10 * 9);
-    constexpr uid_t kNobody = 65534;
     ASSERT_EQ(::chown(card.root().c_str(), kNobody, kNobody), 0);
     const std::string reserve = card.reservedClusters();
-    const platform::WipePlan plan = card.plan();
-
-    std::fflush(stdout);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
-            ::setresuid(kNobody, kNobody, kNobody) != 0)
-            ::_exit(2);
-        WipeGauge gauge;
-        const int answer = WipeMountedVolume(plan, [] { return kFsFat32; }, gauge.send());
-        // 0: ran and did not say it completed; 3: said it completed; 4: did not run.
-        ::_exit(answer != 1 ? 4 : gauge.completed ? 3 : 0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: nobody could not be taken, 3: said it completed, 4: did not run";
+    EXPECT_EQ(wipeInAChild(card.plan(), Wiper::Nobody), ChildWipe::NotCompleted);
     // Only root's lost+found stays, which that user may not remove.
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(card.root()))
@@ -967,6 +1059,127 @@ TEST_F(WipeExport, ACardWhoseFilesAreInUseIsNotWiped) {
     }
     ASSERT_TRUE(card.unmount());
     EXPECT_EQ(linesIn(card.image()), kHeldLines);
+}
+
+// Where ext4 will not checkpoint its journal (a kernel older than the checkpoint, a process without
+// CAP_SYS_ADMIN), the fill files' own blocks may keep what they held, and only a freeze would make sure: the
+// wipe does without, fills and deletes as ever and does not say it completed; the card is never frozen, its
+// reserve is back and it stays sound.
+TEST(WipeFill, WhereOnlyAFreezeWouldSettleTheCardTheWipeDoesNotSayItCompleted) {
+    const struct {
+        const char* label;
+        Wiper wiper;
+    } rows[] = {
+        {"a kernel without ext4's checkpoint", Wiper::RootOnAnOlderKernel},
+        {"no CAP_SYS_ADMIN", Wiper::RootWithoutSysAdmin},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        Ext4Card card;
+        if (!card.mounted())
+            GTEST_SKIP() << card.whyNot();
+        std::ofstream(card.root() + "/photo.jpg") << std::string(100000, 'p');
+        const std::string reserve = card.reservedClusters();
+        EXPECT_EQ(wipeInAChild(card.plan(), row.wiper), ChildWipe::NotCompleted);
+        EXPECT_TRUE(fs::is_empty(card.root()));
+        EXPECT_EQ(card.reservedClusters(), reserve);
+        ASSERT_TRUE(card.unmount());
+        EXPECT_TRUE(card.sound()) << "the file system broke";
+    }
+}
+
+// ext4's own reserve as a superblock gives it: a superblock as mkfs.ext4 makes a 64 MiB card (1 KiB blocks,
+// extents), one field changed a row.
+TEST(WipeTables, Ext4sOwnReserveIsTwoPercentOfTheClustersAndAtMost4096) {
+    const auto superblock = [](const std::function<void(std::vector<uint8_t>&)>& change) {
+        std::vector<uint8_t> bytes(kExt4SuperblockBytes, 0);
+        const auto put32 = [&bytes](size_t offset, uint32_t value) {
+            for (size_t i = 0; i < 4; ++i)
+                bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        };
+        put32(0x04, 65536);          // blocks
+        put32(0x18, 0);              // 1 KiB blocks
+        put32(0x1C, 0);              // clusters as large as blocks
+        bytes[0x38] = 0x53;          // magic
+        bytes[0x39] = 0xEF;
+        put32(0x60, 0x2C2);          // incompat: filetype, extents, 64bit, flex_bg
+        put32(0x64, 0x46B);          // ro_compat, no bigalloc
+        change(bytes);
+        return bytes;
+    };
+    const auto set32 = [](size_t offset, uint32_t value) {
+        return [=](std::vector<uint8_t>& bytes) {
+            for (size_t i = 0; i < 4; ++i)
+                bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        };
+    };
+    const struct {
+        const char* label;
+        std::function<void(std::vector<uint8_t>&)> change;
+        std::optional<uint64_t> reserve;
+    } rows[] = {
+        {"as made", [](std::vector<uint8_t>&) {}, 1310},
+        {"1 GiB of 4 KiB blocks", [&](std::vector<uint8_t>& b) { set32(0x04, 262144)(b); set32(0x18, 2)(b); }, 4096},
+        {"more than 4 TiB of blocks (64-bit count)", set32(0x150, 1), 4096},
+        {"the count's high half without 64-bit counts", [&](std::vector<uint8_t>& b) { set32(0x150, 1)(b); set32(0x60, 0x242)(b); }, 1310},
+        {"no extents, as ext2 or ext3", set32(0x60, 0x282), 0},
+        {"clusters of 16 blocks", [&](std::vector<uint8_t>& b) { set32(0x64, 0x66B)(b); set32(0x1C, 4)(b); }, 81},
+        {"clusters smaller than blocks", [&](std::vector<uint8_t>& b) { set32(0x64, 0x66B)(b); set32(0x18, 2)(b); }, std::nullopt},
+        {"clusters of 2 GiB", [&](std::vector<uint8_t>& b) { set32(0x64, 0x66B)(b); set32(0x1C, 21)(b); }, std::nullopt},
+        {"blocks of 128 KiB", set32(0x18, 7), std::nullopt},
+        {"another magic", [](std::vector<uint8_t>& b) { b[0x38] = 0; }, std::nullopt},
+        {"cut short", [](std::vector<uint8_t>& b) { b.resize(0x150); }, std::nullopt},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ext4DefaultReservedClusters(superblock(row.change)), row.reserve) << row.label;
+}
+
+// A wipe killed while ext4's reserve was handed over leaves reserved_clusters at 0 and its fill files on the
+// card: nothing catches SIGKILL. The next wipe puts back the reserve ext4 set itself at mount (none on a card
+// without extents, where 0 is ext4's own) and removes the fill files, each by its own entry: a link planted
+// under a fill file's name goes, what it points to stays.
+TEST(WipeFill, TheNextWipeMendsWhatAWipeStoppedMidwayLeft) {
+    const struct {
+        const char* label;
+        const char* mkfsOptions;
+    } rows[] = {
+        {"ext4", ""},
+        {"ext4 without extents", "-O ^extent,^64bit"},
+    };
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounts need root";
+    test::ScratchEnvironment env;
+    env.write("outside.txt", "outside");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        Ext4Card card(32, row.mkfsOptions);
+        if (!card.mounted()) {
+            std::printf("[ skipped  ] %s: %s\n", row.label, card.whyNot().c_str());
+            continue;
+        }
+        const std::string atMount = card.reservedClusters();
+        // What the wipe works out from the superblock is what the kernel set.
+        std::vector<uint8_t> superblock(kExt4SuperblockBytes);
+        std::ifstream image(card.image(), std::ios::binary);
+        image.seekg(kExt4SuperblockOffsetBytes);
+        image.read(reinterpret_cast<char*>(superblock.data()), static_cast<std::streamsize>(superblock.size()));
+        const std::optional<uint64_t> own = ext4DefaultReservedClusters(superblock);
+        ASSERT_TRUE(own);
+        EXPECT_EQ(std::to_string(*own) + "\n", atMount);
+
+        ASSERT_TRUE(card.setReservedClusters("0"));
+        for (const uint64_t index : {0, 3})
+            std::ofstream(card.root() + "/" + fillFileName(index)) << std::string(200000, '\0');
+        fs::create_symlink(env.work("outside.txt"), card.root() + "/" + fillFileName(1));
+        WipeGauge gauge;
+        EXPECT_EQ(WipeMountedVolume(card.plan(), [] { return kFsFat32; }, gauge.send()), 1);
+        EXPECT_TRUE(gauge.completed);
+        EXPECT_EQ(card.reservedClusters(), atMount);
+        EXPECT_TRUE(fs::is_empty(card.root()));
+        EXPECT_EQ(test::readAll(env.work("outside.txt")), "outside");
+        ASSERT_TRUE(card.unmount());
+        EXPECT_TRUE(card.sound()) << "the file system broke";
+    }
 }
 
 // The overwrite writes only to what the plan judged: an image whose path became a link to another file
