@@ -1,11 +1,17 @@
 // The one test of whether a medium went away, from an errno or from the state of an open descriptor.
 #include "platform/device_gone.h"
 
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "internal.h"
+#include "platform/drive_holds.h"
 
 namespace kv::platform {
 namespace {
@@ -57,6 +63,25 @@ bool detail::heldMediumGone(const struct stat& held, const std::string& path) {
     struct stat now {};
     if (::stat(path.c_str(), &now) != 0) return errno == ENOENT || errno == ENOTDIR;
     return !detail::sameNode(held, now);
+}
+
+std::optional<uint64_t> detail::diskSequence(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return std::nullopt;
+    uint64_t sequence = 0;
+    if (::ioctl(fd, BLKGETDISKSEQ, &sequence) == 0 && sequence != 0) return sequence;
+    // Where the ioctl is refused, the disk's folder in sysfs may still tell (found by the device's number, so it
+    // speaks for whatever disk holds that number as it is read).
+    const std::string folder = systemRoots().sys + "/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                               std::to_string(minor(st.st_rdev));
+    const bool partition = ::access((folder + "/partition").c_str(), F_OK) == 0;
+    std::string text;
+    if (!readSmallFile(folder + (partition ? "/../diskseq" : "/diskseq"), text, 64)) return std::nullopt;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, sequence);
+    if (error != std::errc{} || stop != end || text.empty() || sequence == 0) return std::nullopt;
+    return sequence;
 }
 
 }  // namespace kv::platform
