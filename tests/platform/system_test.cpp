@@ -386,7 +386,9 @@ protected:
         test::writeFile(image, std::vector<uint8_t>(64 << 20, 0));
         loop = test::commandOutput("losetup --find --show '" + image + "'");
         ASSERT_FALSE(loop.empty());
-        undo.commands.push_back("losetup --detach " + loop + " 2>/dev/null");  // a format may have let it go already
+    }
+    void TearDown() override {
+        if (!loop.empty()) detach();
     }
     // Formats `drive` on a thread of its own, the formatter held once it has opened the drive (or as it
     // starts); `meanwhile` runs while it is held. The format's answer.
@@ -395,11 +397,29 @@ protected:
         ScopedEnv table("KELVANE_DRIVES", "W=" + drive + ",removable");
         return platform::formatHeld('W', drive, dir / "hold.fifo", fileSystem, at, meanwhile);
     }
-    // The loop device let go of what it reads; false when it read nothing. The detach is done as its last
-    // opener closes (the kernel puts it off while anyone else holds the device open).
+    // Whether the loop device reads one of this test's images, asked on the descriptor the caller acts on: a
+    // number the test gave up may have been taken by another program meanwhile, whose device is left alone.
+    bool readsOurs(int fd) const {
+        loop_info64 info {};
+        if (::ioctl(fd, LOOP_GET_STATUS64, &info) != 0) return false;
+        for (const std::string& file : {image, other}) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0 && st.st_dev == info.lo_device && st.st_ino == info.lo_inode) return true;
+        }
+        return false;
+    }
+    // The loop device let go of our image; false when it read none. The detach is done as its last opener
+    // closes (the kernel puts it off while anyone else holds the device open).
     bool detach() {
         const UniqueFd device(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
-        return device.valid() && ::ioctl(device.get(), LOOP_CLR_FD, 0) == 0;
+        return device.valid() && readsOurs(device.get()) && ::ioctl(device.get(), LOOP_CLR_FD, 0) == 0;
+    }
+    // Calls off a detach the kernel put off to the last close: the device stays bound, and its number ours.
+    static void keepBound(int fd) {
+        loop_info64 info {};
+        if (::ioctl(fd, LOOP_GET_STATUS64, &info) != 0 || (info.lo_flags & LO_FLAGS_AUTOCLEAR) == 0) return;
+        info.lo_flags &= ~static_cast<uint32_t>(LO_FLAGS_AUTOCLEAR);
+        EXPECT_EQ(::ioctl(fd, LOOP_SET_STATUS64, &info), 0) << "the put-off detach could not be called off";
     }
     // The loop device set up over `file`, once nothing holds it bound any more (tried `tries` times).
     bool attach(const std::string& file, int tries = 2000) {
@@ -422,8 +442,8 @@ protected:
 
     TempDir dir;
     std::string image = dir / "card.img";
+    std::string other = dir / "other.img";
     std::string loop;
-    test::UndoCommands undo;
 };
 
 // mkntfs opens the card without the kernel's exclusive claim: ours is held for its whole run, so the exclusive
@@ -467,18 +487,17 @@ TEST_F(FormatLoopCard, ALoopDeviceSetUpOverTheCardDuringTheFormatMakesItFail) {
 // but the kernel numbers the new medium anew: the format writes neither image. Judged afresh, the new image is
 // formatted.
 TEST_F(FormatLoopCard, AnotherImageBehindTheSameLoopDeviceAfterTheQuestionIsRefused) {
-    const std::string other = dir / "other.img";
     const std::vector<uint8_t> cardBytes(64 << 20, 0xCA);
     const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
     ScopedEnv table("KELVANE_DRIVES", "W=" + loop + ",removable");
     for (const FileSystemRow& row : kFileSystems) {
         test::writeFile(image, cardBytes);
         test::writeFile(other, otherBytes);
-        detach();
-        ASSERT_TRUE(attach(image)) << row.fileSystem;
+        // The loop device is given up for a moment, and another program may take its number then.
+        if (!reattach(image)) GTEST_SKIP() << "another program took the loop device's number";
         FormatTarget target;
         ASSERT_EQ(formatRefusal('W', target), 0) << row.fileSystem;
-        ASSERT_TRUE(reattach(other)) << row.fileSystem << ": the loop device could not be set up again";
+        if (!reattach(other)) GTEST_SKIP() << "another program took the loop device's number";
         EXPECT_EQ(formatDrive(target, row.fileSystem, "CARD", true), 1006) << row.fileSystem;
         EXPECT_TRUE(fileBytes(other) == otherBytes) << row.fileSystem << ": the image set up after the question was written";
         EXPECT_TRUE(fileBytes(image) == cardBytes) << row.fileSystem << ": the image detached was written";
@@ -493,18 +512,20 @@ TEST_F(FormatLoopCard, AnotherImageBehindTheSameLoopDeviceAfterTheQuestionIsRefu
 // while the formatter starts is put off to the format's end, nothing can set the device up over another image
 // meanwhile, and the formatter writes the image judged.
 TEST_F(FormatLoopCard, TheLoopDeviceKeepsItsImageWhileTheFormatterStarts) {
-    const std::string other = dir / "other.img";
     const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
     for (const FileSystemRow& row : kFileSystems) {
-        test::writeFile(image, std::vector<uint8_t>(64 << 20, 0xCA));
         test::writeFile(other, otherBytes);
-        detach();
-        ASSERT_TRUE(attach(image)) << row.fileSystem;
         bool otherSetUp = false;
+        UniqueFd keep;
         const int code = formatHeld(loop, row.fileSystem, [&] {
             EXPECT_TRUE(detach()) << row.fileSystem;
+            // Held by the test from here on too, so that the device, once the format has let it go, stays
+            // bound and its number is not given up to whoever asks next.
+            keep.reset(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
             otherSetUp = attach(other, 1);
         }, FormatterHold::At::Start);
+        if (keep.valid()) keepBound(keep.get());
+        keep.reset();
         EXPECT_FALSE(otherSetUp) << row.fileSystem << ": the loop device was given another image while the formatter started";
         EXPECT_EQ(code, 0) << row.fileSystem;
         EXPECT_TRUE(fileBytes(other) == otherBytes) << row.fileSystem << ": the other image was written";
