@@ -3,8 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 #include "platform/unique_fd.h"
@@ -35,13 +33,6 @@ using kv::platform::UniqueFd;
 bool heldMediumGone(const struct stat& held, const std::string& path);
 // Whether two looks saw the same medium: a block device by its device number, a file by its inode.
 bool sameNode(const struct stat& first, const struct stat& second);
-
-// The kernel's number for the medium a block device shows through this open descriptor (not an O_PATH one):
-// every disk, and every new medium in the same device (a loop device set up afresh, a card swapped in its
-// reader), gets a number never given before, and a partition answers with its disk's. From BLKGETDISKSEQ,
-// else sysfs's diskseq of the disk; nullopt where neither has it (a kernel before 5.15, or not a block
-// device): there nothing tells one medium from the next behind the same device number.
-std::optional<uint64_t> diskSequence(int fd);
 
 // The value of an environment variable, or nullptr when unset. Empty counts as set.
 const char* envOrNull(const char* name);

@@ -169,7 +169,7 @@ int checkFormatTarget(char letter, FormatTarget& target, RawDevice* claim = null
     target.device = device;
     target.object = *use.object;
     // Which medium the device shows, asked through the open device (an O_PATH descriptor cannot be asked).
-    if (S_ISBLK(st.st_mode)) target.diskSequence = diskSequence(probe.fd());
+    target.medium = mediumMark(probe.fd());
     target.held = std::move(held);
     if (claim) *claim = std::move(probe);
     return 0;
@@ -305,11 +305,12 @@ int formatDrive(const FormatTarget& target, const std::string& fileSystem, const
     // Checked again now that the user has answered: still free, its name still leads to what was judged
     // before the question (the held descriptor keeps that number from being given to another file), and a
     // block device still shows the medium it showed then: the device number stays when a loop device is set
-    // up afresh over another image or another card is put in the reader, the disk sequence number does not.
+    // up afresh over another image or another card is put in the reader, the disk sequence number does not
+    // (where the kernel gives none, before 5.15, the rest of the mark is all that is compared).
     FormatTarget now;
     RawDevice claim;
     if (const int refused = checkFormatTarget(target.letter, now, &claim); refused != 0) return refused;
-    if (now.object != target.object || now.diskSequence != target.diskSequence) return kErrorFileInvalid;
+    if (now.object != target.object || now.medium != target.medium) return kErrorFileInvalid;
     // A block device stays open in our hands until the formatter has ended: the claim where we hold it for
     // mkntfs, else a plain open, which leaves the formatter its own claim. While it is open a loop device
     // cannot be given another image (the kernel puts a detach off to the last close), and the medium is asked
@@ -325,7 +326,7 @@ int formatDrive(const FormatTarget& target, const std::string& fileSystem, const
             watched = claim.fd();
         }
     }
-    const auto sameMedium = [&] { return watched < 0 || diskSequence(watched) == target.diskSequence; };
+    const auto sameMedium = [&] { return watched < 0 || mediumMark(watched) == target.medium; };
     // The formatter opens the held object through its own descriptor table, whatever the name leads to.
     args.push_back(descriptorPath(kFormatFd));
     // Their own claim cannot be taken while ours is held: a mount that lands between the two makes their

@@ -414,6 +414,14 @@ protected:
         const UniqueFd device(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
         return device.valid() && readsOurs(device.get()) && ::ioctl(device.get(), LOOP_CLR_FD, 0) == 0;
     }
+    // The loop device shows its file from `offsetBytes` on, bound as it is.
+    bool shiftWindow(uint64_t offsetBytes) {
+        const UniqueFd device(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
+        loop_info64 info {};
+        if (!device.valid() || !readsOurs(device.get()) || ::ioctl(device.get(), LOOP_GET_STATUS64, &info) != 0) return false;
+        info.lo_offset = offsetBytes;
+        return ::ioctl(device.get(), LOOP_SET_STATUS64, &info) == 0;
+    }
     // Calls off a detach the kernel put off to the last close: the device stays bound, and its number ours.
     static void keepBound(int fd) {
         loop_info64 info {};
@@ -484,27 +492,40 @@ TEST_F(FormatLoopCard, ALoopDeviceSetUpOverTheCardDuringTheFormatMakesItFail) {
 }
 
 // A loop device detached and set up again over another image while the user is asked keeps its device number,
-// but the kernel numbers the new medium anew: the format writes neither image. Judged afresh, the new image is
-// formatted.
-TEST_F(FormatLoopCard, AnotherImageBehindTheSameLoopDeviceAfterTheQuestionIsRefused) {
+// but the kernel numbers the new medium anew; one made to show its image from another offset keeps both, but
+// not what it shows. Either way the format writes neither image, and the device judged afresh is formatted.
+TEST_F(FormatLoopCard, AnotherMediumBehindTheSameLoopDeviceAfterTheQuestionIsRefused) {
     const std::vector<uint8_t> cardBytes(64 << 20, 0xCA);
     const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
     ScopedEnv table("KELVANE_DRIVES", "W=" + loop + ",removable");
-    for (const FileSystemRow& row : kFileSystems) {
-        test::writeFile(image, cardBytes);
-        test::writeFile(other, otherBytes);
-        // The loop device is given up for a moment, and another program may take its number then.
-        if (!reattach(image)) GTEST_SKIP() << "another program took the loop device's number";
-        FormatTarget target;
-        ASSERT_EQ(formatRefusal('W', target), 0) << row.fileSystem;
-        if (!reattach(other)) GTEST_SKIP() << "another program took the loop device's number";
-        EXPECT_EQ(formatDrive(target, row.fileSystem, "CARD", true), 1006) << row.fileSystem;
-        EXPECT_TRUE(fileBytes(other) == otherBytes) << row.fileSystem << ": the image set up after the question was written";
-        EXPECT_TRUE(fileBytes(image) == cardBytes) << row.fileSystem << ": the image detached was written";
+    constexpr uint64_t kShiftBytes = 1 << 20;
+    struct Change {
+        const char* label;
+        std::function<bool()> make;
+        const std::string& shownAfter;  // the image the device shows then
+        uint64_t shownFromBytes;
+    };
+    const Change changes[] = {
+        {"another image set up at the same number", [&] { return reattach(other); }, other, 0},
+        {"the same image from another offset", [&] { return shiftWindow(kShiftBytes); }, image, kShiftBytes},
+    };
+    for (const Change& change : changes) {
+        for (const FileSystemRow& row : kFileSystems) {
+            test::writeFile(image, cardBytes);
+            test::writeFile(other, otherBytes);
+            // The loop device is given up for a moment, and another program may take its number then.
+            if (!reattach(image)) GTEST_SKIP() << "another program took the loop device's number";
+            FormatTarget target;
+            ASSERT_EQ(formatRefusal('W', target), 0) << change.label << ", " << row.fileSystem;
+            if (!change.make()) GTEST_SKIP() << change.label << ": another program took the loop device's number";
+            EXPECT_EQ(formatDrive(target, row.fileSystem, "CARD", true), 1006) << change.label << ", " << row.fileSystem;
+            EXPECT_TRUE(fileBytes(other) == otherBytes) << change.label << ", " << row.fileSystem << ": the other image was written";
+            EXPECT_TRUE(fileBytes(image) == cardBytes) << change.label << ", " << row.fileSystem << ": the image judged was written";
+        }
         FormatTarget afresh;
-        ASSERT_EQ(formatRefusal('W', afresh), 0) << row.fileSystem;
-        EXPECT_EQ(formatDrive(afresh, row.fileSystem, "CARD", true), 0) << row.fileSystem;
-        EXPECT_TRUE(hasSignature(fileBytes(other), row.offset, row.signature)) << row.fileSystem;
+        ASSERT_EQ(formatRefusal('W', afresh), 0) << change.label;
+        EXPECT_EQ(formatDrive(afresh, "FAT32", "CARD", true), 0) << change.label;
+        EXPECT_TRUE(hasSignature(fileBytes(change.shownAfter), change.shownFromBytes + 0x52, "FAT32   ")) << change.label;
     }
 }
 

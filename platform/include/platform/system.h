@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "kelvane/export.h"
+#include "platform/device_gone.h"
 #include "platform/drive_holds.h"
 #include "platform/unique_fd.h"
 
@@ -74,16 +75,15 @@ KV_API bool confirmFormat(FormatRequest& request);
 // name's place). For an image file that descriptor pins the file: it cannot be removed and another file take
 // its inode while the user is asked. For a block device it pins only the device number, never the medium
 // behind it (a loop device may be detached and set up again over another image, a card swapped in its
-// reader, and the number shows the new one), so the kernel's number for the medium seen at the check is kept
-// as well. The format writes this object and this medium, or nothing.
+// reader, and the number shows the new one), so a mark of the medium seen at the check is kept as well, the
+// kernel's disk sequence number first. The format writes this object and this medium, or nothing.
 struct FormatTarget {
     char letter = 0;
     std::string device;  // the full name the drive's name led to when it was checked
     DriveObject object;
-    // The kernel's number for the medium a block device showed at the check (its disk's, for a partition): a
-    // new medium behind the same device number has another. nullopt for an image file, and for a block device
-    // on a kernel that numbers no media (before 5.15), where only the device number can be compared.
-    std::optional<uint64_t> diskSequence;
+    // The medium a block device showed at the check (its disk sequence number, size, partition start, loop
+    // file and window): a new medium behind the same device number has another mark. nullopt for an image.
+    std::optional<MediumMark> medium;
     UniqueFd held;       // O_PATH, of `object`; invalid when the check refused the drive
 };
 
@@ -97,10 +97,10 @@ KV_API int formatRefusal(char letter, FormatTarget& target);
 // Formats the drive a check judged (formatRefusal's target) by running mkfs.fat, mkfs.exfat or mkntfs with
 // an argument list (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". The drive is
 // checked again as formatRefusal checks it, and its name must still lead to the very device or image the
-// first check judged, and a block device must still show the medium it showed then (the same disk sequence
-// number), else nothing is written (1006). The formatter is handed that object itself, as the held
-// descriptor (/proc/self/fd/3 in its own process), never the name: whatever the name leads to later, it
-// writes what was judged. Nothing else may claim a block device while the formatter writes it: the kernel's
+// first check judged, and a block device must still show the medium it showed then (the same mark: disk
+// sequence number, size, partition start, loop file and window), else nothing is written (1006). The
+// formatter is handed that object itself, as the held descriptor (/proc/self/fd/3 in its own process), never
+// the name: whatever the name leads to later, it writes what was judged. Nothing else may claim a block device while the formatter writes it: the kernel's
 // exclusive claim is held through mkntfs's run (it opens the device without one), and mkfs.fat and
 // mkfs.exfat take it themselves as they open it (a mount that comes first makes them fail). A block device
 // is also kept open by us through the formatter's run, so a loop device cannot be detached and set up again
