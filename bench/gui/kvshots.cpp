@@ -19,8 +19,9 @@
 // naming a card image and KV_SCREENSHOT_CARD_MOUNT the folder where it is mounted, that card as drive E and
 // the save-options page's Next with a folder not made yet on it: the save's warning over the window, and
 // the page it stays on after No (LOCALE-onto-card-*.png). Last, the tools page while the drive rule has not answered its Wipe
-// yet, saying that it is checking (LOCALE-checking-1-wipe.png), and while a format writes the card, saying
-// that it formats (LOCALE-formatting-1-format.png). Run it under Xvfb with
+// yet, saying that it is checking (LOCALE-checking-1-wipe.png), the format's question over it
+// (LOCALE-formatting-0-question.png), and while a format writes the card, saying that it formats
+// (LOCALE-formatting-1-format.png). Run it under Xvfb with
 // KELVANE_PROGRAM_DIR naming the program folder: bench/gui/kvshots does.
 //
 //   kvshots OUTDIR CARD [NTFS_CARD [EXFAT_CARD]]     (an empty NTFS_CARD skips the NTFS pictures)
@@ -651,8 +652,10 @@ void checkingWipePage(const Shots& shots, const fs::path& card) {
     ::unlink(fifo.c_str());
 }
 
-// The tools page while a format the user said yes to writes the card (the engine held there): the line that
-// says it formats, the greyed buttons and the wait cursor (LOCALE-formatting-1-format.png); then it ends.
+// The format's question over the tools page, the page's line saying nothing while the user is asked
+// (LOCALE-formatting-0-question.png); then the tools page while the format the user said yes to writes the
+// card (the engine held there): the line that says it formats, the greyed buttons and the wait cursor
+// (LOCALE-formatting-1-format.png); then it ends.
 void formattingPage(const Shots& shots, const fs::path& card) {
     const ScopedEnv drives("KELVANE_DRIVES", "E=" + card.string() + ",removable");
     test::FakeEngine fake;
@@ -664,8 +667,14 @@ void formattingPage(const Shots& shots, const fs::path& card) {
     };
     auto window = std::make_unique<TfrmMain>(fake, [](const std::u16string&, unsigned) { return platform::kIdOk; },
                                              shots.options("formatting"));
-    window->runDialog = [](QDialog& dialog) {
-        return int(qobject_cast<TfrmFormatDrive*>(&dialog) ? QDialog::Accepted : QDialog::Rejected);
+    window->runDialog = [&shots](QDialog& dialog) {
+        if (!qobject_cast<TfrmFormatDrive*>(&dialog)) return int(QDialog::Rejected);
+        // Shown as the program shows it, modal over the window, and answered yes once it is taken.
+        QTimer::singleShot(0, &dialog, [&shots, &dialog] {
+            shots.shootScreen("formatting-0-question");
+            dialog.accept();
+        });
+        return dialog.exec();
     };
     window->btnToolsClick();
     window->show();

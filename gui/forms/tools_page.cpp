@@ -462,11 +462,22 @@ bool TfrmMain::FormatDialog(platform::FormatRequest& request) {
             return false;
         }
     }
+    // While the question is up the window waits for the user, not for a check or a write: the page's line
+    // says nothing and the page has its ordinary cursor (its buttons stay greyed: the format is under way).
+    const auto formatOwnsThePage = [this] { return formatting_ && driveCheckPage_ == tabTools; };
+    if (formatOwnsThePage()) {
+        lbDriveCheck->setVisible(false);
+        tabTools->unsetCursor();
+    }
     TfrmFormatDrive dialog(tables_, request, QString::fromStdString(verdict->path), this);
     if (runDialog(dialog) != QDialog::Accepted) return false;
     request = dialog.request();
     // From the yes on, the page's line says what the window waits for.
-    if (formatting_ && driveCheckPage_ == tabTools) lbDriveCheck->setText(qtext(tables_.g_Formattingthedrive, true));
+    if (formatOwnsThePage()) {
+        lbDriveCheck->setText(qtext(tables_.g_Formattingthedrive, true));
+        lbDriveCheck->setVisible(true);
+        tabTools->setCursor(Qt::WaitCursor);
+    }
     return true;
 }
 

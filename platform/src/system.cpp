@@ -168,6 +168,8 @@ int checkFormatTarget(char letter, FormatTarget& target, RawDevice* claim = null
         return error;
     target.device = device;
     target.object = *use.object;
+    // Which medium the device shows, asked through the open device (an O_PATH descriptor cannot be asked).
+    target.medium = mediumMark(probe.fd());
     target.held = std::move(held);
     if (claim) *claim = std::move(probe);
     return 0;
@@ -300,18 +302,42 @@ int formatDrive(const FormatTarget& target, const std::string& fileSystem, const
     }
     if (args[0].empty()) return kErrorNotSupported;
 
-    // Checked again now that the user has answered: still free, and its name still leads to what was judged
-    // before the question (the held descriptor keeps that number from being given to another file).
+    // Checked again now that the user has answered: still free, its name still leads to what was judged
+    // before the question (the held descriptor keeps that number from being given to another file), and a
+    // block device still shows the medium it showed then: the device number stays when a loop device is set
+    // up afresh over another image or another card is put in the reader, the disk sequence number does not
+    // (where the kernel gives none, before 5.15, the rest of the mark is all that is compared).
     FormatTarget now;
     RawDevice claim;
     if (const int refused = checkFormatTarget(target.letter, now, &claim); refused != 0) return refused;
-    if (now.object != target.object) return kErrorFileInvalid;
+    if (now.object != target.object || now.medium != target.medium) return kErrorFileInvalid;
+    // A block device stays open in our hands until the formatter has ended: the claim where we hold it for
+    // mkntfs, else a plain open, which leaves the formatter its own claim. While it is open a loop device
+    // cannot be given another image (the kernel puts a detach off to the last close), and the medium is asked
+    // through it; a card can still be swapped in its reader, which the look after the formatter tells.
+    UniqueFd plain;
+    int watched = -1;
+    if (!target.object.isFile) {
+        if (claimsItself) {
+            plain.reset(::open(descriptorPath(target.held.get()).c_str(), O_RDONLY | O_CLOEXEC));
+            if (!plain.valid()) return winErrorFromErrno(errno, now.device);
+            watched = plain.get();
+        } else {
+            watched = claim.fd();
+        }
+    }
+    const auto sameMedium = [&] { return watched < 0 || mediumMark(watched) == target.medium; };
     // The formatter opens the held object through its own descriptor table, whatever the name leads to.
     args.push_back(descriptorPath(kFormatFd));
     // Their own claim cannot be taken while ours is held: a mount that lands between the two makes their
     // open fail, and the format with it.
     if (claimsItself) claim.close();
-    if (const int code = runTool(args, target.held.get()); code != 0) return code;
+    // The last look before the formatter opens the device itself.
+    if (!sameMedium()) return kErrorFileInvalid;
+    const int code = runTool(args, target.held.get());
+    // Another medium came in while the formatter ran or was starting: what it wrote is not what was judged.
+    if (!sameMedium()) return kErrorFileInvalid;
+    if (code != 0) return code;
 
     // Nothing claims a block device while it is written, but a loop device can be set up over it, or over an
     // image, which nothing claims, and a file system mounted from that loop device (or a FUSE driver given

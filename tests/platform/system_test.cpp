@@ -2,10 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
@@ -222,8 +225,11 @@ TEST_F(FormatDrive, EachFileSystemWritesItsOwnBootSector) {
 }
 
 std::vector<uint8_t> fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 // What was judged before the question is what the format writes: a card whose name leads to another image
@@ -256,18 +262,21 @@ TEST_F(FormatDrive, WritesOnlyTheImageItJudgedBeforeTheQuestion) {
     EXPECT_EQ(formatDrive(refused, "FAT32", "CARD", true), 87);
 }
 
-// Holds the formatters this process starts once they have opened the drive, until the test lets them go: what
-// else happens to the drive while a formatter stands there is then certain, with no timer. The formatter
-// carries a small library (hold_open_shim.cpp) that stops it after that open, reading a FIFO.
+// Holds the formatters this process starts once they have opened the drive (or, asked for, as they start,
+// before they open anything), until the test lets them go: what else happens to the drive while a formatter
+// stands there is then certain, with no timer. The formatter carries a small library (hold_open_shim.cpp)
+// that stops it there, reading a FIFO.
 class FormatterHold {
 public:
-    FormatterHold(const std::string& drive, const std::string& fifo) : fifo_(fifo) {
+    enum class At { Open, Start };
+    FormatterHold(const std::string& drive, const std::string& fifo, At at = At::Open) : fifo_(fifo) {
         struct stat st {};
         if (::stat(drive.c_str(), &st) != 0 || ::mkfifo(fifo.c_str(), 0600) != 0) return;
         const std::string object = S_ISBLK(st.st_mode) ? "b:" + std::to_string(st.st_rdev)
                                                        : "f:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
         env_.push_back(std::make_unique<ScopedEnv>("KV_HOLD_OBJECT", object));
         env_.push_back(std::make_unique<ScopedEnv>("KV_HOLD_FIFO", fifo));
+        env_.push_back(std::make_unique<ScopedEnv>("KV_HOLD_AT", at == At::Start ? std::optional<std::string>("start") : std::nullopt));
         env_.push_back(std::make_unique<ScopedEnv>("LD_PRELOAD", KV_HOLD_OPEN_SHIM));
         ready_ = true;
     }
@@ -300,6 +309,71 @@ private:
     bool ready_ = false;
 };
 
+// Formats the drive `letter` names (mapped to `drive`), judged first, on a thread of its own, its formatter
+// held where `at` says; `meanwhile` runs while it is held. The format's answer.
+int formatHeld(char letter, const std::string& drive, const std::string& fifo, const char* fileSystem, FormatterHold::At at,
+               const std::function<void()>& meanwhile) {
+    FormatTarget target;
+    if (const int refused = formatRefusal(letter, target); refused != 0) return refused;
+    FormatterHold hold(drive, fifo, at);
+    if (!hold.ready()) {
+        ADD_FAILURE() << "the formatter cannot be held here";
+        return -1;
+    }
+    std::atomic<bool> ended{false};
+    int code = -1;
+    std::thread format([&] {
+        code = formatDrive(target, fileSystem, "CARD", true);
+        ended = true;
+    });
+    const bool held = hold.waitHeld([&] { return ended.load(); });
+    EXPECT_TRUE(held) << fileSystem << ": the formatter never came to where it is held";
+    if (held) meanwhile();
+    hold.letGo();
+    format.join();
+    return code;
+}
+
+bool hasSignature(const std::vector<uint8_t>& bytes, size_t offset, const std::string& signature) {
+    return bytes.size() >= offset + signature.size() &&
+           std::equal(signature.begin(), signature.end(), bytes.begin() + static_cast<long>(offset));
+}
+
+struct FileSystemRow {
+    const char* fileSystem;
+    size_t offset;  // of the signature in the boot sector
+    std::string signature;
+};
+const FileSystemRow kFileSystems[] = {
+    {"FAT32", 0x52, "FAT32   "},
+    {"exFAT", 3, "EXFAT   "},
+    {"NTFS", 3, "NTFS    "},
+};
+
+// The formatter is handed the object judged (the held descriptor), never the drive's name: a name that comes
+// to lead to another image after the last check, while the formatter starts, does not take the format there.
+// The judged image is formatted; as its name no longer leads to it, the format is not said done.
+TEST_F(FormatDrive, TheFormatterWritesWhatWasJudgedWhereverTheNameLeadsAsItStarts) {
+    if (!haveTool("mkfs.fat") || !haveTool("mkfs.exfat") || !haveTool("mkntfs")) GTEST_SKIP() << "the formatters are needed";
+    const std::string other = dir / "other.img";
+    const std::string kept = dir / "card.kept";
+    const std::vector<uint8_t> cardBytes(64 << 20, 0xCA);
+    const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
+    for (const FileSystemRow& row : kFileSystems) {
+        test::writeFile(card, cardBytes);
+        test::writeFile(other, otherBytes);
+        const int code = formatHeld('F', card, dir / "hold.fifo", row.fileSystem, FormatterHold::At::Start, [&] {
+            ASSERT_EQ(::rename(card.c_str(), kept.c_str()), 0);
+            ASSERT_EQ(::symlink(other.c_str(), card.c_str()), 0);
+        });
+        EXPECT_EQ(code, 1006) << row.fileSystem;
+        EXPECT_TRUE(fileBytes(other) == otherBytes) << row.fileSystem << ": the image the name came to lead to was written";
+        EXPECT_TRUE(hasSignature(fileBytes(kept), row.offset, row.signature)) << row.fileSystem << ": the judged image was not formatted";
+        ASSERT_EQ(::unlink(card.c_str()), 0);
+        ASSERT_EQ(::rename(kept.c_str(), card.c_str()), 0);
+    }
+}
+
 // A card on a real loop device, formatted while the formatter is held once it has opened the card: a mount
 // landing on the card then would be mounted over what the formatter is about to write.
 class FormatLoopCard : public ::testing::Test {
@@ -312,37 +386,72 @@ protected:
         test::writeFile(image, std::vector<uint8_t>(64 << 20, 0));
         loop = test::commandOutput("losetup --find --show '" + image + "'");
         ASSERT_FALSE(loop.empty());
-        undo.commands.push_back("losetup --detach " + loop);
     }
-    // Formats `drive` on a thread of its own, the formatter held once it has opened the drive; `meanwhile`
-    // runs while it is held. The format's answer.
-    int formatHeld(const std::string& drive, const char* fileSystem, const std::function<void()>& meanwhile) {
+    void TearDown() override {
+        if (!loop.empty()) detach();
+    }
+    // Formats `drive` on a thread of its own, the formatter held once it has opened the drive (or as it
+    // starts); `meanwhile` runs while it is held. The format's answer.
+    int formatHeld(const std::string& drive, const char* fileSystem, const std::function<void()>& meanwhile,
+                   FormatterHold::At at = FormatterHold::At::Open) {
         ScopedEnv table("KELVANE_DRIVES", "W=" + drive + ",removable");
-        FormatTarget target;
-        if (const int refused = formatRefusal('W', target); refused != 0) return refused;
-        FormatterHold hold(drive, dir / "hold.fifo");
-        if (!hold.ready()) {
-            ADD_FAILURE() << "the formatter cannot be held here";
-            return -1;
-        }
-        std::atomic<bool> ended{false};
-        int code = -1;
-        std::thread format([&] {
-            code = formatDrive(target, fileSystem, "CARD", true);
-            ended = true;
-        });
-        const bool held = hold.waitHeld([&] { return ended.load(); });
-        EXPECT_TRUE(held) << fileSystem << ": the formatter never opened the card";
-        if (held) meanwhile();
-        hold.letGo();
-        format.join();
-        return code;
+        return platform::formatHeld('W', drive, dir / "hold.fifo", fileSystem, at, meanwhile);
     }
+    // Whether the loop device reads one of this test's images, asked on the descriptor the caller acts on: a
+    // number the test gave up may have been taken by another program meanwhile, whose device is left alone.
+    bool readsOurs(int fd) const {
+        loop_info64 info {};
+        if (::ioctl(fd, LOOP_GET_STATUS64, &info) != 0) return false;
+        for (const std::string& file : {image, other}) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) == 0 && st.st_dev == info.lo_device && st.st_ino == info.lo_inode) return true;
+        }
+        return false;
+    }
+    // The loop device let go of our image; false when it read none. The detach is done as its last opener
+    // closes (the kernel puts it off while anyone else holds the device open).
+    bool detach() {
+        const UniqueFd device(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
+        return device.valid() && readsOurs(device.get()) && ::ioctl(device.get(), LOOP_CLR_FD, 0) == 0;
+    }
+    // The loop device shows its file from `offsetBytes` on, bound as it is.
+    bool shiftWindow(uint64_t offsetBytes) {
+        const UniqueFd device(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
+        loop_info64 info {};
+        if (!device.valid() || !readsOurs(device.get()) || ::ioctl(device.get(), LOOP_GET_STATUS64, &info) != 0) return false;
+        info.lo_offset = offsetBytes;
+        return ::ioctl(device.get(), LOOP_SET_STATUS64, &info) == 0;
+    }
+    // Calls off a detach the kernel put off to the last close: the device stays bound, and its number ours.
+    static void keepBound(int fd) {
+        loop_info64 info {};
+        if (::ioctl(fd, LOOP_GET_STATUS64, &info) != 0 || (info.lo_flags & LO_FLAGS_AUTOCLEAR) == 0) return;
+        info.lo_flags &= ~static_cast<uint32_t>(LO_FLAGS_AUTOCLEAR);
+        EXPECT_EQ(::ioctl(fd, LOOP_SET_STATUS64, &info), 0) << "the put-off detach could not be called off";
+    }
+    // The loop device set up over `file`, once nothing holds it bound any more (tried `tries` times).
+    bool attach(const std::string& file, int tries = 2000) {
+        const UniqueFd backing(::open(file.c_str(), O_RDWR | O_CLOEXEC));
+        const UniqueFd device(::open(loop.c_str(), O_RDWR | O_CLOEXEC));
+        if (!backing.valid() || !device.valid()) return false;
+        loop_config config {};
+        config.fd = static_cast<uint32_t>(backing.get());
+        // A prober of the machine's (udev's blkid) may still hold it for a moment after a detach.
+        for (int tried = 0; tried < tries; ++tried) {
+            if (::ioctl(device.get(), LOOP_CONFIGURE, &config) == 0) return true;
+            if (errno != EBUSY) return false;
+            ::usleep(1000);  // only how often it is tried
+        }
+        return false;
+    }
+    // Detached and set up again over `file` at once, as losetup -d and losetup would: the same device
+    // number, another medium.
+    bool reattach(const std::string& file) { return detach() && attach(file); }
 
     TempDir dir;
     std::string image = dir / "card.img";
+    std::string other = dir / "other.img";
     std::string loop;
-    test::UndoCommands undo;
 };
 
 // mkntfs opens the card without the kernel's exclusive claim: ours is held for its whole run, so the exclusive
@@ -379,6 +488,69 @@ TEST_F(FormatLoopCard, ALoopDeviceSetUpOverTheCardDuringTheFormatMakesItFail) {
             EXPECT_EQ(code, 32) << drive << " " << fileSystem;
         }
         EXPECT_EQ(formatHeld(drive, "FAT32", [] {}), 0) << drive << ": nothing set up, the format is done";
+    }
+}
+
+// A loop device detached and set up again over another image while the user is asked keeps its device number,
+// but the kernel numbers the new medium anew; one made to show its image from another offset keeps both, but
+// not what it shows. Either way the format writes neither image, and the device judged afresh is formatted.
+TEST_F(FormatLoopCard, AnotherMediumBehindTheSameLoopDeviceAfterTheQuestionIsRefused) {
+    const std::vector<uint8_t> cardBytes(64 << 20, 0xCA);
+    const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
+    ScopedEnv table("KELVANE_DRIVES", "W=" + loop + ",removable");
+    constexpr uint64_t kShiftBytes = 1 << 20;
+    struct Change {
+        const char* label;
+        std::function<bool()> make;
+        const std::string& shownAfter;  // the image the device shows then
+        uint64_t shownFromBytes;
+    };
+    const Change changes[] = {
+        {"another image set up at the same number", [&] { return reattach(other); }, other, 0},
+        {"the same image from another offset", [&] { return shiftWindow(kShiftBytes); }, image, kShiftBytes},
+    };
+    for (const Change& change : changes) {
+        for (const FileSystemRow& row : kFileSystems) {
+            test::writeFile(image, cardBytes);
+            test::writeFile(other, otherBytes);
+            // The loop device is given up for a moment, and another program may take its number then.
+            if (!reattach(image)) GTEST_SKIP() << "another program took the loop device's number";
+            FormatTarget target;
+            ASSERT_EQ(formatRefusal('W', target), 0) << change.label << ", " << row.fileSystem;
+            if (!change.make()) GTEST_SKIP() << change.label << ": another program took the loop device's number";
+            EXPECT_EQ(formatDrive(target, row.fileSystem, "CARD", true), 1006) << change.label << ", " << row.fileSystem;
+            EXPECT_TRUE(fileBytes(other) == otherBytes) << change.label << ", " << row.fileSystem << ": the other image was written";
+            EXPECT_TRUE(fileBytes(image) == cardBytes) << change.label << ", " << row.fileSystem << ": the image judged was written";
+        }
+        FormatTarget afresh;
+        ASSERT_EQ(formatRefusal('W', afresh), 0) << change.label;
+        EXPECT_EQ(formatDrive(afresh, "FAT32", "CARD", true), 0) << change.label;
+        EXPECT_TRUE(hasSignature(fileBytes(change.shownAfter), change.shownFromBytes + 0x52, "FAT32   ")) << change.label;
+    }
+}
+
+// From the last look at the medium to the formatter's end the format holds the loop device open: a detach
+// while the formatter starts is put off to the format's end, nothing can set the device up over another image
+// meanwhile, and the formatter writes the image judged.
+TEST_F(FormatLoopCard, TheLoopDeviceKeepsItsImageWhileTheFormatterStarts) {
+    const std::vector<uint8_t> otherBytes = test::patternBytes(64 << 20);
+    for (const FileSystemRow& row : kFileSystems) {
+        test::writeFile(other, otherBytes);
+        bool otherSetUp = false;
+        UniqueFd keep;
+        const int code = formatHeld(loop, row.fileSystem, [&] {
+            EXPECT_TRUE(detach()) << row.fileSystem;
+            // Held by the test from here on too, so that the device, once the format has let it go, stays
+            // bound and its number is not given up to whoever asks next.
+            keep.reset(::open(loop.c_str(), O_RDONLY | O_CLOEXEC));
+            otherSetUp = attach(other, 1);
+        }, FormatterHold::At::Start);
+        if (keep.valid()) keepBound(keep.get());
+        keep.reset();
+        EXPECT_FALSE(otherSetUp) << row.fileSystem << ": the loop device was given another image while the formatter started";
+        EXPECT_EQ(code, 0) << row.fileSystem;
+        EXPECT_TRUE(fileBytes(other) == otherBytes) << row.fileSystem << ": the other image was written";
+        EXPECT_TRUE(hasSignature(fileBytes(image), row.offset, row.signature)) << row.fileSystem << ": the judged image was not formatted";
     }
 }
 

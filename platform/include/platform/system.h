@@ -1,11 +1,14 @@
 // Message boxes, debug output, the private temporary folder and the single-instance lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "kelvane/export.h"
+#include "platform/device_gone.h"
 #include "platform/drive_holds.h"
 #include "platform/unique_fd.h"
 
@@ -68,13 +71,19 @@ KV_API void setFormatConfirmHandler(FormatConfirmHandler handler);
 KV_API bool confirmFormat(FormatRequest& request);
 
 // A drive checked for a format, held from the check on: the device or image its name led to, what the drive
-// rule judged that to be, and a descriptor of that very object (opened without following a link put in its
-// name's place), which keeps it from being removed and a new one taking its number while the user is asked.
-// The format writes this object or nothing.
+// rule judged that to be, and a descriptor of that very node (opened without following a link put in its
+// name's place). For an image file that descriptor pins the file: it cannot be removed and another file take
+// its inode while the user is asked. For a block device it pins only the device number, never the medium
+// behind it (a loop device may be detached and set up again over another image, a card swapped in its
+// reader, and the number shows the new one), so a mark of the medium seen at the check is kept as well, the
+// kernel's disk sequence number first. The format writes this object and this medium, or nothing.
 struct FormatTarget {
     char letter = 0;
     std::string device;  // the full name the drive's name led to when it was checked
     DriveObject object;
+    // The medium a block device showed at the check (its disk sequence number, size, partition start, loop
+    // file and window): a new medium behind the same device number has another mark. nullopt for an image.
+    std::optional<MediumMark> medium;
     UniqueFd held;       // O_PATH, of `object`; invalid when the check refused the drive
 };
 
@@ -88,13 +97,18 @@ KV_API int formatRefusal(char letter, FormatTarget& target);
 // Formats the drive a check judged (formatRefusal's target) by running mkfs.fat, mkfs.exfat or mkntfs with
 // an argument list (never a shell string). fileSystem: "FAT", "FAT32", "exFAT" or "NTFS". The drive is
 // checked again as formatRefusal checks it, and its name must still lead to the very device or image the
-// first check judged, else nothing is written (1006). The formatter is handed that object itself, as the
-// held descriptor (/proc/self/fd/3 in its own process), never the name: whatever the name leads to later,
-// it writes what was judged. Nothing else may claim a block device while the formatter writes it: the
-// kernel's exclusive claim is held through mkntfs's run (it opens the device without one), and mkfs.fat
-// and mkfs.exfat take it themselves as they open it (a mount that comes first makes them fail). A loop
-// device or mount that took the drive while it was written makes the format a failure (32), since what it
-// reads was half-written. Returns 0 or a Windows code.
+// first check judged, and a block device must still show the medium it showed then (the same mark: disk
+// sequence number, size, partition start, loop file and window), else nothing is written (1006). The
+// formatter is handed that object itself, as the held descriptor (/proc/self/fd/3 in its own process), never
+// the name: whatever the name leads to later, it writes what was judged. Nothing else may claim a block device while the formatter writes it: the kernel's
+// exclusive claim is held through mkntfs's run (it opens the device without one), and mkfs.fat and
+// mkfs.exfat take it themselves as they open it (a mount that comes first makes them fail). A block device
+// is also kept open by us through the formatter's run, so a loop device cannot be detached and set up again
+// under it, and its medium is looked at once more right before the formatter starts and once it has ended:
+// a medium changed by then (a card swapped in its reader) is refused before, or makes the format a failure
+// after (1006: what was written is another medium's). A loop device or mount that took the drive while it
+// was written makes the format a failure (32), since what it reads was half-written. Returns 0 or a Windows
+// code.
 KV_API int formatDrive(const FormatTarget& target, const std::string& fileSystem, const std::string& label, bool quick);
 // The same for a drive checked now, with nobody asked in between.
 KV_API int formatDrive(char letter, const std::string& fileSystem, const std::string& label, bool quick);

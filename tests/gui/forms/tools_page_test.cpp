@@ -281,8 +281,15 @@ TEST_F(ToolsPage, TheWindowKeepsAnsweringWhileItFormats) {
         const std::lock_guard lock(mutex);
         return writing;
     };
-    QString lineAtQuestion;
-    formatWrites_ = [&] { lineAtQuestion = window_->lbDriveCheck->text(); };
+    // While the question is up nothing is checked or written: the line says neither, nor does the cursor.
+    bool lineShownAtQuestion = true;
+    Qt::CursorShape cursorAtQuestion = Qt::WaitCursor;
+    bool buttonsGreyedAtQuestion = false;
+    formatWrites_ = [&] {
+        lineShownAtQuestion = window_->lbDriveCheck->isVisibleTo(window_.get());
+        cursorAtQuestion = window_->tabTools->cursor().shape();
+        buttonsGreyedAtQuestion = !window_->btnFormatDrive->isEnabled() && !window_->btnWipeDrive->isEnabled();
+    };
     int ticks = 0;
     QTimer ticker;
     ticker.setInterval(50);
@@ -294,7 +301,9 @@ TEST_F(ToolsPage, TheWindowKeepsAnsweringWhileItFormats) {
     ASSERT_TRUE(waitFor(stillWriting));
     const int before = ticks;
     ASSERT_TRUE(waitFor([&] { return ticks >= before + 3; }));  // the loop goes round while the formatter writes
-    EXPECT_EQ(lineAtQuestion, QString::fromUtf8("Checking whether the drive is in use…"));
+    EXPECT_FALSE(lineShownAtQuestion) << "the line said the drive was still being checked while the user was asked";
+    EXPECT_NE(cursorAtQuestion, Qt::WaitCursor);
+    EXPECT_TRUE(buttonsGreyedAtQuestion);
     EXPECT_TRUE(window_->formatting());
     EXPECT_TRUE(window_->driveChecking());
     EXPECT_FALSE(window_->lbDriveCheck->isHidden());
