@@ -430,6 +430,52 @@ protected:
     void setSequence(uint64_t offset, uint16_t sequence) {
         test::patchImage(image_, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
     }
+    void setFlags(uint64_t offset, uint16_t flags) {
+        test::patchImage(image_, offset + 22, {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)});
+    }
+    // Where the resident value of the first attribute of `type` of the record at `offset` begins (0: none).
+    uint64_t attributeValue(uint64_t offset, uint32_t type) const {
+        const std::vector<uint8_t> r = test::readImage(image_, offset, boot_.recordBytes);
+        for (size_t at = le16(r, 20); at + 24 <= r.size();) {
+            const uint32_t t = le32(r, at), length = le32(r, at + 4);
+            if (t == 0xFFFFFFFF || length < 24 || length > r.size() - at) break;
+            if (t == type && r[at + 8] == 0) return offset + at + le16(r, at + 20);
+            at += length;
+        }
+        return 0;
+    }
+    // The record's $STANDARD_INFORMATION times (created, modified, record changed, read) all set to `time`.
+    void setTimes(uint64_t offset, uint64_t time) {
+        const uint64_t value = attributeValue(offset, kAttrStandardInformation);
+        ASSERT_NE(value, 0u);
+        std::vector<uint8_t> b(32);
+        for (size_t i = 0; i < 32; ++i) b[i] = static_cast<uint8_t>(time >> (8 * (i % 8)));
+        test::patchImage(image_, value, b);
+    }
+    // The first letter of the record's $FILE_NAME changed to `letter` (a name of the same length).
+    void renameTo(uint64_t offset, char letter) {
+        const uint64_t value = attributeValue(offset, kAttrFileName);
+        ASSERT_NE(value, 0u);
+        test::patchImage(image_, value + 66, {static_cast<uint8_t>(letter), 0});
+    }
+    // The clusters marked in use in the $Bitmap, as where another file took them since.
+    void markInUse(uint64_t lcn, uint64_t clusters) {
+        Opened o = open(image_);
+        ASSERT_EQ(o.result, 0);
+        std::vector<uint8_t> bytes;
+        RecordHeader header;
+        RecordState state;
+        ASSERT_EQ(o.volume->FindMftRecord(kBitmapRecord, bytes, header, state), 0);
+        FileRecord bitmap;
+        ASSERT_EQ(o.volume->GatherFile(kBitmapRecord, bytes, header, bitmap), 0);
+        ASSERT_FALSE(bitmap.data.resident || bitmap.data.runs.empty());
+        const uint64_t start = bitmap.data.runs[0].lcn * boot_.clusterBytes;  // a small volume's $Bitmap: one run
+        for (uint64_t c = lcn; c < lcn + clusters; ++c) {
+            std::vector<uint8_t> byte = test::readImage(image_, start + c / 8, 1);
+            byte[0] = static_cast<uint8_t>(byte[0] | (1u << (c % 8)));
+            test::patchImage(image_, start + c / 8, byte);
+        }
+    }
     // The bytes a save of the listed file gives, read as the plug-in's saves read: through the map the scan
     // proved and its choices, taken by another open of the volume.
     std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f, const ListedRecords& listed) {
@@ -455,36 +501,81 @@ protected:
     std::vector<uint8_t> ownBytes_, otherBytes_;
 };
 
-// Which copy of the victim's record is read, by what tells them apart. Record 0's place is never given up for
-// the mirror's unless the evidence says so; copies alike are no conflict; copies nothing tells apart are
-// listed once, marked, and make the scan say so.
+// Which copy of the victim's record is read, by what tells them apart, in the deleted-file scan and the quick
+// scan alike. Record 0's place is never given up for the mirror's unless the evidence says so; copies alike
+// byte for byte are no conflict; copies alike in everything a save reads are one file, listed once and saved,
+// named as the newer copy names it; the clocks decide only when they agree, and clocks that point opposite ways
+// are a tie whatever the clusters say; a tie is listed once, marked, and makes the scan say so; a newer copy
+// that is no deleted file leaves nothing listed, its stale copy least of all.
 TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
     const uint64_t atMap = mapOffset(victim_.record);
     const uint64_t atSecond = secondOffset(victim_.record);
-    enum class Read { MapCopy, SecondCopy, Neither };
+    enum class Read { MapCopy, SecondCopy, Neither, OneFile, Nothing, InUse };
     struct Case {
         const char* what;
         std::function<void()> make;
         Read read;
+        bool secondDescribes = false;  // the second place's copy describes the file (read there, named as it)
+        const char* name = "f2";
     };
     const auto otherRuns = [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", looseLcn_, victimClusters_)); };
+    const auto staleRuns = [&] {
+        ASSERT_TRUE(test::pointRecordDataAt(image_, atSecond, boot_.recordBytes, looseLcn_, victimClusters_));
+    };
     const uint16_t seq = victim_.sequence;
     const Case cases[] = {
-        {"alike", [] {}, Read::MapCopy},
-        {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy},
+        {"alike", [] {}, Read::OneFile},
+        {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy, true},
         {"record 0's place's LSN higher", [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); }, Read::MapCopy},
         {"the second copy's sequence number ahead",
          [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
-         Read::SecondCopy},
+         Read::SecondCopy, true},
         {"the second copy's sequence number round past 65535",
-         [&] { otherRuns(); setSequence(atMap, 65535); setSequence(atSecond, 1); }, Read::SecondCopy},
+         [&] { otherRuns(); setSequence(atMap, 65535); setSequence(atSecond, 1); }, Read::SecondCopy, true},
         {"LSN and sequence number disagree",
          [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
          Read::Neither},
+        // The clusters would name the second copy (record 0's place's are in use though its copy says deleted,
+        // the second's free), but that copy holds another file's bytes: clocks that contradict are not settled.
+        {"LSN and sequence number disagree, record 0's place's clusters in use, the second's free with other bytes",
+         [&] {
+             staleRuns();
+             setLsn(atMap, 200);
+             setLsn(atSecond, 100);
+             setSequence(atSecond, static_cast<uint16_t>(seq + 1));
+             markInUse(victim_.firstLcn, victimClusters_);
+         },
+         Read::Neither},
         {"record 0's place's copy naming another deleted file's clusters",
          [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", otherLcn_, victimClusters_)); },
-         Read::SecondCopy},
+         Read::SecondCopy, true},
         {"nothing tells", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); }, Read::Neither},
+        // Copies that differ where no save looks.
+        {"only the times differ", [&] { setTimes(atMap, 0x01D9000000000000ull); setLsn(atMap, 300); setLsn(atSecond, 100); },
+         Read::OneFile},
+        {"only the times differ, no clock", [&] { setTimes(atSecond, 0x01D9000000000000ull); }, Read::OneFile},
+        {"only the name differs, the second copy newer",
+         [&] { renameTo(atSecond, 'g'); setLsn(atMap, 100); setLsn(atSecond, 900); }, Read::OneFile, true, "g2"},
+        {"only the name differs, record 0's place's copy newer",
+         [&] { renameTo(atSecond, 'g'); setLsn(atMap, 900); setLsn(atSecond, 100); }, Read::OneFile},
+        {"only the name differs, no clock", [&] { renameTo(atSecond, 'g'); }, Read::OneFile},
+        // The newer copy is no deleted file: its stale copy (naming other bytes) is no file to list.
+        {"the newer copy a folder",
+         [&] { staleRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setFlags(atMap, 0x0003); }, Read::Nothing},
+        {"the newer copy an extension record",
+         [&] {
+             staleRuns();
+             setLsn(atMap, 200);
+             setLsn(atSecond, 100);
+             std::vector<uint8_t> base(8, 0);
+             base[0] = static_cast<uint8_t>(kRootRecord);
+             base[6] = 5;  // the root's sequence number
+             test::patchImage(image_, atMap + 32, base);
+         },
+         Read::Nothing},
+        // A file in use is no deleted file; the quick scan lists it, as it lists every file, from its newer copy.
+        {"the newer copy a file in use", [&] { staleRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setFlags(atMap, 0x0001); },
+         Read::InUse},
     };
     const std::string sound = dir_.file("sound.img");
     ASSERT_EQ(test::runTool({"cp", "--sparse=always", image_, sound}), 0);
@@ -497,33 +588,57 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
         EXPECT_GT(o.volume->MftRecordsInConflict(), victim_.record) << "the MFT stands in two places";
         const bool alike = std::string(c.what) == "alike";
+        const bool tie = c.read == Read::Neither;
+        const bool decided = c.read == Read::MapCopy || c.read == Read::SecondCopy || c.read == Read::Nothing ||
+                             c.read == Read::InUse;
         EXPECT_EQ(outcome.conflicting, alike ? 0u : 1u);
-        EXPECT_EQ(outcome.toldApart, c.read == Read::Neither || alike ? 0u : 1u);
-        EXPECT_EQ(outcome.disagreeing, c.read == Read::Neither ? 1u : 0u);
-        EXPECT_EQ(outcome.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
-        EXPECT_EQ(outcome.files.size(), baseline_.files.size());
+        EXPECT_EQ(outcome.toldApart, decided ? 1u : 0u);
+        EXPECT_EQ(outcome.alike, c.read == Read::OneFile && !alike ? 1u : 0u);
+        EXPECT_EQ(outcome.disagreeing, tie ? 1u : 0u);
+        EXPECT_EQ(outcome.result, tie ? int{kRecordsDisagree} : 0);
+        const size_t files = c.read == Read::Nothing || c.read == Read::InUse ? 0 : 1;
+        EXPECT_EQ(outcome.files.size(), baseline_.files.size() - 1 + files);
         std::vector<FoundFile> listed;
         for (const FoundFile& f : outcome.files)
             if (f.record == victim_.record) listed.push_back(f);
-        ASSERT_EQ(listed.size(), 1u) << "listed once";
-        EXPECT_EQ(listed[0].recordsDisagree, c.read == Read::Neither);
-        EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.read == Read::SecondCopy);
-        // The quick scan of the same volume, the map proven: the copies found at both places are one file.
+        ASSERT_EQ(listed.size(), files) << "listed once";
+        EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.secondDescribes);
+        // The quick scan of the same volume, the map proven: the copies found at either place are one file.
         const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
-        EXPECT_EQ(quick.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
+        EXPECT_EQ(quick.result, tie ? int{kRecordsDisagree} : 0);
+        EXPECT_EQ(quick.disagreeing, tie ? 1u : 0u);
         std::vector<QuickFile> found;
         for (const QuickFile& f : quick.files)
             if (f.number == victim_.record) found.push_back(f);
-        ASSERT_EQ(found.size(), 1u) << "the quick scan lists it once";
-        EXPECT_EQ(found[0].recordsDisagree, c.read == Read::Neither);
-        if (!alike) {
-            EXPECT_EQ(found[0].recordOffset, c.read == Read::SecondCopy ? atSecond : atMap);
+        ASSERT_EQ(found.size(), c.read == Read::InUse ? 1 : files) << "the quick scan lists it once";
+        if (c.read == Read::InUse) {
+            EXPECT_EQ(found[0].recordOffset, atMap);
+            EXPECT_FALSE(found[0].recordsDisagree);
         }
-        if (c.read == Read::Neither) continue;
+        if (files == 0) continue;
+        EXPECT_EQ(listed[0].nameUtf8, c.name);
+        EXPECT_EQ(found[0].nameUtf8, c.name);
+        EXPECT_EQ(listed[0].recordsDisagree, tie);
+        EXPECT_EQ(found[0].recordsDisagree, tie);
+        if (!alike) {
+            EXPECT_EQ(found[0].recordOffset, c.secondDescribes ? atSecond : atMap);
+        }
+        if (tie) continue;
         const auto proven = o.volume->ProvenMap("drive K");
         ASSERT_NE(proven, nullptr);
-        const bool own = c.read == Read::SecondCopy || alike;
-        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), own ? ownBytes_ : otherBytes_);
+        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), c.read == Read::MapCopy ? otherBytes_ : ownBytes_);
+        // The quick scan's save reads the record it listed, alone.
+        QuickFile again;
+        bool kept = false;
+        ASSERT_EQ(readQuickRecordAt(*o.volume, found[0].recordOffset, again, kept), 0);
+        ASSERT_TRUE(kept);
+        std::vector<uint8_t> quickBytes;
+        EXPECT_EQ(CopyFileData(*o.volume, again.data, again.data.dataSize, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+            quickBytes.insert(quickBytes.end(), bytes.begin(), bytes.end());
+            quickBytes.resize(quickBytes.size() + hole, 0);
+            return 0;
+        }), 0);
+        EXPECT_EQ(quickBytes, c.read == Read::MapCopy ? otherBytes_ : ownBytes_);
     }
 }
 
