@@ -16,6 +16,7 @@
 #include "kelvane/codes.h"
 #include "ntfs/ntfs_quick.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "plugin/ntfs/second_place_volume.h"
 
 namespace kv::ntfs {
 namespace {
@@ -366,76 +367,26 @@ TEST(NtfsRecordCopies, TheClocksDecideBeforeTheClustersAndMustAgree) {
     }
 }
 
-// A small volume with its MFT standing in two places: six files of 5,000 bytes in /E, f0, f2 and f4 deleted;
-// the MFT's clusters up to f2's record copied to free clusters and the mirror's copy of record 0 naming that
-// copy. Record 0 (the boot sector's copy) names the MFT's own place. The victim f2's record is then made to
-// differ between the two places.
+// The volume of makeSecondPlaceVolume, its victim f2's record then made to differ between the two places.
 class NtfsSecondPlaceTest : public testing::Test {
 protected:
     void SetUp() override {
-        image_ = dir_.file("second-place.img");
-        ASSERT_TRUE(test::makeNtfs(image_, 16u << 20));
-        ASSERT_EQ(test::ntfsTool(image_, {"mkdir", "/E", "series", "/E", "6", "5000", "100", "sieve", "/E", "6", "2", "0"}), 0);
-        Opened o = open(image_);
-        ASSERT_EQ(o.result, 0);
-        boot_ = o.volume->Boot();
-        baseline_ = scanDeletedFiles(*o.volume, "E", {});
-        ASSERT_EQ(baseline_.result, 0);
-        for (const FoundFile& f : baseline_.files) {
-            if (f.nameUtf8 == "f2") victim_ = f;
-            if (f.nameUtf8 == "f0") otherLcn_ = f.firstLcn;
-        }
-        ASSERT_EQ(victim_.nameUtf8, "f2");
-        ASSERT_FALSE(victim_.resident || otherLcn_ == 0);
-        ASSERT_EQ(o.volume->MftRuns().size(), 1u);
-        // The MFT's clusters up to the victim's record: the records past them stand nowhere else.
-        const uint64_t mftClusters = std::min(o.volume->MftRuns()[0].clusterCount,
-                                              (victim_.record + 1) * boot_.recordBytes / boot_.clusterBytes + 1);
-        victimClusters_ = (victim_.size + boot_.clusterBytes - 1) / boot_.clusterBytes;
-        // Free clusters that no listed file names: the copy, then room for other bytes.
-        std::vector<DataRun> named;
-        for (const FoundFile& f : baseline_.files) {
-            FileRecord rec;
-            if (isSameDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, rec))
-                named.insert(named.end(), rec.data.runs.begin(), rec.data.runs.end());
-        }
-        const auto freeAt = [&](uint64_t c) {
-            if (o.volume->IsClusterInUse(c)) return false;
-            for (const DataRun& r : named)
-                if (!r.sparse && c >= r.lcn && c - r.lcn < r.clusterCount) return false;
-            return true;
-        };
-        const uint64_t want = mftClusters + victimClusters_;
-        uint64_t run = 0, end = boot_.mftLcn + 1;
-        for (; end < boot_.clusterCount && run < want; ++end) run = freeAt(end) ? run + 1 : 0;
-        ASSERT_EQ(run, want) << "no free stretch for the MFT's copy";
-        copyLcn_ = end - want;
-        looseLcn_ = copyLcn_ + mftClusters;
-        test::patchImage(image_, copyLcn_ * boot_.clusterBytes,
-                         test::readImage(image_, boot_.mftLcn * boot_.clusterBytes, mftClusters * boot_.clusterBytes));
-        ASSERT_TRUE(test::pointRecordDataAt(image_, boot_.mftMirrorLcn * boot_.clusterBytes, boot_.recordBytes, copyLcn_,
-                                            o.volume->MftRuns()[0].clusterCount));
-        // Other bytes in the loose clusters, which the $Bitmap shows free and no record names.
-        otherBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 4242);
-        test::patchImage(image_, looseLcn_ * boot_.clusterBytes, otherBytes_);
-        ownBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 102);
+        std::optional<test::SecondPlaceVolume> made = test::makeSecondPlaceVolume(dir_.file("second-place.img"));
+        ASSERT_TRUE(made) << "mkntfs or the fixture tool failed, or no free stretch for the MFT's copy";
+        v_ = std::move(*made);
     }
-    uint64_t mapOffset(uint64_t record) const { return boot_.mftLcn * boot_.clusterBytes + record * boot_.recordBytes; }
-    uint64_t secondOffset(uint64_t record) const { return copyLcn_ * boot_.clusterBytes + record * boot_.recordBytes; }
-    void setLsn(uint64_t offset, uint64_t lsn) {
-        std::vector<uint8_t> b(8);
-        for (size_t i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(lsn >> (8 * i));
-        test::patchImage(image_, offset + 8, b);
-    }
+    uint64_t mapOffset(uint64_t record) const { return v_.mapOffset(record); }
+    uint64_t secondOffset(uint64_t record) const { return v_.secondOffset(record); }
+    void setLsn(uint64_t offset, uint64_t lsn) { v_.setLsn(offset, lsn); }
     void setSequence(uint64_t offset, uint16_t sequence) {
-        test::patchImage(image_, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
+        test::patchImage(v_.image, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
     }
     void setFlags(uint64_t offset, uint16_t flags) {
-        test::patchImage(image_, offset + 22, {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)});
+        test::patchImage(v_.image, offset + 22, {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)});
     }
     // Where the resident value of the first attribute of `type` of the record at `offset` begins (0: none).
     uint64_t attributeValue(uint64_t offset, uint32_t type) const {
-        const std::vector<uint8_t> r = test::readImage(image_, offset, boot_.recordBytes);
+        const std::vector<uint8_t> r = test::readImage(v_.image, offset, v_.boot.recordBytes);
         for (size_t at = le16(r, 20); at + 24 <= r.size();) {
             const uint32_t t = le32(r, at), length = le32(r, at + 4);
             if (t == 0xFFFFFFFF || length < 24 || length > r.size() - at) break;
@@ -450,17 +401,17 @@ protected:
         ASSERT_NE(value, 0u);
         std::vector<uint8_t> b(32);
         for (size_t i = 0; i < 32; ++i) b[i] = static_cast<uint8_t>(time >> (8 * (i % 8)));
-        test::patchImage(image_, value, b);
+        test::patchImage(v_.image, value, b);
     }
     // The first letter of the record's $FILE_NAME changed to `letter` (a name of the same length).
     void renameTo(uint64_t offset, char letter) {
         const uint64_t value = attributeValue(offset, kAttrFileName);
         ASSERT_NE(value, 0u);
-        test::patchImage(image_, value + 66, {static_cast<uint8_t>(letter), 0});
+        test::patchImage(v_.image, value + 66, {static_cast<uint8_t>(letter), 0});
     }
     // The clusters marked in use in the $Bitmap, as where another file took them since.
     void markInUse(uint64_t lcn, uint64_t clusters) {
-        Opened o = open(image_);
+        Opened o = open(v_.image);
         ASSERT_EQ(o.result, 0);
         std::vector<uint8_t> bytes;
         RecordHeader header;
@@ -469,17 +420,17 @@ protected:
         FileRecord bitmap;
         ASSERT_EQ(o.volume->GatherFile(kBitmapRecord, bytes, header, bitmap), 0);
         ASSERT_FALSE(bitmap.data.resident || bitmap.data.runs.empty());
-        const uint64_t start = bitmap.data.runs[0].lcn * boot_.clusterBytes;  // a small volume's $Bitmap: one run
+        const uint64_t start = bitmap.data.runs[0].lcn * v_.boot.clusterBytes;  // a small volume's $Bitmap: one run
         for (uint64_t c = lcn; c < lcn + clusters; ++c) {
-            std::vector<uint8_t> byte = test::readImage(image_, start + c / 8, 1);
+            std::vector<uint8_t> byte = test::readImage(v_.image, start + c / 8, 1);
             byte[0] = static_cast<uint8_t>(byte[0] | (1u << (c % 8)));
-            test::patchImage(image_, start + c / 8, byte);
+            test::patchImage(v_.image, start + c / 8, byte);
         }
     }
     // The bytes a save of the listed file gives, read as the plug-in's saves read: through the map the scan
     // proved and its choices, taken by another open of the volume.
     std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f, const ListedRecords& listed) {
-        Opened o = open(image_);
+        Opened o = open(v_.image);
         EXPECT_TRUE(o.volume->AdoptProvenMap(proven, "drive K"));
         FileRecord rec;
         EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, listed.find(makeReference(f.record, f.sequence)), rec), SameFile::Same);
@@ -493,12 +444,7 @@ protected:
     }
 
     test::TempDir dir_;
-    std::string image_;
-    BootSector boot_;
-    ScanOutcome baseline_;
-    uint64_t copyLcn_ = 0, looseLcn_ = 0, victimClusters_ = 0, otherLcn_ = 0;
-    FoundFile victim_;
-    std::vector<uint8_t> ownBytes_, otherBytes_;
+    test::SecondPlaceVolume v_;
 };
 
 // Which copy of the victim's record is read, by what tells them apart, in the deleted-file scan and the quick
@@ -508,8 +454,8 @@ protected:
 // are a tie whatever the clusters say; a tie is listed once, marked, and makes the scan say so; a newer copy
 // that is no deleted file leaves nothing listed, its stale copy least of all.
 TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
-    const uint64_t atMap = mapOffset(victim_.record);
-    const uint64_t atSecond = secondOffset(victim_.record);
+    const uint64_t atMap = mapOffset(v_.victim.record);
+    const uint64_t atSecond = secondOffset(v_.victim.record);
     enum class Read { MapCopy, SecondCopy, Neither, OneFile, Nothing, InUse };
     struct Case {
         const char* what;
@@ -518,11 +464,11 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         bool secondDescribes = false;  // the second place's copy describes the file (read there, named as it)
         const char* name = "f2";
     };
-    const auto otherRuns = [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", looseLcn_, victimClusters_)); };
+    const auto otherRuns = [&] { ASSERT_TRUE(v_.pointVictimAtLoose()); };
     const auto staleRuns = [&] {
-        ASSERT_TRUE(test::pointRecordDataAt(image_, atSecond, boot_.recordBytes, looseLcn_, victimClusters_));
+        ASSERT_TRUE(test::pointRecordDataAt(v_.image, atSecond, v_.boot.recordBytes, v_.looseLcn, v_.victimClusters));
     };
-    const uint16_t seq = victim_.sequence;
+    const uint16_t seq = v_.victim.sequence;
     const Case cases[] = {
         {"alike", [] {}, Read::OneFile},
         {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy, true},
@@ -543,11 +489,11 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
              setLsn(atMap, 200);
              setLsn(atSecond, 100);
              setSequence(atSecond, static_cast<uint16_t>(seq + 1));
-             markInUse(victim_.firstLcn, victimClusters_);
+             markInUse(v_.victim.firstLcn, v_.victimClusters);
          },
          Read::Neither},
         {"record 0's place's copy naming another deleted file's clusters",
-         [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", otherLcn_, victimClusters_)); },
+         [&] { ASSERT_TRUE(test::pointDataAt(v_.image, u"f2", v_.otherLcn, v_.victimClusters)); },
          Read::SecondCopy, true},
         {"nothing tells", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); }, Read::Neither},
         // Copies that differ where no save looks.
@@ -570,7 +516,7 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
              std::vector<uint8_t> base(8, 0);
              base[0] = static_cast<uint8_t>(kRootRecord);
              base[6] = 5;  // the root's sequence number
-             test::patchImage(image_, atMap + 32, base);
+             test::patchImage(v_.image, atMap + 32, base);
          },
          Read::Nothing},
         // A file in use is no deleted file; the quick scan lists it, as it lists every file, from its newer copy.
@@ -578,15 +524,15 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
          Read::InUse},
     };
     const std::string sound = dir_.file("sound.img");
-    ASSERT_EQ(test::runTool({"cp", "--sparse=always", image_, sound}), 0);
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", v_.image, sound}), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(test::runTool({"cp", "--sparse=always", sound, image_}), 0);
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", sound, v_.image}), 0);
         c.make();
-        Opened o = open(image_);
+        Opened o = open(v_.image);
         ASSERT_EQ(o.result, 0);
         const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
-        EXPECT_GT(o.volume->MftRecordsInConflict(), victim_.record) << "the MFT stands in two places";
+        EXPECT_GT(o.volume->MftRecordsInConflict(), v_.victim.record) << "the MFT stands in two places";
         const bool alike = std::string(c.what) == "alike";
         const bool tie = c.read == Read::Neither;
         const bool decided = c.read == Read::MapCopy || c.read == Read::SecondCopy || c.read == Read::Nothing ||
@@ -597,19 +543,19 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         EXPECT_EQ(outcome.disagreeing, tie ? 1u : 0u);
         EXPECT_EQ(outcome.result, tie ? int{kRecordsDisagree} : 0);
         const size_t files = c.read == Read::Nothing || c.read == Read::InUse ? 0 : 1;
-        EXPECT_EQ(outcome.files.size(), baseline_.files.size() - 1 + files);
+        EXPECT_EQ(outcome.files.size(), v_.deletedFiles - 1 + files);
         std::vector<FoundFile> listed;
         for (const FoundFile& f : outcome.files)
-            if (f.record == victim_.record) listed.push_back(f);
+            if (f.record == v_.victim.record) listed.push_back(f);
         ASSERT_EQ(listed.size(), files) << "listed once";
-        EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.secondDescribes);
+        EXPECT_EQ(o.volume->SecondPlaceTaken(v_.victim.record), c.secondDescribes);
         // The quick scan of the same volume, the map proven: the copies found at either place are one file.
         const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
         EXPECT_EQ(quick.result, tie ? int{kRecordsDisagree} : 0);
         EXPECT_EQ(quick.disagreeing, tie ? 1u : 0u);
         std::vector<QuickFile> found;
         for (const QuickFile& f : quick.files)
-            if (f.number == victim_.record) found.push_back(f);
+            if (f.number == v_.victim.record) found.push_back(f);
         ASSERT_EQ(found.size(), c.read == Read::InUse ? 1 : files) << "the quick scan lists it once";
         if (c.read == Read::InUse) {
             EXPECT_EQ(found[0].recordOffset, atMap);
@@ -626,7 +572,7 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         if (tie) continue;
         const auto proven = o.volume->ProvenMap("drive K");
         ASSERT_NE(proven, nullptr);
-        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), c.read == Read::MapCopy ? otherBytes_ : ownBytes_);
+        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), c.read == Read::MapCopy ? v_.otherBytes : v_.ownBytes);
         // The quick scan's save reads the record it listed, alone.
         QuickFile again;
         bool kept = false;
@@ -638,7 +584,7 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
             quickBytes.resize(quickBytes.size() + hole, 0);
             return 0;
         }), 0);
-        EXPECT_EQ(quickBytes, c.read == Read::MapCopy ? otherBytes_ : ownBytes_);
+        EXPECT_EQ(quickBytes, c.read == Read::MapCopy ? v_.otherBytes : v_.ownBytes);
     }
 }
 
