@@ -124,6 +124,22 @@ int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
     return 0;
 }
 
+// The $MFTMirr holds copies of the MFT's first records, which the search meets twice: where the MFT's copy of
+// one of them was found too, the mirror's is no other file (a record 0 whose name lies in an extension record
+// would otherwise be listed twice, as two versions of the MFT, whenever the two copies differ).
+void dropMirrorCopies(const BootSector& boot, std::vector<QuickFile>& files) {
+    constexpr uint64_t kMirroredRecords = 4;
+    const uint64_t mft = boot.mftLcn * boot.clusterBytes, mirror = boot.mftMirrorLcn * boot.clusterBytes;
+    if (mft == mirror) return;
+    const auto at = [&](uint64_t start, const QuickFile& f) {
+        return f.number < kMirroredRecords && f.recordOffset == start + f.number * boot.recordBytes;
+    };
+    bool inMft[kMirroredRecords] = {};
+    for (const QuickFile& f : files)
+        if (at(mft, f)) inMft[f.number] = true;
+    std::erase_if(files, [&](const QuickFile& f) { return at(mirror, f) && inMft[f.number]; });
+}
+
 }  // namespace
 
 uint32_t quickStep(const BootSector& boot) { return boot.bytesPerSector; }
@@ -305,6 +321,7 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
         if (hooks.progress) hooks.progress(at / clusterBytes);
     }
     if (!outcome.stopped) {
+        dropMirrorCopies(boot, outcome.files);
         if (const int rc = keepOneCopyEach(volume, outcome); rc != 0) {
             outcome.result = rc;
             return outcome;

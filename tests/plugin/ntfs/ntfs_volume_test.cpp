@@ -403,11 +403,11 @@ protected:
         for (size_t i = 0; i < 32; ++i) b[i] = static_cast<uint8_t>(time >> (8 * (i % 8)));
         test::patchImage(v_.image, value, b);
     }
-    // The first letter of the record's $FILE_NAME changed to `letter` (a name of the same length).
-    void renameTo(uint64_t offset, char letter) {
+    // The letter `at` of the record's $FILE_NAME changed to `letter` (a name of the same length).
+    void renameTo(uint64_t offset, char letter, size_t at = 0) {
         const uint64_t value = attributeValue(offset, kAttrFileName);
         ASSERT_NE(value, 0u);
-        test::patchImage(v_.image, value + 66, {static_cast<uint8_t>(letter), 0});
+        test::patchImage(v_.image, value + 66 + 2 * at, {static_cast<uint8_t>(letter), 0});
     }
     // The clusters marked in use in the $Bitmap, as where another file took them since.
     void markInUse(uint64_t lcn, uint64_t clusters) {
@@ -586,6 +586,25 @@ TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
         }), 0);
         EXPECT_EQ(quickBytes, c.read == Read::MapCopy ? v_.otherBytes : v_.ownBytes);
     }
+}
+
+// The $MFTMirr's copy of record 0 differs from the MFT's own (here it names the MFT's copy): the quick scan
+// meets record 0 at the MFT's place, at the mirror and at the copy, and lists it once, from the MFT's place.
+// Record 0 is named "$MFX" in the MFT and the mirror, so that it is listed at all, as a record 0 whose name
+// lies in an extension record is (a large MFT's).
+TEST_F(NtfsSecondPlaceTest, TheMftsFirstRecordIsListedOnce) {
+    renameTo(mapOffset(0), 'X', 3);
+    renameTo(v_.boot.mftMirrorLcn * v_.boot.clusterBytes, 'X', 3);
+    Opened o = open(v_.image);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.volume->ProveMftMap(), 0);
+    const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
+    std::vector<QuickFile> mft;
+    for (const QuickFile& f : quick.files)
+        if (f.nameUtf8 == "$MFX") mft.push_back(f);
+    ASSERT_EQ(mft.size(), 1u);
+    EXPECT_EQ(mft[0].recordOffset, mapOffset(0));
+    EXPECT_EQ(mft[0].number, 0u);
 }
 
 // Each field a save checks, changed alone in place in a deleted file's record after the scan listed it (the
