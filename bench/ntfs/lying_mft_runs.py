@@ -16,7 +16,7 @@ tell different stories: cut consistently (runs and sizes ending before the last 
 sizes cut to a quarter, the last run that holds records half as long.
 With --reads, the reads (pread64 calls, under strace) of the saves on the sound volumes, per saved file.
 
-    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] --told-apart [--told-apart-volume=1000]
+    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] --told-apart [--told-apart-volume=1000-room]
     lying_mft_runs.py lie IMAGE LIE [VICTIM]
 
 --told-apart: on the 12-run volume, the lies of TOLD_APART (the two copies of record 0 lying in different
@@ -24,8 +24,8 @@ runs, the mirror or record 0 naming a stale copy of a run or the mirror every cl
 between the scan and the save, under gdb): found, saved, byte-identical, saved with another file's bytes, what
 kvbench said, its answer and the scan's bytes read, for the deleted-file scan and the quick scan, beside the
 other build and TSK; the last rows make the victim's two records differ in their times or name alone, in
-clocks that point opposite ways, or make the newer one a folder. --told-apart-volume=1000 makes those of
-ON_MANY_RUNS on the ~1,000-run volume instead. `lie` makes one of those lies on an image of either volume
+clocks that point opposite ways, or make the newer one a folder. --told-apart-volume=1000-room makes those of
+ON_MANY_RUNS on the ~1,000-run volume instead (1000-room: its filler deleted, so the copies have room). `lie` makes one of those lies on an image of either volume
 (the tests use it) and prints the victim and the other file.
 """
 import os
@@ -73,6 +73,8 @@ VOLUMES = {
                 ["mkdir", "/E", "series", "/E", "40", "5000", "100"],
                 ["sieve", "/E", "40", "3", "0", "sieve", "/E", "40", "3", "1"]], (40, 5000, 100)),
     "1000": runs_volume(64, 4000, 6000),
+    # The same, the filler deleted at the end: room for the copies the lies of ON_MANY_RUNS make.
+    "1000-room": (lambda v: (v[0], v[1] + [["delete", "/filler"]], v[2]))(runs_volume(64, 4000, 6000)),
     "9000": runs_volume(832, 52000, 106500),
 }
 
@@ -85,7 +87,7 @@ def boot_of(image):
     c = struct.unpack_from("<b", b, 64)[0]
     record = 1 << -c if c < 0 else c * cluster
     return {"cluster": cluster, "record": record, "mft": struct.unpack_from("<Q", b, 48)[0],
-            "mirror": struct.unpack_from("<Q", b, 56)[0]}
+            "mirror": struct.unpack_from("<Q", b, 56)[0], "clusters": struct.unpack_from("<Q", b, 40)[0] * bps // cluster}
 
 
 def read_record(image, offset, size):
@@ -304,7 +306,8 @@ def free_clusters(image, boot, runs, want, avoid=()):
             f.seek(lcn * boot["cluster"])
             bitmap += f.read(count * boot["cluster"])
     run = 0
-    for c in range(1, len(bitmap) * 8):
+    # The $Bitmap's last bytes may say nothing of clusters past the volume's end: they are never free.
+    for c in range(1, min(len(bitmap) * 8, boot.get("clusters", len(bitmap) * 8))):
         used = bitmap[c // 8] >> (c % 8) & 1 or any(s <= c < s + n for s, n in avoid)
         run = 0 if used else run + 1
         if run == want:
@@ -348,8 +351,8 @@ TOLD_APART = [
     ("mirror-record-0-lsn", "the mirror's copy of record 0 differing from record 0 in its LSN alone"),
 ]
 
-# The lies above made on the ~1,000-run volume too (--told-apart=1000): the victim's run lies in the part of
-# the MFT's run list that record 0 itself holds.
+# The lies above made on the ~1,000-run volume too (--told-apart-volume=1000-room, the filler deleted so that
+# the copies have room): the victim's run lies in the part of the MFT's run list that record 0 itself holds.
 ON_MANY_RUNS = ["stale-run-in-record-0", "stale-run-tie", "times-only", "name-only", "clocks-opposite",
                 "newer-folder", "mirror-record-0-lsn"]
 
@@ -439,7 +442,12 @@ def tell_apart(image, row, victim_name=None):
     # The victim: a deleted file whose record lies in a middle run, neither the first nor the last with records.
     middle = [n for n, f in sorted(deleted.items(), key=lambda x: int(x[0][1:]))
               if 0 < run_of(runs, boot, f[0]) < last]
-    victim = victim_name or middle[len(middle) // 2]
+    # The middle one, or the nearest to it whose run has a copy's room in free clusters (a volume whose free
+    # space lies only in single-cluster holes has room for a copy of a single-cluster run alone).
+    by_distance = sorted(middle, key=lambda n: abs(middle.index(n) - len(middle) // 2))
+    room = [n for n in by_distance[:64]
+            if free_clusters(image, boot, runs, runs[run_of(runs, boot, deleted[n][0])][0]) is not None]
+    victim = victim_name or (room or by_distance)[0]
     other = next(n for n in sorted(deleted, key=lambda x: int(x[1:]))
                  if n != victim and deleted[n][3][0][1] != deleted[victim][3][0][1])
     v = deleted[victim]

@@ -87,7 +87,10 @@ int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
         settleByClusters(volume, p.copies, named, p.weighed);
         const std::array<size_t, 2>& at = p.at;
         switch (p.copies.verdict) {
-            case CopyVerdict::Unread: break;  // left as found
+            case CopyVerdict::Unread:
+                // As the deleted-file scan does, record 0's place is read: its listing is kept where it has one.
+                if (at[0] != SIZE_MAX && at[1] != SIZE_MAX) drop[at[1]] = true;
+                break;
             case CopyVerdict::Alone:
             case CopyVerdict::AlikeForSave: {
                 // One file whichever copy is read: listed once, from the copy that describes it where it was
