@@ -330,35 +330,40 @@ TEST_F(NtfsDamageTest, ARecordRewrittenSinceTheScanIsRefusedAsChanged) {
               SameFile::NotTheFile);
 }
 
-// The rule that tells two copies of one record apart, by their headers and their clusters alone.
+// The rule that tells two copies of one record apart, by their headers and their clusters alone, and whether
+// their clocks speak at all (where they do and name no copy, they point opposite ways: a tie the clusters may
+// not settle).
 TEST(NtfsRecordCopies, TheClocksDecideBeforeTheClustersAndMustAgree) {
     struct Case {
         const char* what;
         RecordCopy first, second;
         NewerCopy newer;
+        bool speak;  // a clock says something of the pair: where it names no copy, the clocks contradict
     };
     const Case cases[] = {
-        {"nothing differs", {100, 4, false}, {100, 4, false}, NewerCopy::Neither},
-        {"the higher LSN", {100, 4, false}, {200, 4, false}, NewerCopy::Second},
-        {"the higher LSN, first", {300, 4, false}, {200, 4, false}, NewerCopy::First},
-        {"an LSN of 0 tells nothing", {0, 4, false}, {200, 4, false}, NewerCopy::Neither},
-        {"the sequence number ahead", {100, 4, false}, {100, 5, false}, NewerCopy::Second},
-        {"the sequence number ahead, first", {100, 9, false}, {100, 5, false}, NewerCopy::First},
-        {"the sequence number round past 65535 (0 skipped)", {100, 65535, false}, {100, 1, false}, NewerCopy::Second},
-        {"the sequence number round, first", {100, 2, false}, {100, 65534, false}, NewerCopy::First},
-        {"a sequence number of 0 tells nothing", {100, 0, false}, {100, 5, false}, NewerCopy::Neither},
-        {"LSN and sequence number agree", {200, 6, false}, {100, 5, false}, NewerCopy::First},
-        {"LSN and sequence number disagree", {200, 5, false}, {100, 6, false}, NewerCopy::Neither},
-        {"the sequence number alone where the LSN is 0", {0, 5, false}, {100, 6, false}, NewerCopy::Second},
-        {"clusters claimed: the other copy", {100, 4, true}, {100, 4, false}, NewerCopy::Second},
-        {"clusters claimed, second", {100, 4, false}, {100, 4, true}, NewerCopy::First},
-        {"both claimed", {100, 4, true}, {100, 4, true}, NewerCopy::Neither},
-        {"a clock outweighs a claim", {200, 4, true}, {100, 4, false}, NewerCopy::First},
-        {"clocks that disagree are not overruled by a claim", {200, 5, true}, {100, 6, false}, NewerCopy::Neither},
+        {"nothing differs", {100, 4, false}, {100, 4, false}, NewerCopy::Neither, false},
+        {"the higher LSN", {100, 4, false}, {200, 4, false}, NewerCopy::Second, true},
+        {"the higher LSN, first", {300, 4, false}, {200, 4, false}, NewerCopy::First, true},
+        {"an LSN of 0 tells nothing", {0, 4, false}, {200, 4, false}, NewerCopy::Neither, false},
+        {"the sequence number ahead", {100, 4, false}, {100, 5, false}, NewerCopy::Second, true},
+        {"the sequence number ahead, first", {100, 9, false}, {100, 5, false}, NewerCopy::First, true},
+        {"the sequence number round past 65535 (0 skipped)", {100, 65535, false}, {100, 1, false}, NewerCopy::Second, true},
+        {"the sequence number round, first", {100, 2, false}, {100, 65534, false}, NewerCopy::First, true},
+        {"a sequence number of 0 tells nothing", {100, 0, false}, {100, 5, false}, NewerCopy::Neither, false},
+        {"LSN and sequence number agree", {200, 6, false}, {100, 5, false}, NewerCopy::First, true},
+        {"LSN and sequence number disagree", {200, 5, false}, {100, 6, false}, NewerCopy::Neither, true},
+        {"the sequence number alone where the LSN is 0", {0, 5, false}, {100, 6, false}, NewerCopy::Second, true},
+        {"clusters claimed: the other copy", {100, 4, true}, {100, 4, false}, NewerCopy::Second, false},
+        {"clusters claimed, second", {100, 4, false}, {100, 4, true}, NewerCopy::First, false},
+        {"both claimed", {100, 4, true}, {100, 4, true}, NewerCopy::Neither, false},
+        {"a clock outweighs a claim", {200, 4, true}, {100, 4, false}, NewerCopy::First, true},
+        {"clocks that disagree are not overruled by a claim", {200, 5, true}, {100, 6, false}, NewerCopy::Neither, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(newerCopy(c.first, c.second), c.newer);
+        EXPECT_EQ(clocksSpeak(c.first, c.second), c.speak);
+        EXPECT_EQ(clocksSpeak(c.second, c.first), c.speak);
         // The same pair the other way round.
         const NewerCopy swapped = c.newer == NewerCopy::First    ? NewerCopy::Second
                                   : c.newer == NewerCopy::Second ? NewerCopy::First
