@@ -16,15 +16,17 @@ tell different stories: cut consistently (runs and sizes ending before the last 
 sizes cut to a quarter, the last run that holds records half as long.
 With --reads, the reads (pread64 calls, under strace) of the saves on the sound volumes, per saved file.
 
-    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] --told-apart
+    lying_mft_runs.py BUILD_DIR [OTHER_KVBENCH] --told-apart [--told-apart-volume=1000-room]
     lying_mft_runs.py lie IMAGE LIE [VICTIM]
 
 --told-apart: on the 12-run volume, the lies of TOLD_APART (the two copies of record 0 lying in different
 runs, the mirror or record 0 naming a stale copy of a run or the mirror every cluster, a record rewritten
 between the scan and the save, under gdb): found, saved, byte-identical, saved with another file's bytes, what
 kvbench said, its answer and the scan's bytes read, for the deleted-file scan and the quick scan, beside the
-other build and TSK. `lie` makes one of those lies on an image of that
-volume (the tests use it) and prints the victim and the other file.
+other build and TSK; the last rows make the victim's two records differ in their times or name alone, in
+clocks that point opposite ways, or make the newer one a folder. --told-apart-volume=1000-room makes those of
+ON_MANY_RUNS on the ~1,000-run volume instead (1000-room: its filler deleted, so the copies have room). `lie` makes one of those lies on an image of either volume
+(the tests use it) and prints the victim and the other file.
 """
 import os
 import re
@@ -71,6 +73,8 @@ VOLUMES = {
                 ["mkdir", "/E", "series", "/E", "40", "5000", "100"],
                 ["sieve", "/E", "40", "3", "0", "sieve", "/E", "40", "3", "1"]], (40, 5000, 100)),
     "1000": runs_volume(64, 4000, 6000),
+    # The same, the filler deleted at the end: room for the copies the lies of ON_MANY_RUNS make.
+    "1000-room": (lambda v: (v[0], v[1] + [["delete", "/filler"]], v[2]))(runs_volume(64, 4000, 6000)),
     "9000": runs_volume(832, 52000, 106500),
 }
 
@@ -83,7 +87,7 @@ def boot_of(image):
     c = struct.unpack_from("<b", b, 64)[0]
     record = 1 << -c if c < 0 else c * cluster
     return {"cluster": cluster, "record": record, "mft": struct.unpack_from("<Q", b, 48)[0],
-            "mirror": struct.unpack_from("<Q", b, 56)[0]}
+            "mirror": struct.unpack_from("<Q", b, 56)[0], "clusters": struct.unpack_from("<Q", b, 40)[0] * bps // cluster}
 
 
 def read_record(image, offset, size):
@@ -302,7 +306,8 @@ def free_clusters(image, boot, runs, want, avoid=()):
             f.seek(lcn * boot["cluster"])
             bitmap += f.read(count * boot["cluster"])
     run = 0
-    for c in range(1, len(bitmap) * 8):
+    # The $Bitmap's last bytes may say nothing of clusters past the volume's end: they are never free.
+    for c in range(1, min(len(bitmap) * 8, boot.get("clusters", len(bitmap) * 8))):
         used = bitmap[c // 8] >> (c % 8) & 1 or any(s <= c < s + n for s, n in avoid)
         run = 0 if used else run + 1
         if run == want:
@@ -335,7 +340,90 @@ TOLD_APART = [
     ("stale-run-tie", "record 0 names a stale copy of the victim's run, its record there naming free clusters that "
                       "no record names (holding another deleted file's bytes), the mirror the live run: nothing "
                       "tells the two records apart"),
+    # The mirror names a stale copy of the victim's run, record 0 the live run; the victim's two records differ:
+    ("times-only", "in their $STANDARD_INFORMATION times alone"),
+    ("name-only", "in their name alone (one letter)"),
+    ("clocks-opposite", "the live record newer by its LSN, the stale one by its sequence number and naming free "
+                        "clusters that hold another deleted file's bytes, the $Bitmap marking the live record's "
+                        "clusters in use"),
+    ("newer-folder", "the live record a folder and newer by its LSN, the stale one naming another deleted file's "
+                     "clusters"),
+    ("mirror-record-0-lsn", "the mirror's copy of record 0 differing from record 0 in its LSN alone"),
 ]
+
+# The lies above made on the ~1,000-run volume too (--told-apart-volume=1000-room, the filler deleted so that
+# the copies have room): the victim's run lies in the part of the MFT's run list that record 0 itself holds.
+ON_MANY_RUNS = ["stale-run-in-record-0", "stale-run-tie", "times-only", "name-only", "clocks-opposite",
+                "newer-folder", "mirror-record-0-lsn"]
+
+
+def patch_record(image, offset, size, change):
+    r = read_record(image, offset, size)
+    change(r)
+    write_record(image, offset, r)
+
+
+def attribute_value(r, kind):
+    """Where the resident value of a record's first attribute of `kind` begins."""
+    a = struct.unpack_from("<H", r, 20)[0]
+    while a + 24 <= len(r):
+        t, length = struct.unpack_from("<II", r, a)
+        if t == 0xFFFFFFFF or length == 0:
+            return None
+        if t == kind and not r[a + 8]:
+            return a + struct.unpack_from("<H", r, a + 20)[0]
+        a += length
+    return None
+
+
+def mark_in_use(image, boot, runs, first, count):
+    """The clusters [first, first + count) marked in use in the $Bitmap."""
+    r = read_record(image, runs[0][1] * boot["cluster"] + 6 * boot["record"], boot["record"])
+    a, _ = data_attribute(r)
+    pieces = decode_runs(r, a + struct.unpack_from("<H", r, a + 32)[0])
+    with open(image, "r+b") as f:
+        for c in range(first, first + count):
+            byte, vcn = c // 8, 0
+            for n, lcn in pieces:
+                if byte < (vcn + n) * boot["cluster"]:
+                    at = lcn * boot["cluster"] + byte - vcn * boot["cluster"]
+                    f.seek(at)
+                    b = f.read(1)[0]
+                    f.seek(at)
+                    f.write(bytes([b | 1 << (c % 8)]))
+                    break
+                vcn += n
+
+
+def stale_copy_of_run(image, boot, runs, record):
+    """The run that holds `record` copied to free clusters: (its index, the copy's first cluster, its length, the
+    byte offset of the record's stale copy)."""
+    j = run_of(runs, boot, record)
+    count, lcn = runs[j]
+    copy = free_clusters(image, boot, runs, count)
+    with open(image, "r+b") as f:
+        f.seek(lcn * boot["cluster"])
+        held = f.read(count * boot["cluster"])
+        f.seek(copy * boot["cluster"])
+        f.write(held)
+    vcn = sum(c for c, _ in runs[:j])
+    return j, copy, count, copy * boot["cluster"] + record * boot["record"] - vcn * boot["cluster"]
+
+
+def loose_copy(image, boot, runs, named, avoid):
+    """The bytes of the clusters `named` copied, in order, to clusters the $Bitmap shows free and no record names
+    (outside `avoid`): the one run that names them there."""
+    need = sum(c for c, _ in named)
+    loose = free_clusters(image, boot, runs, need, avoid=avoid)
+    with open(image, "r+b") as f:
+        at = loose
+        for c, l in named:
+            f.seek(l * boot["cluster"])
+            held = f.read(c * boot["cluster"])
+            f.seek(at * boot["cluster"])
+            f.write(held)
+            at += c
+    return [[need, loose]]
 
 
 def tell_apart(image, row, victim_name=None):
@@ -349,10 +437,17 @@ def tell_apart(image, row, victim_name=None):
     files = mft_files(image, boot, runs)
     deleted = {n: f for n, f in files.items() if not f[2] and re.fullmatch(r"f\d+", n) and f[3]}
     last = last_run_with_records(runs, boot, sizes[1])
+    if last is None:
+        last = len(runs)  # the run list goes on in extension records: every run record 0 holds is a middle one
     # The victim: a deleted file whose record lies in a middle run, neither the first nor the last with records.
     middle = [n for n, f in sorted(deleted.items(), key=lambda x: int(x[0][1:]))
               if 0 < run_of(runs, boot, f[0]) < last]
-    victim = victim_name or middle[len(middle) // 2]
+    # The middle one, or the nearest to it whose run has a copy's room in free clusters (a volume whose free
+    # space lies only in single-cluster holes has room for a copy of a single-cluster run alone).
+    by_distance = sorted(middle, key=lambda n: abs(middle.index(n) - len(middle) // 2))
+    room = [n for n in by_distance[:64]
+            if free_clusters(image, boot, runs, runs[run_of(runs, boot, deleted[n][0])][0]) is not None]
+    victim = victim_name or (room or by_distance)[0]
     other = next(n for n in sorted(deleted, key=lambda x: int(x[1:]))
                  if n != victim and deleted[n][3][0][1] != deleted[victim][3][0][1])
     v = deleted[victim]
@@ -386,32 +481,48 @@ def tell_apart(image, row, victim_name=None):
             write_attribute_runs(image, mft, boot["record"], own)
         return victim, other
     if row in ("stale-run-in-record-0", "stale-run-tie"):
-        j = run_of(runs, boot, v[0])
-        count, lcn = runs[j]
-        copy = free_clusters(image, boot, runs, count)
-        with open(image, "r+b") as f:
-            f.seek(lcn * boot["cluster"])
-            held = f.read(count * boot["cluster"])
-            f.seek(copy * boot["cluster"])
-            f.write(held)
-        vcn = sum(c for c, _ in runs[:j])
-        stale = copy * boot["cluster"] + v[0] * boot["record"] - vcn * boot["cluster"]
+        j, copy, count, stale = stale_copy_of_run(image, boot, runs, v[0])
         named = deleted[other][3]
         if row == "stale-run-tie":
-            # The other file's bytes again, in clusters the $Bitmap shows free and no record names.
-            need = sum(c for c, _ in named)
-            loose = free_clusters(image, boot, runs, need, avoid=[(copy, count)])
-            with open(image, "r+b") as f:
-                for c, l in named:
-                    f.seek(l * boot["cluster"])
-                    held = f.read(c * boot["cluster"])
-                    f.seek((loose + sum(x for x, _ in named[:named.index([c, l])])) * boot["cluster"])
-                    f.write(held)
-            named = [[need, loose]]
+            named = loose_copy(image, boot, runs, named, [(copy, count)])
         write_attribute_runs(image, stale, boot["record"], named, v[4])
         lying = [list(x) for x in runs]
         lying[j][1] = copy
         write_attribute_runs(image, mft, boot["record"], lying)
+        return victim, other
+    if row in ("times-only", "name-only", "clocks-opposite", "newer-folder"):
+        j, copy, count, stale = stale_copy_of_run(image, boot, runs, v[0])
+        live = v[1]
+        size = boot["record"]
+        if row == "times-only":
+            def older(r):
+                at = attribute_value(r, 0x10)
+                for k in range(4):
+                    struct.pack_into("<Q", r, at + 8 * k, struct.unpack_from("<Q", r, at + 8 * k)[0] - 10 ** 9)
+            patch_record(image, stale, size, older)
+        elif row == "name-only":
+            patch_record(image, stale, size, lambda r: r.__setitem__(attribute_value(r, 0x30) + 66, ord("g")))
+        elif row == "clocks-opposite":
+            write_attribute_runs(image, stale, size, loose_copy(image, boot, runs, deleted[other][3], [(copy, count)]),
+                                 v[4])
+            patch_record(image, live, size, lambda r: struct.pack_into("<Q", r, 8, 200))
+            patch_record(image, stale, size, lambda r: (struct.pack_into("<Q", r, 8, 100),
+                                                        struct.pack_into("<H", r, 16, struct.unpack_from("<H", r, 16)[0] + 1)))
+            for c, l in v[3]:
+                if l is not None:
+                    mark_in_use(image, boot, runs, l, c)
+        elif row == "newer-folder":
+            write_attribute_runs(image, stale, size, deleted[other][3], v[4])
+            patch_record(image, live, size, lambda r: (struct.pack_into("<Q", r, 8, 200),
+                                                       struct.pack_into("<H", r, 22, 3)))
+            patch_record(image, stale, size, lambda r: struct.pack_into("<Q", r, 8, 100))
+        lying = [list(x) for x in runs]
+        lying[j][1] = copy
+        write_attribute_runs(image, mirror, size, lying)
+        return victim, other
+    if row == "mirror-record-0-lsn":
+        # The mirror's copy of record 0 differs from record 0 in its LSN alone.
+        patch_record(image, mirror, boot["record"], lambda r: struct.pack_into("<Q", r, 8, struct.unpack_from("<Q", r, 8)[0] + 7))
         return victim, other
     if row == "each-copy-one-run":
         own = [list(x) for x in runs]
@@ -492,16 +603,20 @@ def other_bytes(out, expected, by_name=False):
     return len(names), names
 
 
-def told_apart_rows(build, other, tool, work):
-    """The lies of TOLD_APART on the 12-run volume: each build's and TSK's answers."""
+def told_apart_rows(build, other, tool, work, volume="12"):
+    """The lies of TOLD_APART on the 12-run volume (on the ~1,000-run one those of ON_MANY_RUNS): each build's
+    and TSK's answers."""
     sound = os.path.join(work, "sound-told-apart.img")
-    expected = make_volume(tool, "12", sound)
+    expected = make_volume(tool, volume, sound)
+    count, size, seed = VOLUMES[volume][2]
     this = os.path.join(build, "bin", "kvbench")
     script = os.path.abspath(__file__)
     have_tsk = shutil.which("fls") and shutil.which("icat")
     print("| lie | build | found | saved | byte-identical | other bytes | said | answer | scan read (MB) |")
     print("|---|---|---|---|---|---|---|---|---|")
     for row, what in TOLD_APART:
+        if volume != "12" and row not in ON_MANY_RUNS:
+            continue
         image = os.path.join(work, "told-apart.img")
         for label, binary in [("this", this)] + ([("last round", other)] if other else []):
             shutil.copyfile(sound, image)
@@ -520,8 +635,7 @@ def told_apart_rows(build, other, tool, work):
                 continue
             # The quick scan of the same image: every file it finds by its record, live ones too, by name.
             found, saved, failed, said, code, read = kvbench_told_apart(binary, image, out, mode="quick")
-            everything = {"f%d" % i: pattern_bytes(VOLUMES["12"][2][1], VOLUMES["12"][2][2] + i)
-                          for i in range(VOLUMES["12"][2][0])}
+            everything = {"f%d" % i: pattern_bytes(size, seed + i) for i in range(count)}
             n, names = other_bytes(out, everything, by_name=True)
             print("| %s | %s, quick | %d | %d (failed %d) | %d | %d %s | %s | %d | %.1f |" % (
                 row, label, found, saved, failed, identical(out, everything, by_name=True), n, " ".join(names),
@@ -618,8 +732,9 @@ def main():
     if "--told-apart" in sys.argv:
         work = tempfile.mkdtemp(prefix="lying_mft_runs.")
         try:
+            volume = next((a.split("=", 1)[1] for a in sys.argv[1:] if a.startswith("--told-apart-volume=")), "12")
             told_apart_rows(args[0], args[1] if len(args) > 1 else None,
-                            os.path.join(args[0], "tests", "ntfs_fixture_tool"), work)
+                            os.path.join(args[0], "tests", "ntfs_fixture_tool"), work, volume)
         finally:
             shutil.rmtree(work, ignore_errors=True)
         return 0

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <map>
 #include <unordered_set>
 
 #include "kelvane/codes.h"
 #include "kelvane/sectors.h"
+#include "ntfs/ntfs_scan.h"
 #include "platform/device_gone.h"
 #include "platform/text.h"
 
@@ -39,12 +40,14 @@ std::string identity(const QuickFile& file) {
     return key;
 }
 
-// The files found at both places of one record: one listing each, the newer copy's (newerCopy), or the map's
-// copy marked where nothing tells. A vanished source's code, or 0.
+// The files found at either place of a record that stands in two: the copies compared by the deleted-file
+// scan's rule (compareCopies), whatever each copy is, and one listing kept: the copy that describes the file
+// where one does (none where that copy is no file the quick scan lists: a folder, an extension record), else
+// one marked. A vanished source's code, or 0.
 int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
     if (!volume.MapProven() || volume.SecondPlaces().empty()) return 0;
     std::vector<QuickFile>& files = outcome.files;
-    std::unordered_map<uint64_t, std::array<size_t, 2>> pairs;  // record -> at the map's place, at the second
+    std::map<uint64_t, std::array<size_t, 2>> listed;  // record -> its file at the map's place, at the second
     for (size_t i = 0; i < files.size(); ++i) {
         const uint64_t n = files[i].number;
         const std::optional<uint64_t> second = volume.SecondPlaceOf(n);
@@ -52,61 +55,67 @@ int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
         const std::optional<uint64_t> mapped = volume.MapPlaceOf(n);
         const size_t k = files[i].recordOffset == *second ? 1 : mapped && files[i].recordOffset == *mapped ? 0 : 2;
         if (k == 2) continue;
-        auto [it, added] = pairs.try_emplace(n, std::array<size_t, 2>{SIZE_MAX, SIZE_MAX});
+        auto [it, added] = listed.try_emplace(n, std::array<size_t, 2>{SIZE_MAX, SIZE_MAX});
         if (it->second[k] == SIZE_MAX) it->second[k] = i;
     }
     struct Pair {
-        uint64_t number;
         std::array<size_t, 2> at;
-        RecordCopy copies[2];
-        bool inUse[2] = {false, false};
+        RecordCopies copies;
         bool weighed = false;
     };
-    std::vector<Pair> contestedPairs;
+    std::vector<Pair> pairs;
     ContestedClusters contested;
-    std::vector<bool> drop(files.size(), false);
-    std::vector<uint8_t> header(volume.Boot().bytesPerSector);
-    for (const auto& [n, at] : pairs) {
-        if (at[0] == SIZE_MAX || at[1] == SIZE_MAX) continue;
-        Pair p{n, at, {}, {false, false}, false};
-        for (size_t k = 0; k < 2; ++k) {
-            const int rc = volume.ReadBytes(files[at[k]].recordOffset, header);
-            if (platform::deviceGone(rc)) return rc;
-            if (rc != 0 || header.size() < 24) continue;
-            p.copies[k].lsn = recordLsn(header);
-            p.copies[k].sequence = le16(header, 16);
-            p.inUse[k] = (le16(header, 22) & 0x0001) != 0;
+    for (const auto& [n, at] : listed) {
+        Pair p{at, {}, false};
+        if (const int rc = compareCopies(volume, n, p.copies); rc != 0) return rc;
+        if (p.copies.verdict == CopyVerdict::Unclocked) {
+            const size_t owner = pairs.size() * 2;
+            p.weighed = contested.Add(p.copies.files[0].data.runs, n, owner) &&
+                        contested.Add(p.copies.files[1].data.runs, n, owner + 1);
         }
-        const NewerCopy newer = newerByClocks(p.copies[0], p.copies[1]);
-        if (newer != NewerCopy::Neither) {
-            ++outcome.toldApart;
-            drop[at[newer == NewerCopy::First ? 1 : 0]] = true;
-            continue;
-        }
-        const size_t owner = contestedPairs.size() * 2;
-        p.weighed = contested.Add(files[at[0]].data.runs, n, owner) && contested.Add(files[at[1]].data.runs, n, owner + 1);
-        contestedPairs.push_back(p);
+        pairs.push_back(std::move(p));
     }
-    // Where the clocks told nothing: the clusters each copy names, against every other file found.
-    std::vector<bool> claimed(contestedPairs.size() * 2, false);
+    // Where no clock spoke: the clusters each copy names, against every other file found.
+    std::vector<bool> claimed(pairs.size() * 2, false);
     if (!contested.Empty())
         for (const QuickFile& f : files)
             if (!f.data.resident) contested.Claim(f.data.runs, f.number, claimed);
-    for (size_t i = 0; i < contestedPairs.size(); ++i) {
-        Pair& p = contestedPairs[i];
-        RecordCopy copies[2];
-        for (size_t k = 0; k < 2; ++k) {
-            const FileData& data = files[p.at[k]].data;
-            copies[k].claimed = p.weighed && volume.CopyClaimed(data, p.inUse[k], claimed[i * 2 + k]);
+    std::vector<bool> drop(files.size(), false);
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        Pair& p = pairs[i];
+        const bool named[2] = {claimed[i * 2], claimed[i * 2 + 1]};
+        settleByClusters(volume, p.copies, named, p.weighed);
+        const std::array<size_t, 2>& at = p.at;
+        switch (p.copies.verdict) {
+            case CopyVerdict::Unread:
+                // As the deleted-file scan does, record 0's place is read: its listing is kept where it has one.
+                if (at[0] != SIZE_MAX && at[1] != SIZE_MAX) drop[at[1]] = true;
+                break;
+            case CopyVerdict::Alone:
+            case CopyVerdict::AlikeForSave: {
+                // One file whichever copy is read: listed once, from the copy that describes it where it was
+                // listed.
+                const size_t keep = p.copies.read == NewerCopy::Second ? 1 : 0;
+                if (at[keep] != SIZE_MAX && at[1 - keep] != SIZE_MAX) drop[at[1 - keep]] = true;
+                if (p.copies.verdict == CopyVerdict::AlikeForSave) ++outcome.alike;
+                break;
+            }
+            case CopyVerdict::Decided: {
+                // Only the newer copy may be listed; a stale copy never is, whatever the newer one is.
+                const size_t stale = p.copies.read == NewerCopy::Second ? 0 : 1;
+                if (at[stale] != SIZE_MAX) drop[at[stale]] = true;
+                ++outcome.toldApart;
+                break;
+            }
+            case CopyVerdict::Tie:
+            case CopyVerdict::Unclocked: {
+                const size_t keep = at[0] != SIZE_MAX ? 0 : 1;
+                files[at[keep]].recordsDisagree = true;
+                if (at[1 - keep] != SIZE_MAX) drop[at[1 - keep]] = true;
+                ++outcome.disagreeing;
+                break;
+            }
         }
-        const NewerCopy newer = p.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
-        if (newer == NewerCopy::Neither) {
-            files[p.at[0]].recordsDisagree = true;
-            ++outcome.disagreeing;
-        } else {
-            ++outcome.toldApart;
-        }
-        drop[p.at[newer == NewerCopy::Second ? 0 : 1]] = true;
     }
     size_t kept = 0;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -116,6 +125,22 @@ int keepOneCopyEach(NtfsVolume& volume, QuickOutcome& outcome) {
     }
     files.resize(kept);
     return 0;
+}
+
+// The $MFTMirr holds copies of the MFT's first records, which the search meets twice: where the MFT's copy of
+// one of them was found too, the mirror's is no other file (a record 0 whose name lies in an extension record
+// would otherwise be listed twice, as two versions of the MFT, whenever the two copies differ).
+void dropMirrorCopies(const BootSector& boot, std::vector<QuickFile>& files) {
+    constexpr uint64_t kMirroredRecords = 4;
+    const uint64_t mft = boot.mftLcn * boot.clusterBytes, mirror = boot.mftMirrorLcn * boot.clusterBytes;
+    if (mft == mirror) return;
+    const auto at = [&](uint64_t start, const QuickFile& f) {
+        return f.number < kMirroredRecords && f.recordOffset == start + f.number * boot.recordBytes;
+    };
+    bool inMft[kMirroredRecords] = {};
+    for (const QuickFile& f : files)
+        if (at(mft, f)) inMft[f.number] = true;
+    std::erase_if(files, [&](const QuickFile& f) { return at(mirror, f) && inMft[f.number]; });
 }
 
 }  // namespace
@@ -299,6 +324,7 @@ QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumB
         if (hooks.progress) hooks.progress(at / clusterBytes);
     }
     if (!outcome.stopped) {
+        dropMirrorCopies(boot, outcome.files);
         if (const int rc = keepOneCopyEach(volume, outcome); rc != 0) {
             outcome.result = rc;
             return outcome;

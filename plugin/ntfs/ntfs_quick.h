@@ -67,7 +67,8 @@ struct QuickOutcome {
                                // disagree; 2 or 1006 the medium went away
     bool stopped = false;      // shouldStop ended the scan early
     uint64_t unreadableClusters = 0;
-    uint64_t toldApart = 0;    // records found at both their places, differing, told apart by the evidence
+    uint64_t toldApart = 0;    // records found at either of their places, differing, told apart by the evidence
+    uint64_t alike = 0;        // records whose two copies differ in nothing a save reads: listed once
     uint64_t disagreeing = 0;  // files listed with recordsDisagree
     std::vector<QuickFile> files;
 };
@@ -75,8 +76,9 @@ struct QuickOutcome {
 // Searches the volume, from its first byte to its end or the medium's (`mediumBytes`, when known), in
 // chunks of whole clusters of at most 4 MiB. A chunk that cannot be read is read again cluster by cluster.
 // Where the volume's MFT map is proven (NtfsVolume::ProveMftMap) and a record stands in two places (see
-// NtfsVolume::SecondPlaces), the copies found at both are one file: the one newerCopy names is listed, and
-// where nothing tells, the map's copy is listed with recordsDisagree.
+// NtfsVolume::SecondPlaces), a file found at either place is judged by the deleted-file scan's rule
+// (compareCopies): the copy that describes the record is listed once (nothing where it is no file the quick
+// scan lists), and where nothing tells, one copy is listed with recordsDisagree.
 QuickOutcome quickScanVolume(NtfsVolume& volume, std::optional<uint64_t> mediumBytes, const QuickHooks& hooks);
 
 // The folder a quick-scan file is placed in: "Folder1" for the root's files and those that name no

@@ -53,66 +53,124 @@ bool describe(const FileRecord& rec, Candidate& out) {
     return true;
 }
 
-// A record standing in two places whose copies differ and whose clocks told nothing: both copies gathered,
-// weighed by their clusters once the walk has seen every other record's.
+// A record standing in two places whose copies differ where a save reads and that the clocks did not decide:
+// its copies kept, those that no clock speaks for weighed by their clusters once the walk has seen every other
+// record's.
 struct UndecidedRecord {
     uint64_t number = 0;
-    FileRecord copies[2];  // at the map's place, at the second place
+    RecordCopies pair;
     bool weighed = false;  // its clusters are among the contested ones
 };
 
-RecordCopy copyOf(std::span<const uint8_t> bytes, const RecordHeader& header) {
-    RecordCopy c;
-    c.lsn = recordLsn(bytes);
-    c.sequence = header.sequence;
-    return c;
-}
-
 bool deletedFile(const RecordHeader& header) { return !header.inUse() && !header.isDirectory() && header.baseReference == 0; }
 
-// Compares the two copies of every record that stands in two places. Identical copies are no conflict. A copy
-// that is no good record stating its number loses to one that is; else the clocks decide (newerByClocks),
-// and a record whose second place wins is read there from now on. What the clocks leave is returned, its
-// copies' clusters added to `contested`. 0, or a vanished source's code.
+// Compares the two copies of every record that stands in two places (compareCopies): a record whose second
+// place describes it is read there from now on; what the clocks leave is returned, the clusters of the
+// copies no clock speaks for added to `contested`. 0, or a vanished source's code.
 int compareSecondPlaces(NtfsVolume& volume, const ScanHooks& hooks, ScanOutcome& outcome,
                         std::vector<UndecidedRecord>& undecided, ContestedClusters& contested) {
-    const uint32_t recordBytes = volume.Boot().recordBytes;
-    std::vector<uint8_t> atMap(recordBytes), atSecond(recordBytes);
     for (const SecondPlace& place : volume.SecondPlaces()) {
         for (uint64_t n = place.first; n < place.end; ++n) {
             if (hooks.cancelled && hooks.cancelled()) return 0;
-            const int mapRead = volume.ReadMftRecords(n, 1, atMap);
-            const int secondRead = volume.ReadSecondPlace(n, atSecond);
-            if (platform::deviceGone(mapRead)) return mapRead;
-            if (platform::deviceGone(secondRead)) return secondRead;
-            if (mapRead != 0 || secondRead != 0 || atMap == atSecond) continue;
-            RecordHeader headers[2];
-            const bool stands[2] = {
-                fixRecord(atMap, headers[0]) == RecordState::Good && witnessOfPlace(atMap, n) == PlaceWitness::Stands,
-                fixRecord(atSecond, headers[1]) == RecordState::Good && witnessOfPlace(atSecond, n) == PlaceWitness::Stands};
-            if (!stands[1]) continue;  // no second record there: the map's place holds the only one
-            ++outcome.conflicting;
-            NewerCopy newer = stands[0] ? newerByClocks(copyOf(atMap, headers[0]), copyOf(atSecond, headers[1]))
-                                        : NewerCopy::Second;
-            if (newer == NewerCopy::Neither) {
-                UndecidedRecord u;
-                u.number = n;
-                if (volume.GatherFile(n, atMap, headers[0], u.copies[0]) != 0 ||
-                    volume.GatherFile(n, atSecond, headers[1], u.copies[1]) != 0)
-                    continue;  // counted, and the walk takes the map's place
-                const size_t at = undecided.size() * 2;
-                u.weighed = contested.Add(u.copies[0].data.runs, n, at) && contested.Add(u.copies[1].data.runs, n, at + 1);
-                undecided.push_back(std::move(u));
-                continue;
+            RecordCopies pair;
+            if (const int rc = compareCopies(volume, n, pair); rc != 0) return rc;
+            outcome.conflicting += pair.differ ? 1 : 0;
+            switch (pair.verdict) {
+                case CopyVerdict::Alone:
+                case CopyVerdict::Unread: continue;
+                case CopyVerdict::AlikeForSave: ++outcome.alike; break;
+                case CopyVerdict::Decided: ++outcome.toldApart; break;
+                case CopyVerdict::Tie:
+                case CopyVerdict::Unclocked: {
+                    UndecidedRecord u{n, std::move(pair), false};
+                    if (u.pair.verdict == CopyVerdict::Unclocked) {
+                        const size_t at = undecided.size() * 2;
+                        u.weighed = contested.Add(u.pair.files[0].data.runs, n, at) &&
+                                    contested.Add(u.pair.files[1].data.runs, n, at + 1);
+                    }
+                    undecided.push_back(std::move(u));
+                    continue;
+                }
             }
-            ++outcome.toldApart;
-            if (newer == NewerCopy::Second) volume.TakeSecondPlace(n);
+            if (pair.read == NewerCopy::Second) volume.TakeSecondPlace(n);
         }
     }
     return 0;
 }
 
 }  // namespace
+
+int compareCopies(NtfsVolume& volume, uint64_t number, RecordCopies& out) {
+    out = {};
+    const uint32_t recordBytes = volume.Boot().recordBytes;
+    std::vector<uint8_t> bytes[2] = {std::vector<uint8_t>(recordBytes), std::vector<uint8_t>(recordBytes)};
+    const int reads[2] = {volume.ReadMftRecords(number, 1, bytes[0]), volume.ReadSecondPlace(number, bytes[1])};
+    for (const int rc : reads)
+        if (platform::deviceGone(rc)) return rc;
+    if (reads[0] != 0 || reads[1] != 0) {
+        out.verdict = CopyVerdict::Unread;
+        return 0;
+    }
+    if (bytes[0] == bytes[1]) return 0;  // one record, Alone
+    RecordHeader headers[2];
+    for (size_t k = 0; k < 2; ++k) {
+        out.stands[k] = fixRecord(bytes[k], headers[k]) == RecordState::Good &&
+                        witnessOfPlace(bytes[k], number) == PlaceWitness::Stands;
+        if (!out.stands[k]) continue;
+        out.clocks[k].lsn = recordLsn(bytes[k]);
+        out.clocks[k].sequence = headers[k].sequence;
+    }
+    // Only record 0's place holds the record: nothing to compare. Only the second does: that is the record.
+    if (!out.stands[1]) return 0;
+    out.differ = true;
+    if (!out.stands[0]) {
+        out.verdict = CopyVerdict::Decided;
+        out.read = NewerCopy::Second;
+        return 0;
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        const int rc = volume.GatherFile(number, bytes[k], headers[k], out.files[k]);
+        if (platform::deviceGone(rc)) return rc;
+        if (rc != 0) {
+            out.verdict = CopyVerdict::Unread;
+            return 0;
+        }
+    }
+    const NewerCopy byClocks = newerByClocks(out.clocks[0], out.clocks[1]);
+    // Copies alike in what a save reads give the same bytes whichever is read: one file, named as the newer.
+    if (headers[0].baseReference == headers[1].baseReference &&
+        recordDigest(out.files[0]) == recordDigest(out.files[1])) {
+        out.verdict = CopyVerdict::AlikeForSave;
+        out.read = byClocks == NewerCopy::Second ? NewerCopy::Second : NewerCopy::First;
+        out.files[0] = {};
+        out.files[1] = {};
+        return 0;
+    }
+    if (byClocks != NewerCopy::Neither) {
+        out.verdict = CopyVerdict::Decided;
+        out.read = byClocks;
+    } else {
+        // Clocks that speak and still name no copy point opposite ways: a tie the clusters may not settle.
+        out.verdict = clocksSpeak(out.clocks[0], out.clocks[1]) ? CopyVerdict::Tie : CopyVerdict::Unclocked;
+        out.read = NewerCopy::Neither;
+    }
+    if (out.verdict == CopyVerdict::Decided) {
+        out.files[0] = {};
+        out.files[1] = {};
+    }
+    return 0;
+}
+
+void settleByClusters(NtfsVolume& volume, RecordCopies& pair, const bool namedByAnother[2], bool weighed) {
+    if (pair.verdict != CopyVerdict::Unclocked) return;
+    RecordCopy copies[2] = {pair.clocks[0], pair.clocks[1]};
+    for (size_t k = 0; k < 2; ++k) {
+        const FileRecord& rec = pair.files[k];
+        copies[k].claimed = weighed && volume.CopyClaimed(rec.data, rec.header.inUse(), namedByAnother[k]);
+    }
+    pair.read = weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
+    pair.verdict = pair.read == NewerCopy::Neither ? CopyVerdict::Tie : CopyVerdict::Decided;
+}
 
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks) {
     ScanOutcome outcome;
@@ -213,25 +271,23 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
         }
         if (hooks.progress) hooks.progress(n);
     }
-    // The records the clocks left: weighed by their clusters, now that every other record's are known.
+    // The records the clocks left: those no clock spoke for weighed by their clusters, now that every other
+    // record's are known.
     for (const UndecidedRecord& other : undecided)
-        for (const FileRecord& copy : other.copies)
+        for (const FileRecord& copy : other.pair.files)
             if (!copy.data.resident) contested.Claim(copy.data.runs, other.number, claimed);
     for (size_t i = 0; i < undecided.size(); ++i) {
         UndecidedRecord& u = undecided[i];
-        RecordCopy copies[2];  // no clock: they told nothing already
-        for (size_t k = 0; k < 2; ++k) {
-            const FileRecord& rec = u.copies[k];
-            copies[k].claimed = u.weighed && volume.CopyClaimed(rec.data, rec.header.inUse(), claimed[i * 2 + k]);
-        }
-        const NewerCopy newer = u.weighed ? newerCopy(copies[0], copies[1]) : NewerCopy::Neither;
+        const bool named[2] = {claimed[i * 2], claimed[i * 2 + 1]};
+        settleByClusters(volume, u.pair, named, u.weighed);
+        const NewerCopy newer = u.pair.read;
         if (newer != NewerCopy::Neither) ++outcome.toldApart;
         if (newer == NewerCopy::Second) volume.TakeSecondPlace(u.number);
         // The file as the newer copy describes it; where nothing told, as the map's copy does (else the second's),
         // marked so that its save is refused.
         const size_t order[2] = {newer == NewerCopy::Second ? 1u : 0u, newer == NewerCopy::Second ? 0u : 1u};
         for (size_t k : order) {
-            const FileRecord& rec = u.copies[k];
+            const FileRecord& rec = u.pair.files[k];
             Candidate c;
             if (!deletedFile(rec.header) || u.number < kFirstUserRecord || !describe(rec, c)) {
                 if (newer != NewerCopy::Neither) break;  // the newer copy is no deleted file
@@ -250,6 +306,7 @@ ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const 
     if (outcome.conflicting != 0)
         platform::debugOutput("fsntfs: " + std::to_string(outcome.conflicting) +
                               " MFT records stand in two places the copies of record 0 name, and their copies differ: " +
+                              std::to_string(outcome.alike) + " alike in what a save reads; " +
                               std::to_string(outcome.toldApart) + " told apart by the volume's evidence; " +
                               std::to_string(outcome.disagreeing) +
                               " deleted files listed whose two records disagree (not saved)\n");

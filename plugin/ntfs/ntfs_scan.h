@@ -73,6 +73,7 @@ struct ScanOutcome {
     uint64_t damaged = 0;      // records whose fix-ups or header did not check out
     uint64_t conflicting = 0;  // records standing in two places (the copies of record 0 place them apart) that differ
     uint64_t toldApart = 0;    // of them, those the volume's evidence told apart (newerCopy)
+    uint64_t alike = 0;        // of them, those alike in everything a save reads: one file, saved
     uint64_t disagreeing = 0;  // files listed with recordsDisagree
     std::vector<FoundFile> files;
     ListedRecords listed;      // the digest of each file's record as the walk read it
@@ -81,6 +82,49 @@ struct ScanOutcome {
 // Proves the MFT's map of an opened volume (NtfsVolume::ProveMftMap; its failure is the result, with
 // nothing walked) and walks the whole MFT. The files found are returned whatever the result.
 ScanOutcome scanDeletedFiles(NtfsVolume& volume, const std::string& root, const ScanHooks& hooks);
+
+// What the two copies of a record that stands in two places (NtfsVolume::SecondPlaces) come to: one rule for
+// the deleted-file and the quick scans, whatever each copy is (a deleted file, a file in use, a folder, an
+// extension record, or no record stating that number at all).
+enum class CopyVerdict {
+    // One record: the copies are the same byte for byte, or only record 0's place holds a record stating the
+    // number. Nothing to compare.
+    Alone,
+    // The copies differ, but in nothing a save reads (the fields recordDigest holds: a name, times, an LSN
+    // differ): one file, described by the copy the clocks name newer, else by record 0's place's.
+    AlikeForSave,
+    // They differ where a save reads and the evidence names the newer one: the clocks, agreeing where both
+    // speak; or the only copy that is a record stating its number; or (settleByClusters) the clusters.
+    Decided,
+    // They differ where a save reads and nothing decides: the clocks point opposite ways (never settled by
+    // clusters), or neither speaks and the clusters tell nothing.
+    Tie,
+    // They differ where a save reads and neither clock speaks: the clusters other records name must weigh,
+    // once the caller knows them (settleByClusters).
+    Unclocked,
+    // A copy or the extension records it names could not be read: record 0's place is read, as where no
+    // second place is known.
+    Unread,
+};
+
+struct RecordCopies {
+    CopyVerdict verdict = CopyVerdict::Alone;
+    NewerCopy read = NewerCopy::First;  // the copy that describes the file: First record 0's place's, Second the
+                                        // second place's; Neither for a tie (or not yet, Unclocked)
+    bool differ = false;                // a record stating the number stands at the second place, and the copies
+                                        // differ
+    bool stands[2] = {false, false};    // a good record stating its own number at record 0's place, at the second
+    RecordCopy clocks[2];
+    FileRecord files[2];  // each copy gathered where both stand and differ (Tie and Unclocked keep them)
+};
+
+// Reads record `number` at both its places and compares the copies (see CopyVerdict). 0, or a vanished
+// source's code.
+int compareCopies(NtfsVolume& volume, uint64_t number, RecordCopies& out);
+// An Unclocked pair weighed by its clusters (NtfsVolume::CopyClaimed for each copy, `namedByAnother[k]` whether
+// another record names copy k's clusters): Decided, or a Tie where the clusters tell nothing. Not `weighed`
+// (its clusters could not all be held): a Tie.
+void settleByClusters(NtfsVolume& volume, RecordCopies& pair, const bool namedByAnother[2], bool weighed);
 
 // Why a save does not take a record.
 enum class SameFile {

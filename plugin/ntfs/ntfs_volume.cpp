@@ -855,9 +855,12 @@ NewerCopy newerByClocks(const RecordCopy& first, const RecordCopy& second) {
     return lsn;
 }
 
+bool clocksSpeak(const RecordCopy& first, const RecordCopy& second) {
+    return byLsn(first, second) != NewerCopy::Neither || bySequence(first, second) != NewerCopy::Neither;
+}
+
 NewerCopy newerCopy(const RecordCopy& first, const RecordCopy& second) {
-    if (byLsn(first, second) != NewerCopy::Neither || bySequence(first, second) != NewerCopy::Neither)
-        return newerByClocks(first, second);
+    if (clocksSpeak(first, second)) return newerByClocks(first, second);
     if (first.claimed == second.claimed) return NewerCopy::Neither;
     return first.claimed ? NewerCopy::Second : NewerCopy::First;
 }

@@ -71,6 +71,9 @@ enum class NewerCopy { First, Second, Neither };
 // clocks speak they must agree: a copy newer by one and older by the other was written by something that
 // kept only one of them, and nothing on the volume says which; that is Neither.
 NewerCopy newerByClocks(const RecordCopy& first, const RecordCopy& second);
+// Whether either clock says anything of the pair (both copies set it, to different values): where one does
+// and newerByClocks names no copy, the clocks point opposite ways.
+bool clocksSpeak(const RecordCopy& first, const RecordCopy& second);
 // The whole rule: the clocks (newerByClocks) first, since they are the volume's own record of which write
 // came last; only where neither clock speaks, the clusters: a copy whose data clusters belong to something
 // else (another record names them, or the $Bitmap marks them in use while the copy says its file is

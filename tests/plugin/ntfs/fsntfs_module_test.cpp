@@ -25,6 +25,7 @@
 #include "platform/text.h"
 #include "plugin/frame/target_fills_up.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "plugin/ntfs/second_place_volume.h"
 #include "test_host.h"
 
 namespace kv {
@@ -560,6 +561,58 @@ TEST_F(FsntfsModule, QuickScanReportsItsFilesAndClosesTheDrive) {
     EXPECT_EQ(recover(dir_->file("packed.out").c_str(), kStartIsFileRecord, 0, 0, packed.recordSector, 0, packed.size),
               kNotDone);
     EXPECT_EQ(deinit(), 0);
+}
+
+// A file whose two records nothing tells apart (the MFT standing in two places, the copies of the victim's
+// record naming different clusters, their clocks alike), as the engine scans and saves it: each scan lists it
+// once and answers 1392, and its save, as the engine asks for it, is refused before a target exists, in the
+// deleted-file scan and the quick scan alike; the other deleted files save.
+TEST_F(FsntfsModule, AFileWhoseTwoRecordsDisagreeIsListedOnceAndNotSaved) {
+    test::TempDir places;
+    const std::optional<test::SecondPlaceVolume> v = test::makeSecondPlaceVolume(places.file("tie.img"));
+    ASSERT_TRUE(v) << "mkntfs or the fixture tool failed, or no free stretch for the MFT's copy";
+    ASSERT_TRUE(v->pointVictimAtLoose());
+    v->setLsn(v->mapOffset(v->victim.record), 100);
+    v->setLsn(v->secondOffset(v->victim.record), 100);
+    setenv("KELVANE_DRIVES", ("E=" + (*corpus_)->image + ";T=" + v->image).c_str(), 1);
+    const std::vector<uint8_t> f4 = test::patternBytes(5000, 104);
+    const std::string refused = places.file("f2.out"), saved = places.file("f4.out");
+    struct stat st {};
+
+    ASSERT_EQ(bind<plugin::InitialisePlugInDU>("InitialisePlugInDU")('T', &Recorder::ntfs), 0);
+    EXPECT_EQ(bind<plugin::ScanDrive>("ScanDrive")(), kRecordsDisagree);
+    EXPECT_EQ(bind<plugin::DeInitializePlugIn>("DeInitializePlugIn")(), 0);
+    std::map<std::string, std::vector<NtfsScanEntry>> scanned;
+    for (const NtfsScanEntry& e : Recorder::entries) scanned[e.name].push_back(e);
+    ASSERT_EQ(scanned["f2"].size(), 1u) << "listed once";
+    ASSERT_EQ(scanned["f4"].size(), 1u);
+    const auto recover = bind<plugin::RecoverForPreview>("RecoverForPreview");
+    EXPECT_EQ(recover(scanned["f2"][0].mftReference, refused.c_str(), 0, 'T', "", scanned["f2"][0].size), kTargetNotOpened);
+    EXPECT_NE(::stat(refused.c_str(), &st), 0) << "a target was created";
+    ASSERT_EQ(recover(scanned["f4"][0].mftReference, saved.c_str(), 0, 'T', "", scanned["f4"][0].size), 0);
+    EXPECT_EQ(test::readFile(saved), f4);
+
+    QuickRecorder::reset();
+    EXPECT_EQ(bind<plugin::QuickScan>("QuickScan")('T', &QuickRecorder::callback), kRecordsDisagree);
+    std::map<std::string, std::vector<NtfsQuickEntry>> quick;
+    for (const NtfsQuickEntry& e : QuickRecorder::entries) quick[e.name].push_back(e);
+    ASSERT_EQ(quick["f2"].size(), 1u) << "the quick scan lists it once";
+    ASSERT_EQ(quick["f4"].size(), 1u);
+    const auto init = bind<plugin::InitialisePlugInD>("InitialisePlugInD");
+    const auto fromCluster = bind<plugin::RecoverFromKnownCluster>("RecoverFromKnownCluster");
+    const auto deinit = bind<plugin::DeInitializePlugIn>("DeInitializePlugIn");
+    // As the engine saves a quick-scan file: by its record where the entry names one, else by its sectors.
+    const auto quickSave = [&](const NtfsQuickEntry& q, const std::string& target) {
+        EXPECT_EQ(init('T', nullptr), 0);
+        const int rc = fromCluster(target.c_str(), q.recordSector != 0 ? kStartIsFileRecord : 0, 0, 0,
+                                   q.recordSector != 0 ? q.recordSector : q.firstSector, 0, q.size);
+        EXPECT_EQ(deinit(), 0);
+        return rc;
+    };
+    EXPECT_EQ(quickSave(quick["f2"][0], refused), kTargetNotOpened);
+    EXPECT_NE(::stat(refused.c_str(), &st), 0) << "a target was created";
+    ASSERT_EQ(quickSave(quick["f4"][0], saved), 0);
+    EXPECT_EQ(test::readFile(saved), f4);
 }
 
 TEST_F(FsntfsModule, QuickScanPausesStopsAndCancelsWithItsResults) {

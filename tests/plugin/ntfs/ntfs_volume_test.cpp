@@ -16,6 +16,7 @@
 #include "kelvane/codes.h"
 #include "ntfs/ntfs_quick.h"
 #include "plugin/ntfs/ntfs_image.h"
+#include "plugin/ntfs/second_place_volume.h"
 
 namespace kv::ntfs {
 namespace {
@@ -329,35 +330,40 @@ TEST_F(NtfsDamageTest, ARecordRewrittenSinceTheScanIsRefusedAsChanged) {
               SameFile::NotTheFile);
 }
 
-// The rule that tells two copies of one record apart, by their headers and their clusters alone.
+// The rule that tells two copies of one record apart, by their headers and their clusters alone, and whether
+// their clocks speak at all (where they do and name no copy, they point opposite ways: a tie the clusters may
+// not settle).
 TEST(NtfsRecordCopies, TheClocksDecideBeforeTheClustersAndMustAgree) {
     struct Case {
         const char* what;
         RecordCopy first, second;
         NewerCopy newer;
+        bool speak;  // a clock says something of the pair: where it names no copy, the clocks contradict
     };
     const Case cases[] = {
-        {"nothing differs", {100, 4, false}, {100, 4, false}, NewerCopy::Neither},
-        {"the higher LSN", {100, 4, false}, {200, 4, false}, NewerCopy::Second},
-        {"the higher LSN, first", {300, 4, false}, {200, 4, false}, NewerCopy::First},
-        {"an LSN of 0 tells nothing", {0, 4, false}, {200, 4, false}, NewerCopy::Neither},
-        {"the sequence number ahead", {100, 4, false}, {100, 5, false}, NewerCopy::Second},
-        {"the sequence number ahead, first", {100, 9, false}, {100, 5, false}, NewerCopy::First},
-        {"the sequence number round past 65535 (0 skipped)", {100, 65535, false}, {100, 1, false}, NewerCopy::Second},
-        {"the sequence number round, first", {100, 2, false}, {100, 65534, false}, NewerCopy::First},
-        {"a sequence number of 0 tells nothing", {100, 0, false}, {100, 5, false}, NewerCopy::Neither},
-        {"LSN and sequence number agree", {200, 6, false}, {100, 5, false}, NewerCopy::First},
-        {"LSN and sequence number disagree", {200, 5, false}, {100, 6, false}, NewerCopy::Neither},
-        {"the sequence number alone where the LSN is 0", {0, 5, false}, {100, 6, false}, NewerCopy::Second},
-        {"clusters claimed: the other copy", {100, 4, true}, {100, 4, false}, NewerCopy::Second},
-        {"clusters claimed, second", {100, 4, false}, {100, 4, true}, NewerCopy::First},
-        {"both claimed", {100, 4, true}, {100, 4, true}, NewerCopy::Neither},
-        {"a clock outweighs a claim", {200, 4, true}, {100, 4, false}, NewerCopy::First},
-        {"clocks that disagree are not overruled by a claim", {200, 5, true}, {100, 6, false}, NewerCopy::Neither},
+        {"nothing differs", {100, 4, false}, {100, 4, false}, NewerCopy::Neither, false},
+        {"the higher LSN", {100, 4, false}, {200, 4, false}, NewerCopy::Second, true},
+        {"the higher LSN, first", {300, 4, false}, {200, 4, false}, NewerCopy::First, true},
+        {"an LSN of 0 tells nothing", {0, 4, false}, {200, 4, false}, NewerCopy::Neither, false},
+        {"the sequence number ahead", {100, 4, false}, {100, 5, false}, NewerCopy::Second, true},
+        {"the sequence number ahead, first", {100, 9, false}, {100, 5, false}, NewerCopy::First, true},
+        {"the sequence number round past 65535 (0 skipped)", {100, 65535, false}, {100, 1, false}, NewerCopy::Second, true},
+        {"the sequence number round, first", {100, 2, false}, {100, 65534, false}, NewerCopy::First, true},
+        {"a sequence number of 0 tells nothing", {100, 0, false}, {100, 5, false}, NewerCopy::Neither, false},
+        {"LSN and sequence number agree", {200, 6, false}, {100, 5, false}, NewerCopy::First, true},
+        {"LSN and sequence number disagree", {200, 5, false}, {100, 6, false}, NewerCopy::Neither, true},
+        {"the sequence number alone where the LSN is 0", {0, 5, false}, {100, 6, false}, NewerCopy::Second, true},
+        {"clusters claimed: the other copy", {100, 4, true}, {100, 4, false}, NewerCopy::Second, false},
+        {"clusters claimed, second", {100, 4, false}, {100, 4, true}, NewerCopy::First, false},
+        {"both claimed", {100, 4, true}, {100, 4, true}, NewerCopy::Neither, false},
+        {"a clock outweighs a claim", {200, 4, true}, {100, 4, false}, NewerCopy::First, true},
+        {"clocks that disagree are not overruled by a claim", {200, 5, true}, {100, 6, false}, NewerCopy::Neither, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(newerCopy(c.first, c.second), c.newer);
+        EXPECT_EQ(clocksSpeak(c.first, c.second), c.speak);
+        EXPECT_EQ(clocksSpeak(c.second, c.first), c.speak);
         // The same pair the other way round.
         const NewerCopy swapped = c.newer == NewerCopy::First    ? NewerCopy::Second
                                   : c.newer == NewerCopy::Second ? NewerCopy::First
@@ -366,74 +372,70 @@ TEST(NtfsRecordCopies, TheClocksDecideBeforeTheClustersAndMustAgree) {
     }
 }
 
-// A small volume with its MFT standing in two places: six files of 5,000 bytes in /E, f0, f2 and f4 deleted;
-// the MFT's clusters up to f2's record copied to free clusters and the mirror's copy of record 0 naming that
-// copy. Record 0 (the boot sector's copy) names the MFT's own place. The victim f2's record is then made to
-// differ between the two places.
+// The volume of makeSecondPlaceVolume, its victim f2's record then made to differ between the two places.
 class NtfsSecondPlaceTest : public testing::Test {
 protected:
     void SetUp() override {
-        image_ = dir_.file("second-place.img");
-        ASSERT_TRUE(test::makeNtfs(image_, 16u << 20));
-        ASSERT_EQ(test::ntfsTool(image_, {"mkdir", "/E", "series", "/E", "6", "5000", "100", "sieve", "/E", "6", "2", "0"}), 0);
-        Opened o = open(image_);
-        ASSERT_EQ(o.result, 0);
-        boot_ = o.volume->Boot();
-        baseline_ = scanDeletedFiles(*o.volume, "E", {});
-        ASSERT_EQ(baseline_.result, 0);
-        for (const FoundFile& f : baseline_.files) {
-            if (f.nameUtf8 == "f2") victim_ = f;
-            if (f.nameUtf8 == "f0") otherLcn_ = f.firstLcn;
-        }
-        ASSERT_EQ(victim_.nameUtf8, "f2");
-        ASSERT_FALSE(victim_.resident || otherLcn_ == 0);
-        ASSERT_EQ(o.volume->MftRuns().size(), 1u);
-        // The MFT's clusters up to the victim's record: the records past them stand nowhere else.
-        const uint64_t mftClusters = std::min(o.volume->MftRuns()[0].clusterCount,
-                                              (victim_.record + 1) * boot_.recordBytes / boot_.clusterBytes + 1);
-        victimClusters_ = (victim_.size + boot_.clusterBytes - 1) / boot_.clusterBytes;
-        // Free clusters that no listed file names: the copy, then room for other bytes.
-        std::vector<DataRun> named;
-        for (const FoundFile& f : baseline_.files) {
-            FileRecord rec;
-            if (isSameDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, rec))
-                named.insert(named.end(), rec.data.runs.begin(), rec.data.runs.end());
-        }
-        const auto freeAt = [&](uint64_t c) {
-            if (o.volume->IsClusterInUse(c)) return false;
-            for (const DataRun& r : named)
-                if (!r.sparse && c >= r.lcn && c - r.lcn < r.clusterCount) return false;
-            return true;
-        };
-        const uint64_t want = mftClusters + victimClusters_;
-        uint64_t run = 0, end = boot_.mftLcn + 1;
-        for (; end < boot_.clusterCount && run < want; ++end) run = freeAt(end) ? run + 1 : 0;
-        ASSERT_EQ(run, want) << "no free stretch for the MFT's copy";
-        copyLcn_ = end - want;
-        looseLcn_ = copyLcn_ + mftClusters;
-        test::patchImage(image_, copyLcn_ * boot_.clusterBytes,
-                         test::readImage(image_, boot_.mftLcn * boot_.clusterBytes, mftClusters * boot_.clusterBytes));
-        ASSERT_TRUE(test::pointRecordDataAt(image_, boot_.mftMirrorLcn * boot_.clusterBytes, boot_.recordBytes, copyLcn_,
-                                            o.volume->MftRuns()[0].clusterCount));
-        // Other bytes in the loose clusters, which the $Bitmap shows free and no record names.
-        otherBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 4242);
-        test::patchImage(image_, looseLcn_ * boot_.clusterBytes, otherBytes_);
-        ownBytes_ = test::patternBytes(static_cast<size_t>(victim_.size), 102);
+        std::optional<test::SecondPlaceVolume> made = test::makeSecondPlaceVolume(dir_.file("second-place.img"));
+        ASSERT_TRUE(made) << "mkntfs or the fixture tool failed, or no free stretch for the MFT's copy";
+        v_ = std::move(*made);
     }
-    uint64_t mapOffset(uint64_t record) const { return boot_.mftLcn * boot_.clusterBytes + record * boot_.recordBytes; }
-    uint64_t secondOffset(uint64_t record) const { return copyLcn_ * boot_.clusterBytes + record * boot_.recordBytes; }
-    void setLsn(uint64_t offset, uint64_t lsn) {
-        std::vector<uint8_t> b(8);
-        for (size_t i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(lsn >> (8 * i));
-        test::patchImage(image_, offset + 8, b);
-    }
+    uint64_t mapOffset(uint64_t record) const { return v_.mapOffset(record); }
+    uint64_t secondOffset(uint64_t record) const { return v_.secondOffset(record); }
+    void setLsn(uint64_t offset, uint64_t lsn) { v_.setLsn(offset, lsn); }
     void setSequence(uint64_t offset, uint16_t sequence) {
-        test::patchImage(image_, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
+        test::patchImage(v_.image, offset + 16, {static_cast<uint8_t>(sequence), static_cast<uint8_t>(sequence >> 8)});
+    }
+    void setFlags(uint64_t offset, uint16_t flags) {
+        test::patchImage(v_.image, offset + 22, {static_cast<uint8_t>(flags), static_cast<uint8_t>(flags >> 8)});
+    }
+    // Where the resident value of the first attribute of `type` of the record at `offset` begins (0: none).
+    uint64_t attributeValue(uint64_t offset, uint32_t type) const {
+        const std::vector<uint8_t> r = test::readImage(v_.image, offset, v_.boot.recordBytes);
+        for (size_t at = le16(r, 20); at + 24 <= r.size();) {
+            const uint32_t t = le32(r, at), length = le32(r, at + 4);
+            if (t == 0xFFFFFFFF || length < 24 || length > r.size() - at) break;
+            if (t == type && r[at + 8] == 0) return offset + at + le16(r, at + 20);
+            at += length;
+        }
+        return 0;
+    }
+    // The record's $STANDARD_INFORMATION times (created, modified, record changed, read) all set to `time`.
+    void setTimes(uint64_t offset, uint64_t time) {
+        const uint64_t value = attributeValue(offset, kAttrStandardInformation);
+        ASSERT_NE(value, 0u);
+        std::vector<uint8_t> b(32);
+        for (size_t i = 0; i < 32; ++i) b[i] = static_cast<uint8_t>(time >> (8 * (i % 8)));
+        test::patchImage(v_.image, value, b);
+    }
+    // The letter `at` of the record's $FILE_NAME changed to `letter` (a name of the same length).
+    void renameTo(uint64_t offset, char letter, size_t at = 0) {
+        const uint64_t value = attributeValue(offset, kAttrFileName);
+        ASSERT_NE(value, 0u);
+        test::patchImage(v_.image, value + 66 + 2 * at, {static_cast<uint8_t>(letter), 0});
+    }
+    // The clusters marked in use in the $Bitmap, as where another file took them since.
+    void markInUse(uint64_t lcn, uint64_t clusters) {
+        Opened o = open(v_.image);
+        ASSERT_EQ(o.result, 0);
+        std::vector<uint8_t> bytes;
+        RecordHeader header;
+        RecordState state;
+        ASSERT_EQ(o.volume->FindMftRecord(kBitmapRecord, bytes, header, state), 0);
+        FileRecord bitmap;
+        ASSERT_EQ(o.volume->GatherFile(kBitmapRecord, bytes, header, bitmap), 0);
+        ASSERT_FALSE(bitmap.data.resident || bitmap.data.runs.empty());
+        const uint64_t start = bitmap.data.runs[0].lcn * v_.boot.clusterBytes;  // a small volume's $Bitmap: one run
+        for (uint64_t c = lcn; c < lcn + clusters; ++c) {
+            std::vector<uint8_t> byte = test::readImage(v_.image, start + c / 8, 1);
+            byte[0] = static_cast<uint8_t>(byte[0] | (1u << (c % 8)));
+            test::patchImage(v_.image, start + c / 8, byte);
+        }
     }
     // The bytes a save of the listed file gives, read as the plug-in's saves read: through the map the scan
     // proved and its choices, taken by another open of the volume.
     std::vector<uint8_t> savedBytes(const ProvenMftMap& proven, const FoundFile& f, const ListedRecords& listed) {
-        Opened o = open(image_);
+        Opened o = open(v_.image);
         EXPECT_TRUE(o.volume->AdoptProvenMap(proven, "drive K"));
         FileRecord rec;
         EXPECT_EQ(checkDeletedFile(*o.volume, makeReference(f.record, f.sequence), f.size, listed.find(makeReference(f.record, f.sequence)), rec), SameFile::Same);
@@ -447,84 +449,167 @@ protected:
     }
 
     test::TempDir dir_;
-    std::string image_;
-    BootSector boot_;
-    ScanOutcome baseline_;
-    uint64_t copyLcn_ = 0, looseLcn_ = 0, victimClusters_ = 0, otherLcn_ = 0;
-    FoundFile victim_;
-    std::vector<uint8_t> ownBytes_, otherBytes_;
+    test::SecondPlaceVolume v_;
 };
 
-// Which copy of the victim's record is read, by what tells them apart. Record 0's place is never given up for
-// the mirror's unless the evidence says so; copies alike are no conflict; copies nothing tells apart are
-// listed once, marked, and make the scan say so.
+// Which copy of the victim's record is read, by what tells them apart, in the deleted-file scan and the quick
+// scan alike. Record 0's place is never given up for the mirror's unless the evidence says so; copies alike
+// byte for byte are no conflict; copies alike in everything a save reads are one file, listed once and saved,
+// named as the newer copy names it; the clocks decide only when they agree, and clocks that point opposite ways
+// are a tie whatever the clusters say; a tie is listed once, marked, and makes the scan say so; a newer copy
+// that is no deleted file leaves nothing listed, its stale copy least of all.
 TEST_F(NtfsSecondPlaceTest, TheVolumesEvidenceDecidesWhichCopyOfARecordIsRead) {
-    const uint64_t atMap = mapOffset(victim_.record);
-    const uint64_t atSecond = secondOffset(victim_.record);
-    enum class Read { MapCopy, SecondCopy, Neither };
+    const uint64_t atMap = mapOffset(v_.victim.record);
+    const uint64_t atSecond = secondOffset(v_.victim.record);
+    enum class Read { MapCopy, SecondCopy, Neither, OneFile, Nothing, InUse };
     struct Case {
         const char* what;
         std::function<void()> make;
         Read read;
+        bool secondDescribes = false;  // the second place's copy describes the file (read there, named as it)
+        const char* name = "f2";
     };
-    const auto otherRuns = [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", looseLcn_, victimClusters_)); };
-    const uint16_t seq = victim_.sequence;
+    const auto otherRuns = [&] { ASSERT_TRUE(v_.pointVictimAtLoose()); };
+    const auto staleRuns = [&] {
+        ASSERT_TRUE(test::pointRecordDataAt(v_.image, atSecond, v_.boot.recordBytes, v_.looseLcn, v_.victimClusters));
+    };
+    const uint16_t seq = v_.victim.sequence;
     const Case cases[] = {
-        {"alike", [] {}, Read::MapCopy},
-        {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy},
+        {"alike", [] {}, Read::OneFile},
+        {"the second copy's LSN higher", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 200); }, Read::SecondCopy, true},
         {"record 0's place's LSN higher", [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); }, Read::MapCopy},
         {"the second copy's sequence number ahead",
          [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
-         Read::SecondCopy},
+         Read::SecondCopy, true},
         {"the second copy's sequence number round past 65535",
-         [&] { otherRuns(); setSequence(atMap, 65535); setSequence(atSecond, 1); }, Read::SecondCopy},
+         [&] { otherRuns(); setSequence(atMap, 65535); setSequence(atSecond, 1); }, Read::SecondCopy, true},
         {"LSN and sequence number disagree",
          [&] { otherRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setSequence(atSecond, static_cast<uint16_t>(seq + 1)); },
          Read::Neither},
+        // The clusters would name the second copy (record 0's place's are in use though its copy says deleted,
+        // the second's free), but that copy holds another file's bytes: clocks that contradict are not settled.
+        {"LSN and sequence number disagree, record 0's place's clusters in use, the second's free with other bytes",
+         [&] {
+             staleRuns();
+             setLsn(atMap, 200);
+             setLsn(atSecond, 100);
+             setSequence(atSecond, static_cast<uint16_t>(seq + 1));
+             markInUse(v_.victim.firstLcn, v_.victimClusters);
+         },
+         Read::Neither},
         {"record 0's place's copy naming another deleted file's clusters",
-         [&] { ASSERT_TRUE(test::pointDataAt(image_, u"f2", otherLcn_, victimClusters_)); },
-         Read::SecondCopy},
+         [&] { ASSERT_TRUE(test::pointDataAt(v_.image, u"f2", v_.otherLcn, v_.victimClusters)); },
+         Read::SecondCopy, true},
         {"nothing tells", [&] { otherRuns(); setLsn(atMap, 100); setLsn(atSecond, 100); }, Read::Neither},
+        // Copies that differ where no save looks.
+        {"only the times differ", [&] { setTimes(atMap, 0x01D9000000000000ull); setLsn(atMap, 300); setLsn(atSecond, 100); },
+         Read::OneFile},
+        {"only the times differ, no clock", [&] { setTimes(atSecond, 0x01D9000000000000ull); }, Read::OneFile},
+        {"only the name differs, the second copy newer",
+         [&] { renameTo(atSecond, 'g'); setLsn(atMap, 100); setLsn(atSecond, 900); }, Read::OneFile, true, "g2"},
+        {"only the name differs, record 0's place's copy newer",
+         [&] { renameTo(atSecond, 'g'); setLsn(atMap, 900); setLsn(atSecond, 100); }, Read::OneFile},
+        {"only the name differs, no clock", [&] { renameTo(atSecond, 'g'); }, Read::OneFile},
+        // The newer copy is no deleted file: its stale copy (naming other bytes) is no file to list.
+        {"the newer copy a folder",
+         [&] { staleRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setFlags(atMap, 0x0003); }, Read::Nothing},
+        {"the newer copy an extension record",
+         [&] {
+             staleRuns();
+             setLsn(atMap, 200);
+             setLsn(atSecond, 100);
+             std::vector<uint8_t> base(8, 0);
+             base[0] = static_cast<uint8_t>(kRootRecord);
+             base[6] = 5;  // the root's sequence number
+             test::patchImage(v_.image, atMap + 32, base);
+         },
+         Read::Nothing},
+        // A file in use is no deleted file; the quick scan lists it, as it lists every file, from its newer copy.
+        {"the newer copy a file in use", [&] { staleRuns(); setLsn(atMap, 200); setLsn(atSecond, 100); setFlags(atMap, 0x0001); },
+         Read::InUse},
     };
     const std::string sound = dir_.file("sound.img");
-    ASSERT_EQ(test::runTool({"cp", "--sparse=always", image_, sound}), 0);
+    ASSERT_EQ(test::runTool({"cp", "--sparse=always", v_.image, sound}), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(test::runTool({"cp", "--sparse=always", sound, image_}), 0);
+        ASSERT_EQ(test::runTool({"cp", "--sparse=always", sound, v_.image}), 0);
         c.make();
-        Opened o = open(image_);
+        Opened o = open(v_.image);
         ASSERT_EQ(o.result, 0);
         const ScanOutcome outcome = scanDeletedFiles(*o.volume, "E", {});
-        EXPECT_GT(o.volume->MftRecordsInConflict(), victim_.record) << "the MFT stands in two places";
+        EXPECT_GT(o.volume->MftRecordsInConflict(), v_.victim.record) << "the MFT stands in two places";
         const bool alike = std::string(c.what) == "alike";
+        const bool tie = c.read == Read::Neither;
+        const bool decided = c.read == Read::MapCopy || c.read == Read::SecondCopy || c.read == Read::Nothing ||
+                             c.read == Read::InUse;
         EXPECT_EQ(outcome.conflicting, alike ? 0u : 1u);
-        EXPECT_EQ(outcome.toldApart, c.read == Read::Neither || alike ? 0u : 1u);
-        EXPECT_EQ(outcome.disagreeing, c.read == Read::Neither ? 1u : 0u);
-        EXPECT_EQ(outcome.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
-        EXPECT_EQ(outcome.files.size(), baseline_.files.size());
+        EXPECT_EQ(outcome.toldApart, decided ? 1u : 0u);
+        EXPECT_EQ(outcome.alike, c.read == Read::OneFile && !alike ? 1u : 0u);
+        EXPECT_EQ(outcome.disagreeing, tie ? 1u : 0u);
+        EXPECT_EQ(outcome.result, tie ? int{kRecordsDisagree} : 0);
+        const size_t files = c.read == Read::Nothing || c.read == Read::InUse ? 0 : 1;
+        EXPECT_EQ(outcome.files.size(), v_.deletedFiles - 1 + files);
         std::vector<FoundFile> listed;
         for (const FoundFile& f : outcome.files)
-            if (f.record == victim_.record) listed.push_back(f);
-        ASSERT_EQ(listed.size(), 1u) << "listed once";
-        EXPECT_EQ(listed[0].recordsDisagree, c.read == Read::Neither);
-        EXPECT_EQ(o.volume->SecondPlaceTaken(victim_.record), c.read == Read::SecondCopy);
-        // The quick scan of the same volume, the map proven: the copies found at both places are one file.
+            if (f.record == v_.victim.record) listed.push_back(f);
+        ASSERT_EQ(listed.size(), files) << "listed once";
+        EXPECT_EQ(o.volume->SecondPlaceTaken(v_.victim.record), c.secondDescribes);
+        // The quick scan of the same volume, the map proven: the copies found at either place are one file.
         const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
-        EXPECT_EQ(quick.result, c.read == Read::Neither ? int{kRecordsDisagree} : 0);
+        EXPECT_EQ(quick.result, tie ? int{kRecordsDisagree} : 0);
+        EXPECT_EQ(quick.disagreeing, tie ? 1u : 0u);
         std::vector<QuickFile> found;
         for (const QuickFile& f : quick.files)
-            if (f.number == victim_.record) found.push_back(f);
-        ASSERT_EQ(found.size(), 1u) << "the quick scan lists it once";
-        EXPECT_EQ(found[0].recordsDisagree, c.read == Read::Neither);
-        if (!alike) {
-            EXPECT_EQ(found[0].recordOffset, c.read == Read::SecondCopy ? atSecond : atMap);
+            if (f.number == v_.victim.record) found.push_back(f);
+        ASSERT_EQ(found.size(), c.read == Read::InUse ? 1 : files) << "the quick scan lists it once";
+        if (c.read == Read::InUse) {
+            EXPECT_EQ(found[0].recordOffset, atMap);
+            EXPECT_FALSE(found[0].recordsDisagree);
         }
-        if (c.read == Read::Neither) continue;
+        if (files == 0) continue;
+        EXPECT_EQ(listed[0].nameUtf8, c.name);
+        EXPECT_EQ(found[0].nameUtf8, c.name);
+        EXPECT_EQ(listed[0].recordsDisagree, tie);
+        EXPECT_EQ(found[0].recordsDisagree, tie);
+        if (!alike) {
+            EXPECT_EQ(found[0].recordOffset, c.secondDescribes ? atSecond : atMap);
+        }
+        if (tie) continue;
         const auto proven = o.volume->ProvenMap("drive K");
         ASSERT_NE(proven, nullptr);
-        const bool own = c.read == Read::SecondCopy || alike;
-        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), own ? ownBytes_ : otherBytes_);
+        EXPECT_EQ(savedBytes(*proven, listed[0], outcome.listed), c.read == Read::MapCopy ? v_.otherBytes : v_.ownBytes);
+        // The quick scan's save reads the record it listed, alone.
+        QuickFile again;
+        bool kept = false;
+        ASSERT_EQ(readQuickRecordAt(*o.volume, found[0].recordOffset, again, kept), 0);
+        ASSERT_TRUE(kept);
+        std::vector<uint8_t> quickBytes;
+        EXPECT_EQ(CopyFileData(*o.volume, again.data, again.data.dataSize, [&](std::span<const uint8_t> bytes, uint64_t hole) {
+            quickBytes.insert(quickBytes.end(), bytes.begin(), bytes.end());
+            quickBytes.resize(quickBytes.size() + hole, 0);
+            return 0;
+        }), 0);
+        EXPECT_EQ(quickBytes, c.read == Read::MapCopy ? v_.otherBytes : v_.ownBytes);
     }
+}
+
+// The $MFTMirr's copy of record 0 differs from the MFT's own (here it names the MFT's copy): the quick scan
+// meets record 0 at the MFT's place, at the mirror and at the copy, and lists it once, from the MFT's place.
+// Record 0 is named "$MFX" in the MFT and the mirror, so that it is listed at all, as a record 0 whose name
+// lies in an extension record is (a large MFT's).
+TEST_F(NtfsSecondPlaceTest, TheMftsFirstRecordIsListedOnce) {
+    renameTo(mapOffset(0), 'X', 3);
+    renameTo(v_.boot.mftMirrorLcn * v_.boot.clusterBytes, 'X', 3);
+    Opened o = open(v_.image);
+    ASSERT_EQ(o.result, 0);
+    ASSERT_EQ(o.volume->ProveMftMap(), 0);
+    const QuickOutcome quick = quickScanVolume(*o.volume, std::nullopt, {});
+    std::vector<QuickFile> mft;
+    for (const QuickFile& f : quick.files)
+        if (f.nameUtf8 == "$MFX") mft.push_back(f);
+    ASSERT_EQ(mft.size(), 1u);
+    EXPECT_EQ(mft[0].recordOffset, mapOffset(0));
+    EXPECT_EQ(mft[0].number, 0u);
 }
 
 // Each field a save checks, changed alone in place in a deleted file's record after the scan listed it (the
