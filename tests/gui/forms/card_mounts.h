@@ -69,6 +69,10 @@ public:
     // `losetup --partscan`): the device of partition `count`, or "" when they did not come.
     std::string partitions(const std::string& disk, int count) {
         if (disk.empty()) return {};
+        // The kernel keeps the partition devices partx made when a loop device is detached, and shows them
+        // again over whatever image the number is given next: a test that could not take its own away (one
+        // killed, or whose partition stayed busy) leaves them to this device, and `partx -a` would refuse.
+        (void)run({"partx", "-d", disk});
         if (run({"partx", "-a", disk}) != 0) return fail("partx made no partitions of " + disk);
         partitioned_.push_back(disk);
         const std::string last = disk + "p" + std::to_string(count);
