@@ -149,15 +149,13 @@ int compareCopies(NtfsVolume& volume, uint64_t number, RecordCopies& out) {
     if (byClocks != NewerCopy::Neither) {
         out.verdict = CopyVerdict::Decided;
         out.read = byClocks;
-    } else {
-        // Clocks that speak and still name no copy point opposite ways: a tie the clusters may not settle.
-        out.verdict = clocksSpeak(out.clocks[0], out.clocks[1]) ? CopyVerdict::Tie : CopyVerdict::Unclocked;
-        out.read = NewerCopy::Neither;
-    }
-    if (out.verdict == CopyVerdict::Decided) {
         out.files[0] = {};
         out.files[1] = {};
+        return 0;
     }
+    // Clocks that speak and still name no copy point opposite ways: a tie the clusters may not settle.
+    out.verdict = clocksSpeak(out.clocks[0], out.clocks[1]) ? CopyVerdict::Tie : CopyVerdict::Unclocked;
+    out.read = NewerCopy::Neither;
     return 0;
 }
 
